@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test suite: the C++ tests, the page's tests and
+# the end-to-end tests of the real window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh
+status=0
+echo "== C++ tests"
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
+if [[ -f ui/package.json ]]; then
+  echo "== Page tests"
+  (cd ui && npm test --silent) || status=1
+fi
+if [[ -x tests/e2e/run.sh ]]; then
+  echo "== End-to-end tests"
+  tests/e2e/run.sh || status=1
+fi
+exit $status

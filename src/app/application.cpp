@@ -1,0 +1,30 @@
+#include "app/application.h"
+
+#include "app/data_dir.h"
+
+namespace tavrilo {
+
+Application::Application(std::optional<std::filesystem::path> app_dir, Shell& shell)
+    : state_(std::make_unique<AppState>()), tray_(std::make_unique<TrayState>()) {
+  app_.app_dir = std::move(app_dir);
+  app_.shell = &shell;
+  app_.state = state_.get();
+  app_.tray = tray_.get();
+  dispatcher_ = std::make_unique<Dispatcher>(app_);
+}
+
+Application::~Application() { shut_down(); }
+
+Status Application::setup() {
+  QX_TRY(ensure_data_dir(app_));
+  return {};
+}
+
+void Application::shut_down() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  state_->quitting.store(true);
+  dispatcher_->shutdown();
+}
+
+}  // namespace tavrilo

@@ -1,0 +1,128 @@
+#include "app/args.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace tavrilo {
+namespace decode {
+namespace {
+
+std::string float_text(double d) {
+  // Written the way the JSON reader names floats: always with a decimal point.
+  if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e16) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", d);
+    return buf;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", d);
+  // shortest form that reads back the same
+  for (int prec = 1; prec <= 17; ++prec) {
+    std::snprintf(buf, sizeof buf, "%.*g", prec, d);
+    if (std::strtod(buf, nullptr) == d) break;
+  }
+  return buf;
+}
+
+template <class U>
+Decoded<U> unsigned_of(const ojson& v, std::string_view name) {
+  if (v.is_number_unsigned()) {
+    auto n = v.get<std::uint64_t>();
+    if (n > std::numeric_limits<U>::max()) return invalid_value(v, name);
+    return static_cast<U>(n);
+  }
+  if (v.is_number_integer()) return invalid_value(v, name);  // negative
+  return invalid_type(v, name);
+}
+
+}  // namespace
+
+std::string unexpected(const ojson& v) {
+  switch (v.type()) {
+    case ojson::value_t::null:
+      return "null";
+    case ojson::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case ojson::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case ojson::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case ojson::value_t::number_float:
+      return "floating point `" + float_text(v.get<double>()) + "`";
+    case ojson::value_t::string:
+      return "string " + ojson(v.get<std::string>()).dump(-1, ' ', false, ojson::error_handler_t::replace);
+    case ojson::value_t::array:
+      return "sequence";
+    case ojson::value_t::object:
+      return "map";
+    default:
+      return "bytes";
+  }
+}
+
+DecodeFailure invalid_type(const ojson& v, std::string_view expected) {
+  return {"invalid type: " + unexpected(v) + ", expected " + std::string(expected)};
+}
+
+DecodeFailure invalid_value(const ojson& v, std::string_view expected) {
+  return {"invalid value: " + unexpected(v) + ", expected " + std::string(expected)};
+}
+
+DecodeFailure invalid_length(std::size_t n, std::string_view expected) {
+  return {"invalid length " + std::to_string(n) + ", expected " + std::string(expected)};
+}
+
+DecodeFailure missing_field(std::string_view key) { return {"missing field `" + std::string(key) + "`"}; }
+
+Decoded<std::string> text(const ojson& v) {
+  if (!v.is_string()) return invalid_type(v, "a string");
+  return v.get<std::string>();
+}
+
+Decoded<std::optional<std::string>> optional_text(const ojson& v) {
+  if (v.is_null()) return std::optional<std::string>{};
+  if (!v.is_string()) return invalid_type(v, "a string");
+  return std::optional<std::string>(v.get<std::string>());
+}
+
+Decoded<bool> boolean(const ojson& v) {
+  if (!v.is_boolean()) return invalid_type(v, "a boolean");
+  return v.get<bool>();
+}
+
+Decoded<std::uint8_t> u8(const ojson& v) { return unsigned_of<std::uint8_t>(v, "u8"); }
+Decoded<std::uint32_t> u32(const ojson& v) { return unsigned_of<std::uint32_t>(v, "u32"); }
+
+Decoded<std::int64_t> i64(const ojson& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+  if (v.is_number_unsigned()) {
+    auto n = v.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return invalid_value(v, "i64");
+    return static_cast<std::int64_t>(n);
+  }
+  return invalid_type(v, "i64");
+}
+
+Decoded<std::vector<std::string>> text_list(const ojson& v) {
+  if (!v.is_array()) return invalid_type(v, "a sequence");
+  std::vector<std::string> out;
+  out.reserve(v.size());
+  for (const auto& e : v) {
+    if (!e.is_string()) return invalid_type(e, "a string");
+    out.push_back(e.get<std::string>());
+  }
+  return out;
+}
+
+}  // namespace decode
+
+WireReply to_wire(const Reply& reply) {
+  try {
+    return {reply.ok, reply.value.dump()};
+  } catch (const nlohmann::json::exception& e) {
+    return {false, ojson(std::string(e.what())).dump(-1, ' ', false, ojson::error_handler_t::replace)};
+  }
+}
+
+}  // namespace tavrilo

@@ -1,0 +1,40 @@
+// One call from the page and its answer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace tavrilo {
+
+using ojson = nlohmann::ordered_json;
+
+struct Call {
+  std::string cmd;
+  ojson args = ojson::object();  // the page's argument object (any JSON value reaches decoding)
+  bool bytes_payload = false;    // the call carried raw bytes instead of JSON; no command accepts them
+  std::string window_label = "main";
+};
+
+// The answer to one call: the result, or the rejection (the ErrorBody object, or a
+// plain JSON text for argument errors and unknown commands).
+struct Reply {
+  bool ok = true;
+  ojson value;
+
+  static Reply success(ojson v = nullptr) { return {true, std::move(v)}; }
+  static Reply reject_text(std::string text) { return {false, ojson(std::move(text))}; }
+};
+
+using Responder = std::function<void(Reply)>;
+
+// The reply as JSON text for the wire. A result that cannot be written (invalid
+// UTF-8, say) becomes a rejection with the writer's error text.
+struct WireReply {
+  bool ok;
+  std::string json;
+};
+WireReply to_wire(const Reply& reply);
+
+}  // namespace tavrilo

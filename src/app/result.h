@@ -1,0 +1,76 @@
+// A value or an AppError. Commands, repositories and services return these;
+// nothing in the back end throws across a module boundary.
+#pragma once
+
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "app/error.h"
+
+namespace tavrilo {
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(AppError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  Result(ErrorKind kind) : v_(std::in_place_index<1>, AppError(kind)) {}  // NOLINT
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+
+  const AppError& error() const& { return std::get<1>(v_); }
+  AppError&& error() && { return std::get<1>(std::move(v_)); }
+
+ private:
+  std::variant<T, AppError> v_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(AppError error) : error_(std::move(error)), failed_(true) {}  // NOLINT
+  Result(ErrorKind kind) : error_(kind), failed_(true) {}  // NOLINT
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const AppError& error() const& { return error_; }
+  AppError&& error() && { return std::move(error_); }
+
+ private:
+  AppError error_{ErrorKind::Operation};
+  bool failed_ = false;
+};
+
+using Status = Result<void>;
+
+inline Status ok_status() { return {}; }
+
+}  // namespace tavrilo
+
+// Propagates the error of an expression that yields a Result; for use inside
+// functions that themselves return a Result.
+#define QX_TRY(expr)                                  \
+  do {                                                \
+    auto&& qx_try_result_ = (expr);                   \
+    if (!qx_try_result_.ok())                         \
+      return std::move(qx_try_result_).error();       \
+  } while (0)
+
+#define QX_CONCAT_INNER(a, b) a##b
+#define QX_CONCAT(a, b) QX_CONCAT_INNER(a, b)
+// Declares `decl` from the value of a Result, or returns its error.
+#define QX_ASSIGN(decl, expr) QX_ASSIGN_IMPL(QX_CONCAT(qx_assign_, __LINE__), decl, expr)
+#define QX_ASSIGN_IMPL(tmp, decl, expr) \
+  auto tmp = (expr);                    \
+  if (!tmp.ok()) return std::move(tmp).error(); \
+  decl = std::move(tmp).value()

@@ -1,0 +1,38 @@
+// Small pieces every command handler uses: turning results into the page's answer
+// and running a command under the operation gate.
+#pragma once
+
+#include <utility>
+
+#include "app/app.h"
+#include "app/args.h"
+#include "app/call.h"
+#include "app/error.h"
+#include "app/result.h"
+#include "state/app_state.h"
+
+namespace tavrilo {
+
+inline Reply error_reply(const AppError& error) { return Reply{false, app_error_to_invoke_error(error)}; }
+
+inline Reply to_reply(const Status& status) { return status.ok() ? Reply::success() : error_reply(status.error()); }
+
+inline Reply to_reply(const Result<ojson>& result) {
+  return result.ok() ? Reply::success(result.value()) : error_reply(result.error());
+}
+
+// Runs `work` (returning a Reply) while holding the operation gate.
+template <class F>
+Reply gated(const App& app, F&& work) {
+  auto guard = app.state->begin_operation();
+  if (!guard.ok()) return error_reply(guard.error());
+  return std::forward<F>(work)();
+}
+
+}  // namespace tavrilo
+
+// Inside a handler: stop with the argument rejection when decoding failed.
+#define QX_ARGS_OK(args)                         \
+  do {                                           \
+    if ((args).failed()) return (args).rejection(); \
+  } while (0)

@@ -1,0 +1,81 @@
+// What the back end asks of the desktop: native dialogs, the opener, printing,
+// message boxes, the tray, events to the page and the main window. The GTK
+// implementation lives in shell/gtk; tests and the command runner use the
+// scripted one.
+//
+// Every method may be called from any command thread; implementations marshal to
+// their own main thread and block the caller only where a method returns an answer.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/result.h"
+
+namespace tavrilo {
+
+struct FileFilter {
+  std::string name;                   // e.g. "نص (Text)"
+  std::vector<std::string> patterns;  // e.g. {"*.txt"}
+};
+
+struct FileDialogOptions {
+  std::string title;                  // empty: the platform's default title
+  std::string proposed_name;          // save dialogs only
+  std::optional<std::filesystem::path> start_folder;
+  std::vector<FileFilter> filters;
+};
+
+// The answer of a native file dialog.
+struct DialogAnswer {
+  enum class Kind { Chosen, Cancelled, NotAPath } kind = Kind::Cancelled;
+  std::vector<std::filesystem::path> paths;  // one for single choices
+};
+
+// Tray menu texts, already localised.
+struct TrayTexts {
+  std::string tooltip;
+  std::string show;
+  std::string lock;
+  std::string quit;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Native file dialogs. They block the calling (worker) thread until answered.
+  virtual DialogAnswer save_file_dialog(const FileDialogOptions& options) = 0;
+  virtual DialogAnswer open_file_dialog(const FileDialogOptions& options, bool multiple) = 0;
+  virtual DialogAnswer pick_folder_dialog(const FileDialogOptions& options) = 0;
+
+  // Opens an http, https, mailto or tel link with the system's default handler.
+  virtual Status open_uri(const std::string& uri) = 0;
+  // Opens a file with its default application.
+  virtual Status open_path(const std::filesystem::path& path) = 0;
+  // Shows a file or folder in the file manager.
+  virtual Status reveal_path(const std::filesystem::path& path) = 0;
+  // Hands a print request for the web view of the given window to the platform.
+  virtual Status print_window(const std::string& window_label) = 0;
+
+  // An information message box with one OK button; does not wait for it.
+  virtual void show_message(const std::string& title, const std::string& text) = 0;
+
+  // Sends an event to every listener of the page.
+  virtual Status emit_event(const std::string& event, const nlohmann::json& payload) = 0;
+
+  // Tray: (re)builds the menu and tooltip with these texts. Failure: no tray.
+  virtual Status set_tray(const TrayTexts& texts) = 0;
+
+  // Main window.
+  virtual void show_main_window() = 0;
+  virtual Status hide_main_window() = 0;
+  // Asks the shell to end the event loop and exit with this code.
+  virtual void request_exit(int code) = 0;
+};
+
+}  // namespace tavrilo

@@ -1,0 +1,30 @@
+#include "state/session.h"
+
+namespace tavrilo {
+
+Status start_session(AppState& state, const DataKey& key) {
+  auto s = state.session.lock();
+  if (!s) return ErrorKind::Locked;
+  // Assigning over a held key overwrites its bytes in place.
+  **s = key;
+  return {};
+}
+
+Status lock_vault(AppState& state) {
+  {
+    auto d = state.pending_deletion.lock();
+    if (!d) return ErrorKind::Operation;
+    (*d)->reset();
+  }
+  state.advance_generation();
+  {
+    auto s = state.session.lock();
+    if (!s) return ErrorKind::Locked;
+    (*s)->reset();  // the DataKey's destructor wipes its bytes
+  }
+  QX_TRY(state.clear_attachment_sources());
+  QX_TRY(state.clear_restore());
+  return {};
+}
+
+}  // namespace tavrilo

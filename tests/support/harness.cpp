@@ -1,0 +1,59 @@
+#include "support/harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tavrilo::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "qaderly-test-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+Harness::Harness() : shell_(std::make_unique<ScriptedShell>()) {
+  app_ = std::make_unique<Application>(dir_.path(), *shell_);
+  auto st = app_->setup();
+  if (!st.ok()) throw std::runtime_error("setup failed: " + st.error().display());
+}
+
+Harness::~Harness() { app_.reset(); }
+
+std::shared_ptr<std::promise<Reply>> Harness::call_async(const std::string& cmd, const nlohmann::ordered_json& args) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  Call c;
+  c.cmd = cmd;
+  c.args = args;
+  if (!app_->dispatcher().dispatch(std::move(c), [promise](Reply r) { promise->set_value(std::move(r)); }))
+    promise->set_value(Reply::reject_text(Dispatcher::unknown_command_text(cmd)));
+  return promise;
+}
+
+Reply Harness::call(const std::string& cmd, const nlohmann::ordered_json& args) {
+  return call_async(cmd, args)->get_future().get();
+}
+
+void Harness::restart() {
+  app_->shut_down();
+  app_.reset();
+  app_ = std::make_unique<Application>(dir_.path(), *shell_);
+  auto st = app_->setup();
+  if (!st.ok()) throw std::runtime_error("setup failed: " + st.error().display());
+}
+
+std::string error_code(const Reply& reply) {
+  if (reply.ok || !reply.value.is_object() || !reply.value.contains("code")) return "";
+  return reply.value["code"].get<std::string>();
+}
+
+}  // namespace tavrilo::testing
