@@ -17,7 +17,15 @@ void FaultPlan::arm(std::size_t n, Mode mode, int error) {
   fired_ = false;
   count_ = 0;
   target_ = n;
+  failing_path_.clear();
   ops_.clear();
+}
+
+void FaultPlan::fail_path(std::filesystem::path path, files::Op op, int error) {
+  std::lock_guard lock(ops_mutex_);
+  failing_path_ = std::move(path);
+  failing_op_ = op;
+  error_ = error;
 }
 
 std::vector<files::Op> FaultPlan::ops() const {
@@ -31,6 +39,7 @@ int FaultPlan::on_op(files::Op op, const std::filesystem::path& path) {
   if (p.compare(0, root.size(), root) != 0) return 0;
   std::lock_guard lock(ops_mutex_);
   ops_.push_back(op);
+  if (!failing_path_.empty() && path == failing_path_ && op == failing_op_) return error_;
   const std::size_t n = ++count_;
   const std::size_t target = target_;
   if (target == 0) return 0;

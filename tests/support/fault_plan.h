@@ -28,6 +28,8 @@ class FaultPlan {
   // Fails operation number n (1-based) from now on; 0 counts without failing.
   void arm(std::size_t n, Mode mode, int error = EIO);
   void disarm() { arm(0, Mode::Once); }
+  // Fails every operation on exactly this path (a file held open elsewhere), until disarmed.
+  void fail_path(std::filesystem::path path, files::Op op = files::Op::Remove, int error = EBUSY);
   std::size_t count() const { return count_.load(); }
   bool fired() const { return fired_.load(); }
   // The operations seen since the last arm(), in order.
@@ -42,6 +44,8 @@ class FaultPlan {
   std::atomic<bool> fired_{false};
   Mode mode_ = Mode::Once;
   int error_ = EIO;
+  std::filesystem::path failing_path_;
+  files::Op failing_op_ = files::Op::Remove;
   mutable std::mutex ops_mutex_;
   std::vector<files::Op> ops_;
 };

@@ -35,6 +35,14 @@ bool parses_as_uuid(std::string_view s) {
   return true;
 }
 
+// Whether something is at the path. Unlike files::exists, a query that fails for
+// another reason than absence is an error: a replay that took an unreadable item
+// for a missing one could skip a move and then drop the journal.
+Result<bool> present(const fs::path& path) {
+  QX_ASSIGN(auto info, files::status(path));
+  return info.has_value();
+}
+
 // Journal temporaries are never part of the vault: one left by a crash before
 // its link is a journal that never counted.
 void remove_journal_temporaries(const fs::path& data_dir) {
@@ -66,7 +74,8 @@ Status roll_forward_setup(const fs::path& data_dir, const Intent& intent, const 
 // Moves a live item into the snapshot, once, and only when its replacement is staged.
 Status snapshot_live_item(const fs::path& snapshot, const char* snapshot_name, const fs::path& live,
                           const fs::path& staged, files::Kind staged_kind) {
-  if (files::exists(snapshot / snapshot_name)) return {};
+  QX_ASSIGN(bool done, present(snapshot / snapshot_name));
+  if (done) return {};
   QX_ASSIGN(auto info, files::status(staged));
   if (!info || info->kind != staged_kind) return ErrorKind::VaultIncomplete;
   QX_TRY(files::make_dirs(snapshot));
@@ -187,8 +196,8 @@ Result<std::string> journal_entry_name(const fs::path& path) {
 }
 
 Status rename_if_exists(const fs::path& from, const fs::path& to) {
-  const bool have_from = files::exists(from);
-  const bool have_to = files::exists(to);
+  QX_ASSIGN(const bool have_from, present(from));
+  QX_ASSIGN(const bool have_to, present(to));
   if (!have_from) return have_to ? Status{} : Status{ErrorKind::VaultIncomplete};
   if (have_to) return ErrorKind::VaultIncomplete;
   if (to.parent_path().empty()) return ErrorKind::VaultIncomplete;
@@ -251,9 +260,9 @@ Status commit_setup(const fs::path& data_dir, bool* journal_placed) {
 
 Status snapshot_and_commit_restore(const fs::path& database, const fs::path& attachments, bool adopt_security) {
   const fs::path data_dir = database.parent_path();
-  if (data_dir.empty() || attachments.parent_path().empty() ||
-      !std::equal(data_dir.begin(), data_dir.end(), attachments.parent_path().begin(),
-                  attachments.parent_path().end())) {
+  const fs::path attachments_dir = attachments.parent_path();
+  if (data_dir.empty() || attachments_dir.empty() ||
+      !std::equal(data_dir.begin(), data_dir.end(), attachments_dir.begin(), attachments_dir.end())) {
     return ErrorKind::VaultIncomplete;
   }
   Intent intent;
@@ -262,9 +271,12 @@ Status snapshot_and_commit_restore(const fs::path& database, const fs::path& att
   QX_ASSIGN(intent.database, journal_entry_name(database));
   QX_ASSIGN(intent.attachments, journal_entry_name(attachments));
   const fs::path security = data_dir / "security.json";
-  intent.had_attachments = files::exists(attachments);
-  intent.had_database = files::exists(database);
-  intent.had_security = files::exists(security);
+  // A metadata query that fails for another reason than absence must not pass
+  // for "absent": a journal that calls a live item missing could never finish
+  // (its staged replacement would meet the live item at every replay).
+  QX_ASSIGN(intent.had_attachments, present(attachments));
+  QX_ASSIGN(intent.had_database, present(database));
+  QX_ASSIGN(intent.had_security, present(security));
   intent.adopt_security = adopt_security;
 
   QX_TRY(files::sync_file(restore_temporary(database)));
