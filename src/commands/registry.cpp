@@ -19,6 +19,10 @@ void register_all_commands(std::unordered_map<std::string_view, Handler>& table)
   bind("app_get_status", commands::app_get_status);
   bind("app_initialize", commands::app_initialize);
   bind("app_unlock", commands::app_unlock);
+  bind("app_recover_access", commands::app_recover_access);
+  bind("app_change_password", commands::app_change_password);
+  bind("app_replace_recovery_key", commands::app_replace_recovery_key);
+  bind("app_save_recovery_key", commands::app_save_recovery_key);
   bind("profile_get", commands::profile_get);
   bind("profile_update", commands::profile_update);
   bind("settings_get", commands::settings_get);

@@ -1,7 +1,9 @@
 #include "commands/app/vault_commands.h"
 
 #include "commands/support.h"
+#include "services/vault/recovery_key_file.h"
 #include "services/vault/vault_service.h"
+#include "shell/shell.h"
 #include "state/secret.h"
 
 namespace tavrilo::commands {
@@ -96,6 +98,34 @@ Reply app_replace_recovery_key(const App& app, Call& call) {
     SecretString recovery(std::move(key.value()));
     return Reply::success(initialize_result(recovery.str()));
   });
+}
+
+// Asynchronous: the save dialog runs while the gate is free, so other commands go
+// on while the user chooses a place; the write then takes the gate and is
+// dropped if the session changed meanwhile.
+Reply app_save_recovery_key(const App& app, Call& call) {
+  Args a(call);
+  auto key_text = a.text("recoveryKey");
+  QX_ARGS_OK(a);
+  SecretString typed = secret(key_text);
+  AppState& state = *app.state;
+  const AsyncStart start{state.current_generation()};
+  if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
+  auto built = build_recovery_key_file(typed.str());
+  if (!built.ok()) return error_reply(built.error());
+  SecretString text(std::move(built).value());
+
+  FileDialogOptions options;
+  options.proposed_name = kRecoveryKeyFileName;
+  options.filters.push_back({kRecoveryKeyFilterName, {"*.txt"}});
+  const DialogAnswer answer = app.shell->save_file_dialog(options);
+  if (answer.kind == DialogAnswer::Kind::Cancelled) return error_reply(ErrorKind::Cancelled);
+  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return error_reply(ErrorKind::Operation);
+
+  auto guard = resume_async(state, start);
+  if (!guard.ok()) return error_reply(guard.error());
+  if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
+  return to_reply(write_recovery_key_file(answer.paths[0], text.str()));
 }
 
 }  // namespace tavrilo::commands

@@ -4,6 +4,7 @@
 #include "app/data_dir.h"
 #include "app/file_system.h"
 #include "db/database.h"
+#include "db/text_fold.h"
 #include "repositories/settings_repository.h"
 #include "services/vault/journal.h"
 #include "services/vault/vault_service.h"
@@ -13,35 +14,8 @@
 namespace tavrilo {
 
 bool is_blank_text(std::string_view text) {
-  // White space by the Unicode property, as the page trims it: ASCII, NBSP and
-  // the other spaces that reach a name field.
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
-      ++i;
-      continue;
-    }
-    auto at = [&](std::string_view seq) { return text.substr(i, seq.size()) == seq; };
-    bool space = false;
-    std::size_t len = 0;
-    for (std::string_view seq : {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9",
-                                 "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"}) {
-      if (at(seq)) {
-        space = true;
-        len = seq.size();
-      }
-    }
-    // U+2000..U+200A
-    if (!space && text.size() - i >= 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        static_cast<unsigned char>(text[i + 2]) <= 0x8A) {
-      space = true;
-      len = 3;
-    }
-    if (!space) return false;
-    i += len;
-  }
-  return true;
+  // The same Unicode white space the rest of the system trims.
+  return !db::normalize_optional_text(std::string(text)).has_value();
 }
 
 namespace {

@@ -51,5 +51,36 @@ TEST(VaultRunner, SetupLockRestartUnlockThroughTheRunner) {
   EXPECT_EQ(lines[7]["ok"]["language"], "en");
 }
 
+TEST(VaultRunner, RecoveryWithAGroupedUpperCaseKeyAndSavingTheKeyFile) {
+  testing::TempDir dir;
+  const std::string pw = "a long enough password";
+  const std::string next = "the password after recovery";
+  auto first = run_lines(
+      dir.path(),
+      {{{"cmd", "app_initialize"}, {"args", {{"input", {{"password", pw}, {"fullName", "M"}, {"language", "ar"}}}}}}});
+  ASSERT_EQ(first.size(), 1u);
+  std::string key = first[0]["ok"]["recoveryKey"].get<std::string>();
+  std::string typed;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    typed.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(key[i]))));
+    if (i % 8 == 7) typed += " - ";
+  }
+  const auto saved = dir.path() / "key.txt";
+  auto lines = run_lines(dir.path(), {{{"cmd", "app_get_status"}},
+                                      {{"cmd", "app_recover_access"}, {"args", {{"recoveryKey", typed}, {"newPassword", next}}}},
+                                      {{"cmd", "app_lock"}},
+                                      {{"cmd", "app_unlock"}, {"args", {{"password", pw}}}},
+                                      {{"cmd", "app_unlock"}, {"args", {{"password", next}}}},
+                                      {{"dialog", saved.string()}},
+                                      {{"cmd", "app_save_recovery_key"}, {"args", {{"recoveryKey", key}}}}});
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0]["ok"]["vaultState"], "LOCKED");
+  EXPECT_EQ(lines[1], ojson::parse(R"({"ok":null})"));
+  EXPECT_EQ(lines[3]["err"]["code"], "INVALID_PASSWORD");
+  EXPECT_EQ(lines[4], ojson::parse(R"({"ok":null})"));
+  EXPECT_EQ(lines[6], ojson::parse(R"({"ok":null})"));
+  EXPECT_TRUE(std::filesystem::exists(saved));
+}
+
 }  // namespace
 }  // namespace tavrilo
