@@ -238,16 +238,18 @@ TEST(VaultUnlock, FailuresLeaveTheStateAsItWas) {
   EXPECT_EQ(error_code(h.call("app_unlock", {{"password", kPassword}})), "OPERATION_BUSY");
 }
 
+// How many file-system operations a set-up that goes well makes.
+std::size_t setup_operation_count() {
+  Harness h;
+  FaultPlan counter(h.data_dir());
+  init_vault(h);
+  return counter.count();
+}
+
 // Set-up failing at each file-system operation in turn, then the application
 // started again: the user can always go on, with set-up or with the password.
 TEST(VaultSetupFaults, EveryFailedStepLeavesAVaultTheUserCanGoOnWith) {
-  std::size_t steps = 0;
-  {
-    Harness h;
-    FaultPlan counter(h.data_dir());
-    init_vault(h);
-    steps = counter.count();
-  }
+  const std::size_t steps = setup_operation_count();
   ASSERT_GE(steps, 10u);
   for (std::size_t n = 1; n <= steps; ++n) {
     Harness h;
@@ -278,13 +280,7 @@ TEST(VaultSetupFaults, EveryFailedStepLeavesAVaultTheUserCanGoOnWith) {
 // journal exists only set-up temporaries can remain (the vault then reads as
 // incomplete); after it, the next start finishes the set-up.
 TEST(VaultSetupFaults, CrashAtEveryStepLeavesTemporariesOrAFinishedVault) {
-  std::size_t steps = 0;
-  {
-    Harness h;
-    FaultPlan counter(h.data_dir());
-    init_vault(h);
-    steps = counter.count();
-  }
+  const std::size_t steps = setup_operation_count();
   for (std::size_t n = 1; n <= steps; ++n) {
     Harness h;
     {
