@@ -133,15 +133,11 @@ void fill(db::Connection& c, NameMaker& names) {
       const std::string id = new_uuid_v4();
       const std::string name = names.next();
       const std::string phone = "010" + std::to_string(10'000'000 + static_cast<int>(names.rng()() % 89'999'999));
-      check(client->bind_all(id, "C-" + std::to_string(i + 1), name, std::to_string(29'000'000'000'000LL + i), phone,
-                             phone, "شارع التحرير، القاهرة", now),
-            "bind client");
-      check(client->run(), "insert client");
-      client->reset();
-      check(index->bind_all("CLIENT", id, name, phone, db::normalize_search_text(name + " " + phone), now),
-            "bind index");
-      check(index->run(), "insert index");
-      index->reset();
+      check(client->execute(id, "C-" + std::to_string(i + 1), name, std::to_string(29'000'000'000'000LL + i), phone,
+                            phone, "شارع التحرير، القاهرة", now),
+            "insert client");
+      check(index->execute("CLIENT", id, name, phone, db::normalize_search_text(name + " " + phone), now),
+            "insert index");
       client_ids.push_back(id);
     }
     auto kase = c.prepare(
@@ -155,18 +151,13 @@ void fill(db::Connection& c, NameMaker& names) {
     for (int i = 0; i < kCases; ++i) {
       const std::string id = new_uuid_v4();
       const std::string number = (i % 3 == 0 ? "ق-" : "K-") + std::to_string(2000 + i % 25) + "/" + std::to_string(i);
-      check(kase->bind_all(id, number, std::to_string(i % 9000 + 1), 2000 + i % 25, "مدني", "محكمة جنوب القاهرة",
-                           i % 7 == 0 ? "CLOSED" : "ACTIVE", "نزاع على عقد إيجار", now, 60 + i % 30),
-            "bind case");
-      check(kase->run(), "insert case");
-      kase->reset();
-      check(link->bind_all(id, client_ids[static_cast<std::size_t>(i) % client_ids.size()], "مدعي", now), "bind link");
-      check(link->run(), "insert link");
-      link->reset();
-      check(index->bind_all("CASE", id, number, "نزاع على عقد إيجار", db::normalize_search_text(number + " مدني"), now),
-            "bind index");
-      check(index->run(), "insert index");
-      index->reset();
+      check(kase->execute(id, number, std::to_string(i % 9000 + 1), 2000 + i % 25, "مدني", "محكمة جنوب القاهرة",
+                          i % 7 == 0 ? "CLOSED" : "ACTIVE", "نزاع على عقد إيجار", now, 60 + i % 30),
+            "insert case");
+      check(link->execute(id, client_ids[static_cast<std::size_t>(i) % client_ids.size()], "مدعي", now),
+            "insert link");
+      check(index->execute("CASE", id, number, "نزاع على عقد إيجار", db::normalize_search_text(number + " مدني"), now),
+            "insert index");
     }
   }
   check(tx->commit(), "commit");

@@ -47,6 +47,12 @@ TEST(Connection, BindsPositionalParametersAndReadsColumns) {
   EXPECT_EQ(st->column_optional_text(0), std::optional<std::string>(""));
   EXPECT_TRUE(st->column_bool(1));
   EXPECT_FALSE(st->step().value());
+
+  // One prepared statement for many rows.
+  auto insert = c.prepare("INSERT INTO t (name, n) VALUES (?1, ?2)");
+  ASSERT_TRUE(insert.ok());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(insert->execute("row", i).ok());
+  EXPECT_EQ(scalar(c, "SELECT count(*) FROM t WHERE name = 'row'"), 3);
 }
 
 TEST(Connection, FailuresAreMappedAppErrors) {
