@@ -2,8 +2,9 @@
 // under the field; passwords are counted as typed and never trimmed.
 
 import { z } from "zod";
+import { MIN_PASSWORD_LENGTH } from "@/lib/forms/password";
 
-export const MIN_PASSWORD_LENGTH = 12;
+export { MIN_PASSWORD_LENGTH };
 
 export const new_password = z.string().min(MIN_PASSWORD_LENGTH, "gate.passwordTooShort");
 
