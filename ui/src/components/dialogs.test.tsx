@@ -42,7 +42,7 @@ describe("FormDialog guard against losing typed input", () => {
     await userEvent.type(screen.getByLabelText("name"), "أحمد");
     await escape();
     expect(await screen.findByText(ar.forms.discardTitle)).toBeTruthy();
-    expect(document.activeElement?.textContent).toBe(ar.forms.keepEditing);
+    await waitFor(() => expect(document.activeElement?.textContent).toBe(ar.forms.keepEditing));
     expect(on_close).not.toHaveBeenCalled();
 
     await userEvent.click(screen.getByText(ar.forms.keepEditing));

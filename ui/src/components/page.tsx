@@ -93,3 +93,18 @@ export function EmptyState({ header, title, description, className }: { header?:
     </div>
   );
 }
+
+/**
+ * The page's own state for a screen that is not built yet: its heading and an
+ * empty frame, never sample records.
+ */
+export function ScreenPending({ kicker, title, description, icon }: { kicker?: ReactNode; title: ReactNode; description?: ReactNode; icon: string }) {
+  return (
+    <section data-screen-pending="">
+      <PageHeader kicker={kicker} title={title} description={description} />
+      <div className="flex min-h-48 items-center justify-center rounded-xl border-2 border-dashed border-border text-muted-foreground">
+        <Icon name={icon} size={32} />
+      </div>
+    </section>
+  );
+}

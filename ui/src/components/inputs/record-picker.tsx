@@ -1,7 +1,7 @@
 // Pickers of one or several records. They call no command: screens pass the
 // records they listed, with labels and extra search texts (numbers, phones).
 
-import { useId, useMemo, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useId, useMemo, useState, type ChangeEvent, type KeyboardEvent, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "@/components/ui/button";
 import { Icon } from "@/components/ui/icon";
@@ -61,6 +61,37 @@ function use_listbox(options: PickerItem[], on_choose: (item: PickerItem) => voi
     }
   };
   return { open, set_open, active, set_active, on_key_down };
+}
+
+/** The attributes and typing behaviour shared by both pickers' text fields. */
+function combobox_props({ aria, id, name, list_id, disabled, placeholder, box, on_type }: {
+  aria: Record<string, unknown>;
+  id?: string;
+  name: string;
+  list_id: string;
+  disabled?: boolean;
+  placeholder?: string;
+  box: ReturnType<typeof use_listbox>;
+  on_type: (text: string) => void;
+}) {
+  return {
+    ...aria,
+    id,
+    name,
+    role: "combobox",
+    "aria-expanded": box.open,
+    "aria-controls": list_id,
+    autoComplete: "off",
+    disabled,
+    placeholder,
+    className: "h-9 w-full min-w-0 px-3 text-sm",
+    onFocus: () => box.set_open(true),
+    onChange: (event: ChangeEvent<HTMLInputElement>) => {
+      on_type(event.target.value);
+      box.set_active(0);
+      box.set_open(true);
+    },
+  };
 }
 
 function Options({ list_id, options, active, loading, empty, on_choose, footer }: {
@@ -135,26 +166,11 @@ export function RecordPicker({ id, name, items, value, onChange, required = fals
         }
       >
         <input
-          {...aria}
-          id={id}
-          name={name}
-          role="combobox"
-          aria-expanded={box.open}
-          aria-controls={list_id}
-          autoComplete="off"
-          disabled={disabled}
-          placeholder={placeholder}
-          className="h-9 w-full min-w-0 px-3 text-sm"
+          {...combobox_props({ aria, id, name, list_id, disabled, placeholder, box, on_type: set_query })}
           value={query ?? chosen?.label ?? (value || "")}
-          onFocus={() => box.set_open(true)}
           onBlur={() => {
             box.set_open(false);
             set_query(null);
-          }}
-          onChange={(event) => {
-            set_query(event.target.value);
-            box.set_active(0);
-            box.set_open(true);
           }}
           onKeyDown={(event) => box.on_key_down(event, () => set_query(null))}
         />
@@ -206,24 +222,9 @@ export function RecordMultiPicker({ id, name, items, value, onChange, onCreate, 
       <div className="relative">
         <InputGroup end={<Icon name="search" size={16} />}>
           <input
-            {...aria}
-            id={id}
-            name={name}
-            role="combobox"
-            aria-expanded={box.open}
-            aria-controls={list_id}
-            autoComplete="off"
-            disabled={disabled}
-            placeholder={placeholder}
-            className="h-9 w-full min-w-0 px-3 text-sm"
+            {...combobox_props({ aria, id, name, list_id, disabled, placeholder, box, on_type: set_query })}
             value={query}
-            onFocus={() => box.set_open(true)}
             onBlur={() => box.set_open(false)}
-            onChange={(event) => {
-              set_query(event.target.value);
-              box.set_active(0);
-              box.set_open(true);
-            }}
             onKeyDown={(event) => box.on_key_down(event, () => undefined)}
           />
         </InputGroup>

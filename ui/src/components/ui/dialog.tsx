@@ -31,7 +31,7 @@ export function DialogPopup({
     <BaseDialog.Portal>
       <BaseDialog.Backdrop className="fixed inset-0 z-40 bg-black/40" />
       <BaseDialog.Popup
-        aria-labelledby={labelledBy}
+        {...(labelledBy ? { "aria-labelledby": labelledBy } : {})}
         initialFocus={initialFocus}
         className={cn(
           "fixed start-1/2 top-1/2 z-50 flex max-h-[90vh] w-[calc(100vw-2rem)] -translate-y-1/2 flex-col overflow-y-auto rounded-xl border border-border bg-card p-6 text-card-foreground shadow-xl ltr:-translate-x-1/2 rtl:translate-x-1/2",
