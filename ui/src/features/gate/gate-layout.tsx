@@ -12,10 +12,10 @@ const POINTS = [
 ] as const;
 
 /** The brand panel beside the card that holds one gate's form. */
-export function GateLayout({ group, children }: { group: GateTextGroup; children: ReactNode }) {
+export function GateLayout({ gate, group, children }: { gate: string; group: GateTextGroup; children: ReactNode }) {
   const { t } = useTranslation();
   return (
-    <main className="flex min-h-full items-center justify-center p-6" data-gate={group}>
+    <main className="flex min-h-full items-center justify-center p-6" data-gate={gate}>
       <div className="grid w-full max-w-4xl items-center gap-8 md:grid-cols-[1fr_1.2fr]">
         <aside className="flex flex-col gap-4">
           <div className="flex items-center gap-3">

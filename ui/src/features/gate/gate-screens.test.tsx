@@ -207,6 +207,13 @@ describe("recovery key after set-up", () => {
     expect(cb.onRecoveryKeySaved).toHaveBeenCalledOnce();
     expect(is_recovery_key_unseen()).toBe(false);
   });
+
+  it("a lock while the key is shown, before it was confirmed, leaves the notice for the unlock screen", () => {
+    const { unmount } = show("recovery-key", KEY);
+    expect(is_recovery_key_unseen()).toBe(false);
+    unmount();
+    expect(is_recovery_key_unseen()).toBe(true);
+  });
 });
 
 describe("recovery key sheet", () => {

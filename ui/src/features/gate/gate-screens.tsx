@@ -17,10 +17,11 @@ import { Button } from "@/components/ui/button";
 import { Checkbox, Input } from "@/components/ui/input";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { error_message_for, parse_command_error } from "@/lib/commands/errors";
-import { clear_unseen_recovery_key, use_unseen_recovery_key } from "@/lib/commands/recovery-key";
+import { use_shown_recovery_key, use_unseen_recovery_key } from "@/lib/commands/recovery-key";
 import { as_language } from "@/lib/i18n";
 import { GATE_MUTATION_KEY, use_recover_mutation, use_setup_mutation, use_unlock_mutation } from "./api/vault";
 import { GateLayout, type GateTextGroup } from "./gate-layout";
+import { RESTORE_AVAILABLE } from "./restore";
 import {
   MIN_PASSWORD_LENGTH,
   recovery_schema,
@@ -58,7 +59,7 @@ const VAULT_DAMAGE_CODES: ReadonlySet<string> = new Set(["VAULT_MISSING", "VAULT
 
 export function GateScreens({ screen, recoveryKey = null, ...callbacks }: { screen: GateScreen; recoveryKey?: string | null } & GateCallbacks) {
   return (
-    <GateLayout group={TEXT_GROUP[screen]}>
+    <GateLayout gate={screen} group={TEXT_GROUP[screen]}>
       {screen === "setup" && <SetupForm {...callbacks} />}
       {screen === "unlock" && <UnlockForm {...callbacks} />}
       {screen === "recovery" && <RecoveryForm {...callbacks} />}
@@ -161,9 +162,6 @@ function SetupForm({ onSetupSucceeded, onSwitchToRestore }: GateCallbacks) {
   );
 }
 
-/** Whether the restore flow can be embedded in the gate. */
-const RESTORE_AVAILABLE = false;
-
 function UnseenRecoveryKeyNotice() {
   const { t } = useTranslation();
   const unseen = use_unseen_recovery_key();
@@ -260,9 +258,10 @@ function RecoveryForm({ onRecovered, onBackToUnlock }: GateCallbacks) {
 function RecoveryKeyStep({ recoveryKey, onRecoveryKeySaved }: { recoveryKey: string | null } & GateCallbacks) {
   const { t } = useTranslation();
   const [confirmed, set_confirmed] = useState(false);
+  const shown = use_shown_recovery_key();
 
   const done = () => {
-    clear_unseen_recovery_key();
+    shown.confirm();
     onRecoveryKeySaved();
   };
 

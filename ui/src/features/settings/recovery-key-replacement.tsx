@@ -15,9 +15,9 @@ import { Button } from "@/components/ui/button";
 import { CommandClient } from "@/lib/commands/client";
 import { error_message_for } from "@/lib/commands/errors";
 import {
-  clear_unseen_recovery_key,
   mark_recovery_key_unseen,
   receive_recovery_key,
+  use_shown_recovery_key,
   use_unseen_recovery_key,
 } from "@/lib/commands/recovery-key";
 import { Section } from "./section";
@@ -54,19 +54,12 @@ export function RecoveryKeyReplacement() {
   const done = () => {
     set_key(null);
     replace.reset();
-    clear_unseen_recovery_key();
   };
 
   return (
     <Section title={t("settings.security.recoveryTitle")} hint={t("settings.security.recoveryHint")}>
       {key ? (
-        <div className="flex flex-col gap-4">
-          <Alert>{t("settings.security.recoveryNewWarning")}</Alert>
-          <RecoveryKeySheet recoveryKey={key} />
-          <Button className="self-start" onClick={done}>
-            {t("settings.security.recoveryDone")}
-          </Button>
-        </div>
+        <NewKey recoveryKey={key} onDone={done} />
       ) : (
         <GuardedForm onSubmit={submit} className="flex flex-col gap-4">
           {unseen && (
@@ -86,5 +79,25 @@ export function RecoveryKeyReplacement() {
         </GuardedForm>
       )}
     </Section>
+  );
+}
+
+function NewKey({ recoveryKey, onDone }: { recoveryKey: string; onDone: () => void }) {
+  const { t } = useTranslation();
+  const shown = use_shown_recovery_key();
+  return (
+    <div className="flex flex-col gap-4">
+      <Alert>{t("settings.security.recoveryNewWarning")}</Alert>
+      <RecoveryKeySheet recoveryKey={recoveryKey} />
+      <Button
+        className="self-start"
+        onClick={() => {
+          shown.confirm();
+          onDone();
+        }}
+      >
+        {t("settings.security.recoveryDone")}
+      </Button>
+    </div>
   );
 }

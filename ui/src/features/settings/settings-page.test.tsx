@@ -273,9 +273,9 @@ describe("recovery key replacement", () => {
     expect(is_recovery_key_unseen()).toBe(false);
   });
 
-  it("shows a key that arrives after a session change instead of reporting a failure, and keeps the notice until it is confirmed", async () => {
+  it("shows a key that arrives after a session change instead of reporting a failure; leaving it unconfirmed leaves the notice", async () => {
     const shell = shell_with().on("app_replace_recovery_key", { recoveryKey: KEY }).hold("app_replace_recovery_key");
-    const { user } = open_settings("/settings?tab=security");
+    const { user, unmount } = open_settings("/settings?tab=security");
     await screen.findByLabelText(t("settings.lockTimeout"));
     await user.type(field(), "current password");
     await user.click(replace_button());
@@ -284,9 +284,8 @@ describe("recovery key replacement", () => {
     expect(await screen.findByRole("group", { name: t("gate.fields.recoveryKey") })).toBeTruthy();
     expect(screen.queryByText(t("settings.security.recoveryError"))).toBeNull();
     expect(screen.queryByText(t("errors.APP_LOCKED"))).toBeNull();
+    unmount(); // the lock removes the page
     expect(is_recovery_key_unseen()).toBe(true);
-    await user.click(screen.getByRole("button", { name: t("settings.security.recoveryDone") }));
-    expect(is_recovery_key_unseen()).toBe(false);
   });
 
   it("raises the notice when the page is gone before the key arrives, and the section then says so", async () => {

@@ -6,7 +6,7 @@
 // then keeps a plain notice, never the key itself, so that the unlock screen
 // and the security settings say that a key was made and has to be replaced.
 
-import { useSyncExternalStore } from "react";
+import { useEffect, useRef, useSyncExternalStore } from "react";
 import { current_session_generation } from "./invoke";
 import type { InitializeResult } from "./types";
 
@@ -47,6 +47,29 @@ export function use_unseen_recovery_key(): boolean {
     },
     () => unseen,
   );
+}
+
+/**
+ * For a screen that shows a new key: while it is shown the user sees the key
+ * in force, so no notice is needed; when the screen goes before the user
+ * confirmed it (a lock, leaving the page), the notice is raised. `confirm`
+ * is for the screen's own "I saved it" action.
+ */
+export function use_shown_recovery_key(): { confirm: () => void } {
+  const confirmed = useRef(false);
+  useEffect(() => {
+    confirmed.current = false;
+    clear_unseen_recovery_key();
+    return () => {
+      if (!confirmed.current) mark_recovery_key_unseen();
+    };
+  }, []);
+  return {
+    confirm: () => {
+      confirmed.current = true;
+      clear_unseen_recovery_key();
+    },
+  };
 }
 
 /**
