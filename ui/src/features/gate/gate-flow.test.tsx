@@ -42,35 +42,35 @@ async function set_up(user: ReturnType<typeof userEvent.setup>) {
   await user.click(screen.getByRole("button", { name: t("gate.submit.setup") }));
 }
 
+/** A fresh vault set up through the screen, up to the recovery-key step. */
+async function through_set_up() {
+  let status: VaultStatus = { initialized: false, unlocked: false, vaultState: "EMPTY" };
+  const shell = start(() => status);
+  shell.on("app_initialize", () => {
+    status = { initialized: true, unlocked: true, vaultState: "UNLOCKED" };
+    return { recoveryKey: KEY };
+  });
+  await set_up(userEvent.setup());
+  await waitFor(() => expect(gate_screen()).toBe("recovery-key"));
+  const lock = async () => {
+    status = { initialized: true, unlocked: false, vaultState: "LOCKED" };
+    await act(async () => shell.emit("vault-locked"));
+    await waitFor(() => expect(gate_screen()).toBe("unlock"));
+  };
+  return { shell, lock };
+}
+
 afterEach(() => clear_unseen_recovery_key());
 
 describe("the recovery key of a fresh set-up", () => {
   it("is shown before the application although the vault is already open", async () => {
-    let status: VaultStatus = { initialized: false, unlocked: false, vaultState: "EMPTY" };
-    const shell = start(() => status);
-    shell.on("app_initialize", () => {
-      status = { initialized: true, unlocked: true, vaultState: "UNLOCKED" };
-      return { recoveryKey: KEY };
-    });
-    const user = userEvent.setup();
-    await set_up(user);
-    await waitFor(() => expect(gate_screen()).toBe("recovery-key"));
+    await through_set_up();
     expect(screen.getByRole("group", { name: t("gate.fields.recoveryKey") }).textContent?.replace(/ /g, "")).toBe(KEY);
   });
 
   it("a vault-locked event while it is shown goes to unlock, forgets the key and says plainly that one was made", async () => {
-    let status: VaultStatus = { initialized: false, unlocked: false, vaultState: "EMPTY" };
-    const shell = start(() => status);
-    shell.on("app_initialize", () => {
-      status = { initialized: true, unlocked: true, vaultState: "UNLOCKED" };
-      return { recoveryKey: KEY };
-    });
-    const user = userEvent.setup();
-    await set_up(user);
-    await waitFor(() => expect(gate_screen()).toBe("recovery-key"));
-    status = { initialized: true, unlocked: false, vaultState: "LOCKED" };
-    await act(async () => shell.emit("vault-locked"));
-    await waitFor(() => expect(gate_screen()).toBe("unlock"));
+    const { lock } = await through_set_up();
+    await lock();
     expect(screen.queryByRole("group", { name: t("gate.fields.recoveryKey") })).toBeNull();
     expect(screen.getByRole("status").textContent).toBe(t("gate.recoveryKeyUnseen"));
   });

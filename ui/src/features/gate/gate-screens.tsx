@@ -4,7 +4,7 @@
 
 import { useState } from "react";
 import { useIsMutating, useQueryClient } from "@tanstack/react-query";
-import { useForm } from "react-hook-form";
+import { useForm, type UseFormRegisterReturn } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import { DeveloperContacts } from "@/components/developer-contacts";
@@ -137,17 +137,11 @@ function SetupForm({ onSetupSucceeded, onSwitchToRestore }: GateCallbacks) {
         <Field label={t("gate.fields.fullName")} required hint={t("gate.fullNameHint")} error={error_text(errors.fullName?.message)}>
           <Input autoFocus autoComplete="name" {...form.register("fullName")} />
         </Field>
-        <Field
+        <NewPasswordFields
           label={t("gate.fields.password")}
-          required
-          hint={t("gate.passwordHint", { count: MIN_PASSWORD_LENGTH })}
-          error={error_text(errors.password?.message)}
-        >
-          <PasswordInput autoComplete="new-password" {...form.register("password")} />
-        </Field>
-        <Field label={t("gate.fields.confirmPassword")} required error={error_text(errors.confirmPassword?.message)}>
-          <PasswordInput autoComplete="new-password" {...form.register("confirmPassword")} />
-        </Field>
+          password={{ field: form.register("password"), error: errors.password?.message }}
+          confirm={{ field: form.register("confirmPassword"), error: errors.confirmPassword?.message }}
+        />
         <SubmitButton label={t("gate.submit.setup")} />
       </GuardedForm>
       <GateError error={setup.error} />
@@ -160,6 +154,27 @@ function SetupForm({ onSetupSucceeded, onSwitchToRestore }: GateCallbacks) {
       )}
     </>
   );
+}
+
+/** The new password and its confirmation, shared by set-up and recovery. */
+function NewPasswordFields({ label, password, confirm }: { label: string; password: BoundField; confirm: BoundField }) {
+  const { t } = useTranslation();
+  const error_text = use_field_error();
+  return (
+    <>
+      <Field label={label} required hint={t("gate.passwordHint", { count: MIN_PASSWORD_LENGTH })} error={error_text(password.error)}>
+        <PasswordInput autoComplete="new-password" {...password.field} />
+      </Field>
+      <Field label={t("gate.fields.confirmPassword")} required error={error_text(confirm.error)}>
+        <PasswordInput autoComplete="new-password" {...confirm.field} />
+      </Field>
+    </>
+  );
+}
+
+interface BoundField {
+  field: UseFormRegisterReturn;
+  error: string | undefined;
 }
 
 function UnseenRecoveryKeyNotice() {
@@ -234,17 +249,11 @@ function RecoveryForm({ onRecovered, onBackToUnlock }: GateCallbacks) {
             {...form.register("recoveryKey")}
           />
         </Field>
-        <Field
+        <NewPasswordFields
           label={t("gate.fields.newPassword")}
-          required
-          hint={t("gate.passwordHint", { count: MIN_PASSWORD_LENGTH })}
-          error={error_text(errors.password?.message)}
-        >
-          <PasswordInput autoComplete="new-password" {...form.register("password")} />
-        </Field>
-        <Field label={t("gate.fields.confirmPassword")} required error={error_text(errors.confirmPassword?.message)}>
-          <PasswordInput autoComplete="new-password" {...form.register("confirmPassword")} />
-        </Field>
+          password={{ field: form.register("password"), error: errors.password?.message }}
+          confirm={{ field: form.register("confirmPassword"), error: errors.confirmPassword?.message }}
+        />
         <SubmitButton label={t("gate.submit.recovery")} />
       </GuardedForm>
       <GateError error={recover.error} />

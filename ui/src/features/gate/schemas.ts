@@ -14,12 +14,10 @@ function confirmed<T extends { password: string; confirmPassword: string }>(valu
   }
 }
 
+const new_password_pair = { password: new_password, confirmPassword: z.string() };
+
 export const setup_schema = z
-  .object({
-    fullName: z.string().trim().min(1, "forms.required"),
-    password: new_password,
-    confirmPassword: z.string(),
-  })
+  .object({ fullName: z.string().trim().min(1, "forms.required"), ...new_password_pair })
   .superRefine(confirmed);
 
 export const unlock_schema = z.object({
@@ -27,11 +25,7 @@ export const unlock_schema = z.object({
 });
 
 export const recovery_schema = z
-  .object({
-    recoveryKey: z.string().trim().min(1, "forms.required"),
-    password: new_password,
-    confirmPassword: z.string(),
-  })
+  .object({ recoveryKey: z.string().trim().min(1, "forms.required"), ...new_password_pair })
   .superRefine(confirmed);
 
 export type SetupValues = z.input<typeof setup_schema>;
