@@ -83,7 +83,7 @@ describe("application root", () => {
     await waitFor(() => expect(gate_screen()).toBe("unlock"));
   });
 
-  it("blocks an interrupted vault and offers a restore for an incomplete one", async () => {
+  it("blocks an interrupted or incomplete vault, offering no restore while the restore flow is absent", async () => {
     shell_with({ ...LOCKED, vaultState: "INTERRUPTED" });
     const first = start();
     expect(await screen.findByText(ar.errors.VAULT_INTERRUPTED)).toBeTruthy();
@@ -93,8 +93,7 @@ describe("application root", () => {
     shell_with({ ...LOCKED, vaultState: "INCOMPLETE" });
     start();
     expect(await screen.findByText(ar.errors.VAULT_INCOMPLETE)).toBeTruthy();
-    await userEvent.click(screen.getByRole("button", { name: ar.gate.restoreFromBackup }));
-    expect(gate_screen()).toBe("restore");
+    expect(screen.queryByRole("button", { name: ar.gate.restoreFromBackup })).toBeNull();
   });
 
   it("goes to the unlock screen on the lock button and on a vault-locked event", async () => {

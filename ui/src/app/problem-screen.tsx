@@ -3,6 +3,7 @@ import { DeveloperContacts } from "@/components/developer-contacts";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
+import { RESTORE_AVAILABLE } from "@/features/gate/restore";
 import { error_message_for } from "@/lib/commands/errors";
 import type { GateProblem } from "./gate";
 
@@ -32,7 +33,7 @@ export function ProblemScreen({ problem, error, retrying, onRetry, onRestore }: 
           <Button disabled={retrying} onClick={onRetry}>
             {t("app.retry")}
           </Button>
-          {problem === "incomplete" && (
+          {problem === "incomplete" && RESTORE_AVAILABLE && (
             <Button variant="outline" onClick={onRestore}>
               {t("gate.restoreFromBackup")}
             </Button>
