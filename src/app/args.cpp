@@ -27,13 +27,11 @@ std::string float_text(double d) {
 
 template <class U>
 Decoded<U> unsigned_of(const ojson& v, std::string_view name) {
-  if (v.is_number_unsigned()) {
-    auto n = v.get<std::uint64_t>();
-    if (n > std::numeric_limits<U>::max()) return invalid_value(v, name);
-    return static_cast<U>(n);
-  }
-  if (v.is_number_integer()) return invalid_value(v, name);  // negative
-  return invalid_type(v, name);
+  if (!v.is_number_integer()) return invalid_type(v, name);
+  if (!v.is_number_unsigned() && v.get<std::int64_t>() < 0) return invalid_value(v, name);
+  auto n = v.get<std::uint64_t>();
+  if (n > std::numeric_limits<U>::max()) return invalid_value(v, name);
+  return static_cast<U>(n);
 }
 
 }  // namespace
@@ -95,7 +93,7 @@ Decoded<std::uint8_t> u8(const ojson& v) { return unsigned_of<std::uint8_t>(v, "
 Decoded<std::uint32_t> u32(const ojson& v) { return unsigned_of<std::uint32_t>(v, "u32"); }
 
 Decoded<std::int64_t> i64(const ojson& v) {
-  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();  // signed storage
   if (v.is_number_unsigned()) {
     auto n = v.get<std::uint64_t>();
     if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return invalid_value(v, "i64");

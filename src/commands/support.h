@@ -36,3 +36,27 @@ Reply gated(const App& app, F&& work) {
   do {                                           \
     if ((args).failed()) return (args).rejection(); \
   } while (0)
+
+namespace tavrilo {
+
+// The shape shared by the asynchronous commands that show a native dialog: check
+// the gate (and the session) first, remember the session generation and let the
+// gate go while the dialog is open; afterwards take the gate again and give up
+// with "APP_LOCKED" if a session started or ended meanwhile.
+struct AsyncStart {
+  std::uint64_t generation;
+};
+
+inline Result<AsyncStart> begin_async(AppState& state, bool needs_session) {
+  QX_ASSIGN(OperationGuard guard, state.begin_operation());
+  if (needs_session && !state.is_unlocked()) return ErrorKind::Locked;
+  return AsyncStart{state.current_generation()};
+}
+
+inline Result<OperationGuard> resume_async(AppState& state, const AsyncStart& start) {
+  QX_ASSIGN(OperationGuard guard, state.begin_operation());
+  if (state.current_generation() != start.generation) return ErrorKind::Locked;
+  return guard;
+}
+
+}  // namespace tavrilo

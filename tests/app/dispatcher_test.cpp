@@ -1,0 +1,205 @@
+// The dispatcher as the page meets it: names, routes, the order of decoding, gate
+// and session, the command threads, and one answer per call.
+#include "app/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "commands/support.h"
+#include "shell/scripted_shell.h"
+#include "state/session.h"
+#include "support/harness.h"
+
+namespace tavrilo {
+namespace {
+
+using testing::error_code;
+using testing::Harness;
+
+DataKey some_key() {
+  std::array<std::uint8_t, 32> raw{};
+  raw.fill(0x5a);
+  return DataKey(raw);
+}
+
+// A gated command with a text argument that needs the session, registered under a
+// real name the way a built command is.
+Reply gated_echo(const App& app, Call& call) {
+  Args a(call);
+  auto id = a.text("id");
+  QX_ARGS_OK(a);
+  return gated(app, [&] {
+    auto key = app.state->require_unlocked();
+    if (!key.ok()) return error_reply(key.error());
+    return Reply::success(*id);
+  });
+}
+
+// An asynchronous command with a save dialog.
+Reply async_with_dialog(const App& app, Call&) {
+  auto start = begin_async(*app.state, true);
+  if (!start.ok()) return error_reply(start.error());
+  DialogAnswer answer = app.shell->save_file_dialog({});
+  if (answer.kind == DialogAnswer::Kind::Cancelled) return error_reply(ErrorKind::Cancelled);
+  auto guard = resume_async(*app.state, start.value());
+  if (!guard.ok()) return error_reply(guard.error());
+  return Reply::success(answer.paths.at(0).string());
+}
+
+TEST(Dispatcher, CommandListHasEightyThreeNamesOnThreeRoutes) {
+  std::set<std::string_view> names;
+  int e = 0, d = 0, a = 0;
+  for (const auto& c : command_list()) {
+    names.insert(c.name);
+    (c.route == Route::EntryPoint ? e : c.route == Route::Dispatcher ? d : a)++;
+  }
+  EXPECT_EQ(names.size(), 83u);
+  EXPECT_EQ(e, 55);
+  EXPECT_EQ(d, 14);
+  EXPECT_EQ(a, 14);
+}
+
+TEST(Dispatcher, NamesMatchExactly) {
+  Harness h;
+  EXPECT_TRUE(h.call("app_lock").ok);
+  for (const char* name : {"App_lock", "app_lock ", "app_loc", "app_lockx", "", "plugin:event|emit"}) {
+    Reply r = h.call(name);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, "Command " + std::string(name) + " not found");
+  }
+}
+
+TEST(Dispatcher, MalformedCallRejectedAsSuchWhileBusyAndLocked) {
+  Harness h;
+  h.application().dispatcher().set_handler("client_get", gated_echo);
+  auto guard = h.state().begin_operation();
+  ASSERT_TRUE(guard.ok());
+  Reply missing = h.call("client_get", ojson::object());
+  EXPECT_EQ(missing.value, "invalid args `id` for command `client_get`: command client_get missing required key id");
+  // Busy wins over locked.
+  EXPECT_EQ(error_code(h.call("client_get", {{"id", "x"}})), "OPERATION_BUSY");
+  guard.value().release();
+  EXPECT_EQ(error_code(h.call("client_get", {{"id", "x"}})), "APP_LOCKED");
+  ASSERT_TRUE(start_session(h.state(), some_key()).ok());
+  Reply ok = h.call("client_get", {{"id", "x"}});
+  EXPECT_TRUE(ok.ok);
+  EXPECT_EQ(ok.value, "x");
+}
+
+TEST(Dispatcher, LockAndTrayAndPrintAnswerWhileTheGateIsHeld) {
+  Harness h;
+  ASSERT_TRUE(start_session(h.state(), some_key()).ok());
+  auto guard = h.state().begin_operation();
+  ASSERT_TRUE(guard.ok());
+  EXPECT_TRUE(h.call("app_print").ok);
+  EXPECT_EQ(h.call("settings_tray_available").value, false);
+  h.application().tray().available = true;
+  EXPECT_EQ(h.call("settings_tray_available").value, true);
+  Reply lock = h.call("app_lock");
+  EXPECT_TRUE(lock.ok);
+  EXPECT_TRUE(lock.value.is_null());
+  EXPECT_FALSE(h.state().is_unlocked());
+  EXPECT_TRUE(h.call("app_print").ok);  // locked too
+  auto log = h.shell().take_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0]["kind"], "print");
+  h.shell().fail_next("print");
+  EXPECT_EQ(error_code(h.call("app_print")), "OPERATION_FAILED");
+}
+
+TEST(Dispatcher, LockDuringAnAsyncDialogMakesTheTaskAnswerLocked) {
+  Harness h;
+  h.application().dispatcher().set_handler("backup_create", async_with_dialog);
+  ASSERT_TRUE(start_session(h.state(), some_key()).ok());
+  h.shell().hold_next_dialog();
+  h.shell().queue_dialog({DialogAnswer::Kind::Chosen, {"/tmp/out"}});
+  auto pending = h.call_async("backup_create", ojson::object());
+  h.shell().wait_for_open_dialog();
+  // While the dialog is open the gate is free, and a lock goes through.
+  EXPECT_TRUE(h.call("app_lock").ok);
+  ASSERT_TRUE(start_session(h.state(), some_key()).ok());  // even a new session does not revive it
+  h.shell().release_dialog();
+  EXPECT_EQ(error_code(pending->get_future().get()), "APP_LOCKED");
+
+  // Undisturbed, the same task delivers its result; a cancelled dialog is OPERATION_CANCELLED.
+  h.shell().queue_dialog({DialogAnswer::Kind::Chosen, {"/tmp/out"}});
+  EXPECT_EQ(h.call("backup_create").value, "/tmp/out");
+  EXPECT_EQ(error_code(h.call("backup_create")), "OPERATION_CANCELLED");
+  // An async task held at its dialog does not block app_lock, and a gated command meets
+  // OPERATION_BUSY only while the task really holds the gate.
+  ASSERT_TRUE(lock_vault(h.state()).ok());
+  EXPECT_EQ(error_code(h.call("backup_create")), "APP_LOCKED");
+}
+
+TEST(Dispatcher, SynchronousCommandsRunOneAfterAnother) {
+  Harness h;
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  h.application().dispatcher().set_handler("client_list", [&](const App& app, Call& call) {
+    return gated(app, [&] {
+      if (running.fetch_add(1) != 0) overlapped = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      running.fetch_sub(1);
+      return Reply::success(call.args["n"]);
+    });
+  });
+  // The page fires its queries together; none may meet OPERATION_BUSY from another.
+  std::vector<std::shared_ptr<std::promise<Reply>>> pending;
+  for (int i = 0; i < 20; ++i) pending.push_back(h.call_async("client_list", {{"n", i}}));
+  for (int i = 0; i < 20; ++i) {
+    Reply r = pending[static_cast<std::size_t>(i)]->get_future().get();
+    EXPECT_TRUE(r.ok) << r.value.dump();
+    EXPECT_EQ(r.value, i);  // answered in arrival order
+  }
+  EXPECT_FALSE(overlapped);
+}
+
+TEST(Dispatcher, StressEveryCallAnsweredExactlyOnce) {
+  Harness h;
+  ASSERT_TRUE(start_session(h.state(), some_key()).ok());
+  h.application().dispatcher().set_handler("client_get", gated_echo);
+  h.application().dispatcher().set_handler("backup_create", [](const App& app, Call&) {
+    auto start = begin_async(*app.state, false);
+    if (!start.ok()) return error_reply(start.error());
+    auto guard = resume_async(*app.state, start.value());
+    return guard.ok() ? Reply::success() : error_reply(guard.error());
+  });
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 500;
+  std::vector<std::atomic<int>> answers(kThreads * kPerThread);
+  std::atomic<int> finished{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      static const char* kNames[] = {"client_get", "app_lock", "settings_tray_available", "backup_create",
+                                     "app_print", "client_get", "no_such_command"};
+      for (int i = 0; i < kPerThread; ++i) {
+        const int n = t * kPerThread + i;
+        Call c;
+        c.cmd = kNames[n % 7];
+        c.args = (n % 11 == 0) ? ojson::object() : ojson{{"id", std::to_string(n)}};
+        bool taken = h.application().dispatcher().dispatch(std::move(c), [&, n](Reply) {
+          answers[static_cast<std::size_t>(n)].fetch_add(1);
+          finished.fetch_add(1);
+        });
+        if (!taken) {
+          answers[static_cast<std::size_t>(n)].fetch_add(1);
+          finished.fetch_add(1);
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (finished.load() < kThreads * kPerThread && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (std::size_t i = 0; i < answers.size(); ++i) ASSERT_EQ(answers[i].load(), 1) << "call " << i;
+}
+
+}  // namespace
+}  // namespace tavrilo
