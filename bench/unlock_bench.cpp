@@ -1,9 +1,10 @@
 // Unlock on a vault of office size, beside one Argon2id derivation with the
 // new-file costs: how much of an unlock is the deliberate cost of the password.
 //
-//   build/bin/unlock_bench [runs]
+//   build/bin/qx-bench-unlock [runs]
 //
-// The vault holds 3,000 clients and 6,000 cases with their search index rows.
+// The vault holds 20,000 clients and 50,000 cases with their search index rows,
+// the same office size as qx-bench.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,7 @@ void fill_office(const fs::path& database, const DataKey& key) {
   if (!conn.ok()) std::abort();
   auto tx = conn->begin_transaction();
   const std::string now = db::format_timestamp_now();
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     const std::string id = new_uuid_v4();
     (void)conn->execute(
         "INSERT INTO clients (id, internal_number, full_name, primary_phone, address, notes, created_at, updated_at) "
@@ -51,7 +52,7 @@ void fill_office(const fs::path& database, const DataKey& key) {
         "VALUES ('CLIENT', ?1, ?2, NULL, ?2, ?3)",
         id, "محمد احمد عبد الله " + std::to_string(i), now);
   }
-  for (int i = 0; i < 6000; ++i) {
+  for (int i = 0; i < 50000; ++i) {
     const std::string id = new_uuid_v4();
     (void)conn->execute(
         "INSERT INTO cases (id, internal_number, official_number, official_year, court_name, subject, notes, "

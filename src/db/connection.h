@@ -58,6 +58,17 @@ class Statement {
     return status;
   }
 
+  // Runs the statement again with new values for ?1, ?2, ...: for the same
+  // INSERT or UPDATE over many rows.
+  template <class... Args>
+  Status execute(const Args&... args) {
+    reset();
+    QX_TRY(bind_all(args...));
+    Status status = run();
+    reset();
+    return status;
+  }
+
   // One step: true when a row is ready, false when the statement is done.
   Result<bool> step();
   // Steps to the end, ignoring rows: for INSERT, UPDATE and DELETE.

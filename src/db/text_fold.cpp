@@ -4,7 +4,9 @@
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace tavrilo::db {
 namespace {
@@ -169,26 +171,51 @@ std::string normalize_search_text(std::string_view text) {
   out.reserve(text.size());
   bool pending_space = false;
   bool needs_icu = false;
-  for_each_code_point(text, [&](char32_t cp) {
-    cp = fold_letter(fold_digit(cp));
-    if (cp == kRemoved) return;
-    if (is_white_space(cp)) {
-      pending_space = !out.empty();
-      return;
-    }
+  auto emit_separator = [&] {
     if (pending_space) {
       out.push_back(' ');
       pending_space = false;
     }
-    if (cp < 0x80) {
-      if (cp >= U'A' && cp <= U'Z') cp += 0x20;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {  // the common case of Latin names and numbers
+      ++i;
+      if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+        pending_space = !out.empty();
+        continue;
+      }
+      emit_separator();
+      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b));
+      continue;
+    }
+    Decoded d;
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0u) == 0x80u) {
+      // Two bytes, as every Arabic letter: decoded in place.
+      d = {static_cast<char32_t>(((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu)), 2, true};
+    } else {
+      d = decode(text, i);
+    }
+    i += d.length;
+    const char32_t cp = fold_letter(fold_digit(d.cp));
+    if (cp == kRemoved) continue;
+    if (is_white_space(cp)) {
+      pending_space = !out.empty();
+      continue;
+    }
+    emit_separator();
+    if (cp < 0x80) {  // a folded digit
       out.push_back(static_cast<char>(cp));
-      return;
+      continue;
     }
     if (!needs_icu && !caseless_fast(cp) && u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_CHANGES_WHEN_LOWERCASED))
       needs_icu = true;
-    append_utf8(out, cp);
-  });
+    if (cp == d.cp && d.valid) {
+      out.append(text.data() + i - d.length, d.length);  // unchanged: copy its bytes
+    } else {
+      append_utf8(out, cp);
+    }
+  }
   if (needs_icu) return lower_with_icu(out);
   return out;
 }
@@ -236,7 +263,36 @@ std::string_view take_digit_run(std::string_view& cursor) {
   return run;
 }
 
+namespace {
+
+// The length of the longest common prefix, eight bytes at a time.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
 std::strong_ordering compare_natural_folded(std::string_view a, std::string_view b) {
+  // Sorted names share long prefixes: skip the identical part at memory speed.
+  // Identical digit runs compare equal, so only a run cut by the end of the
+  // prefix needs to be walked again from its start.
+  std::size_t skip = common_prefix(a, b);
+  if (skip > 0 && is_ascii_digit(a[skip - 1]) &&
+      ((skip < a.size() && is_ascii_digit(a[skip])) || (skip < b.size() && is_ascii_digit(b[skip])))) {
+    while (skip > 0 && is_ascii_digit(a[skip - 1])) --skip;
+  }
+  a.remove_prefix(skip);
+  b.remove_prefix(skip);
   // Byte-wise is code-point-wise for valid UTF-8: equal prefixes end on the same
   // boundary, and the first differing byte orders the two code points.
   while (true) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,18 +51,23 @@ std::strong_ordering compare_natural_folded(std::string_view a, std::string_view
 // attorney lists put active records (rank 0) before archived ones (rank 1).
 template <class T, class Key, class Rank>
 void stable_sort_natural(std::vector<T>& items, Key key, Rank rank) {
+  // Small entries are sorted and the folded keys stay in place: moving four
+  // bytes per element is cheaper than moving strings through the merge sort.
   struct Entry {
     int rank;
-    std::string folded;
-    std::size_t index;
+    std::uint32_t index;
   };
+  std::vector<std::string> folded;
+  folded.reserve(items.size());
   std::vector<Entry> entries;
   entries.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    entries.push_back({static_cast<int>(rank(items[i])), normalize_search_text(key(items[i])), i});
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    folded.push_back(normalize_search_text(key(items[i])));
+    entries.push_back({static_cast<int>(rank(items[i])), static_cast<std::uint32_t>(i)});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [&folded](const Entry& x, const Entry& y) {
     if (x.rank != y.rank) return x.rank < y.rank;
-    return compare_natural_folded(x.folded, y.folded) < 0;
+    return compare_natural_folded(folded[x.index], folded[y.index]) < 0;
   });
   std::vector<T> sorted;
   sorted.reserve(items.size());
