@@ -4,6 +4,7 @@
 
 #include "services/vault/crypto.h"
 #include "services/vault/security_file.h"
+#include "support/test_files.h"
 
 namespace tavrilo::testing {
 
@@ -30,6 +31,13 @@ DataKey data_key_of(const fs::path& data_dir, const std::string& password) {
 void copy_tree(const fs::path& from, const fs::path& to) {
   fs::create_directories(to);
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> vault_entries(const fs::path& data_dir, bool recursive) {
+  std::vector<std::string> out;
+  for (auto& name : names_in(data_dir, recursive))
+    if (name != "logs" && !name.starts_with("logs/")) out.push_back(name);
+  return out;
 }
 
 std::string vault_state(Harness& h) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/harness.h"
 #include "state/secret.h"
@@ -20,6 +21,10 @@ DataKey data_key_of(const std::filesystem::path& data_dir, const std::string& pa
 
 // Copies a folder's content (recursively) into another folder.
 void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The entries of a data folder, as names_in gives them, without the "logs"
+// folder the back end writes from its start.
+std::vector<std::string> vault_entries(const std::filesystem::path& data_dir, bool recursive = false);
 
 // The vault state text of app_get_status ("" when the call failed).
 std::string vault_state(Harness& h);

@@ -38,7 +38,7 @@ TEST(VaultLifecycle, EmptySetupLockRestartUnlock) {
   EXPECT_EQ(recovery.size(), 64u);
   EXPECT_EQ(h.state().current_generation(), g0 + 1);
   EXPECT_EQ(status_of(h), ojson::parse(R"({"initialized":true,"unlocked":true,"vaultState":"UNLOCKED"})"));
-  EXPECT_EQ(names_in(h.data_dir()),
+  EXPECT_EQ(testing::vault_entries(h.data_dir()),
             (std::vector<std::string>{"Backups", "attachments", "security.json", "tavrilo.sqlite"}));
   EXPECT_TRUE(names_in(h.data_dir() / "attachments").empty());
 
@@ -112,7 +112,7 @@ TEST(VaultSetup, ValidationTable) {
     } else {
       EXPECT_EQ(error_code(r), c.expected) << c.args.dump();
       EXPECT_EQ(vault_state(h), "EMPTY") << c.args.dump();
-      EXPECT_TRUE(names_in(h.data_dir()).empty()) << c.args.dump();
+      EXPECT_TRUE(testing::vault_entries(h.data_dir()).empty()) << c.args.dump();
     }
   }
 }
@@ -150,7 +150,7 @@ TEST(VaultSetup, AlreadyInitializedCasesAndSetupAfterDeleteAll) {
     testing::put(h.data_dir() / "security.tmp", "{}");
     EXPECT_EQ(vault_state(h), "INCOMPLETE");
     EXPECT_EQ(error_code(h.call("app_initialize", init_args(kPassword, "Mona", "ar"))), "ALREADY_INITIALIZED");
-    EXPECT_EQ(names_in(h.data_dir()), std::vector<std::string>{"security.tmp"});
+    EXPECT_EQ(testing::vault_entries(h.data_dir()), std::vector<std::string>{"security.tmp"});
   }
   {
     Harness h;
@@ -263,13 +263,13 @@ TEST(VaultSetupFaults, EveryFailedStepLeavesAVaultTheUserCanGoOnWith) {
     h.restart();
     const std::string state = vault_state(h);
     if (state == "EMPTY") {
-      EXPECT_TRUE(names_in(h.data_dir()).empty()) << "step " << n << ": leftovers";
+      EXPECT_TRUE(testing::vault_entries(h.data_dir()).empty()) << "step " << n << ": leftovers";
       init_vault(h);
       EXPECT_EQ(vault_state(h), "UNLOCKED") << n;
     } else {
       ASSERT_EQ(state, "LOCKED") << "step " << n;
       ASSERT_TRUE(h.call("app_unlock", {{"password", kPassword}}).ok) << n;
-      EXPECT_EQ(names_in(h.data_dir()),
+      EXPECT_EQ(testing::vault_entries(h.data_dir()),
                 (std::vector<std::string>{"Backups", "attachments", "security.json", "tavrilo.sqlite"}))
           << n;
     }
@@ -293,7 +293,7 @@ TEST(VaultSetupFaults, CrashAtEveryStepLeavesTemporariesOrAFinishedVault) {
     if (state == "LOCKED") {
       EXPECT_TRUE(h.call("app_unlock", {{"password", kPassword}}).ok) << n;
     } else if (state == "INCOMPLETE") {
-      for (const auto& name : names_in(h.data_dir()))
+      for (const auto& name : testing::vault_entries(h.data_dir()))
         EXPECT_TRUE(name == "tavrilo.tmp" || name == "security.tmp") << n << ": " << name;
     } else {
       EXPECT_EQ(state, "EMPTY") << n;

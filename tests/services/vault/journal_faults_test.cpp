@@ -22,7 +22,6 @@ using testing::copy_tree;
 using testing::FaultPlan;
 using testing::Harness;
 using testing::kPassword;
-using testing::names_in;
 using testing::put;
 using testing::TempDir;
 using testing::vault_state;
@@ -87,10 +86,10 @@ TEST(JournalFaults, SetupReplay) {
       fixture, [](Harness& h) { (void)h.call("app_get_status"); },
       [&](Harness& h) {
         EXPECT_EQ(vault_state(h), "LOCKED");
-        EXPECT_EQ(names_in(h.data_dir(), true), finished);
+        EXPECT_EQ(testing::vault_entries(h.data_dir(), true), finished);
         // A second replay finds nothing to do and changes nothing.
         ASSERT_TRUE(apply_pending_operation(h.data_dir()).ok());
-        EXPECT_EQ(names_in(h.data_dir(), true), finished);
+        EXPECT_EQ(testing::vault_entries(h.data_dir(), true), finished);
         EXPECT_TRUE(unlocks(h, kPassword));
       });
 }
@@ -152,7 +151,8 @@ TEST(JournalFaults, DeleteAllReplay) {
       fixture, [](Harness& h) { (void)h.call("app_get_status"); },
       [&](Harness& h) {
         EXPECT_EQ(vault_state(h), "EMPTY");
-        EXPECT_EQ(names_in(h.data_dir(), true), (std::vector<std::string>{"logs/", "logs/tavrilo.log"}));
+        EXPECT_TRUE(testing::vault_entries(h.data_dir(), true).empty());
+        EXPECT_EQ(testing::slurp(h.data_dir() / "logs" / "tavrilo.log"), "log");
         testing::init_vault(h);
         EXPECT_EQ(vault_state(h), "UNLOCKED");
       });

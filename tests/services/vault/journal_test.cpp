@@ -171,7 +171,7 @@ TEST(VaultStatusStates, FixtureFoldersGiveTheSpecifiedStatusAndRepairs) {
     put(h.data_dir() / "tavrilo.tmp", "db");
     put(h.data_dir() / "security.tmp", "sec");
     EXPECT_EQ(vault_state(h), "INCOMPLETE");
-    EXPECT_EQ(names_in(h.data_dir()), (std::vector<std::string>{"security.tmp", "tavrilo.tmp"}));
+    EXPECT_EQ(testing::vault_entries(h.data_dir()), (std::vector<std::string>{"security.tmp", "tavrilo.tmp"}));
   }
   {
     auto h = harness_with(vault.data);  // a zero-length database beside a good header, session open
@@ -200,7 +200,7 @@ TEST(VaultStatusStates, FixtureFoldersGiveTheSpecifiedStatusAndRepairs) {
     make_setup_journal_state(h->data_dir());
     fs::rename(h->data_dir() / "tavrilo.tmp", h->data_dir() / "tavrilo.sqlite");
     EXPECT_EQ(vault_state(*h), "LOCKED");
-    EXPECT_EQ(names_in(h->data_dir()),
+    EXPECT_EQ(testing::vault_entries(h->data_dir()),
               (std::vector<std::string>{"Backups", "attachments", "security.json", "tavrilo.sqlite"}));
     h->restart();
     EXPECT_EQ(vault_state(*h), "LOCKED");
@@ -278,12 +278,12 @@ TEST(RestoreJournal, RollsForwardOnceAndAReplayChangesNothing) {
   const fs::path data = h->data_dir();
   auto committed = snapshot_and_commit_restore(data / "tavrilo.sqlite", data / "attachments", true);
   ASSERT_TRUE(committed.ok()) << committed.error().code() << committed.error().display();
-  const auto after = names_in(data, true);
+  const auto after = testing::vault_entries(data, true);
   EXPECT_EQ(snapshot_names(data), (std::vector<std::string>{"", "attachments/", "attachments/old-doc",
                                                             "database.sqlite", "security.json"}));
   EXPECT_EQ(slurp(data / "attachments" / "doc-1"), "document");
   ASSERT_TRUE(apply_pending_operation(data).ok());
-  EXPECT_EQ(names_in(data, true), after);
+  EXPECT_EQ(testing::vault_entries(data, true), after);
   EXPECT_EQ(error_code_of_unlock(*h, kPassword), "INVALID_PASSWORD");
   EXPECT_EQ(error_code_of_unlock(*h, kOtherPassword), "");
 }
