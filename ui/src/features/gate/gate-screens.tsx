@@ -17,6 +17,7 @@ import { Button } from "@/components/ui/button";
 import { Checkbox, Input } from "@/components/ui/input";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { error_message_for, parse_command_error } from "@/lib/commands/errors";
+import { clear_new_password_notice, use_new_password_notice } from "@/lib/commands/new-password";
 import { use_shown_recovery_key, use_unseen_recovery_key } from "@/lib/commands/recovery-key";
 import { as_language } from "@/lib/i18n";
 import { GATE_MUTATION_KEY, use_recover_mutation, use_setup_mutation, use_unlock_mutation } from "./api/vault";
@@ -177,13 +178,23 @@ interface BoundField {
   error: string | undefined;
 }
 
-function UnseenRecoveryKeyNotice() {
+/** What a lock kept the user from learning: a new password, a new recovery key. */
+function LockNotices() {
   const { t } = useTranslation();
-  const unseen = use_unseen_recovery_key();
-  if (!unseen) return null;
+  const new_password = use_new_password_notice();
+  const key_unseen = use_unseen_recovery_key();
+  return (
+    <>
+      {new_password && <Notice text={t("gate.passwordChangedWhileLocking")} />}
+      {key_unseen && <Notice text={t("gate.recoveryKeyUnseen")} />}
+    </>
+  );
+}
+
+function Notice({ text }: { text: string }) {
   return (
     <p role="status" className="rounded-lg border border-amber-500/50 bg-amber-500/10 px-4 py-3 text-sm">
-      {t("gate.recoveryKeyUnseen")}
+      {text}
     </p>
   );
 }
@@ -197,12 +208,13 @@ function UnlockForm({ onUnlocked, onSwitchToRecovery }: GateCallbacks) {
   const submit = form.handleSubmit(async ({ password }) => {
     await unlock.mutateAsync(password);
     unlock.reset();
+    clear_new_password_notice();
     onUnlocked();
   });
 
   return (
     <>
-      <UnseenRecoveryKeyNotice />
+      <LockNotices />
       <GuardedForm onSubmit={submit} className="flex flex-col gap-4">
         <Field label={t("gate.fields.password")} required error={error_text(form.formState.errors.password?.message)}>
           <PasswordInput autoFocus autoComplete="current-password" {...form.register("password")} />
@@ -229,9 +241,12 @@ function RecoveryForm({ onRecovered, onBackToUnlock }: GateCallbacks) {
 
   const submit = form.handleSubmit(async (values) => {
     // Spaces and dashes inside the key are the back end's to fold.
-    await recover.mutateAsync({ recoveryKey: values.recoveryKey.trim(), password: values.password });
+    const received = await recover.mutateAsync({ recoveryKey: values.recoveryKey.trim(), password: values.password });
     recover.reset();
-    onRecovered();
+    // A lock that came in between left the vault locked under the new
+    // password and took the page back to the unlock screen, where the notice
+    // raised on receiving the answer says which password opens it now.
+    if (!received.sessionChanged) onRecovered();
   });
 
   return (

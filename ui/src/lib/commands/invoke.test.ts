@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { install_fake_shell, app_error } from "@/testing/fake-shell";
 import { CommandClient } from "./client";
-import { invoke_command } from "./invoke";
+import { bump_session_generation, invoke_command, SESSION_CHANGING_COMMANDS } from "./invoke";
 
 const SESSION_CHANGED = { code: "APP_LOCKED", message: "Session changed.", details: null };
 
@@ -27,6 +27,20 @@ describe("invoke_command session guard", () => {
     shell.release("app_unlock");
     await expect(first).rejects.toEqual(SESSION_CHANGED);
     await expect(second).resolves.toBeNull();
+  });
+
+  // A set-up, a recovery, a password change and a key replacement are in
+  // force when they answer; every other session change is undone or
+  // overtaken by the one that came in between.
+  const DELIVERED_AFTER_A_LOCK = new Set(["app_initialize", "app_recover_access", "app_change_password", "app_replace_recovery_key"]);
+
+  it.each([...SESSION_CHANGING_COMMANDS])("%s: its answer after a vault-locked event is delivered only when it is a change in force", async (cmd) => {
+    const shell = install_fake_shell().on(cmd, { done: cmd }).hold(cmd);
+    const answer = invoke_command(cmd, {});
+    bump_session_generation();
+    shell.release(cmd);
+    if (DELIVERED_AFTER_A_LOCK.has(cmd)) await expect(answer).resolves.toEqual({ done: cmd });
+    else await expect(answer).rejects.toEqual(SESSION_CHANGED);
   });
 
   it("passes a failure on as received even after a session change", async () => {

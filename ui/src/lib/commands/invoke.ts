@@ -1,7 +1,8 @@
 // The one road from the page to the back end. Every call remembers the session
 // it was sent in: a successful answer that arrives after the session changed
 // (lock, unlock, restore, deletion of everything) is dropped, so a screen never
-// shows data of a session that has ended.
+// shows data of a session that has ended. The few commands whose success is a
+// change already in force are the exception (below).
 
 import { bridge_invoke } from "@/lib/bridge";
 import type { CommandErrorBody } from "./types";
@@ -17,12 +18,20 @@ export const SESSION_CHANGING_COMMANDS: ReadonlySet<string> = new Set([
   "deletion_commit",
 ]);
 
-// Their answer is a new recovery key that is in force from that moment (any
-// earlier key no longer opens the vault). Dropping it would leave the user
-// without a working key and report a failure for a change that happened, so
-// it is always delivered; the caller sees from the session generation whether
-// a session change came in between and decides how to show it.
-const KEY_MAKING_COMMANDS: ReadonlySet<string> = new Set(["app_initialize", "app_replace_recovery_key"]);
+// Their success is a change that is in force when the answer comes, whatever
+// happened to the session meanwhile: set-up and key replacement answer with a
+// new recovery key (any earlier key no longer opens the vault), recovery and
+// password change have sealed the vault under a new password (the old one no
+// longer opens it; after a lock the vault simply stays locked). Dropping such
+// an answer would report a failure for a change that happened, so it is
+// always delivered; the caller sees from the session generation whether a
+// session change came in between and decides how to show it.
+const COMMITTED_CHANGE_COMMANDS: ReadonlySet<string> = new Set([
+  "app_initialize",
+  "app_replace_recovery_key",
+  "app_recover_access",
+  "app_change_password",
+]);
 
 let session_generation = 0;
 
@@ -43,6 +52,25 @@ export async function invoke_command<T>(name: string, args?: object): Promise<T>
   const sent_in = session_generation;
   // A failure is passed on exactly as received, even after a session change.
   const result = await bridge_invoke(name, args ?? {});
-  if (session_generation !== sent_in && !KEY_MAKING_COMMANDS.has(name)) throw session_changed_error();
+  if (session_generation !== sent_in && !COMMITTED_CHANGE_COMMANDS.has(name)) throw session_changed_error();
   return result as T;
+}
+
+export interface WatchedAnswer<T> {
+  result: T;
+  /** A session change came between sending and the answer. */
+  sessionChanged: boolean;
+}
+
+/**
+ * Sends a command whose answer is always delivered and tells whether the
+ * session changed before it came. The client counts the call's own session
+ * change synchronously, so the generation read right after sending is the
+ * one the call went out in.
+ */
+export async function send_watching_session<T>(send: () => Promise<T>): Promise<WatchedAnswer<T>> {
+  const answer = send();
+  const sent_in = session_generation;
+  const result = await answer;
+  return { result, sessionChanged: session_generation !== sent_in };
 }

@@ -20,14 +20,6 @@ describe("answers that carry a new recovery key", () => {
     await expect(answer).resolves.toEqual({ recoveryKey: KEY });
   });
 
-  it("still drops the result of other session-changing commands after a lock", async () => {
-    const shell = install_fake_shell().on("app_change_password", null).on("app_lock", null).hold("app_change_password");
-    const answer = CommandClient.changePassword("old password", "new password 12");
-    await CommandClient.lock();
-    shell.release("app_change_password");
-    await expect(answer).rejects.toMatchObject({ code: "APP_LOCKED", message: "Session changed." });
-  });
-
   it("reports an undisturbed answer as such and raises no notice", async () => {
     install_fake_shell().on("app_replace_recovery_key", { recoveryKey: KEY });
     await expect(receive_recovery_key(() => CommandClient.replaceRecoveryKey("pw"))).resolves.toEqual({

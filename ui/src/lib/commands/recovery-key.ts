@@ -6,8 +6,9 @@
 // then keeps a plain notice, never the key itself, so that the unlock screen
 // and the security settings say that a key was made and has to be replaced.
 
-import { useEffect, useRef, useSyncExternalStore } from "react";
-import { current_session_generation } from "./invoke";
+import { useEffect, useRef } from "react";
+import { send_watching_session } from "./invoke";
+import { create_notice, use_notice } from "./notice";
 import type { InitializeResult } from "./types";
 
 export interface ReceivedRecoveryKey {
@@ -16,37 +17,24 @@ export interface ReceivedRecoveryKey {
   sessionChanged: boolean;
 }
 
-let unseen = false;
-const listeners = new Set<() => void>();
-
-function set_unseen(value: boolean): void {
-  if (unseen === value) return;
-  unseen = value;
-  for (const listener of listeners) listener();
-}
+const unseen = create_notice();
 
 /** A recovery key was made that the user may never have seen. */
 export function mark_recovery_key_unseen(): void {
-  set_unseen(true);
+  unseen.raise();
 }
 
 /** The user has seen a recovery key and confirmed that it is kept safe. */
 export function clear_unseen_recovery_key(): void {
-  set_unseen(false);
+  unseen.clear();
 }
 
 export function is_recovery_key_unseen(): boolean {
-  return unseen;
+  return unseen.raised();
 }
 
 export function use_unseen_recovery_key(): boolean {
-  return useSyncExternalStore(
-    (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    () => unseen,
-  );
+  return use_notice(unseen);
 }
 
 /**
@@ -78,12 +66,7 @@ export function use_shown_recovery_key(): { confirm: () => void } {
  * the caller manages to show afterwards.
  */
 export async function receive_recovery_key(send: () => Promise<InitializeResult>): Promise<ReceivedRecoveryKey> {
-  // The command client counts the session change of the call synchronously,
-  // so the generation read right after sending is the one the call went out in.
-  const answer = send();
-  const sent_in = current_session_generation();
-  const { recoveryKey } = await answer;
-  const sessionChanged = current_session_generation() !== sent_in;
+  const { result, sessionChanged } = await send_watching_session(send);
   if (sessionChanged) mark_recovery_key_unseen();
-  return { recoveryKey, sessionChanged };
+  return { recoveryKey: result.recoveryKey, sessionChanged };
 }

@@ -4,6 +4,7 @@
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { CommandClient } from "@/lib/commands/client";
 import { QUERY_KEYS } from "@/lib/commands/cache";
+import { receive_new_password } from "@/lib/commands/new-password";
 import { receive_recovery_key } from "@/lib/commands/recovery-key";
 import type { Language } from "@/lib/commands/types";
 
@@ -39,7 +40,7 @@ export function use_recover_mutation() {
   return useMutation({
     mutationKey: [...GATE_MUTATION_KEY, "recover"],
     mutationFn: ({ recoveryKey, password }: { recoveryKey: string; password: string }) =>
-      CommandClient.recover(recoveryKey, password),
+      receive_new_password(() => CommandClient.recover(recoveryKey, password)),
     onSuccess: () => client.invalidateQueries({ queryKey: QUERY_KEYS.appStatus }),
   });
 }

@@ -5,6 +5,7 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { CommandClient } from "@/lib/commands/client";
 import { app_status_query, QUERY_KEYS } from "@/lib/commands/cache";
+import { receive_new_password } from "@/lib/commands/new-password";
 import type { AppSettings, LawyerProfileDto, SettingsUpdateInput } from "@/lib/commands/types";
 
 /** How often the page asks whether the tray exists while it is shown. */
@@ -66,9 +67,11 @@ export function use_update_profile() {
   });
 }
 
+/** The new password is in force once this succeeds, even when a lock came in between. */
 export function use_change_password() {
   return useMutation({
-    mutationFn: ({ current, next }: { current: string; next: string }) => CommandClient.changePassword(current, next),
+    mutationFn: ({ current, next }: { current: string; next: string }) =>
+      receive_new_password(() => CommandClient.changePassword(current, next)),
   });
 }
 
