@@ -1,0 +1,191 @@
+// Cache keys of command results and the rules that mark them stale. Keys are
+// arrays matched as prefixes: invalidating ["cases", id] also marks that
+// case's summary, account and relationships stale.
+
+import type { QueryClient, QueryKey } from "@tanstack/react-query";
+import { CommandClient } from "./client";
+import type { Id, VaultStatus } from "./types";
+
+type Area = "hearings" | "tasks" | "payments" | "expenses" | "attachments";
+
+export const QUERY_KEYS = {
+  appStatus: ["app-status"] as const,
+  settings: ["settings"] as const,
+  profile: ["profile"] as const,
+  trayAvailable: ["tray-available"] as const,
+  latestSuccessfulBackup: ["backups", "latest-successful"] as const,
+  formSuggestions: (kind?: string) => (kind === undefined ? ["form-suggestions"] : ["form-suggestions", kind]),
+
+  clients: ["clients"] as const,
+  clientList: (filter: unknown) => ["clients", "list", filter] as const,
+  client: (id: Id) => ["clients", id] as const,
+  clientAccount: (id: Id) => ["clients", id, "account"] as const,
+  clientRelationships: (id: Id) => ["clients", id, "relationships"] as const,
+
+  cases: ["cases"] as const,
+  caseList: (filter: unknown) => ["cases", "list", filter] as const,
+  case: (id: Id) => ["cases", id] as const,
+  caseSummary: (id: Id) => ["cases", id, "summary"] as const,
+  caseAccount: (id: Id) => ["cases", id, "account"] as const,
+  caseRelationships: (id: Id) => ["cases", id, "relationships"] as const,
+
+  powersOfAttorney: ["powers-of-attorney"] as const,
+  powerOfAttorneyList: (filter: unknown) => ["powers-of-attorney", "list", filter] as const,
+  powerOfAttorney: (id: Id) => ["powers-of-attorney", id] as const,
+
+  area: (area: Area) => [area] as const,
+  areaList: (area: Area, filter: unknown) => [area, "list", filter] as const,
+
+  agenda: ["agenda"] as const,
+  today: ["today"] as const,
+  todaySummary: (date: string) => ["today", "summary", date] as const,
+  search: ["search"] as const,
+  searchResults: (query: string) => ["search", "results", query] as const,
+} as const;
+
+export const LOCKED_STATUS: VaultStatus = { initialized: true, unlocked: false, vaultState: "LOCKED" };
+
+/** The status query, shared by the application root and the lock reset. */
+export const app_status_query = {
+  queryKey: QUERY_KEYS.appStatus,
+  queryFn: () => CommandClient.status(),
+};
+
+export type WriteOperation =
+  | { kind: "permanentDeletion" }
+  | { kind: "clientOrPowerOfAttorney" }
+  | { kind: "payment"; caseId: Id; payerClientId: Id }
+  | { kind: "hearing"; caseId: Id }
+  | { kind: "taskCompletion"; caseId?: Id | null; clientId?: Id | null }
+  | { kind: "powerOfAttorneyOrCaseClient"; powerOfAttorneyId?: Id | null; caseId?: Id | null; clientId?: Id | null }
+  | { kind: "attachment"; caseId?: Id | null; clientId?: Id | null; powerOfAttorneyId?: Id | null }
+  | { kind: "expense"; caseId?: Id | null; clientId?: Id | null }
+  | { kind: "feeAgreement"; caseId: Id };
+
+function is_account_key(key: QueryKey): boolean {
+  return (key[0] === "cases" || key[0] === "clients") && key[2] === "account";
+}
+
+export function invalidate_accounts(client: QueryClient): Promise<void> {
+  return client.invalidateQueries({ predicate: (query) => is_account_key(query.queryKey) });
+}
+
+function invalidate_all(client: QueryClient, keys: ReadonlyArray<QueryKey>): Promise<void> {
+  return Promise.all(keys.map((queryKey) => client.invalidateQueries({ queryKey }))).then(() => undefined);
+}
+
+function given(...keys: Array<QueryKey | false | null | undefined | "">): QueryKey[] {
+  return keys.filter((key): key is QueryKey => Array.isArray(key));
+}
+
+/**
+ * Marks stale what a write changed. The first two operations resolve once
+ * every refetch has finished (their screens wait for it); the others only
+ * start the refetches.
+ */
+export function invalidate_after_write(client: QueryClient, operation: WriteOperation): Promise<void> {
+  switch (operation.kind) {
+    case "permanentDeletion":
+      return invalidate_all(client, [
+        QUERY_KEYS.clients,
+        QUERY_KEYS.cases,
+        QUERY_KEYS.powersOfAttorney,
+        ["hearings"],
+        ["tasks"],
+        ["payments"],
+        ["expenses"],
+        ["attachments"],
+        QUERY_KEYS.search,
+        QUERY_KEYS.today,
+        QUERY_KEYS.agenda,
+        QUERY_KEYS.latestSuccessfulBackup,
+        ["form-suggestions"],
+      ]);
+    case "clientOrPowerOfAttorney":
+      return invalidate_all(client, [
+        QUERY_KEYS.clients,
+        QUERY_KEYS.cases,
+        QUERY_KEYS.powersOfAttorney,
+        QUERY_KEYS.search,
+      ]);
+    case "payment":
+      void invalidate_all(client, [
+        ["payments"],
+        QUERY_KEYS.caseAccount(operation.caseId),
+        QUERY_KEYS.clientAccount(operation.payerClientId),
+      ]);
+      void invalidate_accounts(client);
+      return Promise.resolve();
+    case "hearing":
+      void invalidate_all(client, [
+        ["hearings"],
+        QUERY_KEYS.caseSummary(operation.caseId),
+        QUERY_KEYS.today,
+        QUERY_KEYS.agenda,
+      ]);
+      return Promise.resolve();
+    case "taskCompletion":
+      void invalidate_all(client, [
+        ["tasks"],
+        QUERY_KEYS.today,
+        QUERY_KEYS.agenda,
+        ...given(operation.caseId && QUERY_KEYS.case(operation.caseId), operation.clientId && QUERY_KEYS.client(operation.clientId)),
+      ]);
+      return Promise.resolve();
+    case "powerOfAttorneyOrCaseClient":
+      void invalidate_all(client, [
+        QUERY_KEYS.powersOfAttorney,
+        ...given(
+          operation.powerOfAttorneyId && QUERY_KEYS.powerOfAttorney(operation.powerOfAttorneyId),
+          operation.caseId && QUERY_KEYS.case(operation.caseId),
+          operation.clientId && QUERY_KEYS.client(operation.clientId),
+        ),
+        QUERY_KEYS.search,
+      ]);
+      return Promise.resolve();
+    case "attachment":
+      void invalidate_all(client, [
+        ["attachments"],
+        ...given(
+          operation.caseId && QUERY_KEYS.case(operation.caseId),
+          operation.clientId && QUERY_KEYS.client(operation.clientId),
+          operation.powerOfAttorneyId && QUERY_KEYS.powerOfAttorney(operation.powerOfAttorneyId),
+        ),
+      ]);
+      return Promise.resolve();
+    case "expense":
+      void invalidate_all(client, [
+        ["expenses"],
+        ...given(
+          operation.caseId && QUERY_KEYS.caseAccount(operation.caseId),
+          operation.clientId && QUERY_KEYS.clientAccount(operation.clientId),
+        ),
+      ]);
+      void invalidate_accounts(client);
+      return Promise.resolve();
+    case "feeAgreement":
+      void invalidate_accounts(client);
+      void invalidate_all(client, [QUERY_KEYS.caseAccount(operation.caseId)]);
+      return Promise.resolve();
+  }
+}
+
+function is_app_status(key: QueryKey): boolean {
+  return key.length === 1 && key[0] === QUERY_KEYS.appStatus[0];
+}
+
+/**
+ * Empties the cache after a lock so nothing of the ended session stays in
+ * memory, shows the unlock screen at once and asks the back end for the
+ * real status.
+ */
+export async function reset_to_locked(client: QueryClient): Promise<void> {
+  // Cancelling takes effect at once; the status is set in the same tick so
+  // the unlock screen follows without waiting for anything.
+  const cancelled = client.cancelQueries();
+  client.setQueryData<VaultStatus>(QUERY_KEYS.appStatus, LOCKED_STATUS);
+  client.removeQueries({ predicate: (query) => !is_app_status(query.queryKey) });
+  client.getMutationCache().clear();
+  await cancelled;
+  await client.fetchQuery({ ...app_status_query, staleTime: 0 });
+}

@@ -1,0 +1,73 @@
+import { describe, expect, it } from "vitest";
+import { install_fake_shell, app_error } from "@/testing/fake-shell";
+import { CommandClient } from "./client";
+import { invoke_command } from "./invoke";
+
+const SESSION_CHANGED = { code: "APP_LOCKED", message: "Session changed.", details: null };
+
+describe("invoke_command session guard", () => {
+  it("drops a list result that arrives after a lock was sent", async () => {
+    const shell = install_fake_shell().on("case_list", [{ id: "c1" }]).on("app_lock", null).hold("case_list");
+    const list = CommandClient.caseList({});
+    await CommandClient.lock();
+    shell.release("case_list");
+    await expect(list).rejects.toEqual(SESSION_CHANGED);
+  });
+
+  it("delivers the result of an unlock when no other session change happened", async () => {
+    install_fake_shell().on("app_unlock", null);
+    await expect(CommandClient.unlock("correct horse battery")).resolves.toBeNull();
+  });
+
+  it("drops the first of two overlapping unlocks and delivers the second", async () => {
+    const shell = install_fake_shell().on("app_unlock", null).hold("app_unlock");
+    const first = CommandClient.unlock("one");
+    const second = CommandClient.unlock("two");
+    shell.release("app_unlock");
+    shell.release("app_unlock");
+    await expect(first).rejects.toEqual(SESSION_CHANGED);
+    await expect(second).resolves.toBeNull();
+  });
+
+  it("passes a failure on as received even after a session change", async () => {
+    const failure = app_error("CASE_NOT_FOUND");
+    const shell = install_fake_shell().on("case_get", () => {
+      throw failure;
+    }).on("app_lock", null).hold("case_get");
+    const get = CommandClient.caseGet("x");
+    await CommandClient.lock();
+    shell.release("case_get");
+    await expect(get).rejects.toBe(failure);
+  });
+
+  it("keeps results of commands that are not session changing across each other", async () => {
+    const shell = install_fake_shell().on("client_list", []).on("case_list", []).hold("client_list");
+    const clients = CommandClient.clientList({});
+    await CommandClient.caseList({});
+    shell.release("client_list");
+    await expect(clients).resolves.toEqual([]);
+  });
+
+  it("rejects every command with a plain text outside the shell", async () => {
+    await expect(invoke_command("app_get_status")).rejects.toEqual(expect.any(String));
+  });
+});
+
+describe("CommandClient arguments", () => {
+  it.each([
+    ["status", () => CommandClient.status(), "app_get_status", {}],
+    ["recover", () => CommandClient.recover("k", "p"), "app_recover_access", { recoveryKey: "k", newPassword: "p" }],
+    ["updateProfile", () => CommandClient.updateProfile({ fullName: "a", barNumber: null, phone: null, officeAddress: null, defaultCurrency: "EGP" }), "profile_update", { profile: { fullName: "a", barNumber: null, phone: null, officeAddress: null, defaultCurrency: "EGP" } }],
+    ["powerOfAttorneyList", () => CommandClient.powerOfAttorneyList(), "power_of_attorney_list", { input: {} }],
+    ["hearingList", () => CommandClient.hearingList(), "hearing_list", { input: {} }],
+    ["createExport", () => CommandClient.createExport(null, "2026-10-03-0915"), "export_create", { caseId: null, stamp: "2026-10-03-0915" }],
+    ["prepareBackupRestore", () => CommandClient.prepareBackupRestore("t", null), "backup_prepare_restore", { token: "t", credential: null }],
+    ["dashboardSummary", () => CommandClient.dashboardSummary("2026-10-03"), "dashboard_get_summary", { today: "2026-10-03" }],
+    ["searchGlobal", () => CommandClient.searchGlobal("أحمد"), "search_global", { query: "أحمد" }],
+    ["financeClientSummary", () => CommandClient.financeClientSummary("id1"), "finance_client_summary", { id: "id1" }],
+  ] as const)("%s sends its command with its argument keys", async (_name, run, cmd, args) => {
+    const shell = install_fake_shell().on(cmd, null);
+    await run();
+    expect(shell.calls).toEqual([{ cmd, args }]);
+  });
+});

@@ -1,0 +1,12 @@
+import type { ReactNode } from "react";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { render } from "@testing-library/react";
+import { create_query_client } from "@/app/query-client";
+
+export function test_query_client(): QueryClient {
+  return create_query_client();
+}
+
+export function render_with_client(ui: ReactNode, client: QueryClient = test_query_client()) {
+  return { client, ...render(<QueryClientProvider client={client}>{ui}</QueryClientProvider>) };
+}

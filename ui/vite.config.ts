@@ -1,0 +1,58 @@
+/// <reference types="vitest/config" />
+import { copyFileSync, mkdirSync } from "node:fs";
+import { createRequire } from "node:module";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+import { defineConfig, type Plugin } from "vite";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const require = createRequire(import.meta.url);
+
+// The desktop shell embeds a fixed set of files (index.html, one script, one
+// style sheet, two fonts, the logo). The fonts come from @fontsource/cairo and
+// are copied under fixed names into public/, so the style sheet can name them
+// with plain absolute URLs and Vite copies them into dist/ unchanged.
+function cairoFonts(): Plugin {
+  const fonts: Array<[string, string]> = [
+    ["cairo-arabic-400-normal.woff2", "cairo-arabic.woff2"],
+    ["cairo-latin-400-normal.woff2", "cairo-latin.woff2"],
+  ];
+  return {
+    name: "qaderly-cairo-fonts",
+    configResolved() {
+      const source = join(dirname(require.resolve("@fontsource/cairo/package.json")), "files");
+      const target = join(here, "public", "fonts");
+      mkdirSync(target, { recursive: true });
+      for (const [from, to] of fonts) copyFileSync(join(source, from), join(target, to));
+    },
+  };
+}
+
+export default defineConfig({
+  plugins: [cairoFonts(), react(), tailwindcss()],
+  resolve: { alias: { "@": join(here, "src") } },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    cssCodeSplit: false,
+    modulePreload: false,
+    assetsInlineLimit: 0,
+    sourcemap: false,
+    rolldownOptions: {
+      output: {
+        codeSplitting: false,
+        entryFileNames: "assets/[name]-[hash].js",
+        assetFileNames: "assets/[name]-[hash][extname]",
+      },
+    },
+  },
+  test: {
+    environment: "jsdom",
+    globals: false,
+    setupFiles: ["./src/testing/setup.ts"],
+    css: false,
+    restoreMocks: true,
+  },
+});
