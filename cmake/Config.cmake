@@ -8,3 +8,4 @@ set(QADERLY_CONTACT_WEBSITE "https://example.invalid" CACHE STRING "Developer co
 set(QADERLY_CONTACT_FACEBOOK "https://www.facebook.com/example.invalid" CACHE STRING "Developer contact: Facebook page")
 configure_file("${PROJECT_SOURCE_DIR}/src/config/build_settings.h.in"
                "${CMAKE_BINARY_DIR}/generated/config/build_settings.h" @ONLY)
+include("${CMAKE_CURRENT_LIST_DIR}/TrayLocales.cmake")

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/data_dir.h"
+#include "tray/tray.h"
 
 namespace tavrilo {
 
@@ -17,6 +18,7 @@ Application::~Application() { shut_down(); }
 
 Status Application::setup() {
   QX_TRY(ensure_data_dir(app_));
+  build_tray(app_);  // never fails start-up
   return {};
 }
 
