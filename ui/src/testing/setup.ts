@@ -1,10 +1,17 @@
-import { afterEach } from "vitest";
+import { afterEach, beforeAll } from "vitest";
 import { cleanup } from "@testing-library/react";
 import { i18n } from "@/lib/i18n";
 import { uninstall_fake_shell } from "./fake-shell";
+
+// jsdom has no layout: scrolling is a no-op here.
+beforeAll(() => {
+  window.scrollTo = () => undefined;
+});
 
 afterEach(async () => {
   cleanup();
   uninstall_fake_shell();
   if (i18n.language !== "ar") await i18n.changeLanguage("ar");
+  document.documentElement.setAttribute("data-theme", "system");
+  window.history.replaceState(null, "", "/");
 });

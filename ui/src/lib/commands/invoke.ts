@@ -17,6 +17,13 @@ export const SESSION_CHANGING_COMMANDS: ReadonlySet<string> = new Set([
   "deletion_commit",
 ]);
 
+// Their answer is a new recovery key that is in force from that moment (any
+// earlier key no longer opens the vault). Dropping it would leave the user
+// without a working key and report a failure for a change that happened, so
+// it is always delivered; the caller sees from the session generation whether
+// a session change came in between and decides how to show it.
+const KEY_MAKING_COMMANDS: ReadonlySet<string> = new Set(["app_initialize", "app_replace_recovery_key"]);
+
 let session_generation = 0;
 
 export function bump_session_generation(): void {
@@ -36,6 +43,6 @@ export async function invoke_command<T>(name: string, args?: object): Promise<T>
   const sent_in = session_generation;
   // A failure is passed on exactly as received, even after a session change.
   const result = await bridge_invoke(name, args ?? {});
-  if (session_generation !== sent_in) throw session_changed_error();
+  if (session_generation !== sent_in && !KEY_MAKING_COMMANDS.has(name)) throw session_changed_error();
   return result as T;
 }

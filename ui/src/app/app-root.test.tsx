@@ -1,0 +1,181 @@
+import { describe, expect, it } from "vitest";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { BrowserRouter } from "react-router";
+import ar from "@/locales/ar.json";
+import en from "@/locales/en.json";
+import type { AppSettings, VaultStatus } from "@/lib/commands/types";
+import { QUERY_KEYS } from "@/lib/commands/cache";
+import { app_error, install_fake_shell, type FakeShell } from "@/testing/fake-shell";
+import { render_with_client } from "@/testing/render";
+import { Gate } from "./app-root";
+
+const EMPTY: VaultStatus = { initialized: false, unlocked: false, vaultState: "EMPTY" };
+const LOCKED: VaultStatus = { initialized: true, unlocked: false, vaultState: "LOCKED" };
+const UNLOCKED: VaultStatus = { initialized: true, unlocked: true, vaultState: "UNLOCKED" };
+const SETTINGS: AppSettings = {
+  language: "ar",
+  theme: "dark",
+  dateFormat: "dd/MM/yyyy",
+  weekStartsOn: 6,
+  usageCountersEnabled: false,
+  lockTimeoutMinutes: 15,
+  keepRunningInTray: true,
+};
+
+function shell_with(status: VaultStatus | (() => unknown)): FakeShell {
+  return install_fake_shell()
+    .on("app_get_status", status)
+    .on("settings_get", SETTINGS)
+    .on("settings_update", (args: Record<string, unknown>) => ({ ...SETTINGS, ...(args.input as object) }))
+    .on("app_lock", null);
+}
+
+function start(path = "/") {
+  window.history.replaceState(null, "", path);
+  return render_with_client(
+    <BrowserRouter>
+      <Gate />
+    </BrowserRouter>,
+  );
+}
+
+// The sidebar and the top bar both offer the lock.
+const lock_button = async () => (await screen.findAllByRole("button", { name: ar.app.lockButton }))[0]!;
+
+const gate_screen = () => document.querySelector("[data-gate]")?.getAttribute("data-gate");
+
+describe("application root", () => {
+  it.each([
+    [EMPTY, "setup"],
+    [LOCKED, "unlock"],
+  ])("shows the gate screen the status asks for", async (status, expected) => {
+    shell_with(status);
+    start();
+    expect(screen.getByRole("status", { name: ar.app.loading })).toBeTruthy();
+    await waitFor(() => expect(gate_screen()).toBe(expected));
+  });
+
+  it("shows the application while unlocked, with the settings' theme", async () => {
+    const shell = shell_with(UNLOCKED);
+    start();
+    expect(await screen.findAllByRole("link", { name: ar.nav.today })).not.toHaveLength(0);
+    await waitFor(() => expect(document.documentElement.getAttribute("data-theme")).toBe("dark"));
+    expect(shell.calls_of("settings_get")).toHaveLength(1);
+  });
+
+  it("shows the not-found page with its way back to today", async () => {
+    shell_with(UNLOCKED);
+    start("/no/such/page");
+    expect(await screen.findByRole("heading", { level: 2, name: ar.app.notFound.title })).toBeTruthy();
+    expect(screen.getByRole("link", { name: ar.app.notFound.returnToToday }).getAttribute("href")).toBe("/");
+  });
+
+  it("shows a failed status with the start-up text and retries on request", async () => {
+    let answer: () => unknown = () => {
+      throw { unexpected: true };
+    };
+    shell_with(() => answer());
+    start();
+    expect(await screen.findByText(ar.app.startupError)).toBeTruthy();
+    answer = () => LOCKED;
+    await userEvent.click(screen.getByRole("button", { name: ar.app.retry }));
+    await waitFor(() => expect(gate_screen()).toBe("unlock"));
+  });
+
+  it("blocks an interrupted or incomplete vault, offering no restore while the restore flow is absent", async () => {
+    shell_with({ ...LOCKED, vaultState: "INTERRUPTED" });
+    const first = start();
+    expect(await screen.findByText(ar.errors.VAULT_INTERRUPTED)).toBeTruthy();
+    expect(screen.queryByRole("button", { name: ar.gate.restoreFromBackup })).toBeNull();
+    first.unmount();
+
+    shell_with({ ...LOCKED, vaultState: "INCOMPLETE" });
+    start();
+    expect(await screen.findByText(ar.errors.VAULT_INCOMPLETE)).toBeTruthy();
+    expect(screen.queryByRole("button", { name: ar.gate.restoreFromBackup })).toBeNull();
+  });
+
+  it("goes to the unlock screen on the lock button and on a vault-locked event", async () => {
+    let status = UNLOCKED;
+    const shell = shell_with(() => status);
+    shell.on("app_lock", () => {
+      status = LOCKED;
+      return null;
+    });
+    const { client } = start();
+    await userEvent.click(await lock_button());
+    await waitFor(() => expect(gate_screen()).toBe("unlock"));
+    expect(shell.calls_of("app_lock")).toHaveLength(1);
+    expect(client.getQueryData(QUERY_KEYS.settings)).toBeUndefined();
+
+    status = UNLOCKED;
+    await act(() => client.invalidateQueries({ queryKey: QUERY_KEYS.appStatus }));
+    await lock_button();
+    status = LOCKED;
+    act(() => shell.emit("vault-locked"));
+    await waitFor(() => expect(gate_screen()).toBe("unlock"));
+  });
+
+  it("keeps the shell and shows the default error when locking fails", async () => {
+    const shell = shell_with(UNLOCKED);
+    shell.on("app_lock", () => {
+      throw app_error("OPERATION_BUSY");
+    });
+    start();
+    await userEvent.click(await lock_button());
+    expect(await screen.findByText(ar.app.defaultError)).toBeTruthy();
+    expect(await lock_button()).toBeTruthy();
+  });
+
+  it("keeps a language chosen on the unlock screen and stores it after unlocking", async () => {
+    let status = LOCKED;
+    const shell = shell_with(() => status);
+    const { client } = start();
+    await waitFor(() => expect(gate_screen()).toBe("unlock"));
+    await userEvent.click(screen.getByRole("button", { name: "English" }));
+    expect(document.documentElement.lang).toBe("en");
+
+    status = UNLOCKED;
+    await act(() => client.invalidateQueries({ queryKey: QUERY_KEYS.appStatus }));
+    await waitFor(() => expect(shell.calls_of("settings_update")).toHaveLength(1));
+    expect(shell.calls_of("settings_update")[0]?.args.input).toMatchObject({ language: "en", theme: "dark", lockTimeoutMinutes: 15 });
+    expect(document.documentElement.lang).toBe("en");
+    expect(await screen.findAllByRole("link", { name: en.nav.today })).not.toHaveLength(0);
+  });
+
+  it("follows the stored language after unlocking", async () => {
+    const shell = shell_with(UNLOCKED);
+    shell.on("settings_get", { ...SETTINGS, language: "en" });
+    start();
+    await waitFor(() => expect(document.documentElement.dir).toBe("ltr"));
+    expect(shell.calls_of("settings_update")).toHaveLength(0);
+  });
+
+  it("opens the search palette with Ctrl+K, also from a form field", async () => {
+    shell_with(UNLOCKED);
+    start();
+    await lock_button();
+    const field = document.createElement("input");
+    document.body.appendChild(field);
+    field.focus();
+    fireEvent.keyDown(field, { key: "K", ctrlKey: true });
+    expect(await screen.findByRole("dialog", { name: ar.search.paletteTitle })).toBeTruthy();
+    field.remove();
+  });
+
+  it("lists the create menu entries in order", async () => {
+    shell_with(UNLOCKED);
+    start();
+    await userEvent.click(await screen.findByRole("button", { name: ar.app.add }));
+    const menu = await screen.findByRole("menu");
+    expect(within(menu).getAllByRole("menuitem").map((item) => item.textContent)).toEqual([
+      ar.dashboard.addClient,
+      ar.dashboard.addCase,
+      ar.app.addHearing,
+      ar.app.addTask,
+    ]);
+    await userEvent.click(within(menu).getByText(ar.app.addTask));
+    await waitFor(() => expect(window.location.pathname + window.location.search).toBe("/tasks?create=task"));
+  });
+});

@@ -1,0 +1,248 @@
+// The frame around every screen while the vault is open: sidebar, top bar,
+// workspace, footer, the drawer of narrow windows and the search palette.
+
+import { useEffect, useState, type ReactNode } from "react";
+import { Link, NavLink, useLocation, useNavigate } from "react-router";
+import { useTranslation } from "react-i18next";
+import { DeveloperContacts } from "@/components/developer-contacts";
+import { LanguageSwitcher } from "@/components/language-switcher";
+import { Button } from "@/components/ui/button";
+import { DialogClose, DialogPopup, DialogRoot, DialogTitle, SheetPopup } from "@/components/ui/dialog";
+import { Icon } from "@/components/ui/icon";
+import { Menu, MenuItem } from "@/components/ui/menu";
+import { cn } from "@/lib/cn";
+import { AppRoutes } from "./routes";
+import { DEFAULT_LOCK_TIMEOUT_MINUTES, use_idle_lock } from "./use-idle-lock";
+
+interface NavItem {
+  to: string;
+  label: string;
+  icon: string;
+}
+
+export const NAVIGATION: ReadonlyArray<{ group: string; items: readonly NavItem[] }> = [
+  {
+    group: "nav.groups.daily",
+    items: [
+      { to: "/", label: "nav.today", icon: "home" },
+      { to: "/calendar", label: "nav.agenda", icon: "calendar" },
+      { to: "/tasks", label: "nav.tasks", icon: "tasks" },
+    ],
+  },
+  {
+    group: "nav.groups.records",
+    items: [
+      { to: "/clients", label: "nav.clients", icon: "clients" },
+      { to: "/cases", label: "nav.cases", icon: "cases" },
+      { to: "/powers-of-attorney", label: "nav.powersOfAttorney", icon: "poa" },
+      { to: "/attachments", label: "nav.documents", icon: "documents" },
+    ],
+  },
+  {
+    group: "nav.groups.office",
+    items: [
+      { to: "/finances", label: "nav.finances", icon: "finances" },
+      { to: "/settings", label: "nav.settings", icon: "settings" },
+    ],
+  },
+];
+
+const CREATE_MENU: ReadonlyArray<{ to: string; label: string; icon: string }> = [
+  { to: "/clients/new", label: "dashboard.addClient", icon: "clients" },
+  { to: "/cases/new", label: "dashboard.addCase", icon: "cases" },
+  { to: "/calendar?create=hearing", label: "app.addHearing", icon: "calendar" },
+  { to: "/tasks?create=task", label: "app.addTask", icon: "tasks" },
+];
+
+export function shortcut_hint(user_agent: string): string {
+  return /Mac|iPhone|iPad/.test(user_agent) ? "⌘ K" : "Ctrl K";
+}
+
+function Navigation({ on_choose }: { on_choose?: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <nav className="flex flex-col gap-5 px-3">
+      {NAVIGATION.map(({ group, items }) => (
+        <div key={group}>
+          <p className="px-2 pb-1 text-xs font-semibold text-sidebar-muted">{t(group)}</p>
+          <ul className="flex flex-col gap-0.5">
+            {items.map((item) => (
+              <li key={item.to}>
+                <NavLink
+                  to={item.to}
+                  end={item.to === "/"}
+                  onClick={on_choose}
+                  className={({ isActive }) =>
+                    cn("flex items-center gap-3 rounded-md px-2 py-2 text-sm font-semibold hover:bg-sidebar-accent", isActive && "bg-sidebar-accent text-white")
+                  }
+                >
+                  <Icon name={item.icon} />
+                  {t(item.label)}
+                </NavLink>
+              </li>
+            ))}
+          </ul>
+        </div>
+      ))}
+    </nav>
+  );
+}
+
+function Brand() {
+  const { t } = useTranslation();
+  return (
+    <div className="flex items-center gap-3 px-5 py-5">
+      <img src="/logo.png" alt={t("app.brandLogoAlt")} className="size-10 rounded-lg" />
+      <div>
+        <p className="text-lg font-bold leading-tight">{t("app.brandName")}</p>
+        <p className="text-xs text-sidebar-muted">{t("app.brandTagline")}</p>
+      </div>
+    </div>
+  );
+}
+
+function SidebarFooter({ on_lock }: { on_lock: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <div className="mt-auto flex flex-col gap-2 border-t border-white/10 px-5 py-4">
+      <p className="flex items-center gap-2 text-xs text-sidebar-muted">
+        <Icon name="shield" size={16} />
+        {t("app.localOnly")}
+      </p>
+      <Button variant="ghost" className="justify-start text-sidebar-foreground hover:bg-sidebar-accent hover:text-white" onClick={on_lock}>
+        <Icon name="lock" />
+        {t("nav.lock")}
+      </Button>
+    </div>
+  );
+}
+
+function Footer() {
+  const { t } = useTranslation();
+  return (
+    <footer className="no-print flex flex-wrap items-center justify-between gap-3 border-t border-border px-6 py-3 text-muted-foreground">
+      <Link to="/settings?tab=about" className="text-xs underline-offset-4 hover:underline">
+        {t("settings.tabs.about")}
+      </Link>
+      <DeveloperContacts />
+    </footer>
+  );
+}
+
+export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock: () => Promise<unknown> | void; lockTimeoutMinutes?: number; searchPalette?: ReactNode }) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const [drawer_open, set_drawer_open] = useState(false);
+  const [palette_open, set_palette_open] = useState(false);
+  const lock = () => void onLock();
+
+  useEffect(() => {
+    window.scrollTo({ top: 0, left: 0, behavior: "instant" });
+  }, [pathname]);
+
+  use_idle_lock(lockTimeoutMinutes ?? DEFAULT_LOCK_TIMEOUT_MINUTES, onLock);
+
+  useEffect(() => {
+    const on_key = (event: KeyboardEvent) => {
+      if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "k") {
+        event.preventDefault();
+        event.stopPropagation();
+        set_palette_open(true);
+      }
+    };
+    window.addEventListener("keydown", on_key, { capture: true });
+    return () => window.removeEventListener("keydown", on_key, { capture: true });
+  }, []);
+
+  const hint = shortcut_hint(navigator.userAgent);
+
+  return (
+    <div className="flex min-h-full">
+      <aside className="no-print sticky top-0 hidden h-screen w-64 shrink-0 flex-col overflow-y-auto bg-sidebar text-sidebar-foreground wide:flex">
+        <Brand />
+        <Navigation />
+        <SidebarFooter on_lock={lock} />
+      </aside>
+
+      <div className="flex min-w-0 flex-1 flex-col">
+        <header className="no-print sticky top-0 z-20 flex items-center gap-2 border-b border-border bg-background/95 px-4 py-2 backdrop-blur">
+          <Button variant="ghost" size="icon" className="wide:hidden" aria-label={t("app.openMenu")} onClick={() => set_drawer_open(true)}>
+            <Icon name="menu" />
+          </Button>
+          <button
+            type="button"
+            onClick={() => set_palette_open(true)}
+            className="hidden h-9 w-full max-w-md items-center gap-2 rounded-md border border-input bg-card px-3 text-sm text-muted-foreground narrow:flex"
+            aria-label={t("app.searchLabel")}
+          >
+            <Icon name="search" size={18} />
+            <span className="flex-1 text-start">{t("search.placeholder")}</span>
+            <kbd className="ltr-isolate rounded border border-border px-1.5 text-xs">{hint}</kbd>
+          </button>
+          <Button variant="ghost" size="icon" className="narrow:hidden" aria-label={t("search.openPalette")} onClick={() => set_palette_open(true)}>
+            <Icon name="search" />
+          </Button>
+          <div className="ms-auto flex items-center gap-1">
+            <Menu
+              trigger={
+                <Button size="sm">
+                  <Icon name="plus" size={18} />
+                  {t("app.add")}
+                </Button>
+              }
+            >
+              {CREATE_MENU.map((entry) => (
+                <MenuItem key={entry.to} onClick={() => void navigate(entry.to)}>
+                  <Icon name={entry.icon} size={18} />
+                  {t(entry.label)}
+                </MenuItem>
+              ))}
+            </Menu>
+            <LanguageSwitcher />
+            <Button variant="ghost" size="icon" aria-label={t("app.lockButton")} onClick={lock}>
+              <Icon name="lock" />
+            </Button>
+          </div>
+        </header>
+
+        <main className="flex-1 px-6 py-6">
+          <AppRoutes />
+        </main>
+        <Footer />
+      </div>
+
+      <DialogRoot open={drawer_open} onOpenChange={set_drawer_open}>
+        <SheetPopup title={t("app.brandName")}>
+          <div className="flex items-center justify-between pe-3">
+            <DialogTitle render={<div />}>
+              <Brand />
+            </DialogTitle>
+            <DialogClose render={<Button variant="ghost" size="icon-sm" className="text-sidebar-foreground" aria-label={t("app.closeMenu")} />}>
+              <Icon name="close" />
+            </DialogClose>
+          </div>
+          <Navigation on_choose={() => set_drawer_open(false)} />
+          <SidebarFooter
+            on_lock={() => {
+              set_drawer_open(false);
+              lock();
+            }}
+          />
+          <div className="px-5 pb-4 text-sidebar-muted">
+            <Link to="/settings?tab=about" className="text-xs underline-offset-4 hover:underline" onClick={() => set_drawer_open(false)}>
+              {t("settings.tabs.about")}
+            </Link>
+          </div>
+        </SheetPopup>
+      </DialogRoot>
+
+      <DialogRoot open={palette_open} onOpenChange={set_palette_open}>
+        <DialogPopup size="md" className="top-24 translate-y-0">
+          <DialogTitle className="mb-3 text-lg font-bold">{t("search.paletteTitle")}</DialogTitle>
+          {searchPalette}
+        </DialogPopup>
+      </DialogRoot>
+    </div>
+  );
+}

@@ -1,0 +1,60 @@
+// Locks after a quiet spell and after the computer slept. Input anywhere in
+// the window (scrolling inside any panel too) restarts the wait.
+
+import { useEffect, useRef } from "react";
+
+export const SLEEP_CHECK_MS = 1_000;
+export const SLEEP_GAP_MS = 5_000;
+export const DEFAULT_LOCK_TIMEOUT_MINUTES = 30;
+
+const INPUT_EVENTS = ["pointerdown", "keydown", "wheel"] as const;
+
+export function use_idle_lock(timeout_minutes: number, lock: () => Promise<unknown> | void): void {
+  const lock_ref = useRef(lock);
+  lock_ref.current = lock;
+
+  useEffect(() => {
+    const timeout_ms = timeout_minutes * 60_000;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let locking = false;
+
+    const run_lock = () => {
+      if (locking) return;
+      locking = true;
+      let running: Promise<unknown>;
+      try {
+        running = Promise.resolve(lock_ref.current());
+      } catch {
+        running = Promise.resolve();
+      }
+      running
+        .catch(() => undefined)
+        .finally(() => {
+          locking = false;
+        });
+    };
+
+    const restart = () => {
+      clearTimeout(timer);
+      timer = setTimeout(run_lock, timeout_ms);
+    };
+
+    let last_check = Date.now();
+    const sleep_check = setInterval(() => {
+      const now = Date.now();
+      const gap = now - last_check;
+      last_check = now;
+      if (gap >= SLEEP_GAP_MS) run_lock();
+    }, SLEEP_CHECK_MS);
+
+    restart();
+    for (const name of INPUT_EVENTS) window.addEventListener(name, restart, { passive: true });
+    window.addEventListener("scroll", restart, { capture: true, passive: true });
+    return () => {
+      clearTimeout(timer);
+      clearInterval(sleep_check);
+      for (const name of INPUT_EVENTS) window.removeEventListener(name, restart);
+      window.removeEventListener("scroll", restart, { capture: true });
+    };
+  }, [timeout_minutes]);
+}

@@ -1,0 +1,85 @@
+import { describe, expect, it, vi } from "vitest";
+import { render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import ar from "@/locales/ar.json";
+import { DataTable } from "./data-table";
+
+function Table({ count, on_row = () => undefined }: { count: number; on_row?: (n: number) => void }) {
+  return (
+    <DataTable>
+      <caption>الموكلون</caption>
+      <thead>
+        <tr>
+          <th>الاسم</th>
+          <th>الرقم</th>
+        </tr>
+      </thead>
+      <tbody>
+        {Array.from({ length: count }, (_, i) => (
+          <tr key={i} onClick={() => on_row(i)}>
+            <td>
+              <a href={`#client-${i}`}>موكل {i}</a>
+            </td>
+            <td>{`C-${i + 1}`}</td>
+          </tr>
+        ))}
+      </tbody>
+    </DataTable>
+  );
+}
+
+const body_rows = () => screen.getAllByRole("row").slice(1);
+
+describe("DataTable", () => {
+  it("has no pager for 25 rows", () => {
+    render(<Table count={25} />);
+    expect(body_rows()).toHaveLength(25);
+    expect(screen.queryByRole("navigation")).toBeNull();
+  });
+
+  it("pages 26 rows as page 1 of 2", async () => {
+    render(<Table count={26} />);
+    const pager = screen.getByRole("navigation", { name: ar.table.pagination });
+    expect(within(pager).getByText("1 / 2")).toBeTruthy();
+    expect((within(pager).getByText(ar.table.previous) as HTMLButtonElement).disabled).toBe(true);
+    expect(body_rows()).toHaveLength(25);
+    await userEvent.click(within(pager).getByText(ar.table.next));
+    expect(within(pager).getByText("2 / 2")).toBeTruthy();
+    expect(body_rows()).toHaveLength(1);
+    expect((within(pager).getByText(ar.table.next) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("sorts by a column's text: ascending, descending, none", async () => {
+    render(<Table count={12} />);
+    const header = screen.getByRole("columnheader", { name: /الرقم/ });
+    const numbers = () => body_rows().map((row) => (row as HTMLTableRowElement).cells[1]?.textContent);
+    expect(header.getAttribute("aria-sort")).toBe("none");
+    await userEvent.click(within(header).getByRole("button"));
+    expect(header.getAttribute("aria-sort")).toBe("ascending");
+    expect(numbers().slice(0, 3)).toEqual(["C-1", "C-2", "C-3"]);
+    expect(header.textContent).toContain(" ↑");
+    await userEvent.click(within(header).getByRole("button"));
+    expect(header.getAttribute("aria-sort")).toBe("descending");
+    expect(numbers()[0]).toBe("C-12");
+    await userEvent.click(within(header).getByRole("button"));
+    expect(header.getAttribute("aria-sort")).toBe("none");
+    expect(numbers()[0]).toBe("C-1");
+  });
+
+  it("follows only the link when a link inside a clickable row is clicked", async () => {
+    const on_row = vi.fn();
+    render(<Table count={2} on_row={on_row} />);
+    await userEvent.click(screen.getByText("موكل 1"));
+    expect(on_row).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByText("C-2"));
+    expect(on_row).toHaveBeenCalledWith(1);
+  });
+
+  it("goes back to the first page when the rows change", async () => {
+    const { rerender } = render(<Table count={30} />);
+    await userEvent.click(screen.getByText(ar.table.next));
+    expect(screen.getByText("2 / 2")).toBeTruthy();
+    rerender(<Table count={28} />);
+    expect(screen.getByText("1 / 2")).toBeTruthy();
+  });
+});

@@ -1,0 +1,76 @@
+// The display of a recovery key with copy, print and save, shown after set-up
+// and after the key was replaced in the settings.
+
+import { useMutation } from "@tanstack/react-query";
+import { useTranslation } from "react-i18next";
+import { Alert } from "@/components/ui/alert";
+import { Button } from "@/components/ui/button";
+import { CopyButton } from "@/components/ui/copy-button";
+import { Icon } from "@/components/ui/icon";
+import { CommandClient } from "@/lib/commands/client";
+import { error_message_for, is_cancelled } from "@/lib/commands/errors";
+import "./recovery-key-sheet.css";
+
+/**
+ * The key as shown: white space and dashes removed, and a hexadecimal key cut
+ * into groups of eight (a 64-digit key reads as eight groups). Anything else
+ * is shown as given.
+ */
+export function recovery_key_display_form(key: string): string {
+  const bare = key.replace(/[\s-]/g, "");
+  if (bare === "" || !/^[0-9a-fA-F]+$/.test(bare)) return key;
+  return bare.match(/.{1,8}/g)!.join(" ");
+}
+
+export function RecoveryKeySheet({ recoveryKey }: { recoveryKey: string }) {
+  const { t } = useTranslation();
+  const shown = recovery_key_display_form(recoveryKey);
+  const print = useMutation({ mutationFn: () => CommandClient.print() });
+  // The back end gets the key exactly as it was made; it writes the file.
+  const save = useMutation({ mutationFn: () => CommandClient.saveRecoveryKey(recoveryKey) });
+
+  const start_print = () => {
+    save.reset();
+    print.mutate();
+  };
+  const start_save = () => {
+    print.reset();
+    save.mutate();
+  };
+
+  const failure = [print.error, save.error].find((error) => error && !is_cancelled(error));
+
+  return (
+    <div data-recovery-key-sheet="" className="flex flex-col gap-3">
+      <p className="recovery-key-print-only recovery-key-print-title">{t("gate.recoveryKeyPrintTitle")}</p>
+      <pre
+        role="group"
+        aria-label={t("gate.fields.recoveryKey")}
+        dir="ltr"
+        className="recovery-key-code whitespace-pre-wrap break-all rounded-lg border border-border bg-muted px-4 py-3 text-center font-mono text-base tracking-wide select-all"
+      >
+        <code>{shown}</code>
+      </pre>
+      <p className="recovery-key-print-only">{t("gate.recoveryKeyPrintNote")}</p>
+      <div data-print-hidden="" className="flex flex-wrap gap-2">
+        <CopyButton text={shown} />
+        <Button variant="outline" size="sm" disabled={print.isPending} onClick={start_print}>
+          <Icon name="printer" size={16} />
+          {t("gate.recoveryKeyPrint")}
+        </Button>
+        <Button variant="outline" size="sm" disabled={save.isPending} onClick={start_save}>
+          <Icon name="save" size={16} />
+          {save.isPending ? t("gate.recoveryKeySaving") : t("gate.recoveryKeySave")}
+        </Button>
+      </div>
+      <div data-print-hidden="">
+        {save.isSuccess && (
+          <p role="status" className="text-sm text-primary">
+            {t("gate.recoveryKeySaved")}
+          </p>
+        )}
+        {failure && <Alert variant="destructive">{error_message_for(failure, t("app.defaultError"))}</Alert>}
+      </div>
+    </div>
+  );
+}

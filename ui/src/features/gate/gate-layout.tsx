@@ -1,0 +1,48 @@
+import type { ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { Card } from "@/components/ui/card";
+import { Icon } from "@/components/ui/icon";
+
+export type GateTextGroup = "setup" | "unlock" | "recovery" | "restore" | "recoveryKey";
+
+const POINTS = [
+  ["shield", "gate.points.encrypted"],
+  ["lock", "gate.points.local"],
+  ["backup", "gate.points.backup"],
+] as const;
+
+/** The brand panel beside the card that holds one gate's form. */
+export function GateLayout({ gate, group, children }: { gate: string; group: GateTextGroup; children: ReactNode }) {
+  const { t } = useTranslation();
+  return (
+    <main className="flex min-h-full items-center justify-center p-6" data-gate={gate}>
+      <div className="grid w-full max-w-4xl items-center gap-8 md:grid-cols-[1fr_1.2fr]">
+        <aside className="flex flex-col gap-4">
+          <div className="flex items-center gap-3">
+            <img src="/logo.png" alt={t("app.brandLogoAlt")} className="size-12 rounded-xl" />
+            <div>
+              <p className="text-xl font-bold">{t("app.brandName")}</p>
+              <p className="text-sm text-muted-foreground">{t("app.brandTagline")}</p>
+            </div>
+          </div>
+          <ul className="flex flex-col gap-3 text-sm max-[760px]:hidden">
+            {POINTS.map(([icon, key]) => (
+              <li key={key} className="flex items-start gap-2">
+                <Icon name={icon} className="mt-0.5 text-primary" />
+                <span>{t(key)}</span>
+              </li>
+            ))}
+          </ul>
+        </aside>
+        <Card className="flex flex-col gap-4 p-6">
+          <header>
+            <p className="text-sm font-semibold text-primary">{t(`gate.kicker.${group}`)}</p>
+            <h1 className="mt-1 text-2xl font-bold">{t(`gate.title.${group}`)}</h1>
+            <p className="mt-2 text-sm text-muted-foreground">{t(`gate.intro.${group}`)}</p>
+          </header>
+          {children}
+        </Card>
+      </div>
+    </main>
+  );
+}

@@ -1,0 +1,305 @@
+// The screens shown while the vault is not open. The application root picks
+// the gate and remounts this component whenever it changes, so form values
+// and errors never carry over from one gate to another.
+
+import { useState } from "react";
+import { useIsMutating, useQueryClient } from "@tanstack/react-query";
+import { useForm, type UseFormRegisterReturn } from "react-hook-form";
+import { zodResolver } from "@hookform/resolvers/zod";
+import { useTranslation } from "react-i18next";
+import { DeveloperContacts } from "@/components/developer-contacts";
+import { Field } from "@/components/field";
+import { GuardedForm } from "@/components/guarded-form";
+import { PasswordInput } from "@/components/password-input";
+import { RecoveryKeySheet } from "@/components/recovery-key-sheet";
+import { Alert } from "@/components/ui/alert";
+import { Button } from "@/components/ui/button";
+import { Checkbox, Input } from "@/components/ui/input";
+import { QUERY_KEYS } from "@/lib/commands/cache";
+import { error_message_for, parse_command_error } from "@/lib/commands/errors";
+import { use_shown_recovery_key, use_unseen_recovery_key } from "@/lib/commands/recovery-key";
+import { as_language } from "@/lib/i18n";
+import { GATE_MUTATION_KEY, use_recover_mutation, use_setup_mutation, use_unlock_mutation } from "./api/vault";
+import { GateLayout, type GateTextGroup } from "./gate-layout";
+import { RESTORE_AVAILABLE } from "./restore";
+import {
+  MIN_PASSWORD_LENGTH,
+  recovery_schema,
+  setup_schema,
+  unlock_schema,
+  type RecoveryValues,
+  type SetupValues,
+  type UnlockValues,
+} from "./schemas";
+
+export type GateScreen = "setup" | "unlock" | "recovery" | "restore" | "recovery-key";
+
+export interface GateCallbacks {
+  onSwitchToRecovery(): void;
+  onBackToUnlock(): void;
+  onSwitchToRestore(): void;
+  onLeaveRestore(): void;
+  onRestored(): void;
+  onSetupSucceeded(recoveryKey: string): void;
+  onUnlocked(): void;
+  onRecovered(): void;
+  onRecoveryKeySaved(): void;
+}
+
+const TEXT_GROUP: Record<GateScreen, GateTextGroup> = {
+  setup: "setup",
+  unlock: "unlock",
+  recovery: "recovery",
+  restore: "restore",
+  "recovery-key": "recoveryKey",
+};
+
+/** Failures that mean the vault's files are damaged: the user needs support. */
+const VAULT_DAMAGE_CODES: ReadonlySet<string> = new Set(["VAULT_MISSING", "VAULT_INCOMPLETE", "VAULT_CORRUPT", "VAULT_INTERRUPTED"]);
+
+export function GateScreens({ screen, recoveryKey = null, ...callbacks }: { screen: GateScreen; recoveryKey?: string | null } & GateCallbacks) {
+  return (
+    <GateLayout gate={screen} group={TEXT_GROUP[screen]}>
+      {screen === "setup" && <SetupForm {...callbacks} />}
+      {screen === "unlock" && <UnlockForm {...callbacks} />}
+      {screen === "recovery" && <RecoveryForm {...callbacks} />}
+      {screen === "recovery-key" && <RecoveryKeyStep recoveryKey={recoveryKey} {...callbacks} />}
+      {screen === "restore" && <RestorePlace {...callbacks} />}
+    </GateLayout>
+  );
+}
+
+/** True while any vault mutation of the gate runs, on this screen or another. */
+function use_gate_busy(): boolean {
+  return useIsMutating({ mutationKey: GATE_MUTATION_KEY }) > 0;
+}
+
+function use_field_error() {
+  const { t } = useTranslation();
+  return (message: string | undefined) => (message ? t(message, { count: MIN_PASSWORD_LENGTH }) : undefined);
+}
+
+function SubmitButton({ label }: { label: string }) {
+  const { t } = useTranslation();
+  const busy = use_gate_busy();
+  return (
+    <Button type="submit" size="lg" disabled={busy} className="w-full">
+      {busy ? t("gate.submit.busy") : label}
+    </Button>
+  );
+}
+
+export function GateError({ error }: { error: unknown }) {
+  const { t } = useTranslation();
+  if (!error) return null;
+  const code = parse_command_error(error)?.code;
+  return (
+    <div className="flex flex-col gap-3">
+      <Alert variant="destructive">{error_message_for(error, t("app.defaultError"))}</Alert>
+      {code && VAULT_DAMAGE_CODES.has(code) && (
+        <section className="border-t border-border pt-3">
+          <h2 className="mb-1 text-sm font-semibold">{t("app.supportTitle")}</h2>
+          <DeveloperContacts plain />
+        </section>
+      )}
+    </div>
+  );
+}
+
+function SetupForm({ onSetupSucceeded, onSwitchToRestore }: GateCallbacks) {
+  const { t, i18n } = useTranslation();
+  const client = useQueryClient();
+  const setup = use_setup_mutation();
+  const error_text = use_field_error();
+  const form = useForm<SetupValues>({
+    resolver: zodResolver(setup_schema),
+    defaultValues: { fullName: "", password: "", confirmPassword: "" },
+  });
+  const { errors } = form.formState;
+
+  const submit = form.handleSubmit(async (values) => {
+    const received = await setup.mutateAsync({
+      fullName: values.fullName.trim(),
+      password: values.password,
+      language: as_language(i18n.language),
+    });
+    setup.reset();
+    // A lock that came in between has taken the page back to the unlock
+    // screen: the key is not shown over a locked vault. The notice raised on
+    // receiving it tells the user that a key was made and must be replaced.
+    if (!received.sessionChanged) onSetupSucceeded(received.recoveryKey);
+    void client.invalidateQueries({ queryKey: QUERY_KEYS.appStatus });
+  });
+
+  return (
+    <>
+      <GuardedForm onSubmit={submit} className="flex flex-col gap-4">
+        <Field label={t("gate.fields.fullName")} required hint={t("gate.fullNameHint")} error={error_text(errors.fullName?.message)}>
+          <Input autoFocus autoComplete="name" {...form.register("fullName")} />
+        </Field>
+        <NewPasswordFields
+          label={t("gate.fields.password")}
+          password={{ field: form.register("password"), error: errors.password?.message }}
+          confirm={{ field: form.register("confirmPassword"), error: errors.confirmPassword?.message }}
+        />
+        <SubmitButton label={t("gate.submit.setup")} />
+      </GuardedForm>
+      <GateError error={setup.error} />
+      {/* The restore flow is built with the backups; until it exists this
+          screen offers no way to it. */}
+      {RESTORE_AVAILABLE && (
+        <Button variant="link" className="self-center" onClick={onSwitchToRestore}>
+          {t("gate.restoreFromBackup")}
+        </Button>
+      )}
+    </>
+  );
+}
+
+/** The new password and its confirmation, shared by set-up and recovery. */
+function NewPasswordFields({ label, password, confirm }: { label: string; password: BoundField; confirm: BoundField }) {
+  const { t } = useTranslation();
+  const error_text = use_field_error();
+  return (
+    <>
+      <Field label={label} required hint={t("gate.passwordHint", { count: MIN_PASSWORD_LENGTH })} error={error_text(password.error)}>
+        <PasswordInput autoComplete="new-password" {...password.field} />
+      </Field>
+      <Field label={t("gate.fields.confirmPassword")} required error={error_text(confirm.error)}>
+        <PasswordInput autoComplete="new-password" {...confirm.field} />
+      </Field>
+    </>
+  );
+}
+
+interface BoundField {
+  field: UseFormRegisterReturn;
+  error: string | undefined;
+}
+
+function UnseenRecoveryKeyNotice() {
+  const { t } = useTranslation();
+  const unseen = use_unseen_recovery_key();
+  if (!unseen) return null;
+  return (
+    <p role="status" className="rounded-lg border border-amber-500/50 bg-amber-500/10 px-4 py-3 text-sm">
+      {t("gate.recoveryKeyUnseen")}
+    </p>
+  );
+}
+
+function UnlockForm({ onUnlocked, onSwitchToRecovery }: GateCallbacks) {
+  const { t } = useTranslation();
+  const unlock = use_unlock_mutation();
+  const error_text = use_field_error();
+  const form = useForm<UnlockValues>({ resolver: zodResolver(unlock_schema), defaultValues: { password: "" } });
+
+  const submit = form.handleSubmit(async ({ password }) => {
+    await unlock.mutateAsync(password);
+    unlock.reset();
+    onUnlocked();
+  });
+
+  return (
+    <>
+      <UnseenRecoveryKeyNotice />
+      <GuardedForm onSubmit={submit} className="flex flex-col gap-4">
+        <Field label={t("gate.fields.password")} required error={error_text(form.formState.errors.password?.message)}>
+          <PasswordInput autoFocus autoComplete="current-password" {...form.register("password")} />
+        </Field>
+        <SubmitButton label={t("gate.submit.unlock")} />
+      </GuardedForm>
+      <GateError error={unlock.error} />
+      <Button variant="link" className="self-center" onClick={onSwitchToRecovery}>
+        {t("gate.haveRecoveryKey")}
+      </Button>
+    </>
+  );
+}
+
+function RecoveryForm({ onRecovered, onBackToUnlock }: GateCallbacks) {
+  const { t } = useTranslation();
+  const recover = use_recover_mutation();
+  const error_text = use_field_error();
+  const form = useForm<RecoveryValues>({
+    resolver: zodResolver(recovery_schema),
+    defaultValues: { recoveryKey: "", password: "", confirmPassword: "" },
+  });
+  const { errors } = form.formState;
+
+  const submit = form.handleSubmit(async (values) => {
+    // Spaces and dashes inside the key are the back end's to fold.
+    await recover.mutateAsync({ recoveryKey: values.recoveryKey.trim(), password: values.password });
+    recover.reset();
+    onRecovered();
+  });
+
+  return (
+    <>
+      <GuardedForm onSubmit={submit} className="flex flex-col gap-4">
+        <Field label={t("gate.fields.recoveryKey")} required hint={t("gate.recoveryKeyHint")} error={error_text(errors.recoveryKey?.message)}>
+          <Input
+            autoFocus
+            dir="ltr"
+            autoComplete="off"
+            autoCapitalize="off"
+            autoCorrect="off"
+            spellCheck={false}
+            className="font-mono"
+            {...form.register("recoveryKey")}
+          />
+        </Field>
+        <NewPasswordFields
+          label={t("gate.fields.newPassword")}
+          password={{ field: form.register("password"), error: errors.password?.message }}
+          confirm={{ field: form.register("confirmPassword"), error: errors.confirmPassword?.message }}
+        />
+        <SubmitButton label={t("gate.submit.recovery")} />
+      </GuardedForm>
+      <GateError error={recover.error} />
+      <Button variant="link" className="self-center" onClick={onBackToUnlock}>
+        {t("gate.backToUnlock")}
+      </Button>
+    </>
+  );
+}
+
+function RecoveryKeyStep({ recoveryKey, onRecoveryKeySaved }: { recoveryKey: string | null } & GateCallbacks) {
+  const { t } = useTranslation();
+  const [confirmed, set_confirmed] = useState(false);
+  const shown = use_shown_recovery_key();
+
+  const done = () => {
+    shown.confirm();
+    onRecoveryKeySaved();
+  };
+
+  return (
+    <>
+      <Alert>{t("gate.recoveryKeyWarning")}</Alert>
+      {recoveryKey && <RecoveryKeySheet recoveryKey={recoveryKey} />}
+      <ul className="list-disc ps-5 text-sm text-muted-foreground">
+        <li>{t("gate.recoveryTips.paper")}</li>
+        <li>{t("gate.recoveryTips.separate")}</li>
+        <li>{t("gate.recoveryTips.difference")}</li>
+      </ul>
+      <label className="flex items-center gap-2 text-sm font-semibold">
+        <Checkbox checked={confirmed} onChange={(event) => set_confirmed(event.target.checked)} />
+        {t("gate.recoveryKeyConfirm")}
+      </label>
+      <Button size="lg" disabled={!confirmed} onClick={done}>
+        {t("gate.recoveryKeySavedButton")}
+      </Button>
+    </>
+  );
+}
+
+/** The place of the restore flow, which is built with the backups. */
+function RestorePlace({ onLeaveRestore }: GateCallbacks) {
+  const { t } = useTranslation();
+  return (
+    <Button variant="outline" className="self-start" onClick={onLeaveRestore}>
+      {t("common.cancel")}
+    </Button>
+  );
+}

@@ -1,0 +1,31 @@
+import { useTranslation } from "react-i18next";
+import { DeveloperContacts } from "@/components/developer-contacts";
+import { version } from "../../../package.json";
+import { Section } from "./section";
+
+/** The version the page was built as; the build carries the application's. */
+export const APP_VERSION: string = version;
+
+export function AboutTab() {
+  const { t } = useTranslation();
+  return (
+    <div className="flex flex-col gap-6">
+      <Section title={t("app.brandName")} hint={t("app.brandTagline")}>
+        <div className="flex items-center gap-4">
+          <img src="/logo.png" alt={t("app.brandLogoAlt")} className="size-16 rounded-xl" />
+          <div className="flex flex-col gap-1 text-sm">
+            <p className="font-semibold">{t("settings.about.version", { version: APP_VERSION })}</p>
+            <p>{t("settings.about.description")}</p>
+            <p className="text-muted-foreground">{t("app.localOnly")}</p>
+          </div>
+        </div>
+      </Section>
+      <Section title={t("settings.about.developerTitle")} hint={t("settings.about.contactHint")}>
+        <nav aria-label={t("settings.about.contactLabel")}>
+          <DeveloperContacts />
+        </nav>
+      </Section>
+      {/* The support-bundle dialog is built with the support bundle and goes here. */}
+    </div>
+  );
+}

@@ -1,0 +1,46 @@
+// The one settings form of the page: the general tab and the lock section of
+// the security tab both edit and submit it, so either save sends all six
+// values as they stand.
+
+import { useState } from "react";
+import { useForm } from "react-hook-form";
+import { zodResolver } from "@hookform/resolvers/zod";
+import type { AppSettings } from "@/lib/commands/types";
+import { change_language } from "@/lib/i18n";
+import { update_input_of, use_update_settings } from "./api/settings";
+import { settings_schema, type SettingsFormValues } from "./schemas";
+
+export type SettingsSaveSource = "general" | "lock";
+
+export interface SettingsSaveOutcome {
+  source: SettingsSaveSource;
+  ok: boolean;
+}
+
+export function use_settings_form(settings: AppSettings) {
+  const update = use_update_settings();
+  const [outcome, set_outcome] = useState<SettingsSaveOutcome | null>(null);
+  const form = useForm<SettingsFormValues>({
+    resolver: zodResolver(settings_schema),
+    // Refilled whenever the cached settings change: after an optimistic
+    // update, after a failure has put the old ones back, after a read.
+    values: update_input_of(settings),
+  });
+
+  const save = (source: SettingsSaveSource) =>
+    form.handleSubmit(async (values) => {
+      set_outcome(null);
+      try {
+        const saved = await update.mutateAsync(values);
+        await change_language(saved.language);
+        set_outcome({ source, ok: true });
+      } catch (error) {
+        set_outcome({ source, ok: false });
+        throw error;
+      }
+    });
+
+  return { form, save, saving: update.isPending, outcome, clear_outcome: () => set_outcome(null) };
+}
+
+export type SettingsForm = ReturnType<typeof use_settings_form>;

@@ -1,0 +1,125 @@
+// The settings page at "/settings": one tab per area, chosen by the address's
+// "tab" parameter so that links (the footer's "about", the privacy tab's
+// "manage backups") open the right one.
+
+import { useSearchParams } from "react-router";
+import { useTranslation } from "react-i18next";
+import { PageHeader } from "@/components/page";
+import { Alert } from "@/components/ui/alert";
+import { Button } from "@/components/ui/button";
+import { Icon, type IconName } from "@/components/ui/icon";
+import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
+import type { AppSettings } from "@/lib/commands/types";
+import { AboutTab } from "./about-tab";
+import { use_settings_query, use_tray_available, use_unlocked } from "./api/settings";
+import { BackupsTab } from "./backups-tab";
+import { GeneralTab } from "./general-tab";
+import { PrivacyTab } from "./privacy-tab";
+import { ProfileTab } from "./profile-tab";
+import { SecurityTab } from "./security-tab";
+import { use_settings_form } from "./settings-form";
+
+export const SETTINGS_TABS = ["profile", "general", "security", "backups", "privacy", "about"] as const;
+export type SettingsTab = (typeof SETTINGS_TABS)[number];
+
+const TAB_ICONS: Record<SettingsTab, IconName> = {
+  profile: "clients",
+  general: "settings",
+  security: "shield",
+  backups: "backup",
+  privacy: "lock",
+  about: "documents",
+};
+
+/** A missing or unknown "tab" parameter means the profile tab. */
+export function tab_of(value: string | null): SettingsTab {
+  return (SETTINGS_TABS as readonly string[]).includes(value ?? "") ? (value as SettingsTab) : "profile";
+}
+
+export function SettingsPage() {
+  const { t } = useTranslation();
+  const unlocked = use_unlocked();
+  const settings = use_settings_query(unlocked);
+
+  if (settings.isPending && !settings.isError) {
+    return (
+      <p role="status" className="text-sm text-muted-foreground">
+        {t("settings.loading")}
+      </p>
+    );
+  }
+  if (settings.isError || !settings.data) {
+    return (
+      <Alert variant="destructive" className="flex flex-wrap items-center justify-between gap-3">
+        <span>{t("settings.loadError")}</span>
+        <Button variant="outline" size="sm" disabled={settings.isFetching} onClick={() => void settings.refetch()}>
+          {t("settings.retry")}
+        </Button>
+      </Alert>
+    );
+  }
+  return <SettingsTabs settings={settings.data} unlocked={unlocked} />;
+}
+
+function SettingsTabs({ settings, unlocked }: { settings: AppSettings; unlocked: boolean }) {
+  const { t } = useTranslation();
+  const [params, set_params] = useSearchParams();
+  const active = tab_of(params.get("tab"));
+  const form = use_settings_form(settings);
+  // Polled for as long as the page is shown, whichever tab is open.
+  use_tray_available();
+
+  const choose = (tab: SettingsTab) => {
+    form.clear_outcome();
+    set_params(
+      (current) => {
+        const next = new URLSearchParams(current);
+        if (tab === "profile") next.delete("tab");
+        else next.set("tab", tab);
+        return next;
+      },
+      { replace: false },
+    );
+  };
+
+  return (
+    <section>
+      <PageHeader kicker={t("settings.kicker")} title={t("settings.title")} description={t("settings.description")} />
+      <Tabs
+        value={active}
+        onValueChange={(value) => choose(tab_of(String(value)))}
+        orientation="vertical"
+        className="grid gap-6 md:grid-cols-[14rem_1fr]"
+      >
+        <TabsList aria-label={t("settings.sectionsLabel")} className="self-start max-[761px]:grid max-[761px]:grid-cols-2">
+          {SETTINGS_TABS.map((tab) => (
+            <Tab key={tab} value={tab} className="flex items-center gap-2 text-start">
+              <Icon name={TAB_ICONS[tab]} size={18} />
+              {t(`settings.tabs.${tab}`)}
+            </Tab>
+          ))}
+        </TabsList>
+        <div className="min-w-0">
+          <TabsPanel value="profile">
+            <ProfileTab enabled={unlocked} />
+          </TabsPanel>
+          <TabsPanel value="general">
+            <GeneralTab settings={form} />
+          </TabsPanel>
+          <TabsPanel value="security">
+            <SecurityTab settings={form} storedTimeout={settings.lockTimeoutMinutes} />
+          </TabsPanel>
+          <TabsPanel value="backups">
+            <BackupsTab />
+          </TabsPanel>
+          <TabsPanel value="privacy">
+            <PrivacyTab />
+          </TabsPanel>
+          <TabsPanel value="about">
+            <AboutTab />
+          </TabsPanel>
+        </div>
+      </Tabs>
+    </section>
+  );
+}
