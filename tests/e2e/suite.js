@@ -360,18 +360,6 @@ driverTest("a reload on a deep route shows the page", async () => {
 });
 
 driverTest("Arabic text is laid out right to left", async () => {
-  const layout = await driver.executeScript(`
-    const p = document.createElement("p");
-    p.id = "rtl-sample";
-    p.style.cssText = "position: fixed; top: 32px; left: 0; right: 0; font-size: 32px; margin: 0 32px; z-index: 10;";
-    p.textContent = "قادرلي: مكتب المحاماة في مكان واحد — الموكلون والقضايا والجلسات";
-    document.body.prepend(p);
-    const range = document.createRange();
-    range.selectNodeContents(p);
-    const text = range.getBoundingClientRect();
-    const box = p.getBoundingClientRect();
-    return { direction: getComputedStyle(p).direction, textRight: text.right, boxRight: box.right, textLeft: text.left, boxLeft: box.left };`);
-  equal(layout.direction, "rtl", "direction");
   // The embedded Cairo fonts load from the page's own origin.
   const fonts = await inPage(
     driver,
@@ -380,11 +368,25 @@ driverTest("Arabic text is laid out right to left", async () => {
      return faces.map((f) => f.family + ":" + f.status).sort();`,
   );
   equal(fonts, { ok: true, value: ["Cairo:loaded", "Cairo:loaded"] }, "both Cairo faces");
+  // The window as the user sees it now (kept for the documentation).
+  mkdirSync(join(BUILD, "e2e"), { recursive: true });
+  writeFileSync(join(BUILD, "e2e", "window-arabic-rtl.png"), Buffer.from(await driver.takeScreenshot(), "base64"));
+
+  const layout = await driver.executeScript(`
+    const p = document.createElement("p");
+    p.style.cssText = "position: fixed; top: 32px; left: 0; right: 0; font-size: 32px; margin: 0 32px;";
+    p.textContent = "قادرلي: مكتب المحاماة في مكان واحد";
+    document.body.prepend(p);
+    const range = document.createRange();
+    range.selectNodeContents(p);
+    const text = range.getBoundingClientRect();
+    const box = p.getBoundingClientRect();
+    p.remove();
+    return { direction: getComputedStyle(document.body).direction, textRight: text.right, boxRight: box.right,
+             textLeft: text.left, boxLeft: box.left };`);
+  equal(layout.direction, "rtl", "direction");
   assert(Math.abs(layout.textRight - layout.boxRight) < 2, `text starts at the right edge (${JSON.stringify(layout)})`);
   assert(layout.textLeft - layout.boxLeft > 50, "and leaves room on the left");
-  mkdirSync(join(BUILD, "e2e"), { recursive: true });
-  writeFileSync(join(BUILD, "e2e", "arabic-rtl.png"), Buffer.from(await driver.takeScreenshot(), "base64"));
-  await driver.executeScript("document.getElementById('rtl-sample').remove();");
 });
 
 driverTest("a second launch exits 0 and shows the first window", async () => {
@@ -421,6 +423,7 @@ driverTest("vault-locked from the tray reaches every listener", async () => {
   equal(await invoke(driver, "settings_tray_available", {}), { ok: true, value: true }, "tray available with a host");
   const labels = await trayHost.menuLabels();
   equal(labels, ["إظهار", "قفل الآن", "إنهاء"], "menu texts in Arabic");
+  equal(await trayHost.title(), "تافريلو", "the tooltip text is the indicator's title");
   await trayHost.click("قفل الآن");
   const events = await waitFor("the event in the page", async () => {
     const got = await driver.executeScript("return window.__locked");
@@ -432,6 +435,16 @@ driverTest("vault-locked from the tray reaches every listener", async () => {
     "each listener once, payload null",
   );
   assert(events.every(([, e], i) => e.id === sub.value[i] || e.id === sub.value[1 - i]), "event ids match the subscriptions");
+});
+
+driverTest("the tray's Show item and its secondary activation show the window", async () => {
+  const [pid] = pidsFor(sessionHome);
+  for (const act of [() => trayHost.click("إظهار"), () => trayHost.secondaryActivate()]) {
+    await x11("unmap", pid);
+    await waitFor("the window to be hidden", async () => !(await geometry(pid)).viewable);
+    await act();
+    await waitFor("the window to be shown", async () => (await geometry(pid)).viewable);
+  }
 });
 
 // ---------------------------------------------------------------- tests of separate launches
@@ -449,21 +462,25 @@ test("closing the window without a tray host quits with exit code 0", async () =
   equal([r.code, r.signal], [0, null], `exit (stderr: ${r.stderr})`);
 });
 
-test("the window's size survives a restart", async () => {
+test("the window's size and position survive a restart", async () => {
   const home = newDataHome("size");
   const first = launch(home);
   const initial = await waitWindow(first.pid);
   equal([initial.width, initial.height], [1100, 720], "first start at the default size");
   await x11("resize", first.pid, 900, 640);
-  await waitFor("the new size", async () => (await geometry(first.pid)).width === 900);
+  await x11("move", first.pid, 120, 60);
+  await waitFor("the new size and place", async () => {
+    const g = await geometry(first.pid);
+    return g.width === 900 && g.x === 120 && g.y === 60;
+  });
   await x11("close", first.pid);
   equal((await exitsWithin(first, 10000, "first run")).code, 0, "first run exit code");
   const saved = JSON.parse(readFileSync(join(home, "com.tavrilo.vandi", ".window-state.json"), "utf8"));
-  equal([saved.main.width, saved.main.height, "visible" in saved.main], [900, 640, false], "saved state");
+  equal([saved.main.width, saved.main.height, saved.main.x, saved.main.y, "visible" in saved.main], [900, 640, 120, 60, false], "saved state");
 
   const second = launch(home);
   const restored = await waitWindow(second.pid);
-  equal([restored.width, restored.height], [900, 640], "restored size");
+  equal([restored.width, restored.height, restored.x, restored.y], [900, 640, 120, 60], "restored size and place");
   // The minimum size holds.
   await x11("resize", second.pid, 300, 200);
   await waitFor("the minimum size", async () => {

@@ -4,6 +4,7 @@
 //   qx-x11 wait PID [SECONDS]   until the window is mapped; prints "X Y WIDTH HEIGHT"
 //   qx-x11 geometry PID         prints "X Y WIDTH HEIGHT viewable|hidden"
 //   qx-x11 resize PID W H       resizes the window
+//   qx-x11 move PID X Y         moves it
 //   qx-x11 unmap PID            unmaps it (as if hidden elsewhere)
 //   qx-x11 close PID            sends WM_DELETE_WINDOW, as a title bar's close button does
 //
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
       print_geometry(d, w, true);
     } else if (cmd == "resize" && argc == 5) {
       XResizeWindow(d, w, static_cast<unsigned>(std::atoi(argv[3])), static_cast<unsigned>(std::atoi(argv[4])));
+    } else if (cmd == "move" && argc == 5) {
+      XMoveWindow(d, w, std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (cmd == "unmap") {
       XUnmapWindow(d, w);
     } else if (cmd == "close") {
