@@ -453,10 +453,16 @@ driverTest("the tray's Show item and its secondary activation show the window", 
 // alone keeps the instance single.
 const NO_BUS = { DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/bus" };
 
-test("closing the window without a tray host quits with exit code 0", async () => {
+test("without a session bus one instance still holds; closing without a tray host quits with 0", async () => {
   const home = newDataHome("close");
   const app = launch(home, NO_BUS);
   await waitWindow(app.pid);
+  await x11("unmap", app.pid);
+  await waitFor("the window to be hidden", async () => !(await geometry(app.pid)).viewable);
+  const second = await run(QADERLY, [], { env: { XDG_DATA_HOME: home, ...NO_BUS } });
+  equal(second.code, 0, `second launch without a bus (stderr: ${second.stderr})`);
+  await waitFor("the first window to be shown again", async () => (await geometry(app.pid)).viewable);
+  equal(pidsFor(home), [app.pid], "still one instance");
   await x11("close", app.pid);
   const r = await exitsWithin(app, 10000, "close");
   equal([r.code, r.signal], [0, null], `exit (stderr: ${r.stderr})`);
