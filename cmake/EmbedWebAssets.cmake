@@ -5,6 +5,7 @@
 # The source is rewritten only when its content changed, so an unchanged page
 # compiles nothing.
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/WriteIfChanged.cmake")
 
 get_filename_component(DIST "${DIST}" ABSOLUTE)
 if(NOT EXISTS "${DIST}/index.html")
@@ -100,11 +101,4 @@ const EmbeddedAssets& embedded_web_assets() {
 }  // namespace tavrilo
 ")
 
-if(EXISTS "${OUT}")
-  file(READ "${OUT}" old)
-else()
-  set(old "")
-endif()
-if(NOT old STREQUAL source)
-  file(WRITE "${OUT}" "${source}")
-endif()
+qx_write_if_changed("${OUT}" "${source}")

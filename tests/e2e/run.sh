@@ -14,25 +14,12 @@ done
 [[ -x "$build/bin/qaderly" && -x "$build/bin/qx-x11" ]] || { echo "e2e: build/bin/qaderly is missing: run scripts/build.sh"; echo "0 passed, 1 failed"; exit 1; }
 [[ -d "$here/node_modules/selenium-webdriver" ]] || (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/qaderly-e2e-XXXXXX")"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display of its own: Xvfb picks a free number and writes it to the pipe.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 15 display <&"$displayfd" || { echo "e2e: Xvfb did not start"; cat "$work/xvfb.log"; echo "0 passed, 1 failed"; exit 1; }
-export DISPLAY=":$display"
+QX_PURPOSE=e2e
+# shellcheck source=display.sh
+source "$here/display.sh"
 
 export QX_BUILD_DIR="$build" QX_WORK_DIR="$work" QX_FAILURE_DIR="$build/e2e-failures"
-export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0 GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1
-unset WAYLAND_DISPLAY
+export LIBGL_ALWAYS_SOFTWARE=1
 # A private session bus, so nothing of the developer's desktop (a tray, a
 # running Qaderly) takes part; the suite starts its own tray host where it needs one.
 # The bus, the portals and the web processes talk on stderr; keep that in a log

@@ -62,6 +62,16 @@ void unlock(Harness& h) {
   ASSERT_TRUE(start_session(h.state(), DataKey(raw)).ok());
 }
 
+// Unlocked, with a tray host and the setting to keep running in the tray: a
+// close hides the window.
+const App& ready_to_hide(Harness& h) {
+  const App& app = h.application().app();
+  unlock(h);
+  app.tray->available = true;
+  app.tray->hide_to_tray = true;
+  return app;
+}
+
 TEST(CloseOrHideToTray, DecisionTable) {
   enum class Outcome { Quit, Hide, Busy };
   for (int bits = 0; bits < 32; ++bits) {
@@ -113,10 +123,7 @@ TEST(CloseOrHideToTray, DecisionTable) {
 
 TEST(CloseOrHideToTray, FailedEventKeepsTheWindowAndSaysSo) {
   Harness h;
-  const App& app = h.application().app();
-  unlock(h);
-  app.tray->available = true;
-  app.tray->hide_to_tray = true;
+  const App& app = ready_to_hide(h);
   h.shell().fail_next("event");
   close_or_hide_to_tray(app, false);
   ojson log = h.shell().take_log();
@@ -128,10 +135,7 @@ TEST(CloseOrHideToTray, FailedEventKeepsTheWindowAndSaysSo) {
 
 TEST(CloseOrHideToTray, FailedHideLeavesTheVaultLocked) {
   Harness h;
-  const App& app = h.application().app();
-  unlock(h);
-  app.tray->available = true;
-  app.tray->hide_to_tray = true;
+  const App& app = ready_to_hide(h);
   app.tray->english = true;
   h.shell().fail_next("hide");
   close_or_hide_to_tray(app, false);
