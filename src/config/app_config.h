@@ -7,9 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/data_dir.h"
+
 namespace tavrilo::config {
 
-inline constexpr std::string_view kIdentifier = "com.tavrilo.vandi";
+// It names the application folder, keys the single-instance guard and is the
+// application's id on the session bus and in the desktop entry.
+inline constexpr std::string_view kIdentifier = kAppIdentifier;
 inline constexpr std::string_view kProductName = "Qaderly";
 // The one version text; it comes from the project() line of the top CMakeLists.txt.
 inline constexpr std::string_view kVersion = QADERLY_VERSION;
