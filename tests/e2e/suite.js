@@ -7,7 +7,7 @@ import { createServer } from "node:http";
 import net from "node:net";
 import { join } from "node:path";
 import { createHash } from "node:crypto";
-import { Builder } from "selenium-webdriver";
+import { Builder, Key } from "selenium-webdriver";
 import { startTrayHost } from "./tray-host.js";
 
 const BUILD = process.env.QX_BUILD_DIR;
@@ -387,6 +387,18 @@ driverTest("Arabic text is laid out right to left", async () => {
   equal(layout.direction, "rtl", "direction");
   assert(Math.abs(layout.textRight - layout.boxRight) < 2, `text starts at the right edge (${JSON.stringify(layout)})`);
   assert(layout.textLeft - layout.boxLeft > 50, "and leaves room on the left");
+});
+
+driverTest("keyboard zoom is off", async () => {
+  const before = await driver.executeScript(
+    "window.__keys = 0; window.addEventListener('keydown', (e) => { if (e.ctrlKey) window.__keys++; }); return [window.innerWidth, window.devicePixelRatio]",
+  );
+  const body = await driver.findElement({ css: "body" });
+  for (const key of ["+", "=", "-", "0"]) await driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+  await driver.actions().keyDown(Key.CONTROL).scroll(10, 10, 0, -300, body).keyUp(Key.CONTROL).perform();
+  const after = await driver.executeScript("return [window.innerWidth, window.devicePixelRatio]");
+  equal(after, before, "the page's scale");
+  assert((await driver.executeScript("return window.__keys")) >= 4, "the keys reached the page");
 });
 
 driverTest("a second launch exits 0 and shows the first window", async () => {
