@@ -224,11 +224,9 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
   bool accepted = self->dispatcher_->dispatch(std::move(call), [shell, shared](Reply r) {
     WireReply wire = to_wire(r);
     auto deliver = [shared, wire = std::move(wire)] { answer(*shared, wire.ok, wire.json); };
-    if (!shell->post_to_main(deliver)) {
-      // No main loop any more: the page is gone with it. Free the reply there is.
-      webkit_script_message_reply_unref(shared->reply);
-      g_object_unref(shared->context);
-    }
+    // Without a main loop (the application is ending) the page is going with
+    // it; the reply is left alone, since WebKit objects are the main thread's.
+    (void)shell->post_to_main(deliver);
   });
   if (!accepted) answer(pending, false, text_json(Dispatcher::unknown_command_text(name)));
   return TRUE;
