@@ -141,6 +141,34 @@ function pidsFor(dataHome) {
   return found;
 }
 
+// The system's default handler for web, mail and telephone links, as far as the
+// application can see: a desktop entry in its XDG_DATA_HOME that writes down
+// what it was asked to open.
+let openedLog;
+function installFakeOpener(home) {
+  openedLog = join(home, "opened.log");
+  const apps = join(home, "applications");
+  mkdirSync(apps, { recursive: true });
+  const script = join(home, "fake-opener.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`, { mode: 0o755 });
+  writeFileSync(
+    join(apps, "qx-fake-opener.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Fake opener\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(apps, "mimeapps.list"),
+    "[Default Applications]\n" +
+      ["http", "https", "mailto", "tel"].map((s) => `x-scheme-handler/${s}=qx-fake-opener.desktop\n`).join(""),
+  );
+}
+const opened = () => {
+  try {
+    return readFileSync(openedLog, "utf8").split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+};
+
 // ---------------------------------------------------------------- WebDriver
 
 let driverProcess;
@@ -345,6 +373,39 @@ driverTest("navigation to another origin does nothing", async () => {
   }
 });
 
+driverTest("links for the opener go to the default handler, and the window stays", async () => {
+  const links = await driver.executeScript(`
+    const make = (href, target) => {
+      const a = document.createElement("a");
+      a.href = href;
+      if (target) a.target = target;
+      a.textContent = href;
+      a.style.cssText = "position: fixed; left: 10px; z-index: 100; font-size: 20px; background: white;";
+      a.style.top = (40 + document.querySelectorAll("a.qx-link").length * 40) + "px";
+      a.className = "qx-link";
+      document.body.appendChild(a);
+      return a;
+    };
+    return [make("https://example.com/blank", "_blank"), make("mailto:office@example.com", "_blank"),
+            make("file:///etc/hostname", "_blank"), make("https://example.com/ctrl"),
+            make("tel:+20123456789", "_blank")];`);
+  const before = await driver.getCurrentUrl();
+  await links[0].click();
+  await links[1].click();
+  await links[2].click();
+  await driver.actions().keyDown(Key.CONTROL).click(links[3]).keyUp(Key.CONTROL).perform();
+  await links[4].click();
+  const got = await waitFor("the default handler", () => opened().length >= 4 && opened());
+  equal(
+    [...got].sort(),
+    ["https://example.com/blank", "https://example.com/ctrl", "mailto:office@example.com", "tel:+20123456789"],
+    "opened by the default handler (never file:)",
+  );
+  equal(await driver.getCurrentUrl(), before, "the window stayed on its page");
+  equal((await driver.getAllWindowHandles()).length, 1, "no second window");
+  await driver.executeScript("document.querySelectorAll('a.qx-link').forEach((a) => a.remove());");
+});
+
 driverTest("a reload on a deep route shows the page", async () => {
   await driver.executeScript("history.pushState({}, '', '/cases/7f1c0f1e-6f0a-4c55-9b3e-1d2d3c4b5a69'); window.__before = 1;");
   await driver.navigate().refresh();
@@ -530,6 +591,7 @@ async function main() {
   let skipped = 0;
   const started = Date.now();
   sessionHome = newDataHome("session");
+  installFakeOpener(sessionHome);
   trayHost = await startTrayHost();
   await startDriver(sessionHome);
   try {
