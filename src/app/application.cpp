@@ -17,7 +17,10 @@ Application::Application(std::optional<std::filesystem::path> app_dir, Shell& sh
 Application::~Application() { shut_down(); }
 
 Status Application::setup() {
-  QX_TRY(ensure_data_dir(app_));
+  QX_ASSIGN(std::filesystem::path data_dir, ensure_data_dir(app_));
+  QX_ASSIGN(logging::LogGuard log_guard, logging::init_logging(data_dir));
+  log_guard_.emplace(std::move(log_guard));
+  logging::install_command_failed_logging();
   build_tray(app_);  // never fails start-up
   return {};
 }

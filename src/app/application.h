@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/dispatcher.h"
 #include "app/result.h"
+#include "logging/logging.h"
 #include "state/app_state.h"
 
 namespace tavrilo {
@@ -39,6 +40,8 @@ class Application {
   std::unique_ptr<AppState> state_;
   std::unique_ptr<TrayState> tray_;
   App app_;
+  // Lives as long as the application, so the last commands' events are written.
+  std::optional<logging::LogGuard> log_guard_;
   std::unique_ptr<Dispatcher> dispatcher_;
   bool shut_down_ = false;
 };

@@ -10,6 +10,14 @@ Status start_session(AppState& state, const DataKey& key) {
   return {};
 }
 
+Result<bool> start_session_if_generation(AppState& state, const DataKey& key, std::uint64_t expected) {
+  auto s = state.session.lock();
+  if (!s) return ErrorKind::Locked;
+  if (state.current_generation() != expected) return false;
+  **s = key;
+  return true;
+}
+
 Status lock_vault(AppState& state) {
   {
     auto d = state.pending_deletion.lock();

@@ -1,35 +1,14 @@
 #include "tray/tray.h"
 
-#include <mutex>
 #include <string>
 
+#include "logging/logging.h"
 #include "shell/shell.h"
 #include "state/app_state.h"
 #include "state/session.h"
 #include "tray/tray_text.h"
 
 namespace tavrilo {
-
-namespace {
-
-std::mutex g_hook_mutex;
-TrayUnavailableHook g_hook;
-
-void log_tray_unavailable() {
-  TrayUnavailableHook hook;
-  {
-    std::lock_guard lock(g_hook_mutex);
-    hook = g_hook;
-  }
-  if (hook) hook();
-}
-
-}  // namespace
-
-void set_tray_unavailable_hook(TrayUnavailableHook hook) {
-  std::lock_guard lock(g_hook_mutex);
-  g_hook = std::move(hook);
-}
 
 void build_tray(const App& app) {
   if (app.tray == nullptr) return;
@@ -51,7 +30,8 @@ void on_tray_host_changed(const App& app, bool connected) {
 
 void mark_tray_unavailable(const App& app) {
   if (app.tray != nullptr) app.tray->available = false;
-  log_tray_unavailable();
+  // The cause is not logged: it says nothing the user could act on.
+  logging::log_warn(logging::kTrayTarget, "TRAY_UNAVAILABLE", {{"code", "TRAY_UNAVAILABLE"}});
   app.shell->show_main_window();
 }
 

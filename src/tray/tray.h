@@ -6,7 +6,6 @@
 // tried, never waited for, so the main thread never waits for a command.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
 #include "app/app.h"
@@ -49,6 +48,7 @@ void on_second_instance(const App& app);
 
 // The main window first, then an information message titled with the tooltip.
 void notify_user(const App& app, std::string_view key);
+// Logs "TRAY_UNAVAILABLE" (WARN) and shows the main window.
 void mark_tray_unavailable(const App& app);
 
 // From the settings (keep_running_in_tray, language): called by the settings
@@ -57,9 +57,5 @@ void mark_tray_unavailable(const App& app);
 void apply_tray_settings(const App& app, bool keep_running_in_tray, std::string_view language);
 // On the main thread: the menu and tooltip again, in the tray's current language.
 void refresh_tray_tooltip(const App& app);
-
-// Where "TRAY_UNAVAILABLE" is logged. Logging installs it; until then nothing is written.
-using TrayUnavailableHook = std::function<void()>;
-void set_tray_unavailable_hook(TrayUnavailableHook hook);
 
 }  // namespace tavrilo

@@ -23,7 +23,6 @@ const test = (name, fn) => tests.push({ name, fn, driver: false });
 // A test of the instance that WebDriver drives (one session serves them all).
 const driverTest = (name, fn) => tests.push({ name, fn, driver: true });
 
-class Skip extends Error {}
 
 function assert(cond, message) {
   if (!cond) throw new Error(message);
@@ -307,18 +306,23 @@ driverTest("commands reach the back end and answer through the bridge", async ()
   equal(many, { ok: true, value: [null, null, null, null, null, null, null, null] }, "parallel calls all answer");
 });
 
-driverTest(
-  "an error of a command arrives as the error object",
-  async () => {
-    // Without a vault, unlocking fails with one of the vault's error codes.
-    const r = await invoke(driver, "app_unlock", { password: "not the password" });
-    if (!r.ok && r.error === "Command app_unlock not found") throw new Skip("the vault commands are not built yet");
-    assert(!r.ok, "unlock without a vault must fail");
-    assert(r.error && typeof r.error === "object", `rejection is an object: ${JSON.stringify(r.error)}`);
-    equal(Object.keys(r.error), ["code", "message", "details", "diagnostic"], "ErrorBody members");
-    assert(/^[A-Z_]+$/.test(r.error.code), `code ${r.error.code}`);
-  },
-);
+driverTest("an error of a command arrives as the error object", async () => {
+  // Without a vault, unlocking fails with one of the vault's error codes.
+  const r = await inPage(
+    driver,
+    `try {
+       await window.__SHELL__.invoke("app_unlock", { password: "not the password" });
+       return "resolved";
+     } catch (e) {
+       return { type: typeof e, keys: e && typeof e === "object" ? Object.keys(e) : null, error: e };
+     }`,
+  );
+  assert(r.ok && r.value !== "resolved", `unlock without a vault must fail: ${JSON.stringify(r)}`);
+  equal([r.value.type, r.value.keys], ["object", ["code", "message", "details", "diagnostic"]], "ErrorBody members in order");
+  const { code, message, details, diagnostic } = r.value.error;
+  assert(/^[A-Z_]+$/.test(code) && typeof message === "string" && message.length > 0, `code and message: ${code} ${message}`);
+  equal([details, diagnostic], [null, null], "details and diagnostic");
+});
 
 driverTest("refused shell commands are rejected by name and run nothing", async () => {
   for (const cmd of ["plugin:opener|open_url", "plugin:event|emit", "plugin:dialog|open", "plugin:path|resolve_directory"]) {
@@ -588,7 +592,6 @@ let trayHost;
 async function main() {
   let passed = 0;
   let failed = 0;
-  let skipped = 0;
   const started = Date.now();
   sessionHome = newDataHome("session");
   installFakeOpener(sessionHome);
@@ -613,11 +616,6 @@ async function main() {
       console.log(`ok - ${t.name} (${Date.now() - t0} ms)`);
       passed++;
     } catch (e) {
-      if (e instanceof Skip) {
-        console.log(`skipped - ${t.name}: ${e.message}`);
-        skipped++;
-        continue;
-      }
       const shot = await screenshotOnFailure(t.name);
       console.log(`not ok - ${t.name}\n    ${e.stack || e}\n    screenshot: ${shot}`);
       failed++;
@@ -634,7 +632,7 @@ async function main() {
   await stopDriver();
   await trayHost.stop();
   console.log(`e2e took ${((Date.now() - started) / 1000).toFixed(1)} s`);
-  console.log(`${passed} passed, ${failed} failed${skipped ? `, ${skipped} skipped` : ""}`);
+  console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }
 

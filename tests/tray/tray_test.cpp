@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
+#include "logging/logging.h"
 #include "state/session.h"
 #include "support/harness.h"
 #include "tray/tray_text.h"
@@ -222,20 +224,28 @@ TEST(Tray, BuiltInArabicAtStartAndAvailableWithAHost) {
                            {"quit", "إنهاء"}}));
 }
 
+// How many lines of the data folder's log carry this text.
+int log_lines_with(const std::filesystem::path& data_dir, std::string_view text) {
+  logging::flush_log();
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(data_dir / "logs")) {
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) count += line.find(text) != std::string::npos;
+  }
+  return count;
+}
+
 TEST(Tray, FailingToBuildLeavesItUnavailableAndStartsAnyway) {
   testing::TempDir dir;
   ScriptedShell shell;
   shell.set_tray_host(true);
   shell.fail_next("tray");
-  int logged = 0;
-  set_tray_unavailable_hook([&logged] { ++logged; });
   Application application(dir.path(), shell);
   EXPECT_TRUE(application.setup().ok());
-  set_tray_unavailable_hook(nullptr);
   EXPECT_FALSE(application.tray().available.load());
   EXPECT_FALSE(shell.has_tray());
-  EXPECT_EQ(logged, 1);
   EXPECT_EQ(kinds(shell.take_log()), std::vector<std::string>{"window:show"});
+  EXPECT_EQ(log_lines_with(dir.path() / "TavriloVandi", "TRAY_UNAVAILABLE"), 1);
 }
 
 TEST(Tray, SettingsRelabelOnlyWhenTheLanguageChanges) {

@@ -30,7 +30,8 @@ constexpr const char* kShim = R"JS((() => {
   const shell = {
     isShell: true,
     invoke(cmd, args) {
-      return handler.postMessage({ cmd: String(cmd), args: args === undefined ? {} : args }).then((reply) => {
+      return handler.postMessage({ cmd: String(cmd), args: args === undefined ? {} : args }).then((text) => {
+        const reply = typeof text === "string" ? JSON.parse(text) : undefined;
         if (reply && reply.ok === true) return reply.value;
         throw reply ? reply.error : "The desktop shell did not answer.";
       });
@@ -62,8 +63,9 @@ struct PendingReply {
 // Answers one page call: {ok: true, value} or {ok: false, error}. Main thread only.
 void answer(PendingReply pending, bool ok, const std::string& json_value) {
   std::string envelope = std::string(ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":") + json_value + "}";
-  JSCValue* value = jsc_value_new_from_json(pending.context, envelope.c_str());
-  if (value == nullptr) value = jsc_value_new_undefined(pending.context);
+  // Sent as text and parsed in the page: values crossing to the web process
+  // otherwise lose the order of their members.
+  JSCValue* value = jsc_value_new_string(pending.context, envelope.c_str());
   webkit_script_message_reply_return_value(pending.reply, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(pending.reply);

@@ -1,0 +1,286 @@
+#include "app/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "app/error.h"
+
+namespace tavrilo::files {
+
+namespace {
+
+std::mutex g_hook_mutex;
+FaultHook g_hook;
+
+// 0, or the errno an injected fault asks for.
+int injected(Op op, const fs::path& path) {
+  FaultHook hook;
+  {
+    std::lock_guard lock(g_hook_mutex);
+    hook = g_hook;
+  }
+  return hook ? hook(op, path) : 0;
+}
+
+AppError fail(int err, const fs::path& path) { return io_error_from_errno(err, path.string()); }
+
+Info info_of(const struct stat& st) {
+  Info i;
+  if (S_ISREG(st.st_mode)) {
+    i.kind = Kind::File;
+  } else if (S_ISDIR(st.st_mode)) {
+    i.kind = Kind::Directory;
+  } else if (S_ISLNK(st.st_mode)) {
+    i.kind = Kind::Symlink;
+  }
+  i.size = static_cast<std::uint64_t>(st.st_size);
+  return i;
+}
+
+Result<std::optional<Info>> query(const fs::path& path, bool follow) {
+  if (int e = injected(Op::Stat, path)) return fail(e, path);
+  struct stat st {};
+  int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (rc != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<Info>{};
+    return fail(errno, path);
+  }
+  return std::optional<Info>(info_of(st));
+}
+
+// Closes on every path out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+Status write_all(int fd, const fs::path& path, std::string_view bytes) {
+  if (int e = injected(Op::Write, path)) {
+    // What a crash in the middle of the write would leave.
+    std::string_view half = bytes.substr(0, bytes.size() / 2);
+    [[maybe_unused]] ssize_t n = ::write(fd, half.data(), half.size());
+    return fail(e, path);
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno, path);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Status fsync_fd(int fd, const fs::path& path) {
+  if (int e = injected(Op::Sync, path)) return fail(e, path);
+  if (::fsync(fd) != 0) return fail(errno, path);
+  return {};
+}
+
+fs::path folder_of(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+}  // namespace
+
+void set_fault_hook(FaultHook hook) {
+  std::lock_guard lock(g_hook_mutex);
+  g_hook = std::move(hook);
+}
+
+Result<std::optional<Info>> status(const fs::path& path) { return query(path, true); }
+Result<std::optional<Info>> link_status(const fs::path& path) { return query(path, false); }
+
+bool exists(const fs::path& path) {
+  auto s = files::status(path);
+  return s.ok() && s.value().has_value();
+}
+
+bool is_regular_file(const fs::path& path) {
+  auto s = files::status(path);
+  return s.ok() && s.value() && s.value()->kind == Kind::File;
+}
+
+bool is_directory(const fs::path& path) {
+  auto s = files::status(path);
+  return s.ok() && s.value() && s.value()->kind == Kind::Directory;
+}
+
+Result<std::string> read_file(const fs::path& path, std::size_t max_bytes) {
+  if (int e = injected(Op::Read, path)) return fail(e, path);
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(errno, path);
+  std::string out;
+  char buffer[16384];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno, path);
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > max_bytes) return AppError::io(path.string() + ": file too large");
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+Status write_file(const fs::path& path, std::string_view bytes, Create mode) {
+  if (int e = injected(Op::Create, path)) return fail(e, path);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Create::New ? O_EXCL : O_TRUNC);
+  Fd fd(::open(path.c_str(), flags, 0600));
+  if (fd.get() < 0) return fail(errno, path);
+  QX_TRY(write_all(fd.get(), path, bytes));
+  QX_TRY(fsync_fd(fd.get(), path));
+  if (fd.close() != 0) return fail(errno, path);
+  return {};
+}
+
+PlaceResult create_file_whole(const fs::path& target, const fs::path& temporary, std::string_view bytes) {
+  PlaceResult r;
+  if (Status s = write_file(temporary, bytes, Create::Truncate); !s.ok()) {
+    (void)remove_file(temporary);
+    r.status = s;
+    return r;
+  }
+  int e = injected(Op::Link, target);
+  if (e == 0 && ::link(temporary.c_str(), target.c_str()) != 0) e = errno;
+  if (e != 0) {
+    (void)remove_file(temporary);
+    r.status = fail(e, target);
+    return r;
+  }
+  r.placed = true;
+  // A temporary name left behind here is harmless: readers look only at the target.
+  (void)remove_file(temporary);
+  r.status = sync_dir(folder_of(target));
+  return r;
+}
+
+Status replace_file_whole(const fs::path& target, const fs::path& temporary, std::string_view bytes) {
+  Status s = write_file(temporary, bytes, Create::Truncate);
+  if (s.ok()) s = files::rename(temporary, target);
+  if (!s.ok()) {
+    (void)remove_file(temporary);
+    return s;
+  }
+  return sync_dir(folder_of(target));
+}
+
+Status sync_file(const fs::path& path) {
+  if (int e = injected(Op::Create, path)) return fail(e, path);
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(errno, path);
+  QX_TRY(fsync_fd(fd.get(), path));
+  if (fd.close() != 0) return fail(errno, path);
+  return {};
+}
+
+Status sync_dir(const fs::path& dir) {
+  if (int e = injected(Op::SyncDir, dir)) return fail(e, dir);
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(errno, dir);
+  if (::fsync(fd.get()) != 0 && errno != EINVAL) return fail(errno, dir);
+  return {};
+}
+
+Status rename(const fs::path& from, const fs::path& to) {
+  if (int e = injected(Op::Rename, from)) return fail(e, from);
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno, from);
+  return {};
+}
+
+Status remove_file(const fs::path& path) {
+  if (int e = injected(Op::Remove, path)) return fail(e, path);
+  if (::unlink(path.c_str()) != 0) return fail(errno, path);
+  return {};
+}
+
+Status remove_dir(const fs::path& path) {
+  if (int e = injected(Op::RemoveDir, path)) return fail(e, path);
+  if (::rmdir(path.c_str()) != 0) return fail(errno, path);
+  return {};
+}
+
+Status make_dir(const fs::path& path, bool existing_ok) {
+  if (int e = injected(Op::MakeDir, path)) return fail(e, path);
+  if (::mkdir(path.c_str(), 0700) != 0) {
+    int err = errno;
+    if (err == EEXIST && existing_ok) {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    }
+    return fail(err, path);
+  }
+  return {};
+}
+
+Status make_dirs(const fs::path& path) {
+  std::vector<fs::path> missing;
+  for (fs::path p = path; !p.empty(); p = p.parent_path()) {
+    QX_ASSIGN(auto info, files::status(p));
+    if (info) {
+      if (info->kind != Kind::Directory) return fail(ENOTDIR, p);
+      break;
+    }
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) QX_TRY(make_dir(*it, true));
+  return {};
+}
+
+Status copy_file(const fs::path& from, const fs::path& to) {
+  QX_ASSIGN(std::string bytes, read_file(from));
+  return write_file(to, bytes, Create::New);
+}
+
+Result<std::vector<std::string>> list_dir(const fs::path& dir) {
+  if (int e = injected(Op::List, dir)) return fail(e, dir);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return fail(errno, dir);
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(d);
+    if (entry == nullptr) {
+      int err = errno;
+      ::closedir(d);
+      if (err != 0) return fail(err, dir);
+      break;
+    }
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  return names;
+}
+
+fs::path with_extension(const fs::path& path, std::string_view extension) {
+  fs::path p = path;
+  p.replace_extension(std::string(extension));
+  return p;
+}
+
+}  // namespace tavrilo::files

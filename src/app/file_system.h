@@ -1,0 +1,108 @@
+// The one way the vault, backups, export and deletion touch the file system.
+//
+// Every call here is one "operation" that a test can make fail (set_fault_hook),
+// so crash and error paths are exercised even when the tests run as root, where
+// permissions cannot make a file fail. The functions are thin POSIX wrappers;
+// files are created 0600 and folders 0700, and failures come back as `Io` errors
+// carrying the system's text.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/result.h"
+
+namespace tavrilo::files {
+
+namespace fs = std::filesystem;
+
+enum class Op {
+  Stat,
+  Read,
+  Create,
+  Write,
+  Sync,
+  SyncDir,
+  Rename,
+  Link,
+  Remove,
+  RemoveDir,
+  MakeDir,
+  List,
+};
+
+// Asked before every operation: 0 lets it run, an errno value makes it fail with
+// that error. A failing Write writes half of its bytes first, as a crash in the
+// middle of a write would leave them.
+using FaultHook = std::function<int(Op, const fs::path&)>;
+void set_fault_hook(FaultHook hook);
+
+enum class Kind { File, Directory, Symlink, Other };
+
+struct Info {
+  Kind kind = Kind::Other;
+  std::uint64_t size = 0;
+};
+
+// Metadata following links. nullopt when nothing is there; other failures are `Io`.
+Result<std::optional<Info>> status(const fs::path& path);
+// Metadata of the entry itself, links not followed.
+Result<std::optional<Info>> link_status(const fs::path& path);
+// A successful metadata query that follows links; any failure counts as absent.
+bool exists(const fs::path& path);
+bool is_regular_file(const fs::path& path);
+bool is_directory(const fs::path& path);
+
+// The whole file; `Io` when it is larger than max_bytes.
+Result<std::string> read_file(const fs::path& path, std::size_t max_bytes = SIZE_MAX);
+
+enum class Create { New, Truncate };
+// Opens (creating new or truncating), writes every byte, flushes it to stable
+// storage and closes. A create-new on an existing path fails with EEXIST.
+Status write_file(const fs::path& path, std::string_view bytes, Create mode);
+
+// Makes a file appear whole or not at all, failing when the target exists:
+// writes `temporary`, flushes it, hard-links it to `target` (the link is the
+// create-new step), removes the temporary name and flushes the folder. Once the
+// link exists, a failure of the later steps still reports `placed`.
+struct PlaceResult {
+  bool placed = false;
+  Status status;
+};
+PlaceResult create_file_whole(const fs::path& target, const fs::path& temporary, std::string_view bytes);
+
+// Replaces `target` whole: writes a temporary beside it, flushes it, renames it
+// over the target and flushes the folder. On failure the target is untouched and
+// the temporary removed.
+Status replace_file_whole(const fs::path& target, const fs::path& temporary, std::string_view bytes);
+
+// Opens an existing file for writing (no creation, no truncation) and flushes it.
+Status sync_file(const fs::path& path);
+// Flushes a folder, so renames and creations inside it survive a power cut.
+Status sync_dir(const fs::path& dir);
+
+// rename(2): replaces an existing file at `to`.
+Status rename(const fs::path& from, const fs::path& to);
+// Removes a file or link (never a folder).
+Status remove_file(const fs::path& path);
+// Removes an empty folder.
+Status remove_dir(const fs::path& path);
+// Creates one folder; an existing folder is an error unless `existing_ok`.
+Status make_dir(const fs::path& path, bool existing_ok);
+// Creates a folder with every missing parent; an existing folder is fine.
+Status make_dirs(const fs::path& path);
+// Copies a regular file's bytes into a new file and flushes it.
+Status copy_file(const fs::path& from, const fs::path& to);
+
+// The names in a folder, without "." and "..", in the order the system yields them.
+Result<std::vector<std::string>> list_dir(const fs::path& dir);
+
+// A path's name with its last extension replaced ("security.json" -> "security.tmp").
+fs::path with_extension(const fs::path& path, std::string_view extension);
+
+}  // namespace tavrilo::files

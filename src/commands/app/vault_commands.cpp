@@ -1,0 +1,131 @@
+#include "commands/app/vault_commands.h"
+
+#include "commands/support.h"
+#include "services/vault/recovery_key_file.h"
+#include "services/vault/vault_service.h"
+#include "shell/shell.h"
+#include "state/secret.h"
+
+namespace tavrilo::commands {
+
+namespace {
+
+const RecordSpec<InitializeInput> kInitializeInputSpec{
+    "InitializeInput",
+    {
+        field::text("password", &InitializeInput::password),
+        field::text("fullName", &InitializeInput::full_name),
+        field::text("language", &InitializeInput::language),
+        field::with_default(field::u32("lockTimeoutMinutes", &InitializeInput::lock_timeout_minutes),
+                            &InitializeInput::lock_timeout_minutes, 15u),
+    }};
+
+// Holds a decoded secret text and wipes it when the handler ends, whatever the outcome.
+SecretString secret(std::optional<std::string>& text) { return SecretString(text ? std::move(*text) : std::string()); }
+
+ojson initialize_result(const std::string& recovery_key) {
+  ojson o = ojson::object();
+  o["recoveryKey"] = recovery_key;
+  return o;
+}
+
+}  // namespace
+
+Reply app_get_status(const App& app, Call&) {
+  return gated(app, [&] {
+    auto status = get_vault_status(app);
+    if (!status.ok()) return error_reply(status.error());
+    ojson o = ojson::object();
+    o["initialized"] = status->initialized;
+    o["unlocked"] = status->unlocked;
+    o["vaultState"] = vault_state_text(status->state);
+    return Reply::success(o);
+  });
+}
+
+Reply app_initialize(const App& app, Call& call) {
+  Args a(call);
+  auto input = a.record("input", kInitializeInputSpec);
+  QX_ARGS_OK(a);
+  struct Wiper {
+    InitializeInput& in;
+    ~Wiper() { in.wipe(); }
+  } wiper{*input};
+  return gated(app, [&] {
+    auto key = initialize_vault(app, *input);
+    if (!key.ok()) return error_reply(key.error());
+    SecretString recovery(std::move(key.value()));
+    return Reply::success(initialize_result(recovery.str()));
+  });
+}
+
+Reply app_unlock(const App& app, Call& call) {
+  Args a(call);
+  auto text = a.text("password");
+  QX_ARGS_OK(a);
+  SecretString password = secret(text);
+  return gated(app, [&] { return to_reply(unlock_vault(app, password.str())); });
+}
+
+Reply app_recover_access(const App& app, Call& call) {
+  Args a(call);
+  auto key_text = a.text("recoveryKey");
+  auto new_text = a.text("newPassword");
+  QX_ARGS_OK(a);
+  SecretString recovery_key = secret(key_text);
+  SecretString new_password = secret(new_text);
+  return gated(app, [&] { return to_reply(recover_access(app, recovery_key.str(), new_password.str())); });
+}
+
+Reply app_change_password(const App& app, Call& call) {
+  Args a(call);
+  auto current_text = a.text("currentPassword");
+  auto new_text = a.text("newPassword");
+  QX_ARGS_OK(a);
+  SecretString current = secret(current_text);
+  SecretString next = secret(new_text);
+  return gated(app, [&] { return to_reply(change_password(app, current.str(), next.str())); });
+}
+
+Reply app_replace_recovery_key(const App& app, Call& call) {
+  Args a(call);
+  auto current_text = a.text("currentPassword");
+  QX_ARGS_OK(a);
+  SecretString current = secret(current_text);
+  return gated(app, [&] {
+    auto key = replace_recovery_key(app, current.str());
+    if (!key.ok()) return error_reply(key.error());
+    SecretString recovery(std::move(key.value()));
+    return Reply::success(initialize_result(recovery.str()));
+  });
+}
+
+// Asynchronous: the save dialog runs while the gate is free, so other commands go
+// on while the user chooses a place; the write then takes the gate and is
+// dropped if the session changed meanwhile.
+Reply app_save_recovery_key(const App& app, Call& call) {
+  Args a(call);
+  auto key_text = a.text("recoveryKey");
+  QX_ARGS_OK(a);
+  SecretString typed = secret(key_text);
+  AppState& state = *app.state;
+  const AsyncStart start{state.current_generation()};
+  if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
+  auto built = build_recovery_key_file(typed.str());
+  if (!built.ok()) return error_reply(built.error());
+  SecretString text(std::move(built).value());
+
+  FileDialogOptions options;
+  options.proposed_name = kRecoveryKeyFileName;
+  options.filters.push_back({kRecoveryKeyFilterName, {"*.txt"}});
+  const DialogAnswer answer = app.shell->save_file_dialog(options);
+  if (answer.kind == DialogAnswer::Kind::Cancelled) return error_reply(ErrorKind::Cancelled);
+  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return error_reply(ErrorKind::Operation);
+
+  auto guard = resume_async(state, start);
+  if (!guard.ok()) return error_reply(guard.error());
+  if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
+  return to_reply(write_recovery_key_file(answer.paths[0], text.str()));
+}
+
+}  // namespace tavrilo::commands

@@ -1,0 +1,202 @@
+#include "db/connection.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <string>
+
+namespace tavrilo::db {
+namespace {
+
+AppError error_of(sqlite3* db) {
+  if (db == nullptr) return map_sqlite_error(SQLITE_MISUSE, {}, false);
+  return map_sqlite_error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
+// Failures of the wrapper itself, which carry no SQLite message.
+AppError wrapper_error(int code) { return map_sqlite_error(code, {}, false); }
+
+}  // namespace
+
+// ---- Statement
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() {
+  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+AppError Statement::last_error() const { return error_of(db_); }
+
+int Statement::parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
+
+Status Statement::bind_null(int index) {
+  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return last_error();
+  return {};
+}
+
+Status Statement::bind_text(int index, std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) return wrapper_error(SQLITE_TOOBIG);
+  // An empty view may have no storage; SQLite takes a null pointer for NULL, not "".
+  const char* data = text.data() != nullptr ? text.data() : "";
+  if (sqlite3_bind_text(stmt_, index, data, static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+    return last_error();
+  return {};
+}
+
+Status Statement::bind_int64(int index, std::int64_t value) {
+  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) return last_error();
+  return {};
+}
+
+Result<bool> Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return last_error();
+}
+
+Status Statement::run() {
+  for (;;) {
+    QX_ASSIGN(bool row, step());
+    if (!row) return {};
+  }
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+void Statement::clear_bindings() { sqlite3_clear_bindings(stmt_); }
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+bool Statement::column_is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::int64_t Statement::column_int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string_view Statement::column_text_view(int column) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  if (text == nullptr) return {};
+  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+std::string Statement::column_text(int column) const { return std::string(column_text_view(column)); }
+
+std::optional<std::string> Statement::column_optional_text(int column) const {
+  if (column_is_null(column)) return std::nullopt;
+  return column_text(column);
+}
+
+std::optional<std::int64_t> Statement::column_optional_int64(int column) const {
+  if (column_is_null(column)) return std::nullopt;
+  return column_int64(column);
+}
+
+// ---- Transaction
+
+Transaction::~Transaction() {
+  if (conn_ != nullptr) (void)rollback();
+}
+
+Status Transaction::commit() {
+  if (conn_ == nullptr) return wrapper_error(SQLITE_MISUSE);
+  Status st = conn_->execute_batch("COMMIT");
+  if (!st.ok()) return st;  // still open: the destructor rolls it back
+  conn_ = nullptr;
+  return {};
+}
+
+Status Transaction::rollback() {
+  if (conn_ == nullptr) return {};
+  Connection* conn = std::exchange(conn_, nullptr);
+  // A failed statement may already have ended the transaction (SQLite rolls back
+  // on some errors by itself); then there is nothing left to undo.
+  if (sqlite3_get_autocommit(conn->handle()) != 0) return {};
+  return conn->execute_batch("ROLLBACK");
+}
+
+// ---- Connection
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    close();
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  // close_v2: statements still alive keep the handle as a zombie until they finish.
+  if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
+}
+
+Status Connection::execute_batch(std::string_view sql) {
+  std::string text(sql);
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return last_error();
+  return {};
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  if (sql.size() > static_cast<std::size_t>(INT_MAX)) return wrapper_error(SQLITE_TOOBIG);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    AppError e = last_error();
+    sqlite3_finalize(stmt);
+    return e;
+  }
+  if (stmt == nullptr) return wrapper_error(SQLITE_MISUSE);  // only white space or a comment
+  return Statement(stmt, db_);
+}
+
+Result<Transaction> Connection::begin_transaction() {
+  QX_TRY(execute_batch("BEGIN DEFERRED"));
+  return Transaction(*this);
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+int Connection::last_extended_code() const { return db_ != nullptr ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE; }
+AppError Connection::last_error() const { return error_of(db_); }
+
+// ---- one-row queries
+
+namespace {
+
+Result<std::int64_t> first_column(Statement& statement) {
+  QX_ASSIGN(bool row, statement.step());
+  if (!row) {
+    statement.reset();
+    return wrapper_error(SQLITE_DONE);  // a query that returned no rows
+  }
+  std::int64_t value = statement.column_int64(0);
+  statement.reset();
+  return value;
+}
+
+}  // namespace
+
+Result<std::int64_t> query_i64_row(Statement& statement) {
+  if (statement.parameter_count() != 0) return wrapper_error(SQLITE_RANGE);
+  return first_column(statement);
+}
+
+Result<bool> query_bool_row(Statement& statement) {
+  QX_ASSIGN(std::int64_t v, query_i64_row(statement));
+  return v != 0;
+}
+
+Result<bool> query_bool_row(Statement& statement, std::int64_t parameter) {
+  if (statement.parameter_count() != 1) return wrapper_error(SQLITE_RANGE);
+  QX_TRY(statement.bind_int64(1, parameter));
+  QX_ASSIGN(std::int64_t v, first_column(statement));
+  return v != 0;
+}
+
+}  // namespace tavrilo::db

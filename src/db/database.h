@@ -1,0 +1,58 @@
+// Opening, creating and upgrading the vault's encrypted database.
+//
+// There is no pool and no long-lived connection: every command that touches
+// records opens its own connection with open_vault_database, uses it for its
+// whole work and drops it. Opening never changes the schema; only unlock,
+// recovery, set-up and restore call run_migrations.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "app/result.h"
+#include "db/connection.h"
+#include "state/secret.h"
+
+namespace tavrilo::db {
+
+// The schema version this build creates and understands.
+inline constexpr std::int64_t kCurrentSchemaVersion = 6;
+
+// Opens, keys and checks the vault's database for one command. Never creates,
+// migrates or writes. Fails with VAULT_MISSING, VAULT_INCOMPLETE, VAULT_CORRUPT
+// (also for a wrong key), LEGACY_DATA_MIGRATION_REQUIRED or VAULT_NEWER_SCHEMA.
+Result<Connection> open_vault_database(const std::filesystem::path& path, const DataKey& key);
+
+// Creates a new, empty encrypted database file (it must not exist) and returns a
+// keyed connection to it. The caller runs run_migrations next.
+Result<Connection> create_vault_database(const std::filesystem::path& path, const DataKey& key);
+
+// The opening step shared by the two above: open without creating, key, check the
+// key by reading the first page, register the SQL functions. No file or schema checks.
+Result<Connection> open_keyed_connection(const std::filesystem::path& path, const DataKey& key);
+
+// Applies every migration not applied yet, each in its own transaction.
+Status run_migrations(Connection& connection);
+// Applies the migrations up to `target` only (never past the current version).
+// For tests and tools that need a database of an older version.
+Status run_migrations_up_to(Connection& connection, std::int64_t target);
+
+// The largest applied migration version; 0 on any failure.
+std::int64_t read_schema_version(Connection& connection);
+bool migration_applied(Connection& connection, std::int64_t version);
+
+// Registers qx_normalize and qx_digits (again, if already there) on the connection.
+Status register_sql_functions(Connection& connection);
+
+// The current UTC time as stored in every time stamp the program writes:
+// YYYY-MM-DDTHH:MM:SS, a fraction only when it is not zero (trailing zeros
+// removed), then "Z". Empty for a year outside 0..9999.
+std::string format_timestamp_now();
+std::string format_timestamp(std::chrono::sys_time<std::chrono::nanoseconds> time);
+
+// True when the data folder already holds anything of a vault.
+Result<bool> data_dir_has_vault_files(const std::filesystem::path& data_dir);
+
+}  // namespace tavrilo::db

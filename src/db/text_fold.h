@@ -1,0 +1,83 @@
+// The one folding of free text for search and sorting, and the natural order of
+// the record lists. Users type Arabic with or without diacritics, with any form
+// of alef, teh marbuta or heh, Arabic-Indic or ASCII digits and stray spaces:
+// all of these must find and sort alike. The SQL function qx_normalize, the
+// search index, the queries and the list sorts all use these routines.
+//
+// Pure functions on UTF-8 text; invalid bytes are read as U+FFFD.
+#pragma once
+
+#include <algorithm>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavrilo::db {
+
+// Arabic-Indic (U+0660..U+0669) and extended Arabic-Indic (U+06F0..U+06F9) digits
+// become ASCII digits; everything else is copied.
+std::string fold_arabic_digits(std::string_view text);
+// Drops harakat (U+064B..U+065F), tatweel and superscript alef; folds the alef
+// forms to alef, teh marbuta to heh and alef maksura to yeh.
+std::string fold_arabic_letters(std::string_view text);
+// Only the ASCII digits, in order.
+std::string keep_ascii_digits(std::string_view text);
+// Digits folded, letters folded, white space collapsed to single spaces and
+// trimmed, then full Unicode lower-casing.
+std::string normalize_search_text(std::string_view text);
+// "%" + text with "%", "_" and "\" escaped by a backslash + "%", for LIKE ... ESCAPE '\'.
+std::string build_like_pattern(std::string_view text);
+// Trims Unicode white space at both ends; absent or empty gives absent.
+std::optional<std::string> normalize_optional_text(const std::optional<std::string>& text);
+
+bool is_valid_utf8(std::string_view text);
+
+// The run of ASCII digits at the front of `cursor`, removed from it.
+std::string_view take_digit_run(std::string_view& cursor);
+
+// Natural order of two texts: both are folded, then compared code point by code
+// point, with runs of digits compared as numbers ("2" < "10", "007" == "7").
+std::strong_ordering compare_natural(std::string_view a, std::string_view b);
+// The same on texts already folded by normalize_search_text.
+std::strong_ordering compare_natural_folded(std::string_view a, std::string_view b);
+
+// Sorts `items` stably in natural order of key(item), folding each key once.
+// `rank(item)` (a small integer) orders groups first: the case and power-of-
+// attorney lists put active records (rank 0) before archived ones (rank 1).
+template <class T, class Key, class Rank>
+void stable_sort_natural(std::vector<T>& items, Key key, Rank rank) {
+  // Small entries are sorted and the folded keys stay in place: moving four
+  // bytes per element is cheaper than moving strings through the merge sort.
+  struct Entry {
+    int rank;
+    std::uint32_t index;
+  };
+  std::vector<std::string> folded;
+  folded.reserve(items.size());
+  std::vector<Entry> entries;
+  entries.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    folded.push_back(normalize_search_text(key(items[i])));
+    entries.push_back({static_cast<int>(rank(items[i])), static_cast<std::uint32_t>(i)});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [&folded](const Entry& x, const Entry& y) {
+    if (x.rank != y.rank) return x.rank < y.rank;
+    return compare_natural_folded(folded[x.index], folded[y.index]) < 0;
+  });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (const Entry& e : entries) sorted.push_back(std::move(items[e.index]));
+  items = std::move(sorted);
+}
+
+template <class T, class Key>
+void stable_sort_natural(std::vector<T>& items, Key key) {
+  stable_sort_natural(items, std::move(key), [](const T&) { return 0; });
+}
+
+}  // namespace tavrilo::db

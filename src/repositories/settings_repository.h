@@ -1,0 +1,58 @@
+// The two one-row tables of the user's configuration: app_settings and
+// lawyer_profile (both id 1). The only code that reads or writes them. Each call
+// runs on the caller's connection, one self-committing statement at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/result.h"
+#include "db/connection.h"
+
+namespace tavrilo {
+
+struct AppSettings {
+  std::string language;
+  std::string theme;
+  std::string date_format;
+  std::uint8_t week_starts_on = 6;
+  bool usage_counters_enabled = false;
+  std::uint32_t lock_timeout_minutes = 15;
+  bool keep_running_in_tray = false;
+  bool operator==(const AppSettings&) const = default;
+};
+
+struct SettingsUpdateInput {
+  std::string language;
+  std::string theme;
+  std::string date_format;
+  std::uint8_t week_starts_on = 0;
+  std::uint32_t lock_timeout_minutes = 0;
+  bool keep_running_in_tray = false;
+};
+
+inline constexpr const char* kDefaultCurrency = "EGP";
+
+struct LawyerProfileDto {
+  std::string full_name;
+  std::optional<std::string> bar_number;
+  std::optional<std::string> phone;
+  std::optional<std::string> office_address;
+  std::string default_currency = kDefaultCurrency;
+  bool operator==(const LawyerProfileDto&) const = default;
+};
+
+Result<LawyerProfileDto> read_lawyer_profile(db::Connection& conn);
+Result<AppSettings> read_app_settings(db::Connection& conn);
+Result<LawyerProfileDto> update_lawyer_profile(db::Connection& conn, const LawyerProfileDto& profile);
+Status update_app_settings(db::Connection& conn, const SettingsUpdateInput& input);
+Status set_usage_counters_enabled(db::Connection& conn, bool enabled);
+Status insert_initial_profile_and_settings(db::Connection& conn, std::string_view full_name,
+                                           std::string_view language, std::uint32_t lock_timeout_minutes);
+
+// The values the user may choose: the same rules as the table's constraints.
+bool validate_settings(const SettingsUpdateInput& input);
+
+}  // namespace tavrilo

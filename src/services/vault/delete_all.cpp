@@ -1,0 +1,93 @@
+#include "services/vault/delete_all.h"
+
+#include "app/file_system.h"
+#include "services/vault/journal.h"
+
+namespace tavrilo {
+
+bool is_vault_artifact(std::string_view name) {
+  // Byte comparisons: a name that is not valid UTF-8 keeps its ASCII prefix when
+  // converted with replacement characters, so the answer is the same.
+  return name.starts_with("tavrilo.") || name.starts_with("security.") || name.starts_with("attachments") ||
+         name == kOperationJournalName || name == kSnapshotsFolderName || name == kBackupsFolderName;
+}
+
+bool is_vault_delete_pending(const fs::path& data_dir) { return files::exists(data_dir / kDeleteJournalName); }
+
+Status write_vault_delete_journal(const fs::path& data_dir) {
+  if (is_vault_operation_pending(data_dir)) return ErrorKind::VaultInterrupted;
+  // Written under a temporary name and linked into place, so a crash never
+  // leaves a partial journal that no later walk would accept.
+  const fs::path journal = data_dir / kDeleteJournalName;
+  auto placed = files::create_file_whole(journal, journal_temporary(journal), kDeleteJournalText);
+  return placed.placed ? Status{} : placed.status;
+}
+
+Status remove_vault_delete_journal(const fs::path& data_dir) {
+  QX_TRY(files::remove_file(data_dir / kDeleteJournalName));
+  (void)files::sync_dir(data_dir);
+  return {};
+}
+
+RemovalCounts remove_vault_entry(const fs::path& path, bool managed) {
+  auto info = files::link_status(path);
+  if (!info.ok()) return {0, 1};
+  if (!info.value()) return {0, 0};
+  // Links of every kind are removed as files and never followed.
+  if (info.value()->kind != files::Kind::Directory) {
+    if (files::remove_file(path).ok()) return {0, 0};
+    return managed ? RemovalCounts{1, 1} : RemovalCounts{0, 1};
+  }
+  auto names = files::list_dir(path);
+  if (!names.ok()) return {0, 1};
+  RemovalCounts counts;
+  for (const std::string& name : names.value()) counts += remove_vault_entry(path / name, managed);
+  if (counts.failed_entries == 0 && !files::remove_dir(path).ok()) counts.failed_entries = 1;
+  return counts;
+}
+
+Result<RemovalCounts> delete_all_vault_artifacts(const fs::path& data_dir) {
+  const fs::path journal = data_dir / kDeleteJournalName;
+  if (!files::exists(journal)) return ErrorKind::Validation;
+  auto text = files::read_file(journal, 4096);
+  if (!text.ok()) return RemovalCounts{0, 1};
+  if (text.value() != kDeleteJournalText) return ErrorKind::VaultIncomplete;
+  auto names = files::list_dir(data_dir);
+  if (!names.ok()) return RemovalCounts{0, 1};
+  RemovalCounts counts;
+  for (const std::string& name : names.value()) {
+    if (!is_vault_artifact(name)) continue;
+    counts += remove_vault_entry(data_dir / name, name.starts_with("attachments"));
+  }
+  if (counts.failed_entries == 0) {
+    (void)files::sync_dir(data_dir);
+    if (!remove_vault_delete_journal(data_dir).ok()) counts.failed_entries = 1;
+  }
+  return counts;
+}
+
+Result<std::uint64_t> count_files_recursive(const fs::path& path) {
+  QX_ASSIGN(auto info, files::link_status(path));
+  if (!info) return AppError::io(path.string() + ": vanished while counting");
+  if (info->kind != files::Kind::Directory) return std::uint64_t{1};
+  QX_ASSIGN(auto names, files::list_dir(path));
+  std::uint64_t n = 0;
+  for (const std::string& name : names) {
+    QX_ASSIGN(std::uint64_t inner, count_files_recursive(path / name));
+    n += inner;
+  }
+  return n;
+}
+
+Result<std::uint64_t> count_vault_artifact_files(const fs::path& data_dir) {
+  QX_ASSIGN(auto names, files::list_dir(data_dir));
+  std::uint64_t n = 0;
+  for (const std::string& name : names) {
+    if (!is_vault_artifact(name)) continue;
+    QX_ASSIGN(std::uint64_t inner, count_files_recursive(data_dir / name));
+    n += inner;
+  }
+  return n;
+}
+
+}  // namespace tavrilo

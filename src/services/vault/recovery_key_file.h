@@ -1,0 +1,28 @@
+// The recovery-key text file the user saves beside printing it: a byte-order
+// mark, CR LF line ends, the two title lines, the key in eight groups and the
+// two lines of advice.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/result.h"
+
+namespace tavrilo {
+
+inline constexpr const char* kRecoveryKeyFileName = "مفتاح-استرداد-قادرلي.txt";
+inline constexpr const char* kRecoveryKeyFilterName = "نص (Text)";
+
+// Removes every Unicode white-space character and every "-".
+std::string strip_spaces_and_dashes(std::string_view text);
+
+// The file's exact bytes for a key typed in any grouping; "VALIDATION_FAILED"
+// unless 64 hexadecimal digits (either case, ASCII only) remain.
+Result<std::string> build_recovery_key_file(std::string_view recovery_key);
+
+// Replaces the target whole: a temporary beside it, flushed, renamed over it, so
+// a failed write never destroys a file that was already there.
+Status write_recovery_key_file(const std::filesystem::path& target, std::string_view text);
+
+}  // namespace tavrilo

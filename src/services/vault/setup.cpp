@@ -1,0 +1,112 @@
+// First-run set-up: a new data key, database, profile and settings, and the
+// security file, written under temporary names and moved into place through a
+// set-up journal.
+#include "app/data_dir.h"
+#include "app/file_system.h"
+#include "db/database.h"
+#include "db/text_fold.h"
+#include "repositories/settings_repository.h"
+#include "services/vault/journal.h"
+#include "services/vault/vault_service.h"
+#include "state/app_state.h"
+#include "state/session.h"
+
+namespace tavrilo {
+
+bool is_blank_text(std::string_view text) {
+  // The same Unicode white space the rest of the system trims.
+  return !db::normalize_optional_text(std::string(text)).has_value();
+}
+
+namespace {
+
+// Removes what this set-up made itself. Called only while no journal refers to
+// the temporaries, so nothing of a vault is lost.
+void remove_setup_temporaries(const fs::path& data_dir) {
+  for (const char* name : {kSetupDatabaseTemporary, "tavrilo.tmp-journal", "tavrilo.tmp-wal", "tavrilo.tmp-shm",
+                           kSetupSecurityTemporary}) {
+    if (files::exists(data_dir / name)) (void)files::remove_file(data_dir / name);
+  }
+  (void)files::sync_dir(data_dir);
+}
+
+Status create_database(const fs::path& path, const DataKey& key, const InitializeInput& input) {
+  QX_ASSIGN(db::Connection conn, db::create_vault_database(path, key));
+  QX_TRY(db::run_migrations(conn));
+  QX_TRY(insert_initial_profile_and_settings(conn, input.full_name, input.language, input.lock_timeout_minutes));
+  conn.close();
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> initialize_vault(const App& app, const InitializeInput& input) {
+  AppState& state = *app.state;
+  QX_ASSIGN(auto lock, state.lock_vault_files());
+  if (!password_long_enough(input.password) || is_blank_text(input.full_name) ||
+      (input.language != "ar" && input.language != "en") || input.lock_timeout_minutes < 1 ||
+      input.lock_timeout_minutes > 1440) {
+    return ErrorKind::Validation;
+  }
+  QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
+  QX_ASSIGN(auto data_dir, ensure_data_dir(app));
+  QX_TRY(apply_pending_operation(data_dir));
+  QX_TRY(repair_security_file(paths.security));
+  QX_ASSIGN(auto data_dir_again, ensure_data_dir(app));
+  QX_ASSIGN(bool has_vault, db::data_dir_has_vault_files(data_dir_again));
+  if (has_vault) return ErrorKind::Initialized;
+
+  // Key material, in the order that keeps each secret alive for the shortest time.
+  DataKey data_key = DataKey::random();
+  std::vector<std::uint8_t> salt = random_bytes(kSaltSize);
+  SecurityFile header;
+  header.version = 1;
+  header.memory_kib = kNewFileCosts.memory_kib;
+  header.iterations = kNewFileCosts.iterations;
+  header.parallelism = kNewFileCosts.parallelism;
+  std::string recovery_key;
+  {
+    QX_ASSIGN(WrappingKey password_key, derive_key(input.password, salt, header.memory_kib, header.iterations,
+                                                   header.parallelism));
+    recovery_key = generate_recovery_key();
+    header.salt = base64_encode(salt);
+    QX_ASSIGN(header.password_envelope, seal_envelope(password_key, data_key));
+  }
+  {
+    WrappingKey recovery_kek = derive_recovery_kek(recovery_key);
+    auto sealed = seal_envelope(recovery_kek, data_key);
+    if (!sealed.ok()) {
+      wipe(recovery_key);
+      return std::move(sealed).error();
+    }
+    header.recovery_envelope = std::move(sealed).value();
+  }
+  auto fail = [&](AppError e) -> Result<std::string> {
+    wipe(recovery_key);
+    return e;
+  };
+
+  const fs::path db_temporary = data_dir / kSetupDatabaseTemporary;
+  if (Status s = create_database(db_temporary, data_key, input); !s.ok()) {
+    remove_setup_temporaries(data_dir);
+    return fail(s.error());
+  }
+  if (Status s = write_security_file(data_dir / kSetupSecurityTemporary, header); !s.ok()) {
+    remove_setup_temporaries(data_dir);
+    return fail(s.error());
+  }
+  bool journal_placed = false;
+  if (Status s = commit_setup(data_dir, &journal_placed); !s.ok()) {
+    // Before the journal exists the temporaries are ours alone: leaving them
+    // would read as an incomplete vault that no new set-up may replace. After,
+    // they belong to the journal, and the next replay finishes the set-up.
+    if (!journal_placed) remove_setup_temporaries(data_dir);
+    return fail(s.error());
+  }
+  state.advance_generation();
+  if (Status s = state.clear_restore(); !s.ok()) return fail(s.error());
+  if (Status s = start_session(state, data_key); !s.ok()) return fail(s.error());
+  return recovery_key;
+}
+
+}  // namespace tavrilo

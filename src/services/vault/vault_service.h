@@ -1,0 +1,62 @@
+// The vault's life: status, first-run set-up, unlock, recovery, password change
+// and recovery-key replacement. The command handlers take the operation gate and
+// call these bodies; each body takes the vault-files lock itself.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "app/result.h"
+#include "services/vault/security_file.h"
+
+namespace tavrilo {
+
+enum class VaultState { Empty, Locked, Unlocked, Incomplete, Interrupted };
+std::string_view vault_state_text(VaultState state);
+
+struct VaultStatus {
+  bool initialized = false;
+  bool unlocked = false;
+  VaultState state = VaultState::Empty;
+};
+
+struct InitializeInput {
+  std::string password;
+  std::string full_name;
+  std::string language;
+  std::uint32_t lock_timeout_minutes = 15;
+  // Overwrites the texts (whole capacity) and the number.
+  void wipe();
+};
+
+inline constexpr std::size_t kMinPasswordCharacters = 12;
+// Unicode scalar values of a UTF-8 text.
+std::size_t count_characters(std::string_view text);
+bool password_long_enough(std::string_view password);
+// Empty, or nothing but Unicode white space.
+bool is_blank_text(std::string_view text);
+
+// The order every command that reads or changes the vault's files follows:
+// vault-files lock, data folder, journal replay, security-file repair, read.
+struct VaultFiles {
+  std::unique_lock<std::mutex> lock;
+  std::filesystem::path data_dir;
+  std::filesystem::path security;
+  std::filesystem::path database;
+  SecurityFile header;
+};
+Result<VaultFiles> open_vault_files(const App& app);
+
+Result<VaultStatus> get_vault_status(const App& app);
+Result<std::string> initialize_vault(const App& app, const InitializeInput& input);
+Status unlock_vault(const App& app, std::string_view password);
+
+Status recover_access(const App& app, std::string_view recovery_key, std::string_view new_password);
+Status change_password(const App& app, std::string_view current_password, std::string_view new_password);
+Result<std::string> replace_recovery_key(const App& app, std::string_view current_password);
+
+}  // namespace tavrilo

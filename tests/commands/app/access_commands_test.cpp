@@ -1,0 +1,329 @@
+// Recovery with the recovery key, password change, recovery-key replacement
+// and the saved recovery-key file, through the dispatcher.
+#include <gtest/gtest.h>
+
+#include "app/file_system.h"
+#include "services/vault/security_file.h"
+#include "state/session.h"
+#include "support/fault_plan.h"
+#include "support/harness.h"
+#include "support/test_files.h"
+#include "support/vault_fixture.h"
+
+namespace tavrilo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::error_code;
+using testing::Harness;
+using testing::init_vault;
+using testing::kPassword;
+using testing::slurp;
+
+const char* kNewPassword = "a brand new passphrase";
+
+std::string unlock_code(Harness& h, const std::string& password) {
+  Reply r = h.call("app_unlock", {{"password", password}});
+  return r.ok ? "" : error_code(r);
+}
+
+Reply recover(Harness& h, const std::string& key, const std::string& password) {
+  return h.call("app_recover_access", {{"recoveryKey", key}, {"newPassword", password}});
+}
+
+Reply change(Harness& h, const std::string& current, const std::string& next) {
+  return h.call("app_change_password", {{"currentPassword", current}, {"newPassword", next}});
+}
+
+SecurityFile header_of(Harness& h) { return read_security_file(h.data_dir() / "security.json").value(); }
+
+// The key written with Arabic-Indic digits, upper case and groups.
+std::string spelled(const std::string& key, int how) {
+  std::string out;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char c = key[i];
+    if (how == 0) out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (how == 1) out += std::string(1, c) + ((i % 8 == 7) ? " " : "");
+    if (how == 2) out += std::string(1, c) + ((i % 4 == 3) ? "-" : "");
+    if (how == 3) {
+      if (c >= '0' && c <= '9') {
+        out += "\xD9";
+        out.push_back(static_cast<char>(0xA0 + (c - '0')));  // U+0660 + digit
+      } else {
+        out.push_back(c);
+      }
+    }
+  }
+  return out;
+}
+
+TEST(RecoverAccess, AnySpellingOfTheKeySetsANewPassword) {
+  Harness h;
+  const std::string key = init_vault(h);
+  std::string current = kPassword;
+  for (int how = 0; how < 4; ++how) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(h.call("app_lock").ok);
+    const SecurityFile before = header_of(h);
+    const std::string next = std::string(kNewPassword) + std::to_string(how);
+    const auto g = h.state().current_generation();
+    Reply r = recover(h, spelled(key, how), next);
+    ASSERT_TRUE(r.ok) << r.value.dump();
+    EXPECT_TRUE(h.state().is_unlocked());
+    EXPECT_EQ(h.state().current_generation(), g + 1);
+    const SecurityFile after = header_of(h);
+    EXPECT_EQ(after.recovery_envelope, before.recovery_envelope);
+    EXPECT_EQ(after.version, before.version);
+    EXPECT_EQ(after.memory_kib, before.memory_kib);
+    EXPECT_NE(after.salt, before.salt);
+    EXPECT_NE(after.password_envelope, before.password_envelope);
+    EXPECT_EQ(unlock_code(h, current), "INVALID_PASSWORD");
+    EXPECT_EQ(unlock_code(h, next), "");
+    current = next;
+  }
+  // Also while unlocked.
+  ASSERT_TRUE(recover(h, key, kPassword).ok);
+  EXPECT_EQ(unlock_code(h, kPassword), "");
+}
+
+TEST(RecoverAccess, Errors) {
+  Harness h;
+  const std::string key = init_vault(h);
+  ASSERT_TRUE(h.call("app_lock").ok);
+  const std::string bytes = slurp(h.data_dir() / "security.json");
+  EXPECT_EQ(error_code(recover(h, "wrong", "short")), "VALIDATION_FAILED");
+  EXPECT_EQ(error_code(recover(h, key, "12345678901")), "VALIDATION_FAILED");
+  EXPECT_EQ(error_code(recover(h, key.substr(1), kNewPassword)), "RECOVERY_KEY_INVALID");
+  EXPECT_EQ(error_code(recover(h, "", kNewPassword)), "RECOVERY_KEY_INVALID");
+  EXPECT_EQ(slurp(h.data_dir() / "security.json"), bytes);
+  EXPECT_FALSE(h.state().is_unlocked());
+  // Twelve Arabic letters are twelve characters.
+  ASSERT_TRUE(recover(h, key, "ابتثجحخدذرزس").ok);
+  EXPECT_EQ(unlock_code(h, "ابتثجحخدذرزس"), "");
+}
+
+TEST(ChangePassword, RulesAndEffect) {
+  Harness h;
+  const std::string key = init_vault(h);
+  ASSERT_TRUE(h.call("app_lock").ok);
+  EXPECT_EQ(error_code(change(h, "", "x")), "APP_LOCKED");
+  ASSERT_EQ(unlock_code(h, kPassword), "");
+  const std::string bytes = slurp(h.data_dir() / "security.json");
+  EXPECT_EQ(error_code(change(h, "", kNewPassword)), "VALIDATION_FAILED");
+  EXPECT_EQ(error_code(change(h, kPassword, kPassword)), "VALIDATION_FAILED");
+  EXPECT_EQ(error_code(change(h, kPassword, "12345678901")), "VALIDATION_FAILED");
+  EXPECT_EQ(error_code(change(h, "not the password", kNewPassword)), "INVALID_PASSWORD");
+  EXPECT_EQ(slurp(h.data_dir() / "security.json"), bytes);
+  const SecurityFile before = header_of(h);
+  const auto g = h.state().current_generation();
+  ASSERT_TRUE(change(h, kPassword, " " + std::string(kNewPassword) + " ").ok);
+  EXPECT_TRUE(h.state().is_unlocked());
+  EXPECT_EQ(h.state().current_generation(), g + 1);
+  const SecurityFile after = header_of(h);
+  EXPECT_EQ(after.recovery_envelope, before.recovery_envelope);
+  EXPECT_EQ(after.parallelism, before.parallelism);
+  EXPECT_EQ(after.iterations, before.iterations);
+  EXPECT_NE(after.salt, before.salt);
+  EXPECT_EQ(unlock_code(h, kPassword), "INVALID_PASSWORD");
+  EXPECT_EQ(unlock_code(h, kNewPassword), "INVALID_PASSWORD");  // the spaces count
+  EXPECT_EQ(unlock_code(h, " " + std::string(kNewPassword) + " "), "");
+  EXPECT_TRUE(recover(h, key, kPassword).ok);  // the recovery key is unchanged
+}
+
+TEST(ReplaceRecoveryKey, RulesAndEffect) {
+  Harness h;
+  const std::string old_key = init_vault(h);
+  ASSERT_TRUE(h.call("app_lock").ok);
+  EXPECT_EQ(error_code(h.call("app_replace_recovery_key", {{"currentPassword", ""}})), "APP_LOCKED");
+  ASSERT_EQ(unlock_code(h, kPassword), "");
+  EXPECT_EQ(error_code(h.call("app_replace_recovery_key", {{"currentPassword", ""}})), "VALIDATION_FAILED");
+  EXPECT_EQ(error_code(h.call("app_replace_recovery_key", {{"currentPassword", "wrong"}})), "INVALID_PASSWORD");
+  const SecurityFile before = header_of(h);
+  const auto g = h.state().current_generation();
+  Reply r = h.call("app_replace_recovery_key", {{"currentPassword", kPassword}});
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.value.size(), 1u);
+  const std::string new_key = r.value["recoveryKey"].get<std::string>();
+  EXPECT_EQ(new_key.size(), 64u);
+  EXPECT_EQ(new_key.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(new_key, old_key);
+  EXPECT_TRUE(h.state().is_unlocked());
+  EXPECT_EQ(h.state().current_generation(), g + 1);
+  const SecurityFile after = header_of(h);
+  EXPECT_EQ(after.salt, before.salt);
+  EXPECT_EQ(after.password_envelope, before.password_envelope);
+  EXPECT_NE(after.recovery_envelope, before.recovery_envelope);
+  EXPECT_EQ(error_code(recover(h, old_key, kNewPassword)), "RECOVERY_KEY_INVALID");
+  EXPECT_TRUE(recover(h, new_key, kNewPassword).ok);
+  EXPECT_EQ(unlock_code(h, kNewPassword), "");
+}
+
+// A lock that lands while a password change or a recovery runs is not undone
+// when the command ends: the vault stays locked, and the header it wrote works.
+TEST(AccessCommands, ALockDuringTheCommandLeavesTheVaultLocked) {
+  Harness h;
+  const std::string key = init_vault(h);
+  AppState& state = h.state();
+  // The lock arrives while the new header is being written.
+  auto lock_during_header_write = [&state](files::Op op, const fs::path& path) {
+    if (op == files::Op::Create && path.filename().string().starts_with("security.write-")) (void)lock_vault(state);
+    return 0;
+  };
+  files::set_fault_hook(lock_during_header_write);
+  Reply changed = change(h, kPassword, kNewPassword);
+  files::set_fault_hook(nullptr);
+  ASSERT_TRUE(changed.ok);
+  EXPECT_FALSE(state.is_unlocked());
+  EXPECT_EQ(testing::vault_state(h), "LOCKED");
+  EXPECT_EQ(unlock_code(h, kNewPassword), "");
+
+  ASSERT_TRUE(h.call("app_lock").ok);
+  files::set_fault_hook(lock_during_header_write);
+  Reply recovered = recover(h, key, kPassword);
+  files::set_fault_hook(nullptr);
+  ASSERT_TRUE(recovered.ok);
+  EXPECT_FALSE(state.is_unlocked());
+  EXPECT_EQ(unlock_code(h, kPassword), "");
+
+  // Through the dispatcher: a lock sent while the change runs is answered after it.
+  auto pending_change = h.call_async("app_change_password", {{"currentPassword", kPassword}, {"newPassword", kNewPassword}});
+  auto pending_lock = h.call_async("app_lock", ojson::object());
+  EXPECT_TRUE(pending_change->get_future().get().ok);
+  EXPECT_TRUE(pending_lock->get_future().get().ok);
+  EXPECT_FALSE(state.is_unlocked());
+  EXPECT_EQ(unlock_code(h, kNewPassword), "");
+}
+
+// The saved file, byte for byte.
+const std::string kKey = "0123456789abcdef0123456789ABCDEF00112233445566778899aabbccddeeff";
+const std::string kExpectedFile =
+    "\xEF\xBB\xBF"
+    "مفتاح استرداد قادرلي\r\n"
+    "Qaderly recovery key\r\n"
+    "\r\n"
+    "01234567 89abcdef 01234567 89ABCDEF 00112233 44556677 8899aabb ccddeeff\r\n"
+    "\r\n"
+    "يفتح هذا المفتاح ملفاتك إذا نسيت كلمة المرور. احفظ هذا الملف على فلاشة أو اطبعه، وأبعده عن هذا الجهاز وعن "
+    "ملفات النسخ الاحتياطية.\r\n"
+    "This key opens your files if you forget your password. Keep it away from this computer and from your backup "
+    "files.\r\n";
+
+DialogAnswer chosen(const fs::path& p) { return {DialogAnswer::Kind::Chosen, {p}}; }
+
+TEST(SaveRecoveryKey, WritesTheExactFileForAnyGrouping) {
+  Harness h;
+  init_vault(h);
+  testing::TempDir out;
+  const std::vector<std::string> spellings = {
+      kKey, "01234567 89abcdef 01234567 89ABCDEF 00112233 44556677 8899aabb ccddeeff",
+      "0123-4567-89ab-cdef-0123-4567-89AB-CDEF-0011-2233-4455-6677-8899-aabb-ccdd-eeff",
+      "\u00a001234567\t89abcdef\n0123456789ABCDEF\u3000001122334455667788\u200299aabbccddeeff "};
+  for (std::size_t i = 0; i < spellings.size(); ++i) {
+    const fs::path target = out.path() / ("key-" + std::to_string(i) + ".txt");
+    (void)h.shell().take_log();
+    h.shell().queue_dialog(chosen(target));
+    Reply r = h.call("app_save_recovery_key", {{"recoveryKey", spellings[i]}});
+    ASSERT_TRUE(r.ok) << r.value.dump();
+    EXPECT_TRUE(r.value.is_null());
+    EXPECT_EQ(slurp(target), kExpectedFile) << i;
+    auto log = h.shell().take_log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], ojson::parse(R"json({"kind":"dialog","dialog":"save","title":"",
+      "proposedName":"مفتاح-استرداد-قادرلي.txt","filters":[{"name":"نص (Text)","patterns":["*.txt"]}]})json"));
+  }
+  EXPECT_EQ(testing::names_in(out.path()).size(), spellings.size());  // no temporaries left
+}
+
+TEST(SaveRecoveryKey, RefusalsWriteNothing) {
+  Harness h;
+  init_vault(h);
+  testing::TempDir out;
+  const fs::path target = out.path() / "key.txt";
+  for (const std::string& bad : {kKey.substr(1), kKey + "0", kKey.substr(1) + "g", spelled(kKey.substr(0, 64), 3),
+                                 std::string("")}) {
+    (void)h.shell().take_log();
+    EXPECT_EQ(error_code(h.call("app_save_recovery_key", {{"recoveryKey", bad}})), "VALIDATION_FAILED") << bad;
+    EXPECT_TRUE(h.shell().take_log().empty()) << "no dialog for " << bad;
+  }
+  // Cancelled, and a choice that is no path.
+  EXPECT_EQ(error_code(h.call("app_save_recovery_key", {{"recoveryKey", kKey}})), "OPERATION_CANCELLED");
+  h.shell().queue_dialog({DialogAnswer::Kind::NotAPath, {}});
+  EXPECT_EQ(error_code(h.call("app_save_recovery_key", {{"recoveryKey", kKey}})), "OPERATION_FAILED");
+  // The gate taken when the writing starts.
+  {
+    auto guard = h.state().begin_operation();
+    h.shell().queue_dialog(chosen(target));
+    EXPECT_EQ(error_code(h.call("app_save_recovery_key", {{"recoveryKey", kKey}})), "OPERATION_BUSY");
+  }
+  EXPECT_TRUE(testing::names_in(out.path()).empty());
+  EXPECT_FALSE(h.call("app_save_recovery_key", ojson::object()).value.is_object());
+  // Locked: no dialog at all.
+  ASSERT_TRUE(h.call("app_lock").ok);
+  (void)h.shell().take_log();
+  EXPECT_EQ(error_code(h.call("app_save_recovery_key", {{"recoveryKey", kKey}})), "APP_LOCKED");
+  EXPECT_TRUE(h.shell().take_log().empty());
+}
+
+TEST(SaveRecoveryKey, ALockWhileTheDialogIsOpenWritesNothing) {
+  Harness h;
+  init_vault(h);
+  testing::TempDir out;
+  const fs::path target = out.path() / "key.txt";
+  h.shell().hold_next_dialog();
+  h.shell().queue_dialog(chosen(target));
+  auto pending = h.call_async("app_save_recovery_key", {{"recoveryKey", kKey}});
+  h.shell().wait_for_open_dialog();
+  // Other commands run while the user chooses a place.
+  EXPECT_TRUE(h.call("settings_get").ok);
+  ASSERT_TRUE(h.call("app_lock").ok);
+  ASSERT_EQ(unlock_code(h, kPassword), "");  // a new session: the generation moved twice
+  h.shell().release_dialog();
+  EXPECT_EQ(error_code(pending->get_future().get()), "APP_LOCKED");
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(SaveRecoveryKey, ReplacesAnExistingFileWholeAndAFailedWriteKeepsIt) {
+  Harness h;
+  init_vault(h);
+  testing::TempDir out;
+  const fs::path target = out.path() / "key.txt";
+  testing::put(target, std::string(5000, 'x'));
+  h.shell().queue_dialog(chosen(target));
+  ASSERT_TRUE(h.call("app_save_recovery_key", {{"recoveryKey", kKey}}).ok);
+  EXPECT_EQ(slurp(target), kExpectedFile);
+
+  testing::put(target, "the old key file");
+  for (files::Op op : {files::Op::Create, files::Op::Write, files::Op::Sync, files::Op::Rename}) {
+    testing::FaultPlan plan(out.path());
+    std::size_t n = 0;
+    plan.arm(0, testing::FaultPlan::Mode::Once);
+    // Find the first operation of this kind and fail it.
+    h.shell().queue_dialog(chosen(target));
+    ASSERT_TRUE(h.call("app_save_recovery_key", {{"recoveryKey", kKey}}).ok);
+    const auto ops = plan.ops();
+    for (std::size_t i = 0; i < ops.size(); ++i)
+      if (ops[i] == op && n == 0) n = i + 1;
+    ASSERT_GT(n, 0u);
+    testing::put(target, "the old key file");
+    plan.arm(n, testing::FaultPlan::Mode::Once);
+    h.shell().queue_dialog(chosen(target));
+    EXPECT_EQ(error_code(h.call("app_save_recovery_key", {{"recoveryKey", kKey}})), "OPERATION_FAILED");
+    EXPECT_EQ(slurp(target), "the old key file");
+    EXPECT_EQ(testing::names_in(out.path()), std::vector<std::string>{"key.txt"});
+  }
+}
+
+TEST(Print, AnswersWhileTheGateIsHeldAndWhileLocked) {
+  Harness h;
+  EXPECT_TRUE(h.call("app_print").ok);
+  auto guard = h.state().begin_operation();
+  EXPECT_TRUE(h.call("app_print").ok);
+  guard.value().release();
+  init_vault(h);
+  auto again = h.state().begin_operation();
+  EXPECT_TRUE(h.call("app_print").ok);
+  EXPECT_EQ(h.shell().take_log().back()["kind"], "print");
+}
+
+}  // namespace
+}  // namespace tavrilo

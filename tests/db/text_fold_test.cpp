@@ -1,0 +1,159 @@
+// Folding and natural order: every example the search and the list sorts rely on.
+#include "db/text_fold.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tavrilo {
+namespace {
+
+struct FoldCase {
+  const char* routine;
+  std::function<std::string(std::string_view)> f;
+  std::string input;
+  std::string expected;
+};
+
+std::string normalize(std::string_view s) { return db::normalize_search_text(s); }
+std::string digits(std::string_view s) { return db::fold_arabic_digits(s); }
+std::string ascii_digits(std::string_view s) { return db::keep_ascii_digits(s); }
+std::string qx_digits(std::string_view s) { return db::keep_ascii_digits(db::fold_arabic_digits(s)); }
+std::string like(std::string_view s) { return db::build_like_pattern(s); }
+std::string letters(std::string_view s) { return db::fold_arabic_letters(s); }
+
+TEST(TextFold, Examples) {
+  const FoldCase cases[] = {
+      {"normalize", normalize, "  أحمد   محمّد  ", "احمد محمد"},
+      {"normalize", normalize, "مدرسة", "مدرسه"},
+      {"normalize", normalize, "مصطفى", "مصطفي"},
+      {"normalize", normalize, "آمنة", "امنه"},
+      {"normalize", normalize, "ـمـحـمـد", "محمد"},
+      {"normalize", normalize, "٠١٢٣", "0123"},
+      {"normalize", normalize, "۰۱۲۳", "0123"},
+      {"normalize", normalize, "ABC  Def", "abc def"},
+      {"normalize", normalize, "ÄÖ", "äö"},
+      {"normalize", normalize, "", ""},
+      {"normalize", normalize, "   ", ""},
+      // Marks go before the split, so a word of tatweel leaves no double space.
+      {"normalize", normalize, "a \u0640 b", "a b"},
+      // Every kind of Unicode white space separates words.
+      {"normalize", normalize, "a\t\n\u00A0\u2003\u3000b\u202F", "a b"},
+      // Full lower-casing: the capital sigma at the end of a word becomes final.
+      {"normalize", normalize, "ΟΔΟΣ ΟΔΟΣ", "οδος οδος"},
+      {"normalize", normalize, "İstanbul", "i\u0307stanbul"},
+      {"normalize", normalize, "Ǆ", "ǆ"},
+      // Not folded: hamza forms other than alef, Persian letters, other digits.
+      {"normalize", normalize, "ؤئء یک", "ؤئء یک"},
+      {"normalize", normalize, "\u0966\u0967", "\u0966\u0967"},
+      {"normalize", normalize, "إٱأآ", "اااا"},
+      {"normalize", normalize, "\u0670\u065F\u064B", ""},
+      {"letters", letters, "مُحَمَّد ٣", "محمد ٣"},
+      {"digits", digits, "ت ٤٥", "ت 45"},
+      {"keep digits", ascii_digits, "+1 (2) 3-5", "1235"},
+      {"keep digits", ascii_digits, "١٢", ""},
+      {"qx_digits", qx_digits, "٠١٢ab3", "0123"},
+      {"qx_digits", qx_digits, "١٢-٣ab", "123"},
+      {"like", like, "", "%%"},
+      {"like", like, "abc", "%abc%"},
+      {"like", like, "50%_x\\y", "%50\\%\\_x\\\\y%"},
+      {"like", like, "أحمد_١", "%أحمد\\_١%"},
+  };
+  for (const FoldCase& c : cases) {
+    SCOPED_TRACE(std::string(c.routine) + ": " + c.input);
+    EXPECT_EQ(c.f(c.input), c.expected);
+  }
+}
+
+TEST(TextFold, InvalidUtf8ReadsAsReplacementCharacters) {
+  EXPECT_FALSE(db::is_valid_utf8("\xff"));
+  EXPECT_FALSE(db::is_valid_utf8("\xc0\x80"));          // overlong
+  EXPECT_FALSE(db::is_valid_utf8("\xed\xa0\x80"));      // surrogate
+  EXPECT_FALSE(db::is_valid_utf8("\xe2\x82"));          // cut short
+  EXPECT_TRUE(db::is_valid_utf8("أحمد \xf0\x9f\x98\x80"));
+  EXPECT_EQ(db::normalize_search_text("A\xff" "B"), "a\uFFFDb");
+}
+
+TEST(TextFold, OptionalTextIsTrimmedAndEmptyBecomesAbsent) {
+  using O = std::optional<std::string>;
+  EXPECT_EQ(db::normalize_optional_text(std::nullopt), std::nullopt);
+  EXPECT_EQ(db::normalize_optional_text(O("   ")), std::nullopt);
+  EXPECT_EQ(db::normalize_optional_text(O("\u00A0")), std::nullopt);
+  EXPECT_EQ(db::normalize_optional_text(O("")), std::nullopt);
+  EXPECT_EQ(db::normalize_optional_text(O("  x y  ")), O("x y"));
+  EXPECT_EQ(db::normalize_optional_text(O("\u2003أحمد  علي\t\n")), O("أحمد  علي"));
+  EXPECT_EQ(db::normalize_optional_text(O("a\u00A0")), O("a"));
+}
+
+TEST(TextFold, TakeDigitRunConsumesOnlyTheDigits) {
+  std::string_view cursor = "0123ab";
+  EXPECT_EQ(db::take_digit_run(cursor), "0123");
+  EXPECT_EQ(cursor, "ab");
+  EXPECT_EQ(db::take_digit_run(cursor), "");
+  EXPECT_EQ(cursor, "ab");
+  std::string_view end = "99";
+  EXPECT_EQ(db::take_digit_run(end), "99");
+  EXPECT_TRUE(end.empty());
+}
+
+TEST(NaturalOrder, Comparisons) {
+  using O = std::strong_ordering;
+  const struct {
+    const char* a;
+    const char* b;
+    O expected;
+  } cases[] = {
+      {"قضية 2", "قضية 10", O::less},
+      {"a007", "a7", O::equal},
+      {"Case 10", "case 10", O::equal},
+      {"أحمد", "احمد", O::equal},
+      {"a", "a1", O::less},
+      {"10", "9a", O::greater},
+      {"a01b", "a1c", O::less},
+      {"z", "ا", O::less},
+      {"١٠", "10", O::equal},
+      {"0", "00", O::equal},
+      {"", "", O::equal},
+      {"", "a", O::less},
+      {" 1", "1", O::equal},  // folding trims
+      {"a 1", "a1", O::less},  // the space sorts before digits
+      {"1", "a", O::less},    // digits before Latin letters
+      {"123456789012345678901234567890", "123456789012345678901234567891", O::less},  // no overflow
+      {"x99999999999999999999", "x100000000000000000000", O::less},
+      {"é", "f", O::greater},  // code point order outside digit runs
+      {"محمد", "مُحمّد", O::equal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(db::compare_natural(c.a, c.b), c.expected);
+    const O reverse = c.expected == O::less ? O::greater : c.expected == O::greater ? O::less : O::equal;
+    EXPECT_EQ(db::compare_natural(c.b, c.a), reverse);
+  }
+}
+
+struct Row {
+  std::string name;
+  bool archived;
+  int query_position;
+};
+
+TEST(NaturalOrder, ListSortsAreStable) {
+  // The client list: by full name only, equal names keep their query order.
+  std::vector<Row> clients = {{"Client 10", false, 0}, {"client 9", false, 1}, {"Client 9", true, 2}};
+  db::stable_sort_natural(clients, [](const Row& r) -> std::string_view { return r.name; });
+  ASSERT_EQ(clients.size(), 3u);
+  EXPECT_EQ(clients[0].name, "client 9");
+  EXPECT_EQ(clients[1].name, "Client 9");
+  EXPECT_EQ(clients[2].name, "Client 10");
+
+  // The case list: active first, then by number.
+  std::vector<Row> cases = {{"1", true, 0}, {"2", false, 1}, {"قضية ١٠", false, 2}, {"قضية 9", false, 3}};
+  db::stable_sort_natural(
+      cases, [](const Row& r) -> std::string_view { return r.name; }, [](const Row& r) { return r.archived ? 1 : 0; });
+  std::vector<int> order;
+  for (const Row& r : cases) order.push_back(r.query_position);
+  EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 0}));
+}
+
+}  // namespace
+}  // namespace tavrilo
