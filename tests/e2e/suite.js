@@ -524,6 +524,44 @@ driverTest("the tray's Show item and its secondary activation show the window", 
   }
 });
 
+const PASSWORD = "correct horse battery staple";
+const settings = (changes) => ({
+  input: { language: "ar", theme: "light", dateFormat: "yyyy-MM-dd", weekStartsOn: 6, lockTimeoutMinutes: 15,
+           keepRunningInTray: false, ...changes },
+});
+
+driverTest("with a tray host and keep-running-in-tray, closing locks and hides; the tray speaks the settings' language", async () => {
+  const [pid] = pidsFor(sessionHome);
+  const init = await invoke(driver, "app_initialize", { input: { password: PASSWORD, fullName: "مكتب الاختبار", language: "ar" } });
+  assert(init.ok, `set-up: ${JSON.stringify(init)}`);
+  const update = await invoke(driver, "settings_update", settings({ keepRunningInTray: true, language: "en" }));
+  assert(update.ok, `settings: ${JSON.stringify(update)}`);
+  await waitFor("the tray in English", async () => (await trayHost.menuLabels())[0] === "Show Tavrilo");
+  equal(await trayHost.menuLabels(), ["Show Tavrilo", "Lock now", "Quit"], "menu texts in English");
+  equal(await trayHost.title(), "Tavrilo", "title in English");
+
+  await inPage(
+    driver,
+    `window.__closed = [];
+     const handler = window.__SHELL__.transformCallback((e) => window.__closed.push(e.event));
+     return window.__SHELL__.invoke("plugin:event|listen", { event: "vault-locked", target: { kind: "Any" }, handler });`,
+  );
+  await x11("close", pid);
+  await waitFor("the window to hide", async () => !(await geometry(pid)).viewable);
+  await waitFor("vault-locked in the page", async () => (await driver.executeScript("return window.__closed")).length === 1);
+  const status = await invoke(driver, "app_get_status", {});
+  assert(status.ok && JSON.stringify(status.value).includes("LOCKED"), `locked: ${JSON.stringify(status)}`);
+  equal(pidsFor(sessionHome), [pid], "still running in the tray");
+
+  await trayHost.click("Show Tavrilo");
+  await waitFor("the window back", async () => (await geometry(pid)).viewable);
+
+  // Back to the defaults, so the session's end quits the application.
+  assert((await invoke(driver, "app_unlock", { password: PASSWORD })).ok, "unlock");
+  assert((await invoke(driver, "settings_update", settings({}))).ok, "settings back");
+  await waitFor("the tray in Arabic again", async () => (await trayHost.menuLabels())[0] === "إظهار");
+});
+
 // ---------------------------------------------------------------- tests of separate launches
 
 // No session bus at all for this one: no tray host can exist, and the lock file
