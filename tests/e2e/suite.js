@@ -240,6 +240,10 @@ async function screenshotOnFailure(name) {
 // ---------------------------------------------------------------- tests through WebDriver
 
 driverTest("the page loads under its content security policy", async () => {
+  // React renders after the bundle ran; wait for it rather than guess.
+  await waitFor("the page's first render", () =>
+    driver.executeScript("return document.getElementById('root').childElementCount > 0"),
+  );
   const state = await driver.executeScript(`return {
     url: location.href,
     lang: document.documentElement.lang,
