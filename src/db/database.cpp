@@ -256,17 +256,19 @@ std::string format_timestamp_now() {
   return format_timestamp(std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
 }
 
+bool is_vault_entry_name(std::string_view name) {
+  return name.starts_with("tavrilo.") || name.starts_with("security.") || name.starts_with("attachments") ||
+         name == "Backups" || name == "vault-delete.json" || name == "EmergencySnapshots" ||
+         name == "vault-operation.json";
+}
+
 Result<bool> data_dir_has_vault_files(const fs::path& data_dir) {
   std::error_code ec;
   fs::directory_iterator it(data_dir, ec);
   if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
   for (fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
-    const std::string name = it->path().filename().string();
-    if (name.starts_with("tavrilo.") || name.starts_with("security.") || name.starts_with("attachments") ||
-        name == "Backups" || name == "vault-delete.json" || name == "EmergencySnapshots" ||
-        name == "vault-operation.json")
-      return true;
+    if (is_vault_entry_name(it->path().filename().string())) return true;
   }
   if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
   return false;

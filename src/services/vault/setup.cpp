@@ -20,11 +20,13 @@ bool is_blank_text(std::string_view text) {
 
 namespace {
 
+constexpr const char* kSetupLeftovers[] = {kSetupDatabaseTemporary, "tavrilo.tmp-journal", "tavrilo.tmp-wal",
+                                           "tavrilo.tmp-shm", kSetupSecurityTemporary};
+
 // Removes what this set-up made itself. Called only while no journal refers to
 // the temporaries, so nothing of a vault is lost.
 void remove_setup_temporaries(const fs::path& data_dir) {
-  for (const char* name : {kSetupDatabaseTemporary, "tavrilo.tmp-journal", "tavrilo.tmp-wal", "tavrilo.tmp-shm",
-                           kSetupSecurityTemporary}) {
+  for (const char* name : kSetupLeftovers) {
     if (files::exists(data_dir / name)) (void)files::remove_file(data_dir / name);
   }
   (void)files::sync_dir(data_dir);
@@ -40,6 +42,24 @@ Status create_database(const fs::path& path, const DataKey& key, const Initializ
 
 }  // namespace
 
+Result<bool> holds_only_setup_leftovers(const fs::path& data_dir) {
+  std::error_code ec;
+  bool any = false;
+  fs::directory_iterator it(data_dir, ec);
+  if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
+    const std::string name = it->path().filename().string();
+    if (!db::is_vault_entry_name(name)) continue;
+    bool leftover = false;
+    for (const char* l : kSetupLeftovers) leftover = leftover || name == l;
+    if (!leftover || !it->is_regular_file(ec)) return false;
+    any = true;
+  }
+  if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
+  return any;
+}
+
 Result<std::string> initialize_vault(const App& app, const InitializeInput& input) {
   AppState& state = *app.state;
   QX_ASSIGN(auto lock, state.lock_vault_files());
@@ -53,6 +73,15 @@ Result<std::string> initialize_vault(const App& app, const InitializeInput& inpu
   QX_TRY(apply_pending_operation(data_dir));
   QX_TRY(repair_security_file(paths.security));
   QX_ASSIGN(auto data_dir_again, ensure_data_dir(app));
+  // A set-up that died (power cut, killed process) before its journal existed
+  // left only its own temporaries: clear them and start afresh rather than leave
+  // a first-run user with a vault nobody can open or set up.
+  QX_ASSIGN(bool leftovers, holds_only_setup_leftovers(data_dir_again));
+  if (leftovers) {
+    remove_setup_temporaries(data_dir_again);
+    QX_ASSIGN(bool still, holds_only_setup_leftovers(data_dir_again));
+    if (still) return AppError::io("set-up temporaries could not be removed");
+  }
   QX_ASSIGN(bool has_vault, db::data_dir_has_vault_files(data_dir_again));
   if (has_vault) return ErrorKind::Initialized;
 

@@ -52,6 +52,11 @@ struct VaultFiles {
 Result<VaultFiles> open_vault_files(const App& app);
 
 Result<VaultStatus> get_vault_status(const App& app);
+// True when the data folder's only vault entries are what a first-run set-up
+// writes before its journal exists (the two temporaries and the database's side
+// files). Nothing in them was ever handed to the user: the recovery key is shown
+// only after the set-up committed.
+Result<bool> holds_only_setup_leftovers(const std::filesystem::path& data_dir);
 Result<std::string> initialize_vault(const App& app, const InitializeInput& input);
 Status unlock_vault(const App& app, std::string_view password);
 

@@ -79,6 +79,8 @@ Result<VaultStatus> get_vault_status(const App& app) {
   QX_ASSIGN(auto data_dir_again, ensure_data_dir(app));
   QX_ASSIGN(bool initialized, db::data_dir_has_vault_files(data_dir_again));
   if (!initialized) return VaultStatus{false, complete && session_open, VaultState::Empty};
+  QX_ASSIGN(bool only_leftovers, holds_only_setup_leftovers(data_dir_again));
+  if (only_leftovers) return VaultStatus{false, false, VaultState::Empty};  // set-up clears them
   if (!complete) return VaultStatus{true, false, VaultState::Incomplete};
   if (!session_open) return VaultStatus{true, false, VaultState::Locked};
   return VaultStatus{true, true, VaultState::Unlocked};

@@ -147,10 +147,18 @@ TEST(VaultSetup, AlreadyInitializedCasesAndSetupAfterDeleteAll) {
   }
   {
     Harness h;
+    // A lone set-up temporary is what a killed set-up leaves: set-up may start over.
     testing::put(h.data_dir() / "security.tmp", "{}");
-    EXPECT_EQ(vault_state(h), "INCOMPLETE");
+    EXPECT_EQ(vault_state(h), "EMPTY");
+    init_vault(h);
+    EXPECT_EQ(vault_state(h), "UNLOCKED");
+  }
+  {
+    Harness h;
+    testing::put(h.data_dir() / "security.previous", "{}");
     EXPECT_EQ(error_code(h.call("app_initialize", init_args(kPassword, "Mona", "ar"))), "ALREADY_INITIALIZED");
-    EXPECT_EQ(testing::vault_entries(h.data_dir()), std::vector<std::string>{"security.tmp"});
+    // (the repair puts the previous header back first)
+    EXPECT_EQ(testing::vault_entries(h.data_dir()), std::vector<std::string>{"security.json"});
   }
   {
     Harness h;
@@ -277,8 +285,8 @@ TEST(VaultSetupFaults, EveryFailedStepLeavesAVaultTheUserCanGoOnWith) {
 }
 
 // As a crash: nothing after the N-th operation reaches the disk. Before the
-// journal exists only set-up temporaries can remain (the vault then reads as
-// incomplete); after it, the next start finishes the set-up.
+// journal exists only set-up temporaries can remain: the vault reads as empty and
+// a new set-up goes through; after it, the next start finishes the set-up.
 TEST(VaultSetupFaults, CrashAtEveryStepLeavesTemporariesOrAFinishedVault) {
   const std::size_t steps = setup_operation_count();
   for (std::size_t n = 1; n <= steps; ++n) {
@@ -292,11 +300,12 @@ TEST(VaultSetupFaults, CrashAtEveryStepLeavesTemporariesOrAFinishedVault) {
     const std::string state = vault_state(h);
     if (state == "LOCKED") {
       EXPECT_TRUE(h.call("app_unlock", {{"password", kPassword}}).ok) << n;
-    } else if (state == "INCOMPLETE") {
-      for (const auto& name : testing::vault_entries(h.data_dir()))
-        EXPECT_TRUE(name == "tavrilo.tmp" || name == "security.tmp") << n << ": " << name;
     } else {
-      EXPECT_EQ(state, "EMPTY") << n;
+      ASSERT_EQ(state, "EMPTY") << n;
+      EXPECT_TRUE(h.call("app_initialize", init_args(kPassword, "Mona", "ar")).ok) << n;
+      EXPECT_EQ(testing::vault_entries(h.data_dir()),
+                (std::vector<std::string>{"Backups", "attachments", "security.json", "tavrilo.sqlite"}))
+          << n;
     }
   }
 }

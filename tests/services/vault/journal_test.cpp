@@ -167,11 +167,25 @@ TEST(VaultStatusStates, FixtureFoldersGiveTheSpecifiedStatusAndRepairs) {
     EXPECT_EQ(vault_state(h), "EMPTY");
   }
   {
-    Harness h;  // set-up temporaries without a journal: incomplete, untouched
+    // Set-up temporaries without a journal: what a set-up killed before its journal
+    // leaves. Nothing in them reached the user, so the vault reads as empty (the
+    // status leaves them alone) and a new set-up clears them and succeeds.
+    Harness h;
     put(h.data_dir() / "tavrilo.tmp", "db");
     put(h.data_dir() / "security.tmp", "sec");
-    EXPECT_EQ(vault_state(h), "INCOMPLETE");
+    EXPECT_EQ(vault_state(h), "EMPTY");
     EXPECT_EQ(testing::vault_entries(h.data_dir()), (std::vector<std::string>{"security.tmp", "tavrilo.tmp"}));
+    EXPECT_FALSE(init_vault(h).empty());
+    EXPECT_EQ(vault_state(h), "UNLOCKED");
+  }
+  {
+    Harness h;  // ...but a temporary beside anything else of a vault is incomplete, untouched
+    put(h.data_dir() / "tavrilo.tmp", "db");
+    put(h.data_dir() / "security.json", "{}");
+    EXPECT_EQ(vault_state(h), "INCOMPLETE");
+    const ojson input = {{"input", {{"password", kPassword}, {"fullName", "Mona"}, {"language", "ar"}}}};
+    EXPECT_EQ(testing::error_code(h.call("app_initialize", input)), "ALREADY_INITIALIZED");
+    EXPECT_EQ(testing::vault_entries(h.data_dir()), (std::vector<std::string>{"security.json", "tavrilo.tmp"}));
   }
   {
     auto h = harness_with(vault.data);  // a zero-length database beside a good header, session open
