@@ -8,3 +8,4 @@ set(QADERLY_CONTACT_TELEGRAM "https://t.me/+200000000000" CACHE STRING "Develope
 set(QADERLY_CONTACT_LINKEDIN "https://www.linkedin.com/in/example-invalid" CACHE STRING "Developer contact: LinkedIn profile")
 configure_file("${PROJECT_SOURCE_DIR}/src/config/build_settings.h.in"
                "${CMAKE_BINARY_DIR}/generated/config/build_settings.h" @ONLY)
+include("${CMAKE_CURRENT_LIST_DIR}/TrayLocales.cmake")

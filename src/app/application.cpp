@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/data_dir.h"
+#include "tray/tray.h"
 
 namespace tavrilo {
 
@@ -20,6 +21,7 @@ Status Application::setup() {
   QX_ASSIGN(logging::LogGuard log_guard, logging::init_logging(data_dir));
   log_guard_.emplace(std::move(log_guard));
   logging::install_command_failed_logging();
+  build_tray(app_);  // never fails start-up
   return {};
 }
 

@@ -121,7 +121,30 @@ Status ScriptedShell::set_tray(const TrayTexts& texts) {
   if (take_failure("tray")) return ErrorKind::Operation;
   record({{"kind", "tray"}, {"tooltip", texts.tooltip}, {"show", texts.show}, {"lock", texts.lock},
           {"quit", texts.quit}});
+  std::lock_guard lock(mutex_);
+  tray_built_ = true;
   return {};
+}
+
+bool ScriptedShell::has_tray() {
+  std::lock_guard lock(mutex_);
+  return tray_built_;
+}
+
+void ScriptedShell::set_tray_host(bool connected) {
+  std::lock_guard lock(mutex_);
+  tray_host_ = connected;
+}
+
+bool ScriptedShell::tray_host_connected() {
+  std::lock_guard lock(mutex_);
+  return tray_host_;
+}
+
+bool ScriptedShell::post_to_main(std::function<void()> task) {
+  if (take_failure("post")) return false;
+  task();
+  return true;
 }
 
 void ScriptedShell::show_main_window() { record({{"kind", "window"}, {"action", "show"}}); }

@@ -23,7 +23,10 @@ class ScriptedShell : public Shell {
   // Blocks until a dialog is open (held).
   void wait_for_open_dialog();
 
-  // Lets the next open/reveal/print/emit/tray request fail.
+  // Whether a tray host is there (false at first, like a desktop without one).
+  void set_tray_host(bool connected);
+
+  // Lets the next open/reveal/print/event/tray/hide/post request fail.
   void fail_next(const std::string& kind);
 
   // What the back end asked for since the last call, as JSON objects with a "kind".
@@ -39,6 +42,10 @@ class ScriptedShell : public Shell {
   void show_message(const std::string& title, const std::string& text) override;
   Status emit_event(const std::string& event, const nlohmann::json& payload) override;
   Status set_tray(const TrayTexts& texts) override;
+  bool has_tray() override;
+  bool tray_host_connected() override;
+  // Runs the task at once on the calling thread.
+  bool post_to_main(std::function<void()> task) override;
   void show_main_window() override;
   Status hide_main_window() override;
   void request_exit(int code) override;
@@ -58,6 +65,8 @@ class ScriptedShell : public Shell {
   bool hold_ = false;
   bool holding_ = false;
   int exit_code_ = -1;
+  bool tray_built_ = false;
+  bool tray_host_ = false;
 };
 
 }  // namespace tavrilo

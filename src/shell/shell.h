@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,8 +69,18 @@ class Shell {
   // Sends an event to every listener of the page.
   virtual Status emit_event(const std::string& event, const nlohmann::json& payload) = 0;
 
-  // Tray: (re)builds the menu and tooltip with these texts. Failure: no tray.
+  // Tray: builds the icon with its menu and tooltip on the first call, relabels
+  // it on later ones. Failure: no tray.
   virtual Status set_tray(const TrayTexts& texts) = 0;
+  // Whether set_tray has built a tray icon.
+  virtual bool has_tray() = 0;
+  // Whether a tray host shows the icon right now. Shells whose host comes and goes
+  // report changes through on_tray_host_changed (tray/tray.h).
+  virtual bool tray_host_connected() = 0;
+
+  // Runs a task on the shell's main thread without waiting for it; false when it
+  // cannot be handed over (the loop has ended).
+  virtual bool post_to_main(std::function<void()> task) = 0;
 
   // Main window.
   virtual void show_main_window() = 0;

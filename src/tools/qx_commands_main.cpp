@@ -33,6 +33,7 @@ struct Runner {
       error = st.error().display();
       return false;
     }
+    shell->take_log();  // the log reports what the lines asked for, not the start-up tray
     return true;
   }
 

@@ -25,6 +25,7 @@ Harness::Harness() : shell_(std::make_unique<ScriptedShell>()) {
   app_ = std::make_unique<Application>(dir_.path(), *shell_);
   auto st = app_->setup();
   if (!st.ok()) throw std::runtime_error("setup failed: " + st.error().display());
+  shell_->take_log();  // tests see what they caused, not the tray built at start-up
 }
 
 Harness::~Harness() { app_.reset(); }
@@ -49,6 +50,7 @@ void Harness::restart() {
   app_ = std::make_unique<Application>(dir_.path(), *shell_);
   auto st = app_->setup();
   if (!st.ok()) throw std::runtime_error("setup failed: " + st.error().display());
+  shell_->take_log();  // tests see what they caused, not the tray built at start-up
 }
 
 std::string error_code(const Reply& reply) {

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real build/bin/qaderly under Xvfb, driven by
+# WebKitWebDriver, each application instance in a temporary XDG_DATA_HOME.
+# Prints "N passed, N failed" at the end; exit code 1 when anything failed.
+# Screenshots of failures land in build/e2e-failures/.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${QADERLY_BUILD_DIR:-$root/build}"
+
+for tool in Xvfb WebKitWebDriver dbus-run-session node; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/setup.sh installs it)"; echo "0 passed, 1 failed"; exit 1; }
+done
+[[ -x "$build/bin/qaderly" && -x "$build/bin/qx-x11" ]] || { echo "e2e: build/bin/qaderly is missing: run scripts/build.sh"; echo "0 passed, 1 failed"; exit 1; }
+[[ -d "$here/node_modules/selenium-webdriver" ]] || (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+
+QX_PURPOSE=e2e
+# shellcheck source=display.sh
+source "$here/display.sh"
+
+export QX_BUILD_DIR="$build" QX_WORK_DIR="$work" QX_FAILURE_DIR="$build/e2e-failures"
+export LIBGL_ALWAYS_SOFTWARE=1
+# A private session bus, so nothing of the developer's desktop (a tray, a
+# running Qaderly) takes part; the suite starts its own tray host where it needs one.
+# The bus, the portals and the web processes talk on stderr; keep that in a log
+# and show it only when something failed.
+mkdir -p "$build/e2e"
+status=0
+dbus-run-session -- node "$here/suite.js" 2>"$build/e2e/stderr.log" || status=$?
+if ((status != 0)); then
+  echo "---- last lines of $build/e2e/stderr.log"
+  tail -n 40 "$build/e2e/stderr.log"
+fi
+exit $status
