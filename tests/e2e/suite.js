@@ -5,7 +5,8 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, readdirSync, readlinkSync } from "node:fs";
 import { createServer } from "node:http";
 import net from "node:net";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { createHash } from "node:crypto";
 import { Builder, Key } from "selenium-webdriver";
 import { startTrayHost } from "./tray-host.js";
@@ -22,6 +23,12 @@ const tests = [];
 const test = (name, fn) => tests.push({ name, fn, driver: false });
 // A test of the instance that WebDriver drives (one session serves them all).
 const driverTest = (name, fn) => tests.push({ name, fn, driver: true });
+// A test with applications of its own, each on a data folder of its own; fn
+// gets a context whose cleanups run after it, whatever happened.
+const pageTest = (name, fn) => tests.push({ name, fn, page: true });
+// A page test that waits a long time for something: it starts first and runs
+// beside the others; its result is reported at the end.
+const backgroundTest = (name, fn) => tests.push({ name, fn, page: true, background: true });
 
 
 function assert(cond, message) {
@@ -170,33 +177,43 @@ const opened = () => {
 
 // ---------------------------------------------------------------- WebDriver
 
-let driverProcess;
-let driverUrl;
-
-async function startDriver(dataHome, extraEnv = {}) {
+// A WebKitWebDriver whose programs run on the given data folder.
+async function startDriverFor(dataHome, extraEnv = {}) {
   const port = await freePort();
-  driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+  const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env: { ...process.env, XDG_DATA_HOME: dataHome, ...extraEnv },
     stdio: ["ignore", "ignore", "pipe"],
   });
-  driverUrl = `http://127.0.0.1:${port}`;
-  await waitFor("WebKitWebDriver", async () => (await fetch(`${driverUrl}/status`)).ok, 10000, 50);
+  const exited = new Promise((r) => child.once("exit", r));
+  const url = `http://127.0.0.1:${port}`;
+  await waitFor("WebKitWebDriver", async () => (await fetch(`${url}/status`)).ok, 10000, 50);
+  return {
+    url,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
+
+let sessionDriver;
+
+async function startDriver(dataHome) {
+  sessionDriver = await startDriverFor(dataHome);
 }
 
 async function stopDriver() {
-  if (!driverProcess) return;
-  const done = new Promise((r) => driverProcess.once("exit", r));
-  driverProcess.kill("SIGTERM");
-  await done;
-  driverProcess = undefined;
+  if (!sessionDriver) return;
+  await sessionDriver.stop();
+  sessionDriver = undefined;
 }
 
-async function newSession() {
+async function newSession(url = sessionDriver.url) {
   const caps = {
     browserName: "qaderly",
     "webkitgtk:browserOptions": { binary: QADERLY, args: ["--automation"] },
   };
-  const builder = new Builder().usingServer(driverUrl).withCapabilities(caps);
+  const builder = new Builder().usingServer(url).withCapabilities(caps);
   const driver = await builder.build();
   await waitFor("the page and its bridge", () =>
     driver.executeScript("return document.readyState === 'complete' && !!(window.__SHELL__ && window.__SHELL__.isShell)"),
@@ -222,12 +239,12 @@ let driver;
 let sessionHome;
 let current = "";
 
-async function screenshotOnFailure(name) {
+async function screenshotOnFailure(name, d = driver) {
   mkdirSync(FAILURES, { recursive: true });
   const file = join(FAILURES, `${name.replace(/[^a-z0-9]+/gi, "-").toLowerCase()}.png`);
   try {
-    if (driver) {
-      writeFileSync(file, Buffer.from(await driver.takeScreenshot(), "base64"));
+    if (d) {
+      writeFileSync(file, Buffer.from(await d.takeScreenshot(), "base64"));
       return file;
     }
   } catch {
@@ -627,6 +644,541 @@ test("a start-up failure prints its text and exits 101", async () => {
   );
 });
 
+// ---------------------------------------------------------------- the page's flows, each on its own data folder
+
+// The page's own texts, so the tests find controls by the names a user reads.
+const LOCALES = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "ui", "src", "locales");
+const AR = JSON.parse(readFileSync(join(LOCALES, "ar.json"), "utf8"));
+const EN = JSON.parse(readFileSync(join(LOCALES, "en.json"), "utf8"));
+const DOCS = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "docs");
+const MIN_PASSWORD = 12;
+const counted = (text) => text.replace("{{count}}", String(MIN_PASSWORD));
+
+// Screens worth showing: always kept under build/e2e/screenshots, and copied
+// into docs/ when QX_DOCS_SCREENSHOTS=1 (the documentation's pictures).
+async function keepScreenshot(d, name) {
+  // The picture shows the page as drawn: its fonts and images loaded.
+  const images = await inPage(
+    d,
+    `await document.fonts.ready;
+     const shown = Array.from(document.images).filter((img) => img.getClientRects().length > 0);
+     await Promise.all(shown.map((img) => img.decode().catch(() => undefined)));
+     return shown.filter((img) => !(img.complete && img.naturalWidth > 0)).map((img) => img.src);`,
+  );
+  equal(images, { ok: true, value: [] }, `images that did not load on "${name}"`);
+  const png = Buffer.from(await d.takeScreenshot(), "base64");
+  const dir = join(BUILD, "e2e", "screenshots");
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, `${name}.png`), png);
+  if (process.env.QX_DOCS_SCREENSHOTS === "1") writeFileSync(join(DOCS, `${name}.png`), png);
+}
+
+// One application on its own data folder, with a WebKitWebDriver of its own
+// (the driver hands its environment, and so the folder, to the program).
+class PageApp {
+  static async start(ctx, name) {
+    const app = new PageApp(newDataHome(name));
+    // No session bus: these programs stay out of the suite's tray host, whose
+    // items belong to the tests of the tray.
+    app.server = await startDriverFor(app.home, NO_BUS);
+    ctx.cleanups.push(() => app.stop());
+    app.ctx = ctx;
+    await app.open();
+    return app;
+  }
+
+  constructor(home) {
+    this.home = home;
+  }
+
+  async open() {
+    this.driver = await newSession(this.server.url);
+    this.ctx.driver = this.driver;
+    await waitFor("the page's first render", () => this.driver.executeScript("return !!document.querySelector('main')"));
+  }
+
+  pid() {
+    const pids = pidsFor(this.home);
+    assert(pids.length === 1, `one application process on ${this.home} (found ${pids.length})`);
+    return pids[0];
+  }
+
+  // Closes the window as a user does (without a tray that quits the program),
+  // then starts the program again on the same folder.
+  async restart() {
+    const pid = this.pid();
+    await x11("close", pid);
+    await waitFor("the application to end", () => pidsFor(this.home).length === 0, 15000);
+    // The session ended with its program; WebDriver only has to forget it.
+    await this.driver.quit().catch(() => undefined);
+    this.driver = undefined;
+    await this.open();
+  }
+
+  async stop() {
+    if (this.driver) await this.driver.quit().catch(() => undefined);
+    this.driver = undefined;
+    if (this.server) await this.server.stop();
+    this.server = undefined;
+  }
+}
+
+// Page-side lookups: visible elements by the name a user sees or hears.
+const PAGE_HELPERS = `
+  const visible = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== "hidden";
+  const textOf = (el) => {
+    const copy = el.cloneNode(true);
+    copy.querySelectorAll("[aria-hidden=true], input, select").forEach((n) => n.remove());
+    return copy.textContent.replace(/\\s+/g, " ").trim();
+  };
+  const nameOf = (el) => (el.getAttribute("aria-label") || textOf(el)).trim();
+`;
+
+// A button, link or tab by its accessible name.
+function control(d, name) {
+  return waitFor(`the control "${name}"`, () =>
+    d.executeScript(
+      `${PAGE_HELPERS}
+       return Array.from(document.querySelectorAll("button, a, [role=tab]")).find((el) => visible(el) && nameOf(el) === arguments[0]) || null;`,
+      name,
+    ),
+  );
+}
+
+// The form control of the visible label that reads `label` (without its "*").
+function field(d, label) {
+  return waitFor(`the field "${label}"`, () =>
+    d.executeScript(
+      `${PAGE_HELPERS}
+       const l = Array.from(document.querySelectorAll("label")).find((el) => visible(el) && textOf(el) === arguments[0]);
+       return (l && l.control) || null;`,
+      label,
+    ),
+  );
+}
+
+async function fill(d, label, text) {
+  const el = await field(d, label);
+  // Select what is there and type over it, as a user would.
+  await el.sendKeys(Key.chord(Key.CONTROL, "a"));
+  await el.sendKeys(Key.BACK_SPACE, text);
+  return el;
+}
+
+async function choose(d, label, optionText) {
+  const select = await field(d, label);
+  const options = await select.findElements({ css: "option" });
+  for (const option of options) {
+    if ((await option.getText()).trim() === optionText) {
+      await option.click();
+      return;
+    }
+  }
+  throw new Error(`no option "${optionText}" in "${label}"`);
+}
+
+const click = async (d, name) => (await control(d, name)).click();
+
+// The message shown under a field (its role=alert), or null.
+const fieldError = (d, el) =>
+  d.executeScript(
+    `const ids = (arguments[0].getAttribute("aria-describedby") || "").split(" ").filter(Boolean);
+     const alert = ids.map((id) => document.getElementById(id)).find((n) => n && n.getAttribute("role") === "alert");
+     return alert ? alert.textContent.trim() : null;`,
+    el,
+  );
+
+// The screen shown: a gate's name, "ready" for the application's frame.
+const screen = (d) =>
+  d.executeScript(`const gate = document.querySelector("main[data-gate]");
+    if (gate) return gate.dataset.gate;
+    return document.querySelector("nav") ? "ready" : null;`);
+
+const waitScreen = (d, name, ms = 15000) =>
+  waitFor(`the screen "${name}"`, async () => (await screen(d)) === name, ms);
+
+// Visible texts with one of the given roles (alerts, status lines).
+const said = (d, role = "alert") =>
+  d.executeScript(
+    `${PAGE_HELPERS} return Array.from(document.querySelectorAll("[role=" + arguments[0] + "]")).filter(visible).map(textOf).filter(Boolean);`,
+    role,
+  );
+
+const waitSaid = (d, text, role = "alert") =>
+  waitFor(`the ${role} "${text}"`, async () => (await said(d, role)).includes(text));
+
+const documentLanguage = (d) =>
+  d.executeScript("return [document.documentElement.lang, document.documentElement.dir, getComputedStyle(document.body).direction]");
+
+// Where the brand panel and the card of a gate sit: the panel comes first in
+// the reading direction, so it is on the right in Arabic and on the left in English.
+const gateLayout = (d) =>
+  d.executeScript(`const aside = document.querySelector("main[data-gate] aside").getBoundingClientRect();
+    const h1 = document.querySelector("main[data-gate] h1");
+    const card = h1.closest("header").parentElement.getBoundingClientRect();
+    const range = document.createRange();
+    range.selectNodeContents(h1);
+    const text = range.getBoundingClientRect();
+    const box = h1.getBoundingClientRect();
+    return { panelFirst: aside.left > card.left ? "right" : "left", title: h1.textContent,
+             titleAt: Math.abs(text.right - box.right) < 2 ? "right" : Math.abs(text.left - box.left) < 2 ? "left" : "middle" };`);
+
+// Answers the native save dialog as a user would: the file name field holds
+// the focus; select what it proposes, type the path and press Enter.
+async function answerSaveDialog(app, path) {
+  const dialog = await x11("dialog", app.pid(), 20);
+  assert(dialog.code === 0, "the save dialog did not appear");
+  const win = dialog.out;
+  for (const step of [["key", "ctrl+a"], ["type", path], ["key", "Return"]]) {
+    const r = await x11(step[0], win, step[1]);
+    assert(r.code === 0, `typing into the save dialog (${step.join(" ")}): ${r.code}`);
+  }
+}
+
+async function cancelSaveDialog(app) {
+  const dialog = await x11("dialog", app.pid(), 20);
+  assert(dialog.code === 0, "the save dialog did not appear");
+  assert((await x11("key", dialog.out, "Escape")).code === 0, "pressing Escape in the save dialog");
+  await waitFor("the dialog to close", async () => (await x11("dialog", app.pid(), 0)).code !== 0);
+}
+
+// The recovery-key file for one key: byte-order mark, CR LF after every line.
+function recoveryKeyFileBytes(groupedKey) {
+  const lines = [
+    "\u{FEFF}مفتاح استرداد قادرلي",
+    "Qaderly recovery key",
+    "",
+    groupedKey,
+    "",
+    "يفتح هذا المفتاح ملفاتك إذا نسيت كلمة المرور. احفظ هذا الملف على فلاشة أو اطبعه، وأبعده عن هذا الجهاز وعن ملفات النسخ الاحتياطية.",
+    "This key opens your files if you forget your password. Keep it away from this computer and from your backup files.",
+  ];
+  return Buffer.from(lines.map((l) => `${l}\r\n`).join(""), "utf8");
+}
+
+// The key as the recovery-key sheet shows it.
+const shownKey = async (d) => {
+  const sheet = await waitFor("the recovery key on the page", () =>
+    d.executeScript(`return document.querySelector('[data-recovery-key-sheet] [role=group][aria-label="' + arguments[0] + '"]')`, AR.gate.fields.recoveryKey),
+  );
+  return (await sheet.getText()).trim();
+};
+
+// Set-up through the page, up to the workspace. Returns the key it showed
+// (and saved to `keyFile` through the save dialog, when given).
+async function setUpOnPage(app, { name = "مكتب الاختبار", password = PASSWORD, keyFile } = {}) {
+  const d = app.driver;
+  await waitScreen(d, "setup");
+  await fill(d, AR.gate.fields.fullName, name);
+  await fill(d, AR.gate.fields.password, password);
+  await fill(d, AR.gate.fields.confirmPassword, password);
+  await click(d, AR.gate.submit.setup);
+  await waitScreen(d, "recovery-key");
+  const key = await shownKey(d);
+  if (keyFile) {
+    await click(d, AR.gate.recoveryKeySave);
+    await answerSaveDialog(app, keyFile);
+    await waitSaid(d, AR.gate.recoveryKeySaved, "status");
+  }
+  await (await field(d, AR.gate.recoveryKeyConfirm)).click();
+  await click(d, AR.gate.recoveryKeySavedButton);
+  await waitScreen(d, "ready");
+  return key;
+}
+
+async function lockOnPage(d, texts = AR) {
+  await click(d, texts.app.lockButton);
+  await waitScreen(d, "unlock");
+}
+
+async function unlockOnPage(d, password, texts = AR) {
+  await fill(d, texts.gate.fields.password, password);
+  await click(d, texts.gate.submit.unlock);
+}
+
+async function backEndStatus(d) {
+  const r = await invoke(d, "app_get_status", {});
+  assert(r.ok, `app_get_status: ${JSON.stringify(r)}`);
+  return r.value;
+}
+
+async function openSettings(d, tab, texts = AR) {
+  await click(d, texts.nav.settings);
+  await waitFor("the settings page", () => d.executeScript("return location.pathname === '/settings'"));
+  if (tab) await click(d, texts.settings.tabs[tab]);
+}
+
+// A fresh folder of its own for files the user saves.
+const userFolder = (name) => mkdtempSync(join(WORK, `${name}-files-`));
+
+pageTest("the gate chosen by app_get_status shows in Arabic right to left, and in English left to right", async (ctx) => {
+  const app = await PageApp.start(ctx, "gate-language");
+  const d = app.driver;
+  equal(await backEndStatus(d), { initialized: false, unlocked: false, vaultState: "EMPTY" }, "an empty folder's status");
+  await waitScreen(d, "setup");
+  equal(await documentLanguage(d), ["ar", "rtl", "rtl"], "Arabic document");
+  equal(await gateLayout(d), { panelFirst: "right", title: AR.gate.title.setup, titleAt: "right" }, "Arabic layout");
+  await keepScreenshot(d, "gate-setup-ar");
+
+  await click(d, "English");
+  await waitFor("the page in English", async () => (await documentLanguage(d))[1] === "ltr");
+  equal(await documentLanguage(d), ["en", "ltr", "ltr"], "English document");
+  equal(await gateLayout(d), { panelFirst: "left", title: EN.gate.title.setup, titleAt: "left" }, "English layout");
+  await field(d, EN.gate.fields.fullName);
+  await keepScreenshot(d, "gate-en-ltr");
+
+  await click(d, "العربية");
+  await waitFor("the page in Arabic again", async () => (await documentLanguage(d))[1] === "rtl");
+  equal((await gateLayout(d)).title, AR.gate.title.setup, "Arabic title again");
+});
+
+pageTest("set-up checks the password, shows the key, copies it and saves it to a file, then opens the workspace", async (ctx) => {
+  const app = await PageApp.start(ctx, "setup");
+  const d = app.driver;
+  await waitScreen(d, "setup");
+  await fill(d, AR.gate.fields.fullName, "مكتب الأستاذ سامي");
+
+  // Too short, then confirmed differently: each message under its field, and nothing made.
+  const password = await fill(d, AR.gate.fields.password, "short pass1");
+  const confirm = await fill(d, AR.gate.fields.confirmPassword, "short pass1");
+  await click(d, AR.gate.submit.setup);
+  await waitFor("the short-password message", async () => (await fieldError(d, password)) === counted(AR.gate.passwordTooShort));
+  await fill(d, AR.gate.fields.password, PASSWORD);
+  await fill(d, AR.gate.fields.confirmPassword, `${PASSWORD}!`);
+  await click(d, AR.gate.submit.setup);
+  await waitFor("the mismatch message", async () => (await fieldError(d, confirm)) === AR.gate.passwordMismatch);
+  equal(await fieldError(d, password), null, "the password itself is now accepted");
+  equal((await backEndStatus(d)).initialized, false, "nothing was set up");
+
+  await fill(d, AR.gate.fields.confirmPassword, PASSWORD);
+  await click(d, AR.gate.submit.setup);
+  await waitScreen(d, "recovery-key");
+  const status = await backEndStatus(d);
+  equal([status.initialized, status.unlocked], [true, true], "set up and open");
+  const key = await shownKey(d);
+  assert(/^([0-9A-Fa-f]{8} ){7}[0-9A-Fa-f]{8}$/.test(key), `the key in eight groups of eight: ${key}`);
+  equal(await documentLanguage(d), ["ar", "rtl", "rtl"], "still Arabic");
+  await keepScreenshot(d, "gate-recovery-key-ar");
+  // However the lines wrap, no group of the key is cut in two.
+  const cut = await d.executeScript(`
+    const node = document.querySelector("[data-recovery-key-sheet] code").firstChild;
+    const cut = [];
+    let at = 0;
+    for (const group of node.textContent.split(" ")) {
+      const range = document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + group.length);
+      if (new Set(Array.from(range.getClientRects()).filter((r) => r.width > 0).map((r) => Math.round(r.top))).size !== 1) cut.push(group);
+      at += group.length + 1;
+    }
+    return cut;`);
+  equal(cut, [], "groups of the key cut across lines");
+
+  // Copy: what the clipboard holds is the key as shown.
+  await click(d, AR.common.copy);
+  await control(d, AR.common.copied);
+  const clip = await x11("clipboard", 5);
+  equal([clip.code, clip.out], [0, key], "the clipboard");
+
+  // A cancelled dialog is no error and saves nothing.
+  const alertsBefore = await said(d, "alert");
+  equal(alertsBefore, [AR.gate.recoveryKeyWarning], "the warning above the key");
+  await click(d, AR.gate.recoveryKeySave);
+  await cancelSaveDialog(app);
+  await waitFor("the save button back", async () => !!(await control(d, AR.gate.recoveryKeySave)));
+  equal(await said(d, "alert"), alertsBefore, "no error after a cancel");
+  equal((await said(d, "status")).includes(AR.gate.recoveryKeySaved), false, "no saved message after a cancel");
+
+  // Saved through the native dialog: the file's exact bytes.
+  const folder = userFolder("setup");
+  const file = join(folder, "recovery-key.txt");
+  await click(d, AR.gate.recoveryKeySave);
+  await answerSaveDialog(app, file);
+  await waitSaid(d, AR.gate.recoveryKeySaved, "status");
+  const bytes = readFileSync(file);
+  const expected = recoveryKeyFileBytes(key);
+  assert(bytes.equals(expected), `the file's bytes:\n${bytes.toString("hex")}\nexpected\n${expected.toString("hex")}`);
+  equal(readdirSync(folder), ["recovery-key.txt"], "only the chosen file was written");
+
+  // The way on opens only once the user says the key is kept.
+  const next = await control(d, AR.gate.recoveryKeySavedButton);
+  equal(await next.isEnabled(), false, "continue waits for the check box");
+  await (await field(d, AR.gate.recoveryKeyConfirm)).click();
+  await waitFor("continue enabled", () => next.isEnabled());
+  await next.click();
+  await waitScreen(d, "ready");
+  await control(d, AR.app.lockButton);
+  equal(await d.executeScript("return location.pathname"), "/", "the workspace opens on Today");
+});
+
+pageTest("lock from the page; a wrong password is refused, the right one opens; after a restart it opens again", async (ctx) => {
+  const app = await PageApp.start(ctx, "unlock");
+  let d = app.driver;
+  await setUpOnPage(app);
+  await lockOnPage(d);
+  equal((await backEndStatus(d)).unlocked, false, "the back end is locked");
+  equal(await documentLanguage(d), ["ar", "rtl", "rtl"], "Arabic");
+  equal((await gateLayout(d)).title, AR.gate.title.unlock, "the unlock title");
+  await keepScreenshot(d, "gate-unlock-ar");
+
+  await unlockOnPage(d, "not the password at all");
+  await waitSaid(d, AR.errors.INVALID_PASSWORD);
+  equal(await screen(d), "unlock", "still locked");
+  equal((await backEndStatus(d)).unlocked, false, "the back end is still locked");
+  await unlockOnPage(d, PASSWORD);
+  await waitScreen(d, "ready");
+
+  await app.restart();
+  d = app.driver;
+  await waitScreen(d, "unlock");
+  await unlockOnPage(d, PASSWORD);
+  await waitScreen(d, "ready");
+  equal((await backEndStatus(d)).unlocked, true, "open after the restart");
+});
+
+pageTest("the key saved to a file recovers access with a new password", async (ctx) => {
+  const app = await PageApp.start(ctx, "recover");
+  const d = app.driver;
+  const file = join(userFolder("recover"), "key.txt");
+  await setUpOnPage(app, { keyFile: file });
+  await lockOnPage(d);
+
+  // The key as the user has it: line 4 of the file.
+  const key = readFileSync(file, "utf8").split("\r\n")[3];
+  const NEW = "a brand new password for the office";
+  await click(d, AR.gate.haveRecoveryKey);
+  await waitScreen(d, "recovery");
+  await fill(d, AR.gate.fields.recoveryKey, "0".repeat(64));
+  await fill(d, AR.gate.fields.newPassword, NEW);
+  await fill(d, AR.gate.fields.confirmPassword, NEW);
+  await click(d, AR.gate.submit.recovery);
+  await waitSaid(d, AR.errors.RECOVERY_KEY_INVALID);
+  equal(await screen(d), "recovery", "a wrong key opens nothing");
+
+  await fill(d, AR.gate.fields.recoveryKey, key);
+  await click(d, AR.gate.submit.recovery);
+  await waitScreen(d, "ready");
+
+  // From now on the new password opens the vault and the old one does not.
+  await lockOnPage(d);
+  await unlockOnPage(d, PASSWORD);
+  await waitSaid(d, AR.errors.INVALID_PASSWORD);
+  await unlockOnPage(d, NEW);
+  await waitScreen(d, "ready");
+});
+
+pageTest("the settings change the password and replace the recovery key", async (ctx) => {
+  const app = await PageApp.start(ctx, "security");
+  const d = app.driver;
+  const firstKey = await setUpOnPage(app);
+  await openSettings(d, "security");
+  await keepScreenshot(d, "settings-security-ar");
+
+  const NEW = "another long office password";
+  await fill(d, AR.settings.security.currentPassword, "wrong current password");
+  await fill(d, AR.gate.fields.newPassword, NEW);
+  await fill(d, AR.gate.fields.confirmPassword, NEW);
+  await click(d, AR.settings.security.passwordTitle);
+  await waitSaid(d, AR.settings.security.passwordError);
+  await fill(d, AR.settings.security.currentPassword, PASSWORD);
+  await click(d, AR.settings.security.passwordTitle);
+  await waitSaid(d, AR.settings.security.passwordChanged, "status");
+
+  // A new key replaces the one from set-up.
+  await fill(d, AR.settings.security.recoveryPassword, NEW);
+  await click(d, AR.settings.security.recoveryReplace);
+  const secondKey = await shownKey(d);
+  assert(secondKey !== firstKey && /^([0-9A-Fa-f]{8} ){7}[0-9A-Fa-f]{8}$/.test(secondKey), `a new key: ${secondKey}`);
+  const file = join(userFolder("security"), "new-key.txt");
+  await click(d, AR.gate.recoveryKeySave);
+  await answerSaveDialog(app, file);
+  await waitSaid(d, AR.gate.recoveryKeySaved, "status");
+  assert(readFileSync(file).equals(recoveryKeyFileBytes(secondKey)), "the new key's file");
+  await click(d, AR.settings.security.recoveryDone);
+  await field(d, AR.settings.security.recoveryPassword);
+
+  // Locked: the old password and the old key are refused; the new ones work.
+  await lockOnPage(d);
+  await unlockOnPage(d, PASSWORD);
+  await waitSaid(d, AR.errors.INVALID_PASSWORD);
+  await click(d, AR.gate.haveRecoveryKey);
+  await waitScreen(d, "recovery");
+  const LATEST = "the password after recovery";
+  await fill(d, AR.gate.fields.recoveryKey, firstKey);
+  await fill(d, AR.gate.fields.newPassword, LATEST);
+  await fill(d, AR.gate.fields.confirmPassword, LATEST);
+  await click(d, AR.gate.submit.recovery);
+  await waitSaid(d, AR.errors.RECOVERY_KEY_INVALID);
+  await fill(d, AR.gate.fields.recoveryKey, secondKey);
+  await click(d, AR.gate.submit.recovery);
+  await waitScreen(d, "ready");
+});
+
+pageTest("language, theme, date format and lock timeout survive a restart", async (ctx) => {
+  const app = await PageApp.start(ctx, "settings");
+  let d = app.driver;
+  await setUpOnPage(app);
+  await openSettings(d, "general");
+  equal(await d.executeScript("return document.documentElement.dataset.theme"), "system", "the first theme");
+  await keepScreenshot(d, "settings-ar");
+
+  await choose(d, AR.settings.theme, AR.settings.themes.dark);
+  await choose(d, AR.settings.display.dateFormat, AR.settings.display.yearFirst);
+  await choose(d, AR.settings.language, AR.gate.fields.languageEn);
+  await click(d, AR.settings.save);
+  await waitFor("the page in English", async () => (await documentLanguage(d))[1] === "ltr");
+  await waitSaid(d, EN.settings.saved, "status");
+  equal(await documentLanguage(d), ["en", "ltr", "ltr"], "English after saving");
+  equal(await d.executeScript("return document.documentElement.dataset.theme"), "dark", "dark theme after saving");
+
+  await click(d, EN.settings.tabs.security);
+  await choose(d, EN.settings.lockTimeout, `5 ${EN.settings.minutes}`);
+  await click(d, EN.settings.security.lockSave);
+  await waitFor("the lock time stored", async () => {
+    const s = await invoke(d, "settings_get", {});
+    return s.ok && s.value.lockTimeoutMinutes === 5;
+  });
+
+  await app.restart();
+  d = app.driver;
+  await waitScreen(d, "unlock");
+  await unlockOnPage(d, PASSWORD);
+  await waitScreen(d, "ready");
+  await waitFor("the stored language", async () => (await documentLanguage(d))[1] === "ltr");
+  equal(await documentLanguage(d), ["en", "ltr", "ltr"], "English after the restart");
+  equal(await d.executeScript("return document.documentElement.dataset.theme"), "dark", "dark after the restart");
+  await openSettings(d, "general", EN);
+  const values = async (labels) => {
+    const out = [];
+    for (const l of labels) out.push(await (await field(d, l)).getAttribute("value"));
+    return out;
+  };
+  equal(await values([EN.settings.language, EN.settings.theme, EN.settings.display.dateFormat]), ["en", "dark", "yyyy-MM-dd"], "the general tab");
+  await click(d, EN.settings.tabs.security);
+  equal(await values([EN.settings.lockTimeout]), ["5"], "the security tab");
+});
+
+// Runs beside the other tests: the application is left alone for its one
+// minute, the shortest lock time there is, while the rest of the suite goes on.
+backgroundTest("the inactivity lock fires after the lock timeout", async (ctx) => {
+  const app = await PageApp.start(ctx, "idle");
+  const d = app.driver;
+  await setUpOnPage(app);
+  await openSettings(d, "security");
+  await choose(d, AR.settings.lockTimeout, `1 ${AR.settings.minutes}`);
+  await click(d, AR.settings.security.lockSave);
+  await waitFor("the lock time stored", async () => {
+    const s = await invoke(d, "settings_get", {});
+    return s.ok && s.value.lockTimeoutMinutes === 1;
+  });
+  // The save button's click was the last input.
+  const quietFrom = Date.now();
+  await waitScreen(d, "unlock", 100000);
+  const waited = Date.now() - quietFrom;
+  assert(waited >= 59000 && waited < 80000, `locked after ${waited} ms of quiet (one minute expected)`);
+  equal((await backEndStatus(d)).unlocked, false, "the back end is locked");
+});
+
 // ---------------------------------------------------------------- runner
 
 let trayHost;
@@ -645,23 +1197,52 @@ async function main() {
     console.log(`not ok - starting a WebDriver session: ${e.message}`);
     failed++;
   }
-  for (const t of tests) {
+  // QX_E2E_ONLY=<regular expression> runs only the tests whose names match.
+  const only = process.env.QX_E2E_ONLY ? new RegExp(process.env.QX_E2E_ONLY) : null;
+  const chosen = tests.filter((t) => !only || only.test(t.name));
+  const runOne = async (t) => {
+    const ctx = { driver: undefined, cleanups: [] };
+    const t0 = Date.now();
+    let error;
+    // A test that hangs fails alone instead of stopping the suite.
+    const limitMs = t.background ? 150000 : 90000;
+    let timer;
+    const limit = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`the test did not finish within ${limitMs / 1000} s`)), limitMs);
+    });
+    try {
+      await Promise.race([t.fn(ctx), limit]);
+    } catch (e) {
+      error = e;
+    } finally {
+      clearTimeout(timer);
+    }
+    const shot = error ? await screenshotOnFailure(t.name, t.page ? ctx.driver : driver) : null;
+    for (const cleanup of ctx.cleanups.reverse()) await cleanup().catch(() => undefined);
+    return { error, shot, ms: Date.now() - t0 };
+  };
+  const report = (t, { error, shot, ms }) => {
+    if (error) {
+      console.log(`not ok - ${t.name}\n    ${error.stack || error}\n    screenshot: ${shot}`);
+      failed++;
+    } else {
+      console.log(`ok - ${t.name} (${ms} ms)`);
+      passed++;
+    }
+  };
+  const background = chosen.filter((t) => t.background).map((t) => ({ t, running: runOne(t) }));
+  for (const t of chosen.filter((t) => !t.background)) {
     current = t.name;
     if (t.driver && !driver) {
       console.log(`not ok - ${t.name} (no WebDriver session)`);
       failed++;
       continue;
     }
-    const t0 = Date.now();
-    try {
-      await t.fn();
-      console.log(`ok - ${t.name} (${Date.now() - t0} ms)`);
-      passed++;
-    } catch (e) {
-      const shot = await screenshotOnFailure(t.name);
-      console.log(`not ok - ${t.name}\n    ${e.stack || e}\n    screenshot: ${shot}`);
-      failed++;
-    }
+    report(t, await runOne(t));
+  }
+  for (const { t, running } of background) {
+    current = t.name;
+    report(t, await running);
   }
   current = "";
   if (driver) {

@@ -71,6 +71,14 @@ describe("application root", () => {
     expect(screen.getByRole("link", { name: ar.app.notFound.returnToToday }).getAttribute("href")).toBe("/");
   });
 
+  it("takes the shell's start address, /index.html, as the Today page", async () => {
+    shell_with(UNLOCKED);
+    start("/index.html");
+    await waitFor(() => expect(window.location.pathname).toBe("/"));
+    expect(await screen.findByRole("heading", { name: ar.dashboard.today })).toBeTruthy();
+    expect(screen.queryByRole("heading", { name: ar.app.notFound.title })).toBeNull();
+  });
+
   it("shows a failed status with the start-up text and retries on request", async () => {
     let answer: () => unknown = () => {
       throw { unexpected: true };

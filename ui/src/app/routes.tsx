@@ -1,4 +1,4 @@
-import { Link, Route, Routes } from "react-router";
+import { Link, Navigate, Route, Routes } from "react-router";
 import { useTranslation } from "react-i18next";
 import { PageHeader } from "@/components/page";
 import { button_variants } from "@/components/ui/button";
@@ -37,6 +37,8 @@ export function AppRoutes() {
   return (
     <Routes>
       <Route path="/" element={<TodayPage />} />
+      {/* The desktop shell opens the page at its file's address: that is Today. */}
+      <Route path="/index.html" element={<Navigate to="/" replace />} />
       <Route path="/clients" element={<ClientListPage />} />
       <Route path="/clients/new" element={<ClientNewPage />} />
       <Route path="/clients/:id" element={<ClientDetailPage />} />

@@ -47,7 +47,7 @@ export function RecoveryKeySheet({ recoveryKey }: { recoveryKey: string }) {
         role="group"
         aria-label={t("gate.fields.recoveryKey")}
         dir="ltr"
-        className="recovery-key-code whitespace-pre-wrap break-all rounded-lg border border-border bg-muted px-4 py-3 text-center font-mono text-base tracking-wide select-all"
+        className="recovery-key-code whitespace-pre-wrap wrap-anywhere rounded-lg border border-border bg-muted px-4 py-3 text-center font-mono text-base tracking-wide select-all"
       >
         <code>{shown}</code>
       </pre>
