@@ -766,7 +766,7 @@ async function fill(d, label, text) {
 }
 
 async function choose(d, label, optionText) {
-  const select = await field(d, label);
+  const select = await settled(d, await field(d, label));
   const options = await select.findElements({ css: "option" });
   for (const option of options) {
     if ((await option.getText()).trim() === optionText) {
@@ -777,7 +777,26 @@ async function choose(d, label, optionText) {
   throw new Error(`no option "${optionText}" in "${label}"`);
 }
 
-const click = async (d, name) => (await control(d, name)).click();
+// Waits until an element stops moving: fonts that arrive late and panels that
+// mount after a switch shift the layout, and a click sent meanwhile lands on
+// whatever moved under the pointer.
+async function settled(d, el) {
+  await waitFor("the layout to settle", async () => {
+    const r = await inPage(
+      d,
+      `const el = args[0];
+       await document.fonts.ready;
+       const before = JSON.stringify(el.getBoundingClientRect());
+       await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+       return before === JSON.stringify(el.getBoundingClientRect());`,
+      el,
+    );
+    return r.ok && r.value;
+  });
+  return el;
+}
+
+const click = async (d, name) => (await settled(d, await control(d, name))).click();
 
 // The message shown under a field (its role=alert), or null.
 const fieldError = (d, el) =>
@@ -880,7 +899,7 @@ async function setUpOnPage(app, { name = "مكتب الاختبار", password =
     await answerSaveDialog(app, keyFile);
     await waitSaid(d, AR.gate.recoveryKeySaved, "status");
   }
-  await (await field(d, AR.gate.recoveryKeyConfirm)).click();
+  await (await settled(d, await field(d, AR.gate.recoveryKeyConfirm))).click();
   await click(d, AR.gate.recoveryKeySavedButton);
   await waitScreen(d, "ready");
   return key;
@@ -1003,9 +1022,9 @@ pageTest("set-up checks the password, shows the key, copies it and saves it to a
   // The way on opens only once the user says the key is kept.
   const next = await control(d, AR.gate.recoveryKeySavedButton);
   equal(await next.isEnabled(), false, "continue waits for the check box");
-  await (await field(d, AR.gate.recoveryKeyConfirm)).click();
+  await (await settled(d, await field(d, AR.gate.recoveryKeyConfirm))).click();
   await waitFor("continue enabled", () => next.isEnabled());
-  await next.click();
+  await (await settled(d, next)).click();
   await waitScreen(d, "ready");
   await control(d, AR.app.lockButton);
   equal(await d.executeScript("return location.pathname"), "/", "the workspace opens on Today");
