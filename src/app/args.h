@@ -132,22 +132,22 @@ FieldSpec<R> with_default(FieldSpec<R> f, T R::*m, T value) {
 
 // Decodes a record from its object or array form.
 template <class R>
-Decoded<R> decode_record(const RecordSpec<R>& spec, const ojson& v) {
+Decoded<R> decode_record(const RecordSpec<R>& layout, const ojson& v) {
   R r{};
-  const std::string struct_name = "struct " + std::string(spec.name);
+  const std::string struct_name = "struct " + std::string(layout.name);
   if (v.is_object()) {
-    std::vector<bool> seen(spec.fields.size(), false);
+    std::vector<bool> seen(layout.fields.size(), false);
     for (auto it = v.begin(); it != v.end(); ++it) {
-      for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-        if (spec.fields[i].key != it.key()) continue;
-        if (auto f = spec.fields[i].read(it.value(), r)) return *f;
+      for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+        if (layout.fields[i].key != it.key()) continue;
+        if (auto f = layout.fields[i].read(it.value(), r)) return *f;
         seen[i] = true;
         break;
       }
     }
-    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
       if (seen[i]) continue;
-      const auto& f = spec.fields[i];
+      const auto& f = layout.fields[i];
       if (f.set_default) {
         f.set_default(r);
       } else if (!f.optional) {
@@ -158,18 +158,18 @@ Decoded<R> decode_record(const RecordSpec<R>& spec, const ojson& v) {
   }
   if (v.is_array()) {
     const std::size_t n = v.size();
-    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-      const auto& f = spec.fields[i];
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+      const auto& f = layout.fields[i];
       if (i >= n) {
         if (!f.set_default)
           return decode::invalid_length(
-              n, struct_name + " with " + std::to_string(spec.fields.size()) + " elements");
+              n, struct_name + " with " + std::to_string(layout.fields.size()) + " elements");
         f.set_default(r);
         continue;
       }
       if (auto fail = f.read(v[i], r)) return *fail;
     }
-    if (n > spec.fields.size()) return decode::invalid_length(n, "fewer elements in array");
+    if (n > layout.fields.size()) return decode::invalid_length(n, "fewer elements in array");
     return r;
   }
   return decode::invalid_type(v, struct_name);
@@ -188,17 +188,17 @@ class Args {
     return get(key, decode::optional_text, true);
   }
   template <class R>
-  std::optional<R> record(std::string_view key, const RecordSpec<R>& spec) {
-    return get(key, [&spec](const ojson& v) { return decode_record(spec, v); }, false);
+  std::optional<R> record(std::string_view key, const RecordSpec<R>& layout) {
+    return get(key, [&layout](const ojson& v) { return decode_record(layout, v); }, false);
   }
   // An optional record argument: absent when missing or null.
   template <class R>
-  std::optional<std::optional<R>> optional_record(std::string_view key, const RecordSpec<R>& spec) {
+  std::optional<std::optional<R>> optional_record(std::string_view key, const RecordSpec<R>& layout) {
     return get(
         key,
-        [&spec](const ojson& v) -> Decoded<std::optional<R>> {
+        [&layout](const ojson& v) -> Decoded<std::optional<R>> {
           if (v.is_null()) return std::optional<R>{};
-          auto d = decode_record(spec, v);
+          auto d = decode_record(layout, v);
           if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
           return std::optional<R>(std::move(std::get<0>(d)));
         },

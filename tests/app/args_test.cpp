@@ -48,10 +48,10 @@ Call call_of(const std::string& cmd, const ojson& args) {
 }
 
 template <class R>
-std::string reject_text(const RecordSpec<R>& spec, const ojson& args, const std::string& key = "input") {
+std::string reject_text(const RecordSpec<R>& layout, const ojson& args, const std::string& key = "input") {
   Call c = call_of("cmd_x", args);
   Args a(c);
-  auto r = a.record(key, spec);
+  auto r = a.record(key, layout);
   if (!a.failed()) return "";
   return a.rejection().value.get<std::string>();
 }
