@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/call.h"
 #include "shell/scripted_shell.h"
+#include "tray/tray.h"
 
 namespace {
 
@@ -88,6 +89,9 @@ struct Runner {
     if (request.size() == 1 && request.contains("shell") && request["shell"] == true)
       return "{\"ok\":" + shell->take_log().dump(-1, ' ', false, ojson::error_handler_t::replace) + "}";
     if (request.size() == 1 && request.contains("restart") && request["restart"] == true) {
+      // The way the tray's Quit ends the program: the close decision sets
+      // `quitting` and asks the shell to exit; then the back end stops.
+      tavrilo::close_or_hide_to_tray(app->app(), true);
       app->shut_down();
       app.reset();
       std::string error;
