@@ -666,6 +666,8 @@ async function keepScreenshot(d, name) {
      return shown.filter((img) => !(img.complete && img.naturalWidth > 0)).map((img) => img.src);`,
   );
   equal(images, { ok: true, value: [] }, `images that did not load on "${name}"`);
+  // What just loaded is drawn at the next frames; the screenshot takes the last one.
+  await inPage(d, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
   const png = Buffer.from(await d.takeScreenshot(), "base64");
   const dir = join(BUILD, "e2e", "screenshots");
   mkdirSync(dir, { recursive: true });
@@ -980,15 +982,21 @@ pageTest("set-up checks the password, shows the key, copies it and saves it to a
   await keepScreenshot(d, "gate-recovery-key-ar");
   // However the lines wrap, no group of the key is cut in two.
   const cut = await d.executeScript(`
-    const node = document.querySelector("[data-recovery-key-sheet] code").firstChild;
+    const code = document.querySelector("[data-recovery-key-sheet] code");
     const cut = [];
-    let at = 0;
-    for (const group of node.textContent.split(" ")) {
-      const range = document.createRange();
-      range.setStart(node, at);
-      range.setEnd(node, at + group.length);
-      if (new Set(Array.from(range.getClientRects()).filter((r) => r.width > 0).map((r) => Math.round(r.top))).size !== 1) cut.push(group);
-      at += group.length + 1;
+    // Measure every group's characters wherever they sit in the tree.
+    const walker = document.createTreeWalker(code, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      let at = 0;
+      for (const group of node.textContent.split(" ")) {
+        if (group !== "") {
+          const range = document.createRange();
+          range.setStart(node, at);
+          range.setEnd(node, at + group.length);
+          if (new Set(Array.from(range.getClientRects()).filter((r) => r.width > 0).map((r) => Math.round(r.top))).size !== 1) cut.push(group);
+        }
+        at += group.length + 1;
+      }
     }
     return cut;`);
   equal(cut, [], "groups of the key cut across lines");

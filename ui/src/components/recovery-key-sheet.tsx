@@ -1,6 +1,7 @@
 // The display of a recovery key with copy, print and save, shown after set-up
 // and after the key was replaced in the settings.
 
+import { Fragment } from "react";
 import { useMutation } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { Alert } from "@/components/ui/alert";
@@ -47,9 +48,17 @@ export function RecoveryKeySheet({ recoveryKey }: { recoveryKey: string }) {
         role="group"
         aria-label={t("gate.fields.recoveryKey")}
         dir="ltr"
-        className="recovery-key-code whitespace-pre-wrap wrap-anywhere rounded-lg border border-border bg-muted px-4 py-3 text-center font-mono text-base tracking-wide select-all"
+        className="recovery-key-code whitespace-normal rounded-lg border border-border bg-muted px-4 py-3 text-center font-mono text-base tracking-wide select-all"
       >
-        <code>{shown}</code>
+        {/* Lines break only between groups: a group cut in two is easy to copy wrongly by hand. */}
+        <code>
+          {shown.split(" ").map((group, i) => (
+            <Fragment key={i}>
+              {i > 0 && " "}
+              <span className="whitespace-nowrap">{group}</span>
+            </Fragment>
+          ))}
+        </code>
       </pre>
       <p className="recovery-key-print-only">{t("gate.recoveryKeyPrintNote")}</p>
       <div data-print-hidden="" className="flex flex-wrap gap-2">
