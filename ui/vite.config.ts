@@ -1,5 +1,5 @@
 /// <reference types="vitest/config" />
-import { copyFileSync, mkdirSync } from "node:fs";
+import { copyFileSync, mkdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -30,7 +30,17 @@ function cairoFonts(): Plugin {
   };
 }
 
+// The application has one version, in the project() line of the top CMakeLists.txt;
+// the page shows the same text.
+function applicationVersion(): string {
+  const cmake = readFileSync(join(here, "..", "CMakeLists.txt"), "utf8");
+  const match = /project\(\s*qaderly\s+VERSION\s+(\d+\.\d+\.\d+)/.exec(cmake);
+  if (!match) throw new Error("no VERSION in the project() line of CMakeLists.txt");
+  return match[1]!;
+}
+
 export default defineConfig({
+  define: { __APP_VERSION__: JSON.stringify(applicationVersion()) },
   plugins: [cairoFonts(), react(), tailwindcss()],
   resolve: { alias: { "@": join(here, "src") } },
   build: {

@@ -1,10 +1,11 @@
 import { useTranslation } from "react-i18next";
 import { DeveloperContacts } from "@/components/developer-contacts";
-import { version } from "../../../package.json";
 import { Section } from "./section";
 
-/** The version the page was built as; the build carries the application's. */
-export const APP_VERSION: string = version;
+declare const __APP_VERSION__: string;
+
+/** The application's version, taken from the build (the project() line of CMakeLists.txt). */
+export const APP_VERSION: string = __APP_VERSION__;
 
 export function AboutTab() {
   const { t } = useTranslation();
