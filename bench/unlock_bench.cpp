@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -28,12 +27,10 @@ namespace {
 const char* kPassword = "benchmark password";
 
 Reply call(Application& app, const std::string& cmd, ojson args = ojson::object()) {
-  std::promise<Reply> done;
   Call c;
   c.cmd = cmd;
   c.args = std::move(args);
-  app.dispatcher().dispatch(std::move(c), [&](Reply r) { done.set_value(std::move(r)); });
-  return done.get_future().get();
+  return app.dispatcher().call_and_wait(std::move(c));
 }
 
 void fill_office(const fs::path& database, const DataKey& key) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
+#include <memory>
 
 #include "app/error.h"
 
@@ -181,6 +183,19 @@ Dispatcher::~Dispatcher() { shutdown(); }
 void Dispatcher::shutdown() {
   sync_.stop();
   async_.stop();
+}
+
+void Dispatcher::submit(Call call, Responder respond) {
+  std::string name = call.cmd;
+  // `respond` is only moved from when the call was taken.
+  if (!dispatch(std::move(call), respond)) respond(Reply::reject_text(unknown_command_text(name)));
+}
+
+Reply Dispatcher::call_and_wait(Call call) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  auto answer = promise->get_future();
+  submit(std::move(call), [promise](Reply r) { promise->set_value(std::move(r)); });
+  return answer.get();
 }
 
 void Dispatcher::set_handler(std::string_view name, Handler handler) {

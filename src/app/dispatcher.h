@@ -70,6 +70,13 @@ class Dispatcher {
   // once, on a command thread, when the command has run.
   bool dispatch(Call call, Responder respond);
 
+  // Like dispatch, but an unknown name is answered too, with the shell's
+  // rejection text: `respond` is called exactly once in every case.
+  void submit(Call call, Responder respond);
+  // Submits and waits for the answer: for callers without an event loop of their
+  // own (the command runner, tests, benchmarks).
+  Reply call_and_wait(Call call);
+
   static std::string unknown_command_text(std::string_view name) {
     return "Command " + std::string(name) + " not found";
   }

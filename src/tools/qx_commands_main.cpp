@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <cstring>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -44,12 +43,7 @@ struct Runner {
     tavrilo::Call c;
     c.cmd = cmd.get<std::string>();
     c.args = request.contains("args") ? request["args"] : ojson::object();
-    std::promise<tavrilo::Reply> promise;
-    auto future = promise.get_future();
-    std::string name = c.cmd;
-    if (!app->dispatcher().dispatch(std::move(c), [&promise](tavrilo::Reply r) { promise.set_value(std::move(r)); }))
-      return err_line(tavrilo::Dispatcher::unknown_command_text(name));
-    tavrilo::WireReply wire = tavrilo::to_wire(future.get());
+    tavrilo::WireReply wire = tavrilo::to_wire(app->dispatcher().call_and_wait(std::move(c)));
     return std::string(wire.ok ? "{\"ok\":" : "{\"err\":") + wire.json + "}";
   }
 

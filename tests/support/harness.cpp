@@ -21,7 +21,9 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-Harness::Harness() : shell_(std::make_unique<ScriptedShell>()) {
+Harness::Harness() : shell_(std::make_unique<ScriptedShell>()) { start(); }
+
+void Harness::start() {
   app_ = std::make_unique<Application>(dir_.path(), *shell_);
   auto st = app_->setup();
   if (!st.ok()) throw std::runtime_error("setup failed: " + st.error().display());
@@ -35,8 +37,7 @@ std::shared_ptr<std::promise<Reply>> Harness::call_async(const std::string& cmd,
   Call c;
   c.cmd = cmd;
   c.args = args;
-  if (!app_->dispatcher().dispatch(std::move(c), [promise](Reply r) { promise->set_value(std::move(r)); }))
-    promise->set_value(Reply::reject_text(Dispatcher::unknown_command_text(cmd)));
+  app_->dispatcher().submit(std::move(c), [promise](Reply r) { promise->set_value(std::move(r)); });
   return promise;
 }
 
@@ -47,10 +48,7 @@ Reply Harness::call(const std::string& cmd, const nlohmann::ordered_json& args) 
 void Harness::restart() {
   app_->shut_down();
   app_.reset();
-  app_ = std::make_unique<Application>(dir_.path(), *shell_);
-  auto st = app_->setup();
-  if (!st.ok()) throw std::runtime_error("setup failed: " + st.error().display());
-  shell_->take_log();  // tests see what they caused, not the tray built at start-up
+  start();
 }
 
 std::string error_code(const Reply& reply) {

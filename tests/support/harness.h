@@ -47,6 +47,8 @@ class Harness {
   std::filesystem::path data_dir() const { return dir_.path() / "TavriloVandi"; }
 
  private:
+  void start();
+
   TempDir dir_;
   std::unique_ptr<ScriptedShell> shell_;
   std::unique_ptr<Application> app_;

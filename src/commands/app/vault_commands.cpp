@@ -23,10 +23,14 @@ const RecordSpec<InitializeInput> kInitializeInputSpec{
 // Holds a decoded secret text and wipes it when the handler ends, whatever the outcome.
 SecretString secret(std::optional<std::string>& text) { return SecretString(text ? std::move(*text) : std::string()); }
 
-ojson initialize_result(const std::string& recovery_key) {
+// The answer of the two commands that make a recovery key: {"recoveryKey": ...}.
+// The key's own copy is wiped once the answer holds it.
+Reply recovery_key_reply(Result<std::string> made) {
+  if (!made.ok()) return error_reply(made.error());
+  SecretString recovery(std::move(made).value());
   ojson o = ojson::object();
-  o["recoveryKey"] = recovery_key;
-  return o;
+  o["recoveryKey"] = recovery.str();
+  return Reply::success(std::move(o));
 }
 
 }  // namespace
@@ -51,12 +55,7 @@ Reply app_initialize(const App& app, Call& call) {
     InitializeInput& in;
     ~Wiper() { in.wipe(); }
   } wiper{*input};
-  return gated(app, [&] {
-    auto key = initialize_vault(app, *input);
-    if (!key.ok()) return error_reply(key.error());
-    SecretString recovery(std::move(key.value()));
-    return Reply::success(initialize_result(recovery.str()));
-  });
+  return gated(app, [&] { return recovery_key_reply(initialize_vault(app, *input)); });
 }
 
 Reply app_unlock(const App& app, Call& call) {
@@ -92,12 +91,7 @@ Reply app_replace_recovery_key(const App& app, Call& call) {
   auto current_text = a.text("currentPassword");
   QX_ARGS_OK(a);
   SecretString current = secret(current_text);
-  return gated(app, [&] {
-    auto key = replace_recovery_key(app, current.str());
-    if (!key.ok()) return error_reply(key.error());
-    SecretString recovery(std::move(key.value()));
-    return Reply::success(initialize_result(recovery.str()));
-  });
+  return gated(app, [&] { return recovery_key_reply(replace_recovery_key(app, current.str())); });
 }
 
 // Asynchronous: the save dialog runs while the gate is free, so other commands go

@@ -220,17 +220,15 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
     answer(pending, false, text_json("The application is still starting."));
     return TRUE;
   }
-  const std::string name = call.cmd;
   auto shared = std::make_shared<PendingReply>(pending);
   GtkShell* shell = self;
-  bool accepted = self->dispatcher_->dispatch(std::move(call), [shell, shared](Reply r) {
+  self->dispatcher_->submit(std::move(call), [shell, shared](Reply r) {
     WireReply wire = to_wire(r);
     auto deliver = [shared, wire = std::move(wire)] { answer(*shared, wire.ok, wire.json); };
     // Without a main loop (the application is ending) the page is going with
     // it; the reply is left alone, since WebKit objects are the main thread's.
     (void)shell->post_to_main(deliver);
   });
-  if (!accepted) answer(pending, false, text_json(Dispatcher::unknown_command_text(name)));
   return TRUE;
 }
 
