@@ -66,5 +66,9 @@ export default defineConfig({
     setupFiles: ["./src/testing/setup.ts"],
     css: false,
     restoreMocks: true,
+    // Whole-application renders in jsdom take well under a second on an idle
+    // machine, but several seconds on a loaded or two-core one: a time-out is no
+    // verdict on the page.
+    testTimeout: 30000,
   },
 });
