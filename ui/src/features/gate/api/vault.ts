@@ -16,7 +16,7 @@ export interface SetupRequest {
   language: Language;
 }
 
-export function use_setup_mutation() {
+export function useSetupMutation() {
   const client = useQueryClient();
   return useMutation({
     mutationKey: [...GATE_MUTATION_KEY, "setup"],
@@ -26,7 +26,7 @@ export function use_setup_mutation() {
   });
 }
 
-export function use_unlock_mutation() {
+export function useUnlockMutation() {
   const client = useQueryClient();
   return useMutation({
     mutationKey: [...GATE_MUTATION_KEY, "unlock"],
@@ -35,7 +35,7 @@ export function use_unlock_mutation() {
   });
 }
 
-export function use_recover_mutation() {
+export function useRecoverMutation() {
   const client = useQueryClient();
   return useMutation({
     mutationKey: [...GATE_MUTATION_KEY, "recover"],
