@@ -23,6 +23,7 @@ import { AppShell } from "./app-shell";
 import { INITIAL_GATE_STATE, compute_gate, effective_gate, gate_problem, gate_reducer, type GateEvent } from "./gate";
 import { ProblemScreen } from "./problem-screen";
 import { create_query_client } from "./query-client";
+import { useTheme } from "./use-theme";
 
 export function AppRoot() {
   const [client] = useState(create_query_client);
@@ -71,10 +72,7 @@ export function Gate() {
   useVaultLockedListener(() => dispatch({ type: "vault-locked" }));
 
   // Theme: the settings' choice, "system" until they are loaded.
-  const theme = settings.data?.theme ?? "system";
-  useEffect(() => {
-    document.documentElement.setAttribute("data-theme", theme);
-  }, [theme]);
+  useTheme(settings.data?.theme ?? "system");
 
   // Language: a choice made on a gate screen wins and is stored; otherwise
   // the interface follows the stored setting.
