@@ -20,18 +20,21 @@ import { error_message_for, parse_command_error } from "@/lib/commands/errors";
 import { clear_new_password_notice, useNewPasswordNotice } from "@/lib/commands/new-password";
 import { recovery_key_actions, useShownRecoveryKey, useUnseenRecoveryKey } from "@/lib/commands/recovery-key";
 import { as_language } from "@/lib/i18n";
-import { GATE_MUTATION_KEY, useRecoverMutation, useSetupMutation, useUnlockMutation } from "./api/vault";
-import { GateLayout, type GateTextGroup } from "./gate-layout";
-import { RESTORE_AVAILABLE } from "./restore";
 import {
+  GATE_MUTATION_KEY,
   MIN_PASSWORD_LENGTH,
   recovery_schema,
   setup_schema,
   unlock_schema,
+  useRecoverMutation,
+  useSetupMutation,
+  useUnlockMutation,
   type RecoveryValues,
   type SetupValues,
   type UnlockValues,
-} from "./schemas";
+} from "./api/vault";
+import { GateLayout, type GateTextGroup } from "./gate-layout";
+import { RESTORE_AVAILABLE } from "./restore";
 
 export type GateScreen = "setup" | "unlock" | "recovery" | "restore" | "recovery-key";
 

@@ -8,8 +8,7 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Input, Textarea } from "@/components/ui/input";
 import type { LawyerProfileDto } from "@/lib/commands/types";
-import { useProfileQuery, useUpdateProfile } from "./api/settings";
-import { profile_schema, type ProfileFormValues } from "./schemas";
+import { profile_schema, useProfileQuery, useUpdateProfile, type ProfileFormValues } from "./api/settings";
 import { Section, StatusLine } from "./section";
 
 function form_values(profile: LawyerProfileDto | undefined): ProfileFormValues {

@@ -9,9 +9,8 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Select } from "@/components/ui/input";
 import { MIN_PASSWORD_LENGTH } from "@/lib/forms/password";
-import { useChangePassword } from "./api/settings";
+import { password_change_schema, useChangePassword, type PasswordChangeValues } from "./api/settings";
 import { RecoveryKeyReplacement } from "./recovery-key-replacement";
-import { password_change_schema, type PasswordChangeValues } from "./schemas";
 import { Section, StatusLine } from "./section";
 import type { SettingsForm } from "./settings-form";
 

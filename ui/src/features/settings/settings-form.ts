@@ -7,8 +7,7 @@ import { useForm } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import type { AppSettings } from "@/lib/commands/types";
 import { change_language } from "@/lib/i18n";
-import { update_input_of, useUpdateSettings } from "./api/settings";
-import { settings_schema, type SettingsFormValues } from "./schemas";
+import { settings_schema, update_input_of, useUpdateSettings, type SettingsFormValues } from "./api/settings";
 
 export type SettingsSaveSource = "general" | "lock";
 

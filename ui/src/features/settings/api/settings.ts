@@ -1,13 +1,50 @@
-// The settings page's cache hooks. The settings and the profile are read
-// only while the vault is open; a settings save shows the new values at once
-// and puts the old ones back when it fails.
+// The settings page's requests: the rules of its forms, and its queries and
+// mutations with what each of them changes in the cache. The settings and the
+// profile are read only while the vault is open; a settings save shows the new
+// values at once and puts the old ones back when it fails.
 
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { z } from "zod";
 import { CommandClient } from "@/lib/commands/client";
 import { app_status_query, QUERY_KEYS } from "@/lib/commands/cache";
 import { receive_new_password } from "@/lib/commands/new-password";
 import { receive_recovery_key } from "@/lib/commands/recovery-key";
 import type { AppSettings, DeveloperContactKind, LawyerProfileDto, SettingsUpdateInput } from "@/lib/commands/types";
+import { MIN_PASSWORD_LENGTH } from "@/lib/forms/password";
+
+// The forms' rules. Each message is the locale key of the text shown for it.
+
+export const settings_schema = z.object({
+  language: z.enum(["ar", "en"]),
+  theme: z.enum(["system", "light", "dark"]),
+  dateFormat: z.enum(["dd/MM/yyyy", "yyyy-MM-dd"]),
+  weekStartsOn: z.number().int().min(0).max(6),
+  lockTimeoutMinutes: z.number().int().min(1).max(1440),
+  keepRunningInTray: z.boolean(),
+});
+
+export const profile_schema = z.object({
+  fullName: z.string().trim().min(1, "forms.required"),
+  barNumber: z.string(),
+  phone: z.string(),
+  officeAddress: z.string(),
+});
+
+export const password_change_schema = z
+  .object({
+    current: z.string().min(1, "forms.required"),
+    next: z.string().min(MIN_PASSWORD_LENGTH, "gate.passwordTooShort"),
+    confirm: z.string(),
+  })
+  .superRefine((values, context) => {
+    if (values.confirm !== values.next) {
+      context.addIssue({ code: "custom", path: ["confirm"], message: "gate.passwordMismatch" });
+    }
+  });
+
+export type SettingsFormValues = z.infer<typeof settings_schema>;
+export type ProfileFormValues = z.input<typeof profile_schema>;
+export type PasswordChangeValues = z.input<typeof password_change_schema>;
 
 /** How often the page asks whether the tray exists while it is shown. */
 export const TRAY_POLL_MS = 5_000;
