@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test suite: the C++ tests, the page's tests and
-# the end-to-end tests of the real window.
+# Sets up, builds and runs every test suite: the C++ tests, the page's type
+# check, lint and tests, and the end-to-end tests of the real window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,6 +11,8 @@ scripts/check-layers.sh || status=1
 echo "== C++ tests"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
 if [[ -f ui/package.json ]]; then
+  echo "== Page checks (tsc --noEmit, ESLint)"
+  (cd ui && npm run --silent check) || status=1
   echo "== Page tests"
   (cd ui && npm test --silent) || status=1
 fi

@@ -12,17 +12,18 @@ import { Alert } from "@/components/ui/alert";
 import { Skeleton } from "@/components/ui/card";
 import { TooltipProvider } from "@/components/ui/tooltip";
 import { GateScreens, type GateCallbacks } from "@/features/gate/gate-screens";
-import { use_lock_mutation } from "@/features/gate/api/lock";
-import { update_input_of, use_settings_query, use_update_settings } from "@/features/settings/api/settings";
+import { useLockMutation } from "@/features/gate/api/lock";
+import { update_input_of, useSettingsQuery, useUpdateSettings } from "@/features/settings/api/settings";
 import { QUERY_KEYS, app_status_query } from "@/lib/commands/cache";
 import type { AppSettings, Language } from "@/lib/commands/types";
-import { use_vault_locked_listener } from "@/lib/commands/vault-locked";
+import { useVaultLockedListener } from "@/lib/commands/vault-locked";
 import { FormatProvider, make_format_context } from "@/lib/format/format-context";
 import { as_language, change_language, direction_of } from "@/lib/i18n";
 import { AppShell } from "./app-shell";
 import { INITIAL_GATE_STATE, compute_gate, effective_gate, gate_problem, gate_reducer, type GateEvent } from "./gate";
 import { ProblemScreen } from "./problem-screen";
 import { create_query_client } from "./query-client";
+import { useTheme } from "./use-theme";
 
 export function AppRoot() {
   const [client] = useState(create_query_client);
@@ -63,18 +64,15 @@ export function Gate() {
   const [state, dispatch] = useReducer(gate_reducer, INITIAL_GATE_STATE);
   const computed = compute_gate(status);
   const gate = effective_gate(computed, state);
-  const settings = use_settings_query(computed === "ready");
-  const update_settings = use_update_settings();
-  const lock = use_lock_mutation();
+  const settings = useSettingsQuery(computed === "ready");
+  const update_settings = useUpdateSettings();
+  const lock = useLockMutation();
   const pending_language = useRef<Language | null>(null);
 
-  use_vault_locked_listener(() => dispatch({ type: "vault-locked" }));
+  useVaultLockedListener(() => dispatch({ type: "vault-locked" }));
 
   // Theme: the settings' choice, "system" until they are loaded.
-  const theme = settings.data?.theme ?? "system";
-  useEffect(() => {
-    document.documentElement.setAttribute("data-theme", theme);
-  }, [theme]);
+  useTheme(settings.data?.theme ?? "system");
 
   // Language: a choice made on a gate screen wins and is stored; otherwise
   // the interface follows the stored setting.

@@ -10,9 +10,10 @@ import { Button } from "@/components/ui/button";
 import { DialogClose, DialogPopup, DialogRoot, DialogTitle, SheetPopup } from "@/components/ui/dialog";
 import { Icon } from "@/components/ui/icon";
 import { Menu, MenuItem } from "@/components/ui/menu";
+import { open_developer_contact } from "@/features/settings/api/settings";
 import { cn } from "@/lib/cn";
 import { AppRoutes } from "./routes";
-import { DEFAULT_LOCK_TIMEOUT_MINUTES, use_idle_lock } from "./use-idle-lock";
+import { DEFAULT_LOCK_TIMEOUT_MINUTES, useIdleLock } from "./use-idle-lock";
 
 interface NavItem {
   to: string;
@@ -124,7 +125,7 @@ function Footer() {
       <Link to="/settings?tab=about" className="text-xs underline-offset-4 hover:underline">
         {t("settings.tabs.about")}
       </Link>
-      <DeveloperContacts />
+      <DeveloperContacts onOpen={open_developer_contact} />
     </footer>
   );
 }
@@ -141,7 +142,7 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
     window.scrollTo({ top: 0, left: 0, behavior: "instant" });
   }, [pathname]);
 
-  use_idle_lock(lockTimeoutMinutes ?? DEFAULT_LOCK_TIMEOUT_MINUTES, onLock);
+  useIdleLock(lockTimeoutMinutes ?? DEFAULT_LOCK_TIMEOUT_MINUTES, onLock);
 
   useEffect(() => {
     const on_key = (event: KeyboardEvent) => {

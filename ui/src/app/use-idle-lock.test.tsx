@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, renderHook } from "@testing-library/react";
-import { use_idle_lock } from "./use-idle-lock";
+import { useIdleLock } from "./use-idle-lock";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -11,10 +11,10 @@ afterEach(() => {
 
 const MINUTE = 60_000;
 
-describe("use_idle_lock", () => {
+describe("useIdleLock", () => {
   it("locks after the timeout without input, and input restarts the wait", () => {
     const lock = vi.fn();
-    renderHook(() => use_idle_lock(5, lock));
+    renderHook(() => useIdleLock(5, lock));
     act(() => vi.advanceTimersByTime(4 * MINUTE));
     fireEvent.keyDown(window, { key: "a" });
     act(() => vi.advanceTimersByTime(4 * MINUTE));
@@ -30,7 +30,7 @@ describe("use_idle_lock", () => {
   it("counts a scroll inside an inner panel as input", () => {
     const lock = vi.fn();
     function Panel() {
-      use_idle_lock(5, lock);
+      useIdleLock(5, lock);
       return <div data-testid="panel" style={{ overflow: "auto" }} />;
     }
     const { getByTestId } = render(<Panel />);
@@ -45,7 +45,7 @@ describe("use_idle_lock", () => {
   it("locks within about a second of waking from a ten-second sleep, once", async () => {
     let finish: () => void = () => undefined;
     const lock = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
-    renderHook(() => use_idle_lock(30, lock));
+    renderHook(() => useIdleLock(30, lock));
     act(() => vi.advanceTimersByTime(3_000));
     vi.setSystemTime(Date.now() + 10_000);
     await act(async () => vi.advanceTimersByTime(1_000));
@@ -61,7 +61,7 @@ describe("use_idle_lock", () => {
 
   it("restarts with a new timeout and stops when removed", () => {
     const lock = vi.fn();
-    const { rerender, unmount } = renderHook(({ minutes }) => use_idle_lock(minutes, lock), { initialProps: { minutes: 10 } });
+    const { rerender, unmount } = renderHook(({ minutes }) => useIdleLock(minutes, lock), { initialProps: { minutes: 10 } });
     act(() => vi.advanceTimersByTime(4 * MINUTE));
     rerender({ minutes: 5 });
     act(() => vi.advanceTimersByTime(4 * MINUTE));

@@ -1,7 +1,7 @@
 // Locks after a quiet spell and after the computer slept. Input anywhere in
 // the window (scrolling inside any panel too) restarts the wait.
 
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 
 export const SLEEP_CHECK_MS = 1_000;
 export const SLEEP_GAP_MS = 5_000;
@@ -9,9 +9,11 @@ export const DEFAULT_LOCK_TIMEOUT_MINUTES = 30;
 
 const INPUT_EVENTS = ["pointerdown", "keydown", "wheel"] as const;
 
-export function use_idle_lock(timeout_minutes: number, lock: () => Promise<unknown> | void): void {
+export function useIdleLock(timeout_minutes: number, lock: () => Promise<unknown> | void): void {
   const lock_ref = useRef(lock);
-  lock_ref.current = lock;
+  useLayoutEffect(() => {
+    lock_ref.current = lock;
+  });
 
   useEffect(() => {
     const timeout_ms = timeout_minutes * 60_000;

@@ -1,10 +1,9 @@
 // The developer's contact entries. The back end holds the fixed targets and
-// opens them; the page only names the kinds (and shows a value where one is
-// configured here for display).
+// opens them (the caller passes that action in); the page only names the
+// kinds (and shows a value where one is configured here for display).
 
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { CommandClient } from "@/lib/commands/client";
 import type { DeveloperContactKind } from "@/lib/commands/types";
 
 export const DEVELOPER_CONTACT_KINDS: readonly DeveloperContactKind[] = ["email", "phone", "whatsapp", "telegram", "linkedin"];
@@ -12,13 +11,16 @@ export const DEVELOPER_CONTACT_KINDS: readonly DeveloperContactKind[] = ["email"
 /** Shown values of the contact kinds that carry one ("email", "phone"). */
 export const DEVELOPER_CONTACT_VALUES: Partial<Record<DeveloperContactKind, string>> = {};
 
-export function DeveloperContacts({ plain = false }: { plain?: boolean }) {
+/** Plain: the shown values as text. Otherwise a button per kind that opens it. */
+export type DeveloperContactsProps = { plain: true } | { plain?: false; onOpen: (kind: DeveloperContactKind) => Promise<unknown> };
+
+export function DeveloperContacts(props: DeveloperContactsProps) {
   const { t } = useTranslation();
   const [running, set_running] = useState(false);
   const [failed, set_failed] = useState(false);
   const shown = DEVELOPER_CONTACT_KINDS.filter((kind) => DEVELOPER_CONTACT_VALUES[kind]);
 
-  if (plain) {
+  if (props.plain) {
     return (
       <ul className="text-sm">
         {shown.map((kind) => (
@@ -35,7 +37,7 @@ export function DeveloperContacts({ plain = false }: { plain?: boolean }) {
     set_running(true);
     set_failed(false);
     try {
-      await CommandClient.openDeveloperContact(kind);
+      await props.onOpen(kind);
     } catch {
       set_failed(true);
     } finally {

@@ -6,7 +6,7 @@ import { useForm } from "react-hook-form";
 import ar from "@/locales/ar.json";
 import { FormDialog } from "./form-dialog";
 import { GuardedForm } from "./guarded-form";
-import { use_click_guard } from "./use-click-guard";
+import { useClickGuard } from "./use-click-guard";
 
 function NewRecordDialog({ on_close, submit = () => undefined, registered = false }: { on_close: () => void; submit?: () => unknown; registered?: boolean }) {
   const [open, set_open] = useState(true);
@@ -124,12 +124,12 @@ describe("GuardedForm", () => {
   });
 });
 
-describe("use_click_guard", () => {
+describe("useClickGuard", () => {
   it("starts one operation for two quick clicks", async () => {
     const started = vi.fn();
     let release: () => void = () => undefined;
     function ExportButton() {
-      const guard = use_click_guard();
+      const guard = useClickGuard();
       return (
         <button
           type="button"

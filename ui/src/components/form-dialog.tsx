@@ -17,7 +17,7 @@ interface DraftRegistry {
 const DraftContext = createContext<DraftRegistry | null>(null);
 
 /** Lets a form inside a FormDialog report whether it holds unsaved input. */
-export function use_draft_flag(unsaved: boolean): void {
+export function useDraftFlag(unsaved: boolean): void {
   const registry = useContext(DraftContext);
   const id = useId();
   useEffect(() => {

@@ -4,7 +4,7 @@
 
 import { useRef, useState, type FormEvent, type FormHTMLAttributes, type ReactNode } from "react";
 import { useFormState, useWatch, type Control, type FieldValues, type Path } from "react-hook-form";
-import { use_draft_flag } from "./form-dialog";
+import { useDraftFlag } from "./form-dialog";
 
 export interface GuardedFormProps<V extends FieldValues> extends Omit<FormHTMLAttributes<HTMLFormElement>, "onSubmit"> {
   onSubmit: (event: FormEvent<HTMLFormElement>) => unknown;
@@ -43,21 +43,21 @@ export function GuardedForm<V extends FieldValues>({ onSubmit, control, extraVal
 
 function ControlDraftFlag<V extends FieldValues>({ control, extraValue }: { control: Control<V>; extraValue: unknown }) {
   const { isDirty } = useFormState({ control });
-  const first_extra = useRef(JSON.stringify(extraValue ?? null));
-  use_draft_flag(isDirty || JSON.stringify(extraValue ?? null) !== first_extra.current);
+  const [first_extra] = useState(() => JSON.stringify(extraValue ?? null));
+  useDraftFlag(isDirty || JSON.stringify(extraValue ?? null) !== first_extra);
   return null;
 }
 
 function ValueDraftFlag({ value }: { value: unknown }) {
-  const first = useRef(String(value));
-  use_draft_flag(String(value) !== first.current);
+  const [first] = useState(() => String(value));
+  useDraftFlag(String(value) !== first);
   return null;
 }
 
 /** Watches one value of a form library control and reports it like a field. */
 export function WatchedDraftFlag<V extends FieldValues>({ control, name }: { control: Control<V>; name: Path<V> }) {
   const value = useWatch({ control, name });
-  const first = useRef(JSON.stringify(value ?? null));
-  use_draft_flag(JSON.stringify(value ?? null) !== first.current);
+  const [first] = useState(() => JSON.stringify(value ?? null));
+  useDraftFlag(JSON.stringify(value ?? null) !== first);
   return null;
 }

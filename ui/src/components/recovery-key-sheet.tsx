@@ -1,5 +1,6 @@
 // The display of a recovery key with copy, print and save, shown after set-up
-// and after the key was replaced in the settings.
+// and after the key was replaced in the settings. Printing and saving are the
+// back end's: the screen that shows the sheet passes them in.
 
 import { Fragment } from "react";
 import { useMutation } from "@tanstack/react-query";
@@ -8,7 +9,6 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { CopyButton } from "@/components/ui/copy-button";
 import { Icon } from "@/components/ui/icon";
-import { CommandClient } from "@/lib/commands/client";
 import { error_message_for, is_cancelled } from "@/lib/commands/errors";
 import "./recovery-key-sheet.css";
 
@@ -23,12 +23,19 @@ export function recovery_key_display_form(key: string): string {
   return bare.match(/.{1,8}/g)!.join(" ");
 }
 
-export function RecoveryKeySheet({ recoveryKey }: { recoveryKey: string }) {
+export interface RecoveryKeySheetProps {
+  recoveryKey: string;
+  /** Prints the page (its print style shows only the sheet). */
+  onPrint: () => Promise<unknown>;
+  /** Saves the key to a file the user picks; a cancelled dialog rejects as cancelled. */
+  onSave: () => Promise<unknown>;
+}
+
+export function RecoveryKeySheet({ recoveryKey, onPrint, onSave }: RecoveryKeySheetProps) {
   const { t } = useTranslation();
   const shown = recovery_key_display_form(recoveryKey);
-  const print = useMutation({ mutationFn: () => CommandClient.print() });
-  // The back end gets the key exactly as it was made; it writes the file.
-  const save = useMutation({ mutationFn: () => CommandClient.saveRecoveryKey(recoveryKey) });
+  const print = useMutation({ mutationFn: onPrint });
+  const save = useMutation({ mutationFn: onSave });
 
   const start_print = () => {
     save.reset();

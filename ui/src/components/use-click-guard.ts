@@ -4,7 +4,7 @@ import { useCallback, useRef } from "react";
  * Runs a callback only while no earlier run holds the guard; the callback
  * releases it (or throwing does). A double click then starts one operation.
  */
-export function use_click_guard(): (callback: (release: () => void) => unknown) => void {
+export function useClickGuard(): (callback: (release: () => void) => unknown) => void {
   const held = useRef(false);
   return useCallback((callback) => {
     if (held.current) return;

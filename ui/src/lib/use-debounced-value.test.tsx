@@ -1,12 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
-import { use_debounced_value } from "./use-debounced-value";
+import { useDebouncedValue } from "./use-debounced-value";
 
-describe("use_debounced_value", () => {
+describe("useDebouncedValue", () => {
   it("passes a value on only after it stayed unchanged for 250 ms", () => {
     vi.useFakeTimers();
     try {
-      const { result, rerender } = renderHook(({ value }) => use_debounced_value(value), { initialProps: { value: "" } });
+      const { result, rerender } = renderHook(({ value }) => useDebouncedValue(value), { initialProps: { value: "" } });
       rerender({ value: "a" });
       act(() => vi.advanceTimersByTime(200));
       rerender({ value: "ab" });

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 
 /** The value once it has stayed unchanged for `delay_ms`. */
-export function use_debounced_value<T>(value: T, delay_ms = 250): T {
+export function useDebouncedValue<T>(value: T, delay_ms = 250): T {
   const [debounced, set_debounced] = useState(value);
   useEffect(() => {
     const timer = setTimeout(() => set_debounced(value), delay_ms);

@@ -13,5 +13,6 @@ afterEach(async () => {
   uninstall_fake_shell();
   if (i18n.language !== "ar") await i18n.changeLanguage("ar");
   document.documentElement.setAttribute("data-theme", "system");
+  document.documentElement.removeAttribute("data-color-scheme");
   window.history.replaceState(null, "", "/");
 });

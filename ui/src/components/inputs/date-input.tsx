@@ -1,4 +1,4 @@
-import { useEffect, useState, type InputHTMLAttributes } from "react";
+import { useState, type InputHTMLAttributes } from "react";
 import { DayPicker } from "react-day-picker";
 import { useTranslation } from "react-i18next";
 import { Button } from "@/components/ui/button";
@@ -6,7 +6,7 @@ import { Icon } from "@/components/ui/icon";
 import { InputGroup } from "@/components/ui/input";
 import { Popover } from "@/components/ui/popover";
 import { date_of_iso, format_date, iso_of_local_date, parse_date_text, today_iso } from "@/lib/format/dates";
-import { use_format_context } from "@/lib/format/format-context";
+import { useFormatContext } from "@/lib/format/format-context";
 import { value_change, type ValueChangeEvent } from "./change-event";
 
 export interface DateInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange" | "type"> {
@@ -18,15 +18,18 @@ export interface DateInputProps extends Omit<InputHTMLAttributes<HTMLInputElemen
 
 export function DateInput({ name, value, onChange, required = false, onBlur, onKeyDown, disabled, ...rest }: DateInputProps) {
   const { t } = useTranslation();
-  const context = use_format_context();
+  const context = useFormatContext();
   const shown = (stored: string) => format_date(stored, context.dateFormat);
   const [text, set_text] = useState(() => shown(value));
   const [open, set_open] = useState(false);
 
-  // A new value from outside replaces what is typed.
-  useEffect(() => {
+  // A new value from outside replaces what is typed (adjusted while rendering,
+  // so the field never shows the old text for a frame).
+  const [source, set_source] = useState({ value, format: context.dateFormat });
+  if (source.value !== value || source.format !== context.dateFormat) {
+    set_source({ value, format: context.dateFormat });
     set_text((current) => (parse_date_text(current, true) === value || current === value ? current : shown(value)));
-  }, [value, context.dateFormat]); // eslint-disable-line react-hooks/exhaustive-deps
+  }
 
   const report = (next: string) => onChange(value_change(name, next));
 

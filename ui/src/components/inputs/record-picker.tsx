@@ -36,7 +36,7 @@ function visible_items(items: PickerItem[], query: string): PickerItem[] {
   return items.filter((item) => item.value !== "" && matches_search(`${item.label} ${item.search ?? ""}`, query));
 }
 
-function use_listbox(options: PickerItem[], on_choose: (item: PickerItem) => void) {
+function useListbox(options: PickerItem[], on_choose: (item: PickerItem) => void) {
   const [open, set_open] = useState(false);
   const [active, set_active] = useState(0);
   const on_key_down = (event: KeyboardEvent<HTMLInputElement>, on_escape: () => void) => {
@@ -71,7 +71,7 @@ function combobox_props({ aria, id, name, list_id, disabled, placeholder, box, o
   list_id: string;
   disabled?: boolean;
   placeholder?: string;
-  box: ReturnType<typeof use_listbox>;
+  box: ReturnType<typeof useListbox>;
   on_type: (text: string) => void;
 }) {
   return {
@@ -145,12 +145,12 @@ export function RecordPicker({ id, name, items, value, onChange, required = fals
   const chosen = value === "" ? undefined : items.find((item) => item.value === value);
   const [query, set_query] = useState<string | null>(null);
   const options = useMemo(() => visible_items(items, query ?? ""), [items, query]);
-  const choose = (item: PickerItem) => {
+  const box = useListbox(options, (item) => choose(item));
+  function choose(item: PickerItem) {
     onChange(value_change(name, item.value));
     set_query(null);
     box.set_open(false);
-  };
-  const box = use_listbox(options, choose);
+  }
 
   return (
     <div className="relative">
@@ -200,7 +200,7 @@ export function RecordMultiPicker({ id, name, items, value, onChange, onCreate, 
     report([...value, item.value]);
     set_query("");
   };
-  const box = use_listbox(options, choose);
+  const box = useListbox(options, choose);
   const label_of = (chosen: string) => items.find((item) => item.value === chosen)?.label ?? chosen;
   const typed = query.trim();
   const create = onCreate && typed !== "" ? () => onCreate(typed) : undefined;

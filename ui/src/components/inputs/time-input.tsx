@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState, type InputHTMLAttributes } from "react";
 import { useTranslation } from "react-i18next";
 import { Input } from "@/components/ui/input";
-import { use_formatters } from "@/lib/format/format-context";
+import { useFormatters } from "@/lib/format/format-context";
 import { TIME_SUGGESTIONS, parse_time_text } from "@/lib/format/time";
 import { value_change, type ValueChangeEvent } from "./change-event";
 
@@ -13,7 +13,7 @@ export interface TimeInputProps extends Omit<InputHTMLAttributes<HTMLInputElemen
 
 export function TimeInput({ name, value, onChange, onBlur, onFocus, onKeyDown, ...rest }: TimeInputProps) {
   const { t } = useTranslation();
-  const format = use_formatters();
+  const format = useFormatters();
   const list_id = useId();
   const focused = useRef(false);
   const [text, set_text] = useState(() => (value ? format.time(value) : ""));

@@ -8,7 +8,7 @@ import { i18n } from "@/lib/i18n";
 import { app_error, install_fake_shell } from "@/testing/fake-shell";
 import { render_with_client } from "@/testing/render";
 import { GateScreens, type GateCallbacks, type GateScreen } from "./gate-screens";
-import { recovery_schema, setup_schema } from "./schemas";
+import { recovery_schema, setup_schema } from "./api/vault";
 
 const KEY = "0123456789abcdef".repeat(4);
 const t = (key: string, options?: Record<string, unknown>) => i18n.t(key, options);

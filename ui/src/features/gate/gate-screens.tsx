@@ -17,21 +17,24 @@ import { Button } from "@/components/ui/button";
 import { Checkbox, Input } from "@/components/ui/input";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { error_message_for, parse_command_error } from "@/lib/commands/errors";
-import { clear_new_password_notice, use_new_password_notice } from "@/lib/commands/new-password";
-import { use_shown_recovery_key, use_unseen_recovery_key } from "@/lib/commands/recovery-key";
+import { clear_new_password_notice, useNewPasswordNotice } from "@/lib/commands/new-password";
+import { recovery_key_actions, useShownRecoveryKey, useUnseenRecoveryKey } from "@/lib/commands/recovery-key";
 import { as_language } from "@/lib/i18n";
-import { GATE_MUTATION_KEY, use_recover_mutation, use_setup_mutation, use_unlock_mutation } from "./api/vault";
-import { GateLayout, type GateTextGroup } from "./gate-layout";
-import { RESTORE_AVAILABLE } from "./restore";
 import {
+  GATE_MUTATION_KEY,
   MIN_PASSWORD_LENGTH,
   recovery_schema,
   setup_schema,
   unlock_schema,
+  useRecoverMutation,
+  useSetupMutation,
+  useUnlockMutation,
   type RecoveryValues,
   type SetupValues,
   type UnlockValues,
-} from "./schemas";
+} from "./api/vault";
+import { GateLayout, type GateTextGroup } from "./gate-layout";
+import { RESTORE_AVAILABLE } from "./restore";
 
 export type GateScreen = "setup" | "unlock" | "recovery" | "restore" | "recovery-key";
 
@@ -71,18 +74,18 @@ export function GateScreens({ screen, recoveryKey = null, ...callbacks }: { scre
 }
 
 /** True while any vault mutation of the gate runs, on this screen or another. */
-function use_gate_busy(): boolean {
+function useGateBusy(): boolean {
   return useIsMutating({ mutationKey: GATE_MUTATION_KEY }) > 0;
 }
 
-function use_field_error() {
+function useFieldError() {
   const { t } = useTranslation();
   return (message: string | undefined) => (message ? t(message, { count: MIN_PASSWORD_LENGTH }) : undefined);
 }
 
 function SubmitButton({ label }: { label: string }) {
   const { t } = useTranslation();
-  const busy = use_gate_busy();
+  const busy = useGateBusy();
   return (
     <Button type="submit" size="lg" disabled={busy} className="w-full">
       {busy ? t("gate.submit.busy") : label}
@@ -110,8 +113,8 @@ export function GateError({ error }: { error: unknown }) {
 function SetupForm({ onSetupSucceeded, onSwitchToRestore }: GateCallbacks) {
   const { t, i18n } = useTranslation();
   const client = useQueryClient();
-  const setup = use_setup_mutation();
-  const error_text = use_field_error();
+  const setup = useSetupMutation();
+  const error_text = useFieldError();
   const form = useForm<SetupValues>({
     resolver: zodResolver(setup_schema),
     defaultValues: { fullName: "", password: "", confirmPassword: "" },
@@ -160,7 +163,7 @@ function SetupForm({ onSetupSucceeded, onSwitchToRestore }: GateCallbacks) {
 /** The new password and its confirmation, shared by set-up and recovery. */
 function NewPasswordFields({ label, password, confirm }: { label: string; password: BoundField; confirm: BoundField }) {
   const { t } = useTranslation();
-  const error_text = use_field_error();
+  const error_text = useFieldError();
   return (
     <>
       <Field label={label} required hint={t("gate.passwordHint", { count: MIN_PASSWORD_LENGTH })} error={error_text(password.error)}>
@@ -181,8 +184,8 @@ interface BoundField {
 /** What a lock kept the user from learning: a new password, a new recovery key. */
 function LockNotices() {
   const { t } = useTranslation();
-  const new_password = use_new_password_notice();
-  const key_unseen = use_unseen_recovery_key();
+  const new_password = useNewPasswordNotice();
+  const key_unseen = useUnseenRecoveryKey();
   return (
     <>
       {new_password && <Notice text={t("gate.passwordChangedWhileLocking")} />}
@@ -201,8 +204,8 @@ function Notice({ text }: { text: string }) {
 
 function UnlockForm({ onUnlocked, onSwitchToRecovery }: GateCallbacks) {
   const { t } = useTranslation();
-  const unlock = use_unlock_mutation();
-  const error_text = use_field_error();
+  const unlock = useUnlockMutation();
+  const error_text = useFieldError();
   const form = useForm<UnlockValues>({ resolver: zodResolver(unlock_schema), defaultValues: { password: "" } });
 
   const submit = form.handleSubmit(async ({ password }) => {
@@ -231,8 +234,8 @@ function UnlockForm({ onUnlocked, onSwitchToRecovery }: GateCallbacks) {
 
 function RecoveryForm({ onRecovered, onBackToUnlock }: GateCallbacks) {
   const { t } = useTranslation();
-  const recover = use_recover_mutation();
-  const error_text = use_field_error();
+  const recover = useRecoverMutation();
+  const error_text = useFieldError();
   const form = useForm<RecoveryValues>({
     resolver: zodResolver(recovery_schema),
     defaultValues: { recoveryKey: "", password: "", confirmPassword: "" },
@@ -282,7 +285,7 @@ function RecoveryForm({ onRecovered, onBackToUnlock }: GateCallbacks) {
 function RecoveryKeyStep({ recoveryKey, onRecoveryKeySaved }: { recoveryKey: string | null } & GateCallbacks) {
   const { t } = useTranslation();
   const [confirmed, set_confirmed] = useState(false);
-  const shown = use_shown_recovery_key();
+  const shown = useShownRecoveryKey();
 
   const done = () => {
     shown.confirm();
@@ -292,7 +295,7 @@ function RecoveryKeyStep({ recoveryKey, onRecoveryKeySaved }: { recoveryKey: str
   return (
     <>
       <Alert>{t("gate.recoveryKeyWarning")}</Alert>
-      {recoveryKey && <RecoveryKeySheet recoveryKey={recoveryKey} />}
+      {recoveryKey && <RecoveryKeySheet recoveryKey={recoveryKey} {...recovery_key_actions(recoveryKey)} />}
       <ul className="list-disc ps-5 text-sm text-muted-foreground">
         <li>{t("gate.recoveryTips.paper")}</li>
         <li>{t("gate.recoveryTips.separate")}</li>

@@ -1,5 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { DeveloperContacts } from "@/components/developer-contacts";
+import { open_developer_contact } from "./api/settings";
 import { Section } from "./section";
 
 declare const __APP_VERSION__: string;
@@ -23,7 +24,7 @@ export function AboutTab() {
       </Section>
       <Section title={t("settings.about.developerTitle")} hint={t("settings.about.contactHint")}>
         <nav aria-label={t("settings.about.contactLabel")}>
-          <DeveloperContacts />
+          <DeveloperContacts onOpen={open_developer_contact} />
         </nav>
       </Section>
       {/* The support-bundle dialog is built with the support bundle and goes here. */}

@@ -7,7 +7,7 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Select } from "@/components/ui/input";
 import { Switch } from "@/components/ui/switch";
-import { use_tray_available } from "./api/settings";
+import { useTrayAvailable } from "./api/settings";
 import { Section, StatusLine } from "./section";
 import type { SettingsForm } from "./settings-form";
 
@@ -21,7 +21,7 @@ const WEEK_STARTS = [
 export function GeneralTab({ settings }: { settings: SettingsForm }) {
   const { t } = useTranslation();
   const { form, save, saving, outcome } = settings;
-  const tray = use_tray_available();
+  const tray = useTrayAvailable();
   const tray_available = tray.data === true;
   const tray_label = useId();
   const invalid = Object.keys(form.formState.errors).length > 0;

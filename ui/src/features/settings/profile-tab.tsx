@@ -8,8 +8,7 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Input, Textarea } from "@/components/ui/input";
 import type { LawyerProfileDto } from "@/lib/commands/types";
-import { use_profile_query, use_update_profile } from "./api/settings";
-import { profile_schema, type ProfileFormValues } from "./schemas";
+import { profile_schema, useProfileQuery, useUpdateProfile, type ProfileFormValues } from "./api/settings";
 import { Section, StatusLine } from "./section";
 
 function form_values(profile: LawyerProfileDto | undefined): ProfileFormValues {
@@ -35,14 +34,14 @@ export function profile_of(values: ProfileFormValues): LawyerProfileDto {
 }
 
 export function ProfileTab({ enabled }: { enabled: boolean }) {
-  const profile = use_profile_query(enabled);
+  const profile = useProfileQuery(enabled);
   // A new name from outside (a restore, another save) starts the form afresh.
   return <ProfileForm key={profile.data?.fullName ?? ""} profile={profile.data} />;
 }
 
 function ProfileForm({ profile }: { profile: LawyerProfileDto | undefined }) {
   const { t } = useTranslation();
-  const update = use_update_profile();
+  const update = useUpdateProfile();
   const [saved, set_saved] = useState(false);
   const form = useForm<ProfileFormValues>({
     resolver: zodResolver(profile_schema),

@@ -4,7 +4,6 @@
 // between, the page keeps a notice that a key was made and must be replaced.
 
 import { useEffect, useRef, useState } from "react";
-import { useMutation } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
@@ -12,21 +11,21 @@ import { PasswordInput } from "@/components/password-input";
 import { RecoveryKeySheet } from "@/components/recovery-key-sheet";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
-import { CommandClient } from "@/lib/commands/client";
 import { error_message_for } from "@/lib/commands/errors";
 import {
   mark_recovery_key_unseen,
-  receive_recovery_key,
-  use_shown_recovery_key,
-  use_unseen_recovery_key,
+  recovery_key_actions,
+  useShownRecoveryKey,
+  useUnseenRecoveryKey,
 } from "@/lib/commands/recovery-key";
+import { useReplaceRecoveryKey } from "./api/settings";
 import { Section } from "./section";
 
 export function RecoveryKeyReplacement() {
   const { t } = useTranslation();
   const [password, set_password] = useState("");
   const [key, set_key] = useState<string | null>(null);
-  const unseen = use_unseen_recovery_key();
+  const unseen = useUnseenRecoveryKey();
   const mounted = useRef(false);
   useEffect(() => {
     mounted.current = true;
@@ -35,9 +34,7 @@ export function RecoveryKeyReplacement() {
     };
   }, []);
 
-  const replace = useMutation({
-    mutationFn: (current: string) => receive_recovery_key(() => CommandClient.replaceRecoveryKey(current)),
-  });
+  const replace = useReplaceRecoveryKey();
 
   const submit = async () => {
     if (password === "" || replace.isPending) return;
@@ -84,11 +81,11 @@ export function RecoveryKeyReplacement() {
 
 function NewKey({ recoveryKey, onDone }: { recoveryKey: string; onDone: () => void }) {
   const { t } = useTranslation();
-  const shown = use_shown_recovery_key();
+  const shown = useShownRecoveryKey();
   return (
     <div className="flex flex-col gap-4">
       <Alert>{t("settings.security.recoveryNewWarning")}</Alert>
-      <RecoveryKeySheet recoveryKey={recoveryKey} />
+      <RecoveryKeySheet recoveryKey={recoveryKey} {...recovery_key_actions(recoveryKey)} />
       <Button
         className="self-start"
         onClick={() => {

@@ -9,9 +9,8 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Select } from "@/components/ui/input";
 import { MIN_PASSWORD_LENGTH } from "@/lib/forms/password";
-import { use_change_password } from "./api/settings";
+import { password_change_schema, useChangePassword, type PasswordChangeValues } from "./api/settings";
 import { RecoveryKeyReplacement } from "./recovery-key-replacement";
-import { password_change_schema, type PasswordChangeValues } from "./schemas";
 import { Section, StatusLine } from "./section";
 import type { SettingsForm } from "./settings-form";
 
@@ -58,7 +57,7 @@ function LockSection({ settings, storedTimeout }: { settings: SettingsForm; stor
 
 function PasswordChange() {
   const { t } = useTranslation();
-  const change = use_change_password();
+  const change = useChangePassword();
   const [changed, set_changed] = useState(false);
   const form = useForm<PasswordChangeValues>({
     resolver: zodResolver(password_change_schema),

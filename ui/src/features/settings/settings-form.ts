@@ -7,8 +7,7 @@ import { useForm } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import type { AppSettings } from "@/lib/commands/types";
 import { change_language } from "@/lib/i18n";
-import { update_input_of, use_update_settings } from "./api/settings";
-import { settings_schema, type SettingsFormValues } from "./schemas";
+import { settings_schema, update_input_of, useUpdateSettings, type SettingsFormValues } from "./api/settings";
 
 export type SettingsSaveSource = "general" | "lock";
 
@@ -17,8 +16,8 @@ export interface SettingsSaveOutcome {
   ok: boolean;
 }
 
-export function use_settings_form(settings: AppSettings) {
-  const update = use_update_settings();
+export function useSettingsForm(settings: AppSettings) {
+  const update = useUpdateSettings();
   const [outcome, set_outcome] = useState<SettingsSaveOutcome | null>(null);
   const form = useForm<SettingsFormValues>({
     resolver: zodResolver(settings_schema),
@@ -43,4 +42,4 @@ export function use_settings_form(settings: AppSettings) {
   return { form, save, saving: update.isPending, outcome, clear_outcome: () => set_outcome(null) };
 }
 
-export type SettingsForm = ReturnType<typeof use_settings_form>;
+export type SettingsForm = ReturnType<typeof useSettingsForm>;

@@ -11,13 +11,13 @@ import { Icon, type IconName } from "@/components/ui/icon";
 import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
 import type { AppSettings } from "@/lib/commands/types";
 import { AboutTab } from "./about-tab";
-import { use_settings_query, use_tray_available, use_unlocked } from "./api/settings";
+import { useSettingsQuery, useTrayAvailable, useUnlocked } from "./api/settings";
 import { BackupsTab } from "./backups-tab";
 import { GeneralTab } from "./general-tab";
 import { PrivacyTab } from "./privacy-tab";
 import { ProfileTab } from "./profile-tab";
 import { SecurityTab } from "./security-tab";
-import { use_settings_form } from "./settings-form";
+import { useSettingsForm } from "./settings-form";
 
 export const SETTINGS_TABS = ["profile", "general", "security", "backups", "privacy", "about"] as const;
 export type SettingsTab = (typeof SETTINGS_TABS)[number];
@@ -38,8 +38,8 @@ export function tab_of(value: string | null): SettingsTab {
 
 export function SettingsPage() {
   const { t } = useTranslation();
-  const unlocked = use_unlocked();
-  const settings = use_settings_query(unlocked);
+  const unlocked = useUnlocked();
+  const settings = useSettingsQuery(unlocked);
 
   if (settings.isPending && !settings.isError) {
     return (
@@ -65,9 +65,9 @@ function SettingsTabs({ settings, unlocked }: { settings: AppSettings; unlocked:
   const { t } = useTranslation();
   const [params, set_params] = useSearchParams();
   const active = tab_of(params.get("tab"));
-  const form = use_settings_form(settings);
+  const form = useSettingsForm(settings);
   // Polled for as long as the page is shown, whichever tab is open.
-  use_tray_available();
+  useTrayAvailable();
 
   const choose = (tab: SettingsTab) => {
     form.clear_outcome();

@@ -8,7 +8,7 @@
 // or a successful unlock ends it.
 
 import { send_watching_session } from "./invoke";
-import { create_notice, use_notice } from "./notice";
+import { create_notice, useNotice } from "./notice";
 
 const changed_while_locking = create_notice();
 
@@ -21,8 +21,8 @@ export function clear_new_password_notice(): void {
   changed_while_locking.clear();
 }
 
-export function use_new_password_notice(): boolean {
-  return use_notice(changed_while_locking);
+export function useNewPasswordNotice(): boolean {
+  return useNotice(changed_while_locking);
 }
 
 /**

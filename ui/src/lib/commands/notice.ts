@@ -30,6 +30,6 @@ export function create_notice(): Notice {
   };
 }
 
-export function use_notice(notice: Notice): boolean {
+export function useNotice(notice: Notice): boolean {
   return useSyncExternalStore(notice.subscribe, notice.raised);
 }

@@ -7,8 +7,9 @@
 // and the security settings say that a key was made and has to be replaced.
 
 import { useEffect, useRef } from "react";
+import { CommandClient } from "./client";
 import { send_watching_session } from "./invoke";
-import { create_notice, use_notice } from "./notice";
+import { create_notice, useNotice } from "./notice";
 import type { InitializeResult } from "./types";
 
 export interface ReceivedRecoveryKey {
@@ -33,8 +34,8 @@ export function is_recovery_key_unseen(): boolean {
   return unseen.raised();
 }
 
-export function use_unseen_recovery_key(): boolean {
-  return use_notice(unseen);
+export function useUnseenRecoveryKey(): boolean {
+  return useNotice(unseen);
 }
 
 /**
@@ -43,7 +44,7 @@ export function use_unseen_recovery_key(): boolean {
  * confirmed it (a lock, leaving the page), the notice is raised. `confirm`
  * is for the screen's own "I saved it" action.
  */
-export function use_shown_recovery_key(): { confirm: () => void } {
+export function useShownRecoveryKey(): { confirm: () => void } {
   const confirmed = useRef(false);
   useEffect(() => {
     confirmed.current = false;
@@ -69,4 +70,13 @@ export async function receive_recovery_key(send: () => Promise<InitializeResult>
   const { result, sessionChanged } = await send_watching_session(send);
   if (sessionChanged) mark_recovery_key_unseen();
   return { recoveryKey: result.recoveryKey, sessionChanged };
+}
+
+/** What a screen showing a new key passes to the recovery-key sheet. */
+export function recovery_key_actions(recoveryKey: string): { onPrint: () => Promise<unknown>; onSave: () => Promise<unknown> } {
+  return {
+    onPrint: () => CommandClient.print(),
+    // The back end gets the key exactly as it was made; it writes the file.
+    onSave: () => CommandClient.saveRecoveryKey(recoveryKey),
+  };
 }

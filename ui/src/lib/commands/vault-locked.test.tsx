@@ -5,15 +5,15 @@ import { install_fake_shell } from "@/testing/fake-shell";
 import { render_with_client } from "@/testing/render";
 import { CommandClient } from "./client";
 import { LOCKED_STATUS, QUERY_KEYS } from "./cache";
-import { use_vault_locked_listener } from "./vault-locked";
+import { useVaultLockedListener } from "./vault-locked";
 
 function Listener({ on_locked }: { on_locked: () => void }) {
-  use_vault_locked_listener(on_locked);
+  useVaultLockedListener(on_locked);
   const backups = useQuery({ queryKey: QUERY_KEYS.latestSuccessfulBackup, queryFn: () => CommandClient.latestSuccessfulBackup() });
   return <p>{backups.status}</p>;
 }
 
-describe("use_vault_locked_listener", () => {
+describe("useVaultLockedListener", () => {
   it("shows the locked status at once, drops the pending result and asks for the status", async () => {
     const shell = install_fake_shell()
       .on("backup_latest_successful", { completedAt: "2026-10-03T09:00:00Z", archiveSizeBytes: 10 })

@@ -1,7 +1,7 @@
 // Subscription to the back end's "vault-locked" event, sent after the vault
 // was locked from the tray or when the window was hidden.
 
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { shell_bridge } from "@/lib/bridge";
 import { bump_session_generation } from "./invoke";
@@ -9,10 +9,12 @@ import { reset_to_locked } from "./cache";
 
 const EVENT = "vault-locked";
 
-export function use_vault_locked_listener(on_locked: () => void): void {
+export function useVaultLockedListener(on_locked: () => void): void {
   const client = useQueryClient();
   const callback = useRef(on_locked);
-  callback.current = on_locked;
+  useLayoutEffect(() => {
+    callback.current = on_locked;
+  });
 
   useEffect(() => {
     const shell = shell_bridge();

@@ -45,7 +45,7 @@ export function FormatProvider({ value, children }: { value: FormatContextValue;
   return <FormatContext.Provider value={value}>{children}</FormatContext.Provider>;
 }
 
-export function use_format_context(): FormatContextValue {
+export function useFormatContext(): FormatContextValue {
   return useContext(FormatContext);
 }
 
@@ -112,7 +112,7 @@ export function make_formatters(context: FormatContextValue): Formatters {
   };
 }
 
-export function use_formatters(): Formatters {
-  const context = use_format_context();
+export function useFormatters(): Formatters {
+  const context = useFormatContext();
   return useMemo(() => make_formatters(context), [context]);
 }

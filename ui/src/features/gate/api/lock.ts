@@ -3,7 +3,7 @@ import { CommandClient } from "@/lib/commands/client";
 import { reset_to_locked } from "@/lib/commands/cache";
 
 /** Locks the vault; on success the cache keeps nothing of the session. */
-export function use_lock_mutation() {
+export function useLockMutation() {
   const client = useQueryClient();
   return useMutation({
     mutationFn: () => CommandClient.lock(),

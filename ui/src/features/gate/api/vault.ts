@@ -1,12 +1,46 @@
-// The vault mutations of the gate screens. All of them share one key prefix,
-// so a screen is busy while any of them runs, whichever screen started it.
+// The gate's requests: the rules of their forms, and the vault mutations with
+// what each of them invalidates. The mutations share one key prefix, so a
+// screen is busy while any of them runs, whichever screen started it.
 
 import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { z } from "zod";
 import { CommandClient } from "@/lib/commands/client";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { receive_new_password } from "@/lib/commands/new-password";
 import { receive_recovery_key } from "@/lib/commands/recovery-key";
 import type { Language } from "@/lib/commands/types";
+import { MIN_PASSWORD_LENGTH } from "@/lib/forms/password";
+
+// The forms' rules. Each message is the locale key of the text shown under the
+// field; passwords are counted as typed and never trimmed.
+
+export { MIN_PASSWORD_LENGTH };
+
+export const new_password = z.string().min(MIN_PASSWORD_LENGTH, "gate.passwordTooShort");
+
+function confirmed<T extends { password: string; confirmPassword: string }>(values: T, context: z.RefinementCtx): void {
+  if (values.confirmPassword !== values.password) {
+    context.addIssue({ code: "custom", path: ["confirmPassword"], message: "gate.passwordMismatch" });
+  }
+}
+
+const new_password_pair = { password: new_password, confirmPassword: z.string() };
+
+export const setup_schema = z
+  .object({ fullName: z.string().trim().min(1, "forms.required"), ...new_password_pair })
+  .superRefine(confirmed);
+
+export const unlock_schema = z.object({
+  password: z.string().min(1, "forms.required"),
+});
+
+export const recovery_schema = z
+  .object({ recoveryKey: z.string().trim().min(1, "forms.required"), ...new_password_pair })
+  .superRefine(confirmed);
+
+export type SetupValues = z.input<typeof setup_schema>;
+export type UnlockValues = z.input<typeof unlock_schema>;
+export type RecoveryValues = z.input<typeof recovery_schema>;
 
 export const GATE_MUTATION_KEY = ["gate"] as const;
 
@@ -16,7 +50,7 @@ export interface SetupRequest {
   language: Language;
 }
 
-export function use_setup_mutation() {
+export function useSetupMutation() {
   const client = useQueryClient();
   return useMutation({
     mutationKey: [...GATE_MUTATION_KEY, "setup"],
@@ -26,7 +60,7 @@ export function use_setup_mutation() {
   });
 }
 
-export function use_unlock_mutation() {
+export function useUnlockMutation() {
   const client = useQueryClient();
   return useMutation({
     mutationKey: [...GATE_MUTATION_KEY, "unlock"],
@@ -35,7 +69,7 @@ export function use_unlock_mutation() {
   });
 }
 
-export function use_recover_mutation() {
+export function useRecoverMutation() {
   const client = useQueryClient();
   return useMutation({
     mutationKey: [...GATE_MUTATION_KEY, "recover"],
