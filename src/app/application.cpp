@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "commands/registry.h"
 #include "config/data_dir.h"
 #include "tray/tray.h"
 
@@ -11,7 +12,7 @@ Application::Application(std::optional<std::filesystem::path> app_dir, Shell& sh
   app_.shell = &shell;
   app_.state = state_.get();
   app_.tray = tray_.get();
-  dispatcher_ = std::make_unique<Dispatcher>(app_);
+  dispatcher_ = std::make_unique<Dispatcher>(app_, commands::command_table());
 }
 
 Application::~Application() { shut_down(); }

@@ -9,60 +9,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/error_kinds.h"
+
 namespace tavrilo {
 
 using ojson = nlohmann::ordered_json;
 
-// Order matters: the code and message tables are indexed by position.
 enum class ErrorKind : unsigned char {
-  DeletionNotArchived,
-  DeletionSharedIntegrity,
-  DeletionPreviewExpired,
-  OperationBusy,
-  InvalidPassword,
-  Locked,
-  Initialized,
-  InvalidRecovery,
-  BackupInvalid,
-  BackupKeyMismatch,
-  BackupNewerVersion,
-  LegacyDataMigrationRequired,
-  VaultInterrupted,
-  VaultMissing,
-  VaultIncomplete,
-  VaultCorrupt,
-  VaultNewerSchema,
-  Validation,
-  ClientNotFound,
-  CaseNotFound,
-  PowerOfAttorneyNotFound,
-  ClientHasActivePowerOfAttorney,
-  LinkCaseOrClient,
-  HearingNotFound,
-  ClientProbableDuplicate,
-  ClientNumberTaken,
-  CaseNumberTaken,
-  PowerOfAttorneyNumberTaken,
-  CaseMustHaveClient,
-  CaseClientHasPayments,
-  ClientArchived,
-  CaseArchived,
-  BackupMissing,
-  TaskNotFound,
-  AttachmentSourceMissing,
-  AttachmentNotFound,
-  PaymentNotFound,
-  ExpenseHasAttachments,
-  ExpenseNotFound,
-  Operation,
-  Cancelled,
-  Io,
-  Sql,
-  Json,
-  Zip,
+#define QX_ERROR_KIND_NAME(name, code, message, english) name,
+  QX_ERROR_KINDS(QX_ERROR_KIND_NAME)
+#undef QX_ERROR_KIND_NAME
 };
 
-inline constexpr std::size_t kErrorKindCount = 45;
+#define QX_ERROR_KIND_ONE(name, code, message, english) +1
+inline constexpr std::size_t kErrorKindCount = 0 QX_ERROR_KINDS(QX_ERROR_KIND_ONE);
+#undef QX_ERROR_KIND_ONE
+// The page knows exactly these many kinds; a row added or lost here must be
+// added or removed there too.
+static_assert(kErrorKindCount == 45, "the error table and the page's list of codes must change together");
 
 struct ErrorInfo {
   std::string_view variant;  // debugging name

@@ -1,5 +1,6 @@
 #include "commands/args.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -10,19 +11,20 @@ namespace {
 
 std::string float_text(double d) {
   // Written the way the JSON reader names floats: always with a decimal point.
-  if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e16) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", d);
-    return buf;
-  }
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g", d);
-  // shortest form that reads back the same
-  for (int prec = 1; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, d);
-    if (std::strtod(buf, nullptr) == d) break;
+  if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e16) {
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 1);
+    return std::string(buf, ec == std::errc() ? end : buf);
   }
-  return buf;
+  // The fewest significant digits that read back the same, in the %g form.
+  char* end = buf;
+  for (int prec = 1; prec <= 17; ++prec) {
+    end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, prec).ptr;
+    double back = 0;
+    std::from_chars(buf, end, back);
+    if (back == d) break;
+  }
+  return std::string(buf, end);
 }
 
 template <class U>

@@ -1,7 +1,7 @@
 // Argument decoding: takes one argument out of a call by its key and decodes it
-// with the page's rules, or gives the plain-text rejection. Input records are
-// described by a table of fields (RecordSpec) and decoded from either the object
-// or the array form by one mechanism.
+// with the page's rules, or gives the plain-text rejection. Records are described
+// by one table of fields (RecordLayout) that serves both ways: decoding from the
+// object or the array form, and encoding to the object the page receives.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "base/secret.h"
 #include "dispatch/call.h"
 
 namespace tavrilo {
@@ -44,12 +46,30 @@ Decoded<std::vector<std::string>> text_list(const ojson& v);
 
 }  // namespace decode
 
-// One field of an input record.
+// How a field's value is written for the page.
+namespace encode {
+inline ojson value(const std::string& v) { return v; }
+inline ojson value(bool v) { return v; }
+template <class T>
+  requires std::is_arithmetic_v<T>
+ojson value(T v) {
+  return v;
+}
+inline ojson value(const std::vector<std::string>& v) { return v; }
+template <class T>
+ojson value(const std::optional<T>& v) {
+  return v ? value(*v) : ojson(nullptr);
+}
+}  // namespace encode
+
+// One field of a record.
 template <class R>
-struct FieldSpec {
+struct FieldLayout {
   std::string_view key;
   // Decodes the value into the record; an error reason on failure.
   std::function<std::optional<DecodeFailure>(const ojson&, R&)> read;
+  // The field's value as the page receives it.
+  std::function<ojson(const R&)> write;
   // An optional field is absent when missing (object form) or null.
   bool optional = false;
   // A field with a default takes it when missing (object form) or when the array ends before it.
@@ -57,58 +77,59 @@ struct FieldSpec {
 };
 
 template <class R>
-struct RecordSpec {
+struct RecordLayout {
   std::string_view name;  // "InitializeInput": named as "struct InitializeInput"
-  std::vector<FieldSpec<R>> fields;
+  std::vector<FieldLayout<R>> fields;
 };
 
 namespace field {
 
 template <class R, class T, class D>
-FieldSpec<R> make(std::string_view key, T R::*member, D decoder, bool optional = false) {
-  return FieldSpec<R>{key,
+FieldLayout<R> make(std::string_view key, T R::*member, D decoder, bool optional = false) {
+  return FieldLayout<R>{key,
                       [member, decoder](const ojson& v, R& r) -> std::optional<DecodeFailure> {
                         auto d = decoder(v);
                         if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
                         r.*member = std::move(std::get<0>(d));
                         return std::nullopt;
                       },
+                      [member](const R& r) { return encode::value(r.*member); },
                       optional,
                       {}};
 }
 
 template <class R>
-FieldSpec<R> text(std::string_view key, std::string R::*m) {
+FieldLayout<R> text(std::string_view key, std::string R::*m) {
   return make(key, m, decode::text);
 }
 template <class R>
-FieldSpec<R> optional_text(std::string_view key, std::optional<std::string> R::*m) {
+FieldLayout<R> optional_text(std::string_view key, std::optional<std::string> R::*m) {
   return make(key, m, decode::optional_text, true);
 }
 template <class R>
-FieldSpec<R> boolean(std::string_view key, bool R::*m) {
+FieldLayout<R> boolean(std::string_view key, bool R::*m) {
   return make(key, m, decode::boolean);
 }
 template <class R>
-FieldSpec<R> u8(std::string_view key, std::uint8_t R::*m) {
+FieldLayout<R> u8(std::string_view key, std::uint8_t R::*m) {
   return make(key, m, decode::u8);
 }
 template <class R>
-FieldSpec<R> u32(std::string_view key, std::uint32_t R::*m) {
+FieldLayout<R> u32(std::string_view key, std::uint32_t R::*m) {
   return make(key, m, decode::u32);
 }
 template <class R>
-FieldSpec<R> i64(std::string_view key, std::int64_t R::*m) {
+FieldLayout<R> i64(std::string_view key, std::int64_t R::*m) {
   return make(key, m, decode::i64);
 }
 template <class R>
-FieldSpec<R> text_list(std::string_view key, std::vector<std::string> R::*m) {
+FieldLayout<R> text_list(std::string_view key, std::vector<std::string> R::*m) {
   return make(key, m, decode::text_list);
 }
 // An optional field of any decodable type: null or missing gives nullopt.
 template <class R, class T, class D>
-FieldSpec<R> optional(std::string_view key, std::optional<T> R::*m, D decoder) {
-  return FieldSpec<R>{key,
+FieldLayout<R> optional(std::string_view key, std::optional<T> R::*m, D decoder) {
+  return FieldLayout<R>{key,
                       [m, decoder](const ojson& v, R& r) -> std::optional<DecodeFailure> {
                         if (v.is_null()) {
                           r.*m = std::nullopt;
@@ -119,20 +140,29 @@ FieldSpec<R> optional(std::string_view key, std::optional<T> R::*m, D decoder) {
                         r.*m = std::move(std::get<0>(d));
                         return std::nullopt;
                       },
+                      [m](const R& r) { return encode::value(r.*m); },
                       true,
                       {}};
 }
 template <class R, class T>
-FieldSpec<R> with_default(FieldSpec<R> f, T R::*m, T value) {
+FieldLayout<R> with_default(FieldLayout<R> f, T R::*m, T value) {
   f.set_default = [m, value](R& r) { r.*m = value; };
   return f;
 }
 
 }  // namespace field
 
+// The record as the page receives it: an object with the layout's keys, in order.
+template <class R>
+ojson encode_record(const RecordLayout<R>& layout, const R& r) {
+  ojson o = ojson::object();
+  for (const auto& f : layout.fields) o[std::string(f.key)] = f.write(r);
+  return o;
+}
+
 // Decodes a record from its object or array form.
 template <class R>
-Decoded<R> decode_record(const RecordSpec<R>& layout, const ojson& v) {
+Decoded<R> decode_record(const RecordLayout<R>& layout, const ojson& v) {
   R r{};
   const std::string struct_name = "struct " + std::string(layout.name);
   if (v.is_object()) {
@@ -183,17 +213,23 @@ class Args {
 
   std::optional<std::string> text(std::string_view key) { return get(key, decode::text, false); }
   std::optional<bool> boolean(std::string_view key) { return get(key, decode::boolean, false); }
+  // A secret text (a typed password or recovery key), wiped when the handler
+  // is done with it; empty when decoding failed.
+  SecretString secret(std::string_view key) {
+    auto t = text(key);
+    return SecretString(t ? std::move(*t) : std::string());
+  }
   // An optional text argument: absent when missing or null.
   std::optional<std::optional<std::string>> optional_text(std::string_view key) {
     return get(key, decode::optional_text, true);
   }
   template <class R>
-  std::optional<R> record(std::string_view key, const RecordSpec<R>& layout) {
+  std::optional<R> record(std::string_view key, const RecordLayout<R>& layout) {
     return get(key, [&layout](const ojson& v) { return decode_record(layout, v); }, false);
   }
   // An optional record argument: absent when missing or null.
   template <class R>
-  std::optional<std::optional<R>> optional_record(std::string_view key, const RecordSpec<R>& layout) {
+  std::optional<std::optional<R>> optional_record(std::string_view key, const RecordLayout<R>& layout) {
     return get(
         key,
         [&layout](const ojson& v) -> Decoded<std::optional<R>> {

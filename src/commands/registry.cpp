@@ -1,34 +1,118 @@
-// Binds the handlers of every command built so far to their names.
+// The command table: every command the page may call, its route and its handler,
+// one row each. A command not built yet has no handler, and the page's call of
+// it is answered as an unknown command. Adding a command is adding its handler
+// to its row.
+#include "commands/registry.h"
+
 #include "commands/app/app_commands.h"
 #include "commands/app/settings_commands.h"
 #include "commands/app/vault_commands.h"
-#include "dispatch/dispatcher.h"
 
-namespace tavrilo {
+namespace tavrilo::commands {
 
-void register_all_commands(std::unordered_map<std::string_view, Handler>& table) {
-  auto bind = [&table](std::string_view name, Handler h) {
-    const CommandInfo* info = find_command(name);
-    if (info != nullptr) table[info->name] = std::move(h);
-  };
-  bind("app_lock", commands::app_lock);
-  bind("settings_tray_available", commands::settings_tray_available);
-  bind("app_print", commands::app_print);
-
-  // Vault, access and settings.
-  bind("app_get_status", commands::app_get_status);
-  bind("app_initialize", commands::app_initialize);
-  bind("app_unlock", commands::app_unlock);
-  bind("app_recover_access", commands::app_recover_access);
-  bind("app_change_password", commands::app_change_password);
-  bind("app_replace_recovery_key", commands::app_replace_recovery_key);
-  bind("app_save_recovery_key", commands::app_save_recovery_key);
-  bind("profile_get", commands::profile_get);
-  bind("profile_update", commands::profile_update);
-  bind("settings_get", commands::settings_get);
-  bind("settings_update", commands::settings_update);
-  bind("settings_set_usage_counters", commands::settings_set_usage_counters);
-  bind("settings_open_developer_contact", commands::settings_open_developer_contact);
+const CommandTable& command_table() {
+  using enum Route;
+  static const CommandTable kTable = [] {
+    CommandTable table = {
+        // Vault and access
+        {"app_get_status", Sync, app_get_status},
+        {"app_initialize", Sync, app_initialize},
+        {"app_unlock", Sync, app_unlock},
+        {"app_lock", Sync, app_lock},
+        {"app_recover_access", Sync, app_recover_access},
+        {"app_change_password", Sync, app_change_password},
+        {"app_replace_recovery_key", Sync, app_replace_recovery_key},
+        {"app_save_recovery_key", Async, app_save_recovery_key},
+        {"app_print", Async, app_print},
+        // Settings and profile
+        {"profile_get", Sync, profile_get},
+        {"profile_update", Sync, profile_update},
+        {"settings_get", Sync, settings_get},
+        {"settings_update", Sync, settings_update},
+        {"settings_set_usage_counters", Sync, settings_set_usage_counters},
+        {"settings_tray_available", Sync, settings_tray_available},
+        {"settings_open_developer_contact", Sync, settings_open_developer_contact},
+        // Clients
+        {"client_create", Sync, nullptr},
+        {"client_update", Sync, nullptr},
+        {"client_get", Sync, nullptr},
+        {"client_list", Sync, nullptr},
+        {"client_archive", Sync, nullptr},
+        {"client_restore", Sync, nullptr},
+        // Cases
+        {"case_create", Sync, nullptr},
+        {"case_update", Sync, nullptr},
+        {"case_get", Sync, nullptr},
+        {"case_list", Sync, nullptr},
+        {"case_archive", Sync, nullptr},
+        {"case_restore", Sync, nullptr},
+        {"case_set_clients", Sync, nullptr},
+        {"case_remove_opponent", Sync, nullptr},
+        {"case_add_opponent", Sync, nullptr},
+        {"case_update_opponent", Sync, nullptr},
+        // Powers of attorney
+        {"power_of_attorney_create", Sync, nullptr},
+        {"power_of_attorney_update", Sync, nullptr},
+        {"power_of_attorney_get", Sync, nullptr},
+        {"power_of_attorney_list", Sync, nullptr},
+        {"power_of_attorney_archive", Sync, nullptr},
+        {"power_of_attorney_restore", Sync, nullptr},
+        // Search
+        {"search_global", Sync, nullptr},
+        {"search_rebuild_index", Sync, nullptr},
+        // Hearings, tasks and dashboard
+        {"hearing_create", Sync, nullptr},
+        {"hearing_update", Sync, nullptr},
+        {"hearing_get", Sync, nullptr},
+        {"hearing_list", Sync, nullptr},
+        {"hearing_record_decision", Sync, nullptr},
+        {"hearing_delete", Sync, nullptr},
+        {"task_create", Sync, nullptr},
+        {"task_update", Sync, nullptr},
+        {"task_list", Sync, nullptr},
+        {"task_complete", Sync, nullptr},
+        {"task_reopen", Sync, nullptr},
+        {"task_delete", Sync, nullptr},
+        {"dashboard_get_summary", Sync, nullptr},
+        // Documents
+        {"attachment_add", Sync, nullptr},
+        {"attachment_update", Sync, nullptr},
+        {"attachment_list", Sync, nullptr},
+        {"attachment_open", Sync, nullptr},
+        {"attachment_reveal", Sync, nullptr},
+        {"attachment_remove", Sync, nullptr},
+        {"attachment_select_source", Async, nullptr},
+        // Finances
+        {"fee_agreement_save", Sync, nullptr},
+        {"payment_save", Sync, nullptr},
+        {"payment_list", Sync, nullptr},
+        {"payment_delete", Sync, nullptr},
+        {"expense_save", Sync, nullptr},
+        {"expense_list", Sync, nullptr},
+        {"expense_delete", Sync, nullptr},
+        {"finance_case_summary", Sync, nullptr},
+        {"finance_client_summary", Sync, nullptr},
+        // Backup and restore
+        {"backup_create", Async, nullptr},
+        {"backup_latest_successful", Sync, nullptr},
+        {"backup_reveal", Sync, nullptr},
+        {"backup_save_copy", Async, nullptr},
+        {"backup_select_for_restore", Async, nullptr},
+        {"backup_prepare_restore", Async, nullptr},
+        {"backup_commit_restore", Async, nullptr},
+        {"backup_cancel_restore", Sync, nullptr},
+        // Export, deletion and support
+        {"export_create", Async, nullptr},
+        {"export_reveal", Async, nullptr},
+        {"deletion_preview", Async, nullptr},
+        {"deletion_commit", Async, nullptr},
+        {"deletion_retry_cleanup", Async, nullptr},
+        {"support_bundle_save", Async, nullptr},
+    };
+    require_sound_command_table(table, kCommandCount);
+    return table;
+  }();
+  return kTable;
 }
 
-}  // namespace tavrilo
+}  // namespace tavrilo::commands

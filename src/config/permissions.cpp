@@ -1,5 +1,7 @@
 #include "config/permissions.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 
 namespace tavrilo::config {
@@ -64,24 +66,8 @@ std::string plugin_refusal_text(std::string_view cmd) {
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view text) {
-  // Iterative glob with one back-tracking point for the last '*'.
-  std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-      ++p;
-      ++t;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  // The system's glob; a backslash is an ordinary character, as in window labels.
+  return ::fnmatch(std::string(pattern).c_str(), std::string(text).c_str(), FNM_NOESCAPE) == 0;
 }
 
 }  // namespace tavrilo::config

@@ -144,6 +144,18 @@ class Connection {
     return st.run();
   }
 
+  // Prepares, binds the arguments to ?1, ?2, ... and steps once: the statement
+  // stands on its row for the column reads, or the answer is `missing` when the
+  // query has no row.
+  template <class... Args>
+  Result<Statement> query_row(std::string_view sql, AppError missing, const Args&... args) {
+    QX_ASSIGN(Statement st, prepare(sql));
+    QX_TRY(st.bind_all(args...));
+    QX_ASSIGN(bool row, st.step());
+    if (!row) return missing;
+    return st;
+  }
+
   // "BEGIN DEFERRED"; the returned guard rolls back unless committed.
   Result<Transaction> begin_transaction();
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "base/result.h"
 #include "base/secret.h"
@@ -24,6 +25,25 @@ inline constexpr std::int64_t kCurrentSchemaVersion = 6;
 // migrates or writes. Fails with VAULT_MISSING, VAULT_INCOMPLETE, VAULT_CORRUPT
 // (also for a wrong key), LEGACY_DATA_MIGRATION_REQUIRED or VAULT_NEWER_SCHEMA.
 Result<Connection> open_vault_database(const std::filesystem::path& path, const DataKey& key);
+
+// Opens the vault's database for `work(conn)` alone and closes it afterwards.
+template <class F>
+auto with_vault_database(const std::filesystem::path& path, const DataKey& key, F&& work)
+    -> decltype(work(std::declval<Connection&>())) {
+  QX_ASSIGN(Connection conn, open_vault_database(path, key));
+  return std::forward<F>(work)(conn);
+}
+
+// Runs `work()` in one transaction: committed when it succeeds, rolled back when
+// it fails (its error is the answer either way).
+template <class F>
+auto in_transaction(Connection& conn, F&& work) -> decltype(work()) {
+  QX_ASSIGN(Transaction tx, conn.begin_transaction());
+  auto result = std::forward<F>(work)();
+  if (!result.ok()) return result;
+  QX_TRY(tx.commit());
+  return result;
+}
 
 // Creates a new, empty encrypted database file (it must not exist) and returns a
 // keyed connection to it. The caller runs run_migrations next.

@@ -29,6 +29,12 @@ struct Reply {
 
 using Responder = std::function<void(Reply)>;
 
+struct App;
+// The type of every command handler, for declaring them by the list:
+// `CommandHandler client_get, client_list;` declares two functions
+// `Reply client_get(const App&, Call&)`.
+using CommandHandler = Reply(const App&, Call&);
+
 // The reply as JSON text for the wire. A result that cannot be written (invalid
 // UTF-8, say) becomes a rejection with the writer's error text.
 struct WireReply {

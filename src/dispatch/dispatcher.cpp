@@ -1,120 +1,34 @@
 #include "dispatch/dispatcher.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <memory>
+#include <set>
 
 #include "base/error.h"
 
 namespace tavrilo {
 
-const std::vector<CommandInfo>& command_list() {
-  using enum Route;
-  static const std::vector<CommandInfo> kList = {
-      // Vault and access
-      {"app_get_status", EntryPoint},
-      {"app_initialize", EntryPoint},
-      {"app_unlock", Dispatcher},
-      {"app_lock", Dispatcher},
-      {"app_recover_access", Dispatcher},
-      {"app_change_password", Dispatcher},
-      {"app_replace_recovery_key", Dispatcher},
-      {"app_save_recovery_key", Async},
-      {"app_print", Async},
-      // Settings and profile
-      {"profile_get", Dispatcher},
-      {"profile_update", EntryPoint},
-      {"settings_get", Dispatcher},
-      {"settings_update", EntryPoint},
-      {"settings_set_usage_counters", Dispatcher},
-      {"settings_tray_available", Dispatcher},
-      {"settings_open_developer_contact", Dispatcher},
-      // Clients
-      {"client_create", EntryPoint},
-      {"client_update", EntryPoint},
-      {"client_get", EntryPoint},
-      {"client_list", EntryPoint},
-      {"client_archive", EntryPoint},
-      {"client_restore", EntryPoint},
-      // Cases
-      {"case_create", EntryPoint},
-      {"case_update", EntryPoint},
-      {"case_get", EntryPoint},
-      {"case_list", EntryPoint},
-      {"case_archive", EntryPoint},
-      {"case_restore", EntryPoint},
-      {"case_set_clients", EntryPoint},
-      {"case_remove_opponent", EntryPoint},
-      {"case_add_opponent", Dispatcher},
-      {"case_update_opponent", Dispatcher},
-      // Powers of attorney
-      {"power_of_attorney_create", EntryPoint},
-      {"power_of_attorney_update", EntryPoint},
-      {"power_of_attorney_get", EntryPoint},
-      {"power_of_attorney_list", EntryPoint},
-      {"power_of_attorney_archive", EntryPoint},
-      {"power_of_attorney_restore", EntryPoint},
-      // Search
-      {"search_global", EntryPoint},
-      {"search_rebuild_index", EntryPoint},
-      // Hearings, tasks and dashboard
-      {"hearing_create", EntryPoint},
-      {"hearing_update", EntryPoint},
-      {"hearing_get", EntryPoint},
-      {"hearing_list", EntryPoint},
-      {"hearing_record_decision", EntryPoint},
-      {"hearing_delete", EntryPoint},
-      {"task_create", EntryPoint},
-      {"task_update", EntryPoint},
-      {"task_list", EntryPoint},
-      {"task_complete", EntryPoint},
-      {"task_reopen", EntryPoint},
-      {"task_delete", EntryPoint},
-      {"dashboard_get_summary", EntryPoint},
-      // Documents
-      {"attachment_add", EntryPoint},
-      {"attachment_update", EntryPoint},
-      {"attachment_list", EntryPoint},
-      {"attachment_open", EntryPoint},
-      {"attachment_reveal", EntryPoint},
-      {"attachment_remove", EntryPoint},
-      {"attachment_select_source", Async},
-      // Finances
-      {"fee_agreement_save", Dispatcher},
-      {"payment_save", EntryPoint},
-      {"payment_list", EntryPoint},
-      {"payment_delete", EntryPoint},
-      {"expense_save", EntryPoint},
-      {"expense_list", EntryPoint},
-      {"expense_delete", EntryPoint},
-      {"finance_case_summary", EntryPoint},
-      {"finance_client_summary", Dispatcher},
-      // Backup and restore
-      {"backup_create", Async},
-      {"backup_latest_successful", EntryPoint},
-      {"backup_reveal", EntryPoint},
-      {"backup_save_copy", Async},
-      {"backup_select_for_restore", Async},
-      {"backup_prepare_restore", Async},
-      {"backup_commit_restore", Async},
-      {"backup_cancel_restore", EntryPoint},
-      // Export, deletion and support
-      {"export_create", Async},
-      {"export_reveal", Async},
-      {"deletion_preview", Async},
-      {"deletion_commit", Async},
-      {"deletion_retry_cleanup", Async},
-      {"support_bundle_save", Async},
-  };
-  return kList;
+std::string command_table_fault(const CommandTable& table, std::size_t expected) {
+  std::set<std::string_view> seen;
+  for (const Command& c : table) {
+    if (c.name.empty()) return "a command without a name";
+    if (!seen.insert(c.name).second) return "command " + std::string(c.name) + " is bound twice";
+  }
+  if (table.size() != expected)
+    return std::to_string(table.size()) + " commands where the page calls " + std::to_string(expected) +
+           ": a name that is not one of the page's commands, or one of them missing";
+  return {};
 }
 
-const CommandInfo* find_command(std::string_view name) {
-  // Exact, case-sensitive; the list is small enough that a scan costs nothing.
-  const auto& list = command_list();
-  auto it = std::find_if(list.begin(), list.end(), [name](const CommandInfo& c) { return c.name == name; });
-  return it == list.end() ? nullptr : &*it;
+void require_sound_command_table(const CommandTable& table, std::size_t expected) {
+  const std::string fault = command_table_fault(table, expected);
+  if (fault.empty()) return;
+  std::fprintf(stderr, "qaderly: the command table is wrong: %s\n", fault.c_str());
+  std::abort();
 }
 
 WorkQueue::WorkQueue(std::size_t threads) {
@@ -174,8 +88,14 @@ void wipe_strings(ojson& v) {
 
 }  // namespace
 
-Dispatcher::Dispatcher(App app, std::size_t async_threads) : app_(app), sync_(1), async_(async_threads) {
-  register_all_commands(handlers_);
+Dispatcher::Dispatcher(App app, CommandTable table, std::size_t async_threads)
+    : app_(app), table_(std::move(table)), sync_(1), async_(async_threads) {
+  for (std::size_t i = 0; i < table_.size(); ++i) rows_.emplace(table_[i].name, i);
+}
+
+const Command* Dispatcher::find(std::string_view name) const {
+  auto it = rows_.find(name);
+  return it == rows_.end() ? nullptr : &table_[it->second];
 }
 
 Dispatcher::~Dispatcher() { shutdown(); }
@@ -199,21 +119,21 @@ Reply Dispatcher::call_and_wait(Call call) {
 }
 
 void Dispatcher::set_handler(std::string_view name, Handler handler) {
-  const CommandInfo* info = find_command(name);
-  if (info == nullptr) return;
+  auto it = rows_.find(name);
+  if (it == rows_.end()) return;
   std::lock_guard lock(handlers_mutex_);
-  handlers_[info->name] = std::move(handler);
+  table_[it->second].handler = std::move(handler);
 }
 
 bool Dispatcher::dispatch(Call call, Responder respond) {
-  const CommandInfo* info = find_command(call.cmd);
-  if (info == nullptr) return false;
+  auto row = rows_.find(call.cmd);
+  if (row == rows_.end()) return false;
+  const Command& command = table_[row->second];
   Handler handler;
   {
     std::lock_guard lock(handlers_mutex_);
-    auto it = handlers_.find(info->name);
-    if (it == handlers_.end() || !it->second) return false;  // not built yet
-    handler = it->second;
+    if (!command.handler) return false;  // not built yet
+    handler = command.handler;
   }
   auto job = [this, handler = std::move(handler), call = std::move(call), respond = std::move(respond)]() mutable {
     Reply reply;
@@ -227,7 +147,7 @@ bool Dispatcher::dispatch(Call call, Responder respond) {
     wipe_strings(call.args);
     respond(std::move(reply));
   };
-  (info->route == Route::Async ? async_ : sync_).post(std::move(job));
+  (command.route == Route::Async ? async_ : sync_).post(std::move(job));
   return true;
 }
 

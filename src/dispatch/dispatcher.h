@@ -1,5 +1,5 @@
-// The command dispatcher: matches the page's command name against the fixed list
-// of commands, and runs the command on the right thread.
+// The command dispatcher: matches the page's command name against the table it is
+// given (the commands layer builds it), and runs the command on the right thread.
 //
 // Synchronous commands run one after another, in arrival order, on one command
 // thread: never on the GTK main thread (key derivation would freeze the window),
@@ -25,20 +25,27 @@
 
 namespace tavrilo {
 
-enum class Route { EntryPoint, Dispatcher, Async };
+// Sync: on the one command thread, in arrival order. Async: on the pool.
+enum class Route { Sync, Async };
 
 // A command's handler: decodes the call's arguments, takes the gate and the session
 // as its command requires, runs it and returns the answer.
 using Handler = std::function<Reply(const App&, Call&)>;
 
-struct CommandInfo {
+// One row of the command table. A command the page may call but that is not
+// built yet has no handler: calling it gets the unknown-command rejection.
+struct Command {
   std::string_view name;
   Route route;
+  Handler handler;
 };
+using CommandTable = std::vector<Command>;
 
-// The 83 commands the page may call, with their routes.
-const std::vector<CommandInfo>& command_list();
-const CommandInfo* find_command(std::string_view name);
+// What makes a table unusable: an empty name, a name twice, or not exactly
+// `expected` rows. Empty when the table is sound.
+std::string command_table_fault(const CommandTable& table, std::size_t expected);
+// Stops the program with the fault's text on standard error, for start-up.
+void require_sound_command_table(const CommandTable& table, std::size_t expected);
 
 // First-in first-out worker threads.
 class WorkQueue {
@@ -62,7 +69,8 @@ class WorkQueue {
 
 class Dispatcher {
  public:
-  explicit Dispatcher(App app, std::size_t async_threads = 4);
+  // The table is taken as it is; check it with require_sound_command_table first.
+  Dispatcher(App app, CommandTable table, std::size_t async_threads = 4);
   ~Dispatcher();
 
   // False when no command of that name is built: nothing was done, and the caller
@@ -81,6 +89,9 @@ class Dispatcher {
     return "Command " + std::string(name) + " not found";
   }
 
+  // The row of that name (exact, case-sensitive), or null.
+  const Command* find(std::string_view name) const;
+  const CommandTable& table() const { return table_; }
   // Replaces a command's handler (tests drive the thread model with their own).
   void set_handler(std::string_view name, Handler handler);
   const App& app() const { return app_; }
@@ -89,13 +100,11 @@ class Dispatcher {
 
  private:
   App app_;
-  std::unordered_map<std::string_view, Handler> handlers_;
-  std::mutex handlers_mutex_;
+  CommandTable table_;
+  std::unordered_map<std::string_view, std::size_t> rows_;  // name -> index into table_
+  mutable std::mutex handlers_mutex_;  // guards the handlers of table_ (set_handler)
   WorkQueue sync_;
   WorkQueue async_;
 };
-
-// Registers the handlers of every built command (commands/registry.cpp).
-void register_all_commands(std::unordered_map<std::string_view, Handler>& table);
 
 }  // namespace tavrilo

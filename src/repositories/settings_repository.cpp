@@ -12,9 +12,8 @@ AppError missing_row(std::string_view table) { return AppError(ErrorKind::Sql, s
 
 Result<LawyerProfileDto> read_lawyer_profile(db::Connection& conn) {
   QX_ASSIGN(db::Statement st,
-            conn.prepare("SELECT full_name, bar_number, phone, office_address FROM lawyer_profile WHERE id = 1"));
-  QX_ASSIGN(bool row, st.step());
-  if (!row) return missing_row("lawyer_profile");
+            conn.query_row("SELECT full_name, bar_number, phone, office_address FROM lawyer_profile WHERE id = 1",
+                           missing_row("lawyer_profile")));
   LawyerProfileDto p;
   p.full_name = st.column_text(0);
   p.bar_number = st.column_optional_text(1);
@@ -25,11 +24,10 @@ Result<LawyerProfileDto> read_lawyer_profile(db::Connection& conn) {
 }
 
 Result<AppSettings> read_app_settings(db::Connection& conn) {
-  QX_ASSIGN(db::Statement st, conn.prepare("SELECT language, theme, date_format, week_starts_on, "
-                                           "usage_counters_enabled, lock_timeout_minutes, keep_running_in_tray "
-                                           "FROM app_settings WHERE id = 1"));
-  QX_ASSIGN(bool row, st.step());
-  if (!row) return missing_row("app_settings");
+  QX_ASSIGN(db::Statement st, conn.query_row("SELECT language, theme, date_format, week_starts_on, "
+                                             "usage_counters_enabled, lock_timeout_minutes, keep_running_in_tray "
+                                             "FROM app_settings WHERE id = 1",
+                                             missing_row("app_settings")));
   AppSettings s;
   s.language = st.column_text(0);
   s.theme = st.column_text(1);

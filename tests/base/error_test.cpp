@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
+
 namespace tavrilo {
 namespace {
 
@@ -26,6 +28,30 @@ TEST(ErrorModel, TableHasFortyFiveKindsAndFortyOneCodes) {
   EXPECT_EQ(failed, 5u);
   EXPECT_EQ(error_info(ErrorKind::DeletionNotArchived).code, "DELETION_NOT_ARCHIVED");
   EXPECT_EQ(error_info(ErrorKind::Zip).variant, "Zip");
+}
+
+// The page recognises a failure only by a code in its own list, and shows the
+// text of its locale tables: all three must hold exactly the codes of this table.
+TEST(ErrorModel, PageCodesAndBothLocaleTablesMatchTheTable) {
+  std::set<std::string> codes;
+  for (std::size_t i = 0; i < kErrorKindCount; ++i) codes.emplace(error_info(static_cast<ErrorKind>(i)).code);
+
+  const std::string errors_ts = testing::slurp(testing::source_file("ui/src/lib/commands/errors.ts"));
+  ASSERT_FALSE(errors_ts.empty());
+  const auto page_list = testing::quoted_texts_between(errors_ts, "KNOWN_ERROR_CODES", "]);");
+  const std::set<std::string> page(page_list.begin(), page_list.end());
+  EXPECT_EQ(page.size(), page_list.size()) << "a code is listed twice in errors.ts";
+  EXPECT_EQ(page, codes);
+
+  for (const char* locale : {"ui/src/locales/ar.json", "ui/src/locales/en.json"}) {
+    const ojson table = ojson::parse(testing::slurp(testing::source_file(locale)));
+    std::set<std::string> texts;
+    for (const auto& [code, text] : table.at("errors").items()) {
+      EXPECT_TRUE(text.is_string() && !text.get<std::string>().empty()) << locale << " " << code;
+      texts.insert(code);
+    }
+    EXPECT_EQ(texts, codes) << locale;
+  }
 }
 
 TEST(ErrorModel, ErrorBodyHasExactlyFourKeysInOrder) {

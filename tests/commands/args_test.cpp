@@ -14,7 +14,7 @@ struct Init {
   std::uint32_t lock_timeout_minutes = 0;
 };
 
-const RecordSpec<Init> kInit{"InitializeInput",
+const RecordLayout<Init> kInit{"InitializeInput",
                              {field::text("password", &Init::password), field::text("fullName", &Init::full_name),
                               field::text("language", &Init::language),
                               field::with_default(field::u32("lockTimeoutMinutes", &Init::lock_timeout_minutes),
@@ -26,7 +26,7 @@ struct Settings {
   bool keep = false;
 };
 
-const RecordSpec<Settings> kSettings{"SettingsUpdateInput",
+const RecordLayout<Settings> kSettings{"SettingsUpdateInput",
                                      {field::text("language", &Settings::language),
                                       field::u8("weekStartsOn", &Settings::week_starts_on),
                                       field::boolean("keepRunningInTray", &Settings::keep)}};
@@ -36,7 +36,7 @@ struct Profile {
   std::optional<std::string> bar_number;
 };
 
-const RecordSpec<Profile> kProfile{
+const RecordLayout<Profile> kProfile{
     "LawyerProfileDto",
     {field::text("fullName", &Profile::full_name), field::optional_text("barNumber", &Profile::bar_number)}};
 
@@ -48,7 +48,7 @@ Call call_of(const std::string& cmd, const ojson& args) {
 }
 
 template <class R>
-std::string reject_text(const RecordSpec<R>& layout, const ojson& args, const std::string& key = "input") {
+std::string reject_text(const RecordLayout<R>& layout, const ojson& args, const std::string& key = "input") {
   Call c = call_of("cmd_x", args);
   Args a(c);
   auto r = a.record(key, layout);

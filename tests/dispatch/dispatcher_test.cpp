@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+#include "commands/app/app_commands.h"
+#include "commands/registry.h"
 #include "commands/support.h"
 #include "shell/scripted_shell.h"
 #include "state/session.h"
@@ -51,17 +53,40 @@ Reply async_with_dialog(const App& app, Call&) {
   return Reply::success(answer.paths.at(0).string());
 }
 
-TEST(Dispatcher, CommandListHasEightyThreeNamesOnThreeRoutes) {
+TEST(Dispatcher, CommandTableHasEightyThreeNamesOnTwoRoutes) {
   std::set<std::string_view> names;
-  int e = 0, d = 0, a = 0;
-  for (const auto& c : command_list()) {
+  int sync = 0, async = 0;
+  for (const auto& c : commands::command_table()) {
     names.insert(c.name);
-    (c.route == Route::EntryPoint ? e : c.route == Route::Dispatcher ? d : a)++;
+    (c.route == Route::Sync ? sync : async)++;
   }
   EXPECT_EQ(names.size(), 83u);
-  EXPECT_EQ(e, 55);
-  EXPECT_EQ(d, 14);
-  EXPECT_EQ(a, 14);
+  EXPECT_EQ(sync, 69);
+  EXPECT_EQ(async, 14);
+}
+
+// A table that binds a name twice, or holds a name beyond the page's commands,
+// never runs: start-up stops with the reason.
+TEST(DispatcherDeathTest, UnsoundTableStopsStartUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CommandTable table = commands::command_table();
+  EXPECT_EQ(command_table_fault(table, commands::kCommandCount), "");
+
+  CommandTable twice = table;
+  twice.push_back({"app_lock", Route::Sync, commands::app_lock});
+  twice.erase(twice.begin() + 20);  // keep the count: the repeat alone is the fault
+  EXPECT_EQ(command_table_fault(twice, commands::kCommandCount), "command app_lock is bound twice");
+  EXPECT_DEATH(require_sound_command_table(twice, commands::kCommandCount),
+               "the command table is wrong: command app_lock is bound twice");
+
+  CommandTable extra = table;
+  extra.push_back({"app_lock_all", Route::Sync, commands::app_lock});
+  EXPECT_DEATH(require_sound_command_table(extra, commands::kCommandCount),
+               "84 commands where the page calls 83");
+
+  CommandTable unnamed = table;
+  unnamed[3].name = "";
+  EXPECT_EQ(command_table_fault(unnamed, commands::kCommandCount), "a command without a name");
 }
 
 TEST(Dispatcher, NamesMatchExactly) {

@@ -42,4 +42,22 @@ std::vector<std::string> names_in(const fs::path& dir, bool recursive) {
   return out;
 }
 
+fs::path source_file(const std::string& relative) { return fs::path(QX_SOURCE_DIR) / relative; }
+
+std::vector<std::string> quoted_texts_between(const std::string& text, const std::string& from,
+                                              const std::string& to) {
+  std::vector<std::string> out;
+  std::size_t begin = text.find(from);
+  if (begin == std::string::npos) return out;
+  begin += from.size();
+  const std::size_t end = text.find(to, begin);
+  for (std::size_t i = text.find('"', begin); i != std::string::npos && i < end; i = text.find('"', i + 1)) {
+    const std::size_t close = text.find('"', i + 1);
+    if (close == std::string::npos || close > end) break;
+    out.push_back(text.substr(i + 1, close - i - 1));
+    i = close;
+  }
+  return out;
+}
+
 }  // namespace tavrilo::testing

@@ -13,7 +13,7 @@ namespace tavrilo::commands {
 
 namespace {
 
-const RecordSpec<SettingsUpdateInput> kSettingsUpdateInputSpec{
+const RecordLayout<SettingsUpdateInput> kSettingsUpdateInputLayout{
     "SettingsUpdateInput",
     {
         field::text("language", &SettingsUpdateInput::language),
@@ -24,7 +24,7 @@ const RecordSpec<SettingsUpdateInput> kSettingsUpdateInputSpec{
         field::boolean("keepRunningInTray", &SettingsUpdateInput::keep_running_in_tray),
     }};
 
-const RecordSpec<LawyerProfileDto> kLawyerProfileSpec{
+const RecordLayout<LawyerProfileDto> kLawyerProfileLayout{
     "LawyerProfileDto",
     {
         field::text("fullName", &LawyerProfileDto::full_name),
@@ -34,44 +34,23 @@ const RecordSpec<LawyerProfileDto> kLawyerProfileSpec{
         field::text("defaultCurrency", &LawyerProfileDto::default_currency),
     }};
 
-ojson optional_json(const std::optional<std::string>& v) { return v ? ojson(*v) : ojson(nullptr); }
-
-ojson to_json(const AppSettings& s) {
-  ojson o = ojson::object();
-  o["language"] = s.language;
-  o["theme"] = s.theme;
-  o["dateFormat"] = s.date_format;
-  o["weekStartsOn"] = s.week_starts_on;
-  o["usageCountersEnabled"] = s.usage_counters_enabled;
-  o["lockTimeoutMinutes"] = s.lock_timeout_minutes;
-  o["keepRunningInTray"] = s.keep_running_in_tray;
-  return o;
-}
-
-ojson to_json(const LawyerProfileDto& p) {
-  ojson o = ojson::object();
-  o["fullName"] = p.full_name;
-  o["barNumber"] = optional_json(p.bar_number);
-  o["phone"] = optional_json(p.phone);
-  o["officeAddress"] = optional_json(p.office_address);
-  o["defaultCurrency"] = kDefaultCurrency;
-  return o;
-}
-
-// The frame every settings and profile body shares: the key of the open session,
-// the vault's database opened with it for this command only.
-template <class F>
-Result<ojson> with_vault_database(const App& app, F&& work) {
-  QX_ASSIGN(DataKey key, app.state->require_unlocked());
-  QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
-  QX_ASSIGN(db::Connection conn, db::open_vault_database(paths.database, key));
-  return std::forward<F>(work)(conn);
-}
+// The settings as the page receives them.
+const RecordLayout<AppSettings> kAppSettingsLayout{
+    "AppSettings",
+    {
+        field::text("language", &AppSettings::language),
+        field::text("theme", &AppSettings::theme),
+        field::text("dateFormat", &AppSettings::date_format),
+        field::u8("weekStartsOn", &AppSettings::week_starts_on),
+        field::boolean("usageCountersEnabled", &AppSettings::usage_counters_enabled),
+        field::u32("lockTimeoutMinutes", &AppSettings::lock_timeout_minutes),
+        field::boolean("keepRunningInTray", &AppSettings::keep_running_in_tray),
+    }};
 
 Result<ojson> read_settings_json(const App& app, db::Connection& conn, bool apply_to_tray) {
   QX_ASSIGN(AppSettings settings, read_app_settings(conn));
   if (apply_to_tray) apply_tray_settings(app, settings);
-  return to_json(settings);
+  return encode_record(kAppSettingsLayout, settings);
 }
 
 const char* contact_target(std::string_view kind) {
@@ -86,45 +65,39 @@ const char* contact_target(std::string_view kind) {
 }  // namespace
 
 Reply profile_get(const App& app, Call&) {
-  return gated(app, [&] {
-    return to_reply(with_vault_database(app, [](db::Connection& conn) -> Result<ojson> {
-      QX_ASSIGN(LawyerProfileDto p, read_lawyer_profile(conn));
-      return to_json(p);
-    }));
+  return vault_command(app, [](db::Connection& conn) -> Result<ojson> {
+    QX_ASSIGN(LawyerProfileDto p, read_lawyer_profile(conn));
+    return encode_record(kLawyerProfileLayout, p);
   });
 }
 
 Reply profile_update(const App& app, Call& call) {
   Args a(call);
-  auto profile = a.record("profile", kLawyerProfileSpec);
+  auto profile = a.record("profile", kLawyerProfileLayout);
   QX_ARGS_OK(a);
-  return gated(app, [&] {
+  auto check = [&]() -> Status {
     if (db::is_blank_text(profile->full_name) || profile->default_currency != kDefaultCurrency)
-      return error_reply(ErrorKind::Validation);
-    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<ojson> {
-      QX_ASSIGN(LawyerProfileDto stored, update_lawyer_profile(conn, *profile));
-      return to_json(stored);
-    }));
+      return ErrorKind::Validation;
+    return {};
+  };
+  return vault_command(app, check, [&](db::Connection& conn) -> Result<ojson> {
+    QX_ASSIGN(LawyerProfileDto stored, update_lawyer_profile(conn, *profile));
+    return encode_record(kLawyerProfileLayout, stored);
   });
 }
 
 Reply settings_get(const App& app, Call&) {
-  return gated(app, [&] {
-    return to_reply(
-        with_vault_database(app, [&](db::Connection& conn) { return read_settings_json(app, conn, true); }));
-  });
+  return vault_command(app, [&](db::Connection& conn) { return read_settings_json(app, conn, true); });
 }
 
 Reply settings_update(const App& app, Call& call) {
   Args a(call);
-  auto input = a.record("input", kSettingsUpdateInputSpec);
+  auto input = a.record("input", kSettingsUpdateInputLayout);
   QX_ARGS_OK(a);
-  return gated(app, [&] {
-    if (!validate_settings(*input)) return error_reply(ErrorKind::Validation);
-    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<ojson> {
-      QX_TRY(update_app_settings(conn, *input));
-      return read_settings_json(app, conn, true);
-    }));
+  auto check = [&]() -> Status { return validate_settings(*input) ? Status{} : ErrorKind::Validation; };
+  return vault_command(app, check, [&](db::Connection& conn) -> Result<ojson> {
+    QX_TRY(update_app_settings(conn, *input));
+    return read_settings_json(app, conn, true);
   });
 }
 
@@ -132,11 +105,9 @@ Reply settings_set_usage_counters(const App& app, Call& call) {
   Args a(call);
   auto enabled = a.boolean("enabled");
   QX_ARGS_OK(a);
-  return gated(app, [&] {
-    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<ojson> {
-      QX_TRY(set_usage_counters_enabled(conn, *enabled));
-      return read_settings_json(app, conn, false);
-    }));
+  return vault_command(app, [&](db::Connection& conn) -> Result<ojson> {
+    QX_TRY(set_usage_counters_enabled(conn, *enabled));
+    return read_settings_json(app, conn, false);
   });
 }
 
@@ -144,13 +115,13 @@ Reply settings_open_developer_contact(const App& app, Call& call) {
   Args a(call);
   auto contact = a.text("contact");
   QX_ARGS_OK(a);
-  return gated(app, [&] {
-    if (auto key = app.state->require_unlocked(); !key.ok()) return error_reply(key.error());
+  return gated(app, [&]() -> Status {
+    QX_TRY(app.state->require_unlocked());
     const char* target = contact_target(*contact);
-    if (target == nullptr) return error_reply(ErrorKind::Validation);
+    if (target == nullptr) return ErrorKind::Validation;
     // The opener's own error text is dropped: the page shows the generic failure.
-    if (!app.shell->open_uri(target).ok()) return error_reply(ErrorKind::Operation);
-    return Reply::success();
+    if (!app.shell->open_uri(target).ok()) return ErrorKind::Operation;
+    return {};
   });
 }
 

@@ -11,7 +11,7 @@ namespace tavrilo::commands {
 
 namespace {
 
-const RecordSpec<InitializeInput> kInitializeInputSpec{
+const RecordLayout<InitializeInput> kInitializeInputLayout{
     "InitializeInput",
     {
         field::text("password", &InitializeInput::password),
@@ -20,9 +20,6 @@ const RecordSpec<InitializeInput> kInitializeInputSpec{
         field::with_default(field::u32("lockTimeoutMinutes", &InitializeInput::lock_timeout_minutes),
                             &InitializeInput::lock_timeout_minutes, 15u),
     }};
-
-// Holds a decoded secret text and wipes it when the handler ends, whatever the outcome.
-SecretString secret(std::optional<std::string>& text) { return SecretString(text ? std::move(*text) : std::string()); }
 
 // The answer of the two commands that make a recovery key: {"recoveryKey": ...}.
 // The key's own copy is wiped once the answer holds it.
@@ -50,7 +47,7 @@ Reply app_get_status(const App& app, Call&) {
 
 Reply app_initialize(const App& app, Call& call) {
   Args a(call);
-  auto input = a.record("input", kInitializeInputSpec);
+  auto input = a.record("input", kInitializeInputLayout);
   QX_ARGS_OK(a);
   struct Wiper {
     InitializeInput& in;
@@ -61,40 +58,34 @@ Reply app_initialize(const App& app, Call& call) {
 
 Reply app_unlock(const App& app, Call& call) {
   Args a(call);
-  auto text = a.text("password");
+  SecretString password = a.secret("password");
   QX_ARGS_OK(a);
-  SecretString password = secret(text);
   return gated(app, [&] {
-    return to_reply(unlock_vault(app, password.str(),
-                                 [&app](const AppSettings& settings) { apply_tray_settings(app, settings); }));
+    return unlock_vault(app, password.str(),
+                        [&app](const AppSettings& settings) { apply_tray_settings(app, settings); });
   });
 }
 
 Reply app_recover_access(const App& app, Call& call) {
   Args a(call);
-  auto key_text = a.text("recoveryKey");
-  auto new_text = a.text("newPassword");
+  SecretString recovery_key = a.secret("recoveryKey");
+  SecretString new_password = a.secret("newPassword");
   QX_ARGS_OK(a);
-  SecretString recovery_key = secret(key_text);
-  SecretString new_password = secret(new_text);
-  return gated(app, [&] { return to_reply(recover_access(app, recovery_key.str(), new_password.str())); });
+  return gated(app, [&] { return recover_access(app, recovery_key.str(), new_password.str()); });
 }
 
 Reply app_change_password(const App& app, Call& call) {
   Args a(call);
-  auto current_text = a.text("currentPassword");
-  auto new_text = a.text("newPassword");
+  SecretString current = a.secret("currentPassword");
+  SecretString next = a.secret("newPassword");
   QX_ARGS_OK(a);
-  SecretString current = secret(current_text);
-  SecretString next = secret(new_text);
-  return gated(app, [&] { return to_reply(change_password(app, current.str(), next.str())); });
+  return gated(app, [&] { return change_password(app, current.str(), next.str()); });
 }
 
 Reply app_replace_recovery_key(const App& app, Call& call) {
   Args a(call);
-  auto current_text = a.text("currentPassword");
+  SecretString current = a.secret("currentPassword");
   QX_ARGS_OK(a);
-  SecretString current = secret(current_text);
   return gated(app, [&] { return recovery_key_reply(replace_recovery_key(app, current.str())); });
 }
 
@@ -103,12 +94,11 @@ Reply app_replace_recovery_key(const App& app, Call& call) {
 // dropped if the session changed meanwhile.
 Reply app_save_recovery_key(const App& app, Call& call) {
   Args a(call);
-  auto key_text = a.text("recoveryKey");
+  SecretString typed = a.secret("recoveryKey");
   QX_ARGS_OK(a);
-  SecretString typed = secret(key_text);
   AppState& state = *app.state;
-  const AsyncStart start{state.current_generation()};
-  if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
+  auto start = begin_async_in_session(state);
+  if (!start.ok()) return error_reply(start.error());
   auto built = build_recovery_key_file(typed.str());
   if (!built.ok()) return error_reply(built.error());
   SecretString text(std::move(built).value());
@@ -120,7 +110,7 @@ Reply app_save_recovery_key(const App& app, Call& call) {
   if (answer.kind == DialogAnswer::Kind::Cancelled) return error_reply(ErrorKind::Cancelled);
   if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return error_reply(ErrorKind::Operation);
 
-  auto guard = resume_async(state, start);
+  auto guard = resume_async(state, start.value());
   if (!guard.ok()) return error_reply(guard.error());
   if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
   return to_reply(write_recovery_key_file(answer.paths[0], text.str()));

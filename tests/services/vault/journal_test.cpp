@@ -151,7 +151,7 @@ void make_setup_journal_state(const fs::path& data) {
   put(data / "vault-operation.json", kSetupJournal);
 }
 
-TEST(VaultStatusStates, FixtureFoldersGiveTheSpecifiedStatusAndRepairs) {
+TEST(VaultStatusStates, FixtureFoldersGiveTheirStatusAndRepairs) {
   VaultTemplate vault;
   {
     Harness h;  // nothing at all: the data folder is made
