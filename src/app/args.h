@@ -4,6 +4,7 @@
 // or the array form by one mechanism.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -136,11 +137,18 @@ Decoded<R> decode_record(const RecordSpec<R>& layout, const ojson& v) {
   R r{};
   const std::string struct_name = "struct " + std::string(layout.name);
   if (v.is_object()) {
+    // The page's JSON reader hands an object over as a map sorted by key, so the
+    // first failing key in byte order is the one reported, whatever order the
+    // text had. (A repeated key already kept only its last value when parsed.)
+    std::vector<std::pair<std::string_view, const ojson*>> entries;
+    entries.reserve(v.size());
+    for (auto it = v.begin(); it != v.end(); ++it) entries.emplace_back(it.key(), &it.value());
+    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<bool> seen(layout.fields.size(), false);
-    for (auto it = v.begin(); it != v.end(); ++it) {
+    for (const auto& [key, value] : entries) {
       for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-        if (layout.fields[i].key != it.key()) continue;
-        if (auto f = layout.fields[i].read(it.value(), r)) return *f;
+        if (layout.fields[i].key != key) continue;
+        if (auto f = layout.fields[i].read(*value, r)) return *f;
         seen[i] = true;
         break;
       }
@@ -174,6 +182,31 @@ Decoded<R> decode_record(const RecordSpec<R>& layout, const ojson& v) {
   }
   return decode::invalid_type(v, struct_name);
 }
+
+namespace field {
+
+// A list of records, each element in its object or array form. The first bad
+// element fails the whole list with its own reason.
+template <class R, class E>
+FieldSpec<R> record_list(std::string_view key, std::vector<E> R::*m, const RecordSpec<E>& element) {
+  return FieldSpec<R>{key,
+                      [m, &element](const ojson& v, R& r) -> std::optional<DecodeFailure> {
+                        if (!v.is_array()) return decode::invalid_type(v, "a sequence");
+                        std::vector<E> out;
+                        out.reserve(v.size());
+                        for (const auto& e : v) {
+                          auto d = decode_record(element, e);
+                          if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
+                          out.push_back(std::move(std::get<0>(d)));
+                        }
+                        r.*m = std::move(out);
+                        return std::nullopt;
+                      },
+                      false,
+                      {}};
+}
+
+}  // namespace field
 
 // The argument reader of one call: each method takes the argument under `key`.
 // On the first failure it keeps the rejection text and every later read fails too.

@@ -3,6 +3,9 @@
 #include "commands/app/app_commands.h"
 #include "commands/app/settings_commands.h"
 #include "commands/app/vault_commands.h"
+#include "commands/cases/case_commands.h"
+#include "commands/clients/client_commands.h"
+#include "commands/search/search_commands.h"
 
 namespace tavrilo {
 
@@ -29,6 +32,30 @@ void register_all_commands(std::unordered_map<std::string_view, Handler>& table)
   bind("settings_update", commands::settings_update);
   bind("settings_set_usage_counters", commands::settings_set_usage_counters);
   bind("settings_open_developer_contact", commands::settings_open_developer_contact);
+
+  // Clients.
+  bind("client_create", commands::client_create);
+  bind("client_update", commands::client_update);
+  bind("client_get", commands::client_get);
+  bind("client_list", commands::client_list);
+  bind("client_archive", commands::client_archive);
+  bind("client_restore", commands::client_restore);
+
+  // Cases.
+  bind("case_create", commands::case_create);
+  bind("case_update", commands::case_update);
+  bind("case_get", commands::case_get);
+  bind("case_list", commands::case_list);
+  bind("case_set_clients", commands::case_set_clients);
+  bind("case_archive", commands::case_archive);
+  bind("case_restore", commands::case_restore);
+  bind("case_add_opponent", commands::case_add_opponent);
+  bind("case_update_opponent", commands::case_update_opponent);
+  bind("case_remove_opponent", commands::case_remove_opponent);
+
+  // Search.
+  bind("search_global", commands::search_global);
+  bind("search_rebuild_index", commands::search_rebuild_index);
 }
 
 }  // namespace tavrilo
