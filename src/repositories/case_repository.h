@@ -50,9 +50,8 @@ struct CaseOpponent : CaseOpponentFields {
   std::string case_id;
 };
 
-// One case with its relations; also the record the case writers store.
-struct CaseDetail {
-  std::string id;
+// What the user writes about a case.
+struct CaseFields {
   std::string internal_number;
   std::optional<std::string> official_number;
   std::optional<std::int64_t> official_year;
@@ -66,11 +65,16 @@ struct CaseDetail {
   std::optional<std::string> closed_on;
   std::optional<std::string> subject;
   std::optional<std::string> notes;
+};
+
+// One case with its relations; also the record the case writers store.
+struct CaseDetail : CaseFields {
+  std::string id;
   std::optional<std::string> archived_at;
   std::string created_at;
   std::string updated_at;
-  std::vector<CaseClientEntry> clients;     // ordered by the client's full name (plain text order)
-  std::vector<CaseOpponent> opponents;      // ordered by created_at
+  std::vector<CaseClientEntry> clients;  // ordered by the client's full name (plain text order)
+  std::vector<CaseOpponent> opponents;   // ordered by creation time
 };
 
 struct CaseListItem {

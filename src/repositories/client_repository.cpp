@@ -17,10 +17,19 @@ Result<ClientDetail> find_client(db::Connection& conn, std::string_view id) {
   QX_TRY(st.bind_all(id));
   QX_ASSIGN(bool row, st.step());
   if (!row) return ErrorKind::ClientNotFound;
-  return ClientDetail{st.column_text(0),          st.column_text(1),          st.column_text(2),
-                      st.column_optional_text(3), st.column_optional_text(4), st.column_optional_text(5),
-                      st.column_optional_text(6), st.column_optional_text(7), st.column_optional_text(8),
-                      st.column_text(9),          st.column_text(10)};
+  ClientDetail c;
+  c.id = st.column_text(0);
+  c.internal_number = st.column_text(1);
+  c.full_name = st.column_text(2);
+  c.national_id = st.column_optional_text(3);
+  c.primary_phone = st.column_optional_text(4);
+  c.email = st.column_optional_text(5);
+  c.address = st.column_optional_text(6);
+  c.notes = st.column_optional_text(7);
+  c.archived_at = st.column_optional_text(8);
+  c.created_at = st.column_text(9);
+  c.updated_at = st.column_text(10);
+  return c;
 }
 
 Result<std::vector<ClientDuplicateCandidate>> find_duplicate_candidates(db::Connection& conn,

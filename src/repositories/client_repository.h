@@ -14,20 +14,6 @@
 
 namespace tavrilo {
 
-struct ClientDetail {
-  std::string id;
-  std::string internal_number;
-  std::string full_name;
-  std::optional<std::string> national_id;
-  std::optional<std::string> primary_phone;
-  std::optional<std::string> email;
-  std::optional<std::string> address;
-  std::optional<std::string> notes;
-  std::optional<std::string> archived_at;
-  std::string created_at;
-  std::string updated_at;
-};
-
 struct ClientListItem {
   std::string id;
   std::string internal_number;
@@ -51,6 +37,13 @@ struct ClientFields {
   std::optional<std::string> email;
   std::optional<std::string> address;
   std::optional<std::string> notes;
+};
+
+struct ClientDetail : ClientFields {
+  std::string id;
+  std::optional<std::string> archived_at;
+  std::string created_at;
+  std::string updated_at;
 };
 
 // What insert_client and update_client write, prepared by the caller.

@@ -30,18 +30,13 @@ void fold_numbers(CaseCreateInput& input) {
 // The row to write, from a checked input.
 CaseDetail build_case_record(const CaseCreateInput& in, std::string id, const std::string& now) {
   CaseDetail r;
+  static_cast<CaseFields&>(r) = in;  // the status, degree and dates exactly as given: the check fixed their form
   r.id = std::move(id);
   r.internal_number = trimmed(in.internal_number);
   r.official_number = db::normalize_optional_text(in.official_number);
-  r.official_year = in.official_year;
-  r.judicial_year = in.judicial_year;
   r.case_type = db::normalize_optional_text(in.case_type);
-  r.litigation_degree = in.litigation_degree;
   r.court_name = db::normalize_optional_text(in.court_name);
   r.circuit_name = db::normalize_optional_text(in.circuit_name);
-  r.status = in.status;
-  r.filed_on = in.filed_on;
-  r.closed_on = in.closed_on;
   r.subject = db::normalize_optional_text(in.subject);
   r.notes = db::normalize_optional_text(in.notes);
   r.created_at = now;

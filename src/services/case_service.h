@@ -15,20 +15,7 @@
 
 namespace tavrilo {
 
-struct CaseCreateInput {
-  std::string internal_number;
-  std::optional<std::string> official_number;
-  std::optional<std::int64_t> official_year;
-  std::optional<std::int64_t> judicial_year;
-  std::optional<std::string> case_type;
-  std::optional<std::string> litigation_degree;
-  std::optional<std::string> court_name;
-  std::optional<std::string> circuit_name;
-  std::string status;
-  std::optional<std::string> filed_on;
-  std::optional<std::string> closed_on;
-  std::optional<std::string> subject;
-  std::optional<std::string> notes;
+struct CaseCreateInput : CaseFields {
   std::vector<CaseClientInput> clients;
 };
 
