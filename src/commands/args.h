@@ -4,6 +4,7 @@
 // object or the array form, and encoding to the object the page receives.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -166,11 +167,18 @@ Decoded<R> decode_record(const RecordLayout<R>& layout, const ojson& v) {
   R r{};
   const std::string struct_name = "struct " + std::string(layout.name);
   if (v.is_object()) {
+    // The page's JSON reader hands an object over as a map sorted by key, so the
+    // first failing key in byte order is the one reported, whatever order the
+    // text had. (A repeated key already kept only its last value when parsed.)
+    std::vector<std::pair<std::string_view, const ojson*>> entries;
+    entries.reserve(v.size());
+    for (auto it = v.begin(); it != v.end(); ++it) entries.emplace_back(it.key(), &it.value());
+    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<bool> seen(layout.fields.size(), false);
-    for (auto it = v.begin(); it != v.end(); ++it) {
+    for (const auto& [key, value] : entries) {
       for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-        if (layout.fields[i].key != it.key()) continue;
-        if (auto f = layout.fields[i].read(it.value(), r)) return *f;
+        if (layout.fields[i].key != key) continue;
+        if (auto f = layout.fields[i].read(*value, r)) return *f;
         seen[i] = true;
         break;
       }
@@ -204,6 +212,36 @@ Decoded<R> decode_record(const RecordLayout<R>& layout, const ojson& v) {
   }
   return decode::invalid_type(v, struct_name);
 }
+
+namespace field {
+
+// A list of records, each element in its object or array form. The first bad
+// element fails the whole list with its own reason.
+template <class R, class E>
+FieldLayout<R> record_list(std::string_view key, std::vector<E> R::*m, const RecordLayout<E>& element) {
+  return FieldLayout<R>{key,
+                      [m, &element](const ojson& v, R& r) -> std::optional<DecodeFailure> {
+                        if (!v.is_array()) return decode::invalid_type(v, "a sequence");
+                        std::vector<E> out;
+                        out.reserve(v.size());
+                        for (const auto& e : v) {
+                          auto d = decode_record(element, e);
+                          if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
+                          out.push_back(std::move(std::get<0>(d)));
+                        }
+                        r.*m = std::move(out);
+                        return std::nullopt;
+                      },
+                      [m, &element](const R& r) {
+                        ojson list = ojson::array();
+                        for (const auto& e : r.*m) list.push_back(encode_record(element, e));
+                        return list;
+                      },
+                      false,
+                      {}};
+}
+
+}  // namespace field
 
 // The argument reader of one call: each method takes the argument under `key`.
 // On the first failure it keeps the rejection text and every later read fails too.

@@ -7,6 +7,9 @@
 #include "commands/app/app_commands.h"
 #include "commands/app/settings_commands.h"
 #include "commands/app/vault_commands.h"
+#include "commands/cases/case_commands.h"
+#include "commands/clients/client_commands.h"
+#include "commands/search/search_commands.h"
 
 namespace tavrilo::commands {
 
@@ -33,23 +36,23 @@ const CommandTable& command_table() {
         {"settings_tray_available", Sync, settings_tray_available},
         {"settings_open_developer_contact", Sync, settings_open_developer_contact},
         // Clients
-        {"client_create", Sync, nullptr},
-        {"client_update", Sync, nullptr},
-        {"client_get", Sync, nullptr},
-        {"client_list", Sync, nullptr},
-        {"client_archive", Sync, nullptr},
-        {"client_restore", Sync, nullptr},
+        {"client_create", Sync, client_create},
+        {"client_update", Sync, client_update},
+        {"client_get", Sync, client_get},
+        {"client_list", Sync, client_list},
+        {"client_archive", Sync, client_archive},
+        {"client_restore", Sync, client_restore},
         // Cases
-        {"case_create", Sync, nullptr},
-        {"case_update", Sync, nullptr},
-        {"case_get", Sync, nullptr},
-        {"case_list", Sync, nullptr},
-        {"case_archive", Sync, nullptr},
-        {"case_restore", Sync, nullptr},
-        {"case_set_clients", Sync, nullptr},
-        {"case_remove_opponent", Sync, nullptr},
-        {"case_add_opponent", Sync, nullptr},
-        {"case_update_opponent", Sync, nullptr},
+        {"case_create", Sync, case_create},
+        {"case_update", Sync, case_update},
+        {"case_get", Sync, case_get},
+        {"case_list", Sync, case_list},
+        {"case_archive", Sync, case_archive},
+        {"case_restore", Sync, case_restore},
+        {"case_set_clients", Sync, case_set_clients},
+        {"case_remove_opponent", Sync, case_remove_opponent},
+        {"case_add_opponent", Sync, case_add_opponent},
+        {"case_update_opponent", Sync, case_update_opponent},
         // Powers of attorney
         {"power_of_attorney_create", Sync, nullptr},
         {"power_of_attorney_update", Sync, nullptr},
@@ -58,8 +61,8 @@ const CommandTable& command_table() {
         {"power_of_attorney_archive", Sync, nullptr},
         {"power_of_attorney_restore", Sync, nullptr},
         // Search
-        {"search_global", Sync, nullptr},
-        {"search_rebuild_index", Sync, nullptr},
+        {"search_global", Sync, search_global},
+        {"search_rebuild_index", Sync, search_rebuild_index},
         // Hearings, tasks and dashboard
         {"hearing_create", Sync, nullptr},
         {"hearing_update", Sync, nullptr},

@@ -83,5 +83,51 @@ TEST(CommandRunner, ArgumentRejectionsArrivePlain) {
   EXPECT_EQ(lines[0], R"({"ok":null})");  // app_lock takes no page argument
 }
 
+// Every client, case and search command is reached through the runner as the
+// page reaches it: each answers its own result or its own error code.
+TEST(CommandRunner, ReachesTheRecordCommands) {
+  testing::TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> script = {
+      {R"({"cmd":"app_initialize","args":{"input":{"password":"correct horse battery","fullName":"Mona","language":"ar"}}})",
+       "ok"},
+      {R"({"cmd":"client_create","args":{"input":{"internalNumber":"C-1","fullName":"أحمد"}}})", "ok"},
+      {R"({"cmd":"client_list","args":{"input":{}}})", "ok"},
+      {R"({"cmd":"client_get","args":{"id":"x"}})", "CLIENT_NOT_FOUND"},
+      {R"({"cmd":"client_update","args":{"input":{"id":"x","internalNumber":"C-2","fullName":"B"}}})",
+       "CLIENT_NOT_FOUND"},
+      {R"({"cmd":"client_archive","args":{"id":"x"}})", "CLIENT_NOT_FOUND"},
+      {R"({"cmd":"client_restore","args":{"id":"x"}})", "CLIENT_NOT_FOUND"},
+      {R"({"cmd":"case_create","args":{"input":{"internalNumber":"K-1","status":"ACTIVE","clients":[{"clientId":"x"}]}}})",
+       "CLIENT_NOT_FOUND"},
+      {R"({"cmd":"case_update","args":{"input":{"id":"x","internalNumber":"K-1","status":"ACTIVE","clients":[{"clientId":"x"}]}}})",
+       "CASE_NOT_FOUND"},
+      {R"({"cmd":"case_get","args":{"id":"x"}})", "CASE_NOT_FOUND"},
+      {R"({"cmd":"case_list","args":{"input":{"includeArchived":true}}})", "ok"},
+      {R"({"cmd":"case_set_clients","args":{"input":{"caseId":"x","clients":[]}}})", "CASE_NOT_FOUND"},
+      {R"({"cmd":"case_archive","args":{"id":"x"}})", "CASE_NOT_FOUND"},
+      {R"({"cmd":"case_restore","args":{"id":"x"}})", "CASE_NOT_FOUND"},
+      {R"({"cmd":"case_add_opponent","args":{"input":{"caseId":"x","fullName":"Omar"}}})", "CASE_NOT_FOUND"},
+      {R"({"cmd":"case_update_opponent","args":{"input":{"id":"x","fullName":"Omar"}}})", "CASE_NOT_FOUND"},
+      {R"({"cmd":"case_remove_opponent","args":{"id":"x"}})", "CASE_NOT_FOUND"},
+      {R"({"cmd":"search_global","args":{"query":"احمد"}})", "ok"},
+      {R"({"cmd":"search_rebuild_index"})", "ok"},
+  };
+  std::string input;
+  for (const auto& [line, expected] : script) input += line + "\n";
+  int code = -1;
+  auto lines = run(dir.path() / "app", input, &code);
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(lines.size(), script.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto answer = ojson::parse(lines[i]);
+    const std::string got = answer.contains("ok")          ? "ok"
+                            : answer["err"].is_object() ? answer["err"]["code"].get<std::string>()
+                                                        : answer["err"].dump();
+    EXPECT_EQ(got, script[i].second) << script[i].first << " -> " << lines[i];
+  }
+  EXPECT_EQ(ojson::parse(lines[17])["ok"].size(), 1u);
+  EXPECT_EQ(lines[18], R"({"ok":{"indexedCount":1}})");
+}
+
 }  // namespace
 }  // namespace tavrilo

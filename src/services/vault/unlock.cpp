@@ -1,6 +1,6 @@
 #include "db/database.h"
 #include "repositories/settings_repository.h"
-#include "services/search_index_rebuild.h"
+#include "services/search_service.h"
 #include "services/vault/vault_service.h"
 #include "state/app_state.h"
 #include "state/session.h"

@@ -1,0 +1,131 @@
+#include "dispatch_harness.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "db/database.h"
+
+namespace tavrilo::bench {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void die(const std::string& what) {
+  std::fprintf(stderr, "bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+BenchBackEnd::BenchBackEnd() {
+  std::string tmpl = (fs::temp_directory_path() / "qx-bench-records-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) die("mkdtemp failed");
+  dir_ = tmpl;
+  app_ = std::make_unique<Application>(dir_, shell_);
+  if (!app_->setup().ok()) die("set-up failed");
+  call_ok("app_initialize",
+          {{"input", {{"password", "benchmark password"}, {"fullName", "Bench"}, {"language", "ar"}}}});
+}
+
+BenchBackEnd::~BenchBackEnd() {
+  app_->shut_down();
+  app_.reset();
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+Reply BenchBackEnd::call(const std::string& cmd, ojson args) {
+  Call c;
+  c.cmd = cmd;
+  c.args = std::move(args);
+  return app_->dispatcher().call_and_wait(std::move(c));
+}
+
+ojson BenchBackEnd::call_ok(const std::string& cmd, ojson args) {
+  Reply r = call(cmd, std::move(args));
+  if (!r.ok) die(cmd + " failed: " + r.value.dump());
+  return r.value;
+}
+
+fs::path BenchBackEnd::database() const { return dir_ / "TavriloVandi" / "tavrilo.sqlite"; }
+
+DataKey BenchBackEnd::key() {
+  auto key = app_->state().require_unlocked();
+  if (!key.ok()) die("no session");
+  return key.value();
+}
+
+db::Connection bare_open(const fs::path& path, const DataKey& key) {
+  static const char* hex = "0123456789abcdef";
+  std::string text = "x'";
+  for (std::uint8_t b : key.bytes()) {
+    text.push_back(hex[b >> 4]);
+    text.push_back(hex[b & 15]);
+  }
+  text += "'";
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    die("bare open failed");
+  db::Connection conn(raw);
+  sqlite3_key_v2(raw, "main", text.data(), static_cast<int>(text.size()));
+  wipe(text);
+  if (sqlite3_exec(raw, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    die("bare read failed");
+  if (!db::register_sql_functions(conn).ok()) die("bare functions failed");
+  return conn;
+}
+
+BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& params) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) die(std::string("bare prepare: ") + sqlite3_errmsg(db));
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (params[i] == nullptr) {
+      sqlite3_bind_null(st, static_cast<int>(i + 1));
+    } else {
+      sqlite3_bind_text(st, static_cast<int>(i + 1), params[i], -1, SQLITE_TRANSIENT);
+    }
+  }
+  BareRows rows;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    auto& values = rows.emplace_back();
+    for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
+      const unsigned char* t = sqlite3_column_text(st, c);
+      values.emplace_back(t != nullptr ? reinterpret_cast<const char*>(t) : "");
+    }
+  }
+  if (rc != SQLITE_DONE) die(std::string("bare step: ") + sqlite3_errmsg(db));
+  sqlite3_finalize(st);
+  return rows;
+}
+
+double median_ms(int runs, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    work();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void compare(const char* name, int runs, const std::function<void()>& ours, const std::function<void()>& bare) {
+  std::vector<double> a;
+  std::vector<double> b;
+  ours();  // warm the page cache of the file for both sides
+  bare();
+  for (int i = 0; i < runs; ++i) {
+    a.push_back(median_ms(1, ours));
+    b.push_back(median_ms(1, bare));
+  }
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  const double ma = a[a.size() / 2];
+  const double mb = b[b.size() / 2];
+  std::printf("  %-44s %9.2f ms %9.2f ms %7.2fx\n", name, ma, mb, ma / mb);
+}
+
+}  // namespace tavrilo::bench

@@ -1,0 +1,57 @@
+// Timing a command through the dispatcher beside the bare SQLCipher work it
+// needs, side by side in one run: the back end in a temporary folder with an
+// unlocked vault, a bare connection opened the plain way, and medians.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "db/connection.h"
+#include "shell/scripted_shell.h"
+#include "base/secret.h"
+
+namespace tavrilo::bench {
+
+[[noreturn]] void die(const std::string& what);
+
+// The real back end (dispatcher, gate, session, logging) on a new vault.
+class BenchBackEnd {
+ public:
+  BenchBackEnd();
+  ~BenchBackEnd();
+  BenchBackEnd(const BenchBackEnd&) = delete;
+  BenchBackEnd& operator=(const BenchBackEnd&) = delete;
+
+  Reply call(const std::string& cmd, ojson args = ojson::object());
+  // call, failing the run on an error.
+  ojson call_ok(const std::string& cmd, ojson args = ojson::object());
+  std::filesystem::path database() const;
+  DataKey key();
+
+ private:
+  std::filesystem::path dir_;
+  ScriptedShell shell_;
+  std::unique_ptr<Application> app_;
+};
+
+// A connection opened the bare way: open, raw key, first read, and the two SQL
+// functions the statements call.
+db::Connection bare_open(const std::filesystem::path& path, const DataKey& key);
+
+using BareRows = std::vector<std::vector<std::string>>;
+// Runs one statement bare: binds the texts (a null pointer for NULL) to ?1, ?2,
+// ... and copies every column of every row out, as a reader must.
+BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& params = {});
+
+double median_ms(int runs, const std::function<void()>& work);
+
+// Times `ours` and `bare` alternately and prints both medians and their ratio.
+void compare(const char* name, int runs, const std::function<void()>& ours, const std::function<void()>& bare);
+
+}  // namespace tavrilo::bench

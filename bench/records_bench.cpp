@@ -1,0 +1,225 @@
+// qx-bench-records: the client, case and search commands through the dispatcher,
+// each beside the bare SQLCipher statements it needs (open, key and first read
+// included on both sides), on a generated office (or ten offices: --stress).
+//
+//   build/bin/qx-bench-records [--stress] [runs]
+//
+// Each line gives the medians and the ratio command / bare.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "db/database.h"
+#include "db/text_fold.h"
+#include "dispatch_harness.h"
+#include "records_generator.h"
+#include "services/search_service.h"
+
+using namespace tavrilo;
+using namespace tavrilo::bench;
+
+namespace {
+
+// The statements of the commands, as the repositories run them.
+constexpr const char* kCaseList =
+    "SELECT c.id, c.internal_number, c.official_number, c.official_year, c.status, c.archived_at, "
+    "(SELECT json_group_array(cl.full_name) FROM case_clients AS cc JOIN clients AS cl ON cl.id = cc.client_id "
+    "WHERE cc.case_id = c.id), c.judicial_year, c.court_name, "
+    "(SELECT min(h.hearing_date) FROM hearings AS h WHERE h.case_id = c.id AND h.status = 'SCHEDULED') "
+    "FROM cases AS c WHERE 1 AND c.archived_at IS NULL";
+constexpr const char* kCaseListQuery =
+    " AND (qx_normalize(c.internal_number || ' ' || coalesce(c.official_number, '') || ' ' || "
+    "coalesce(CAST(c.official_year AS TEXT), '') || ' ' || coalesce(CAST(c.judicial_year AS TEXT), '') || ' ' || "
+    "coalesce(c.court_name, '') || ' ' || coalesce(c.circuit_name, '') || ' ' || coalesce(c.case_type, '')) "
+    "LIKE ?1 ESCAPE '\\' OR EXISTS (SELECT 1 FROM case_clients AS qc JOIN clients AS ql ON ql.id = qc.client_id "
+    "WHERE qc.case_id = c.id AND qx_normalize(ql.full_name) LIKE ?1 ESCAPE '\\') "
+    "OR EXISTS (SELECT 1 FROM case_opponents AS qo WHERE qo.case_id = c.id AND qx_normalize(qo.full_name) LIKE ?1 "
+    "ESCAPE '\\'))";
+constexpr const char* kClientList =
+    "SELECT id, internal_number, full_name, primary_phone, archived_at FROM clients WHERE 1 AND archived_at IS NULL";
+constexpr const char* kFindCase =
+    "SELECT id, internal_number, official_number, official_year, case_type, litigation_degree, court_name, "
+    "circuit_name, status, filed_on, closed_on, subject, notes, archived_at, created_at, updated_at, judicial_year "
+    "FROM cases WHERE id = ?1";
+constexpr const char* kCaseClients =
+    "SELECT cc.client_id, c.full_name, c.internal_number, cc.legal_capacity, cc.notes, p.id, p.internal_sequence, "
+    "p.official_number, p.issue_year, p.archived_at IS NOT NULL FROM case_clients AS cc "
+    "JOIN clients AS c ON c.id = cc.client_id LEFT JOIN client_current_poa AS cp ON cp.client_id = cc.client_id "
+    "LEFT JOIN powers_of_attorney AS p ON p.id = cp.power_of_attorney_id WHERE cc.case_id = ?1 ORDER BY c.full_name";
+constexpr const char* kOpponents =
+    "SELECT id, case_id, full_name, legal_capacity, lawyer_name, phone, address, notes FROM case_opponents "
+    "WHERE case_id = ?1 ORDER BY julianday(created_at), rowid";
+constexpr const char* kSearch =
+    "SELECT entity_type, entity_id, title, subtitle FROM search_index WHERE normalized_text LIKE ?1 ESCAPE '\\' "
+    "ORDER BY entity_type, title";
+constexpr const char* kUpsertEntry =
+    "INSERT INTO search_index (entity_type, entity_id, title, subtitle, normalized_text, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (entity_type, entity_id) DO UPDATE SET title = excluded.title, "
+    "subtitle = excluded.subtitle, normalized_text = excluded.normalized_text, updated_at = excluded.updated_at";
+
+void exec(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(std::string(sql) + ": " + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool stress = false;
+  int runs = 15;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--stress") {
+      stress = true;
+    } else {
+      runs = std::atoi(argv[i]);
+    }
+  }
+  const RecordsScale scale = stress ? RecordsScale::stress() : RecordsScale::office();
+  BenchBackEnd back;
+  const DataKey key = back.key();
+  GeneratedRecords records;
+  {
+    auto conn = db::open_vault_database(back.database(), key);
+    if (!conn.ok()) die("open");
+    records = generate_records(*conn, scale);
+    if (!rebuild_search_index_in_transaction(*conn).ok()) die("rebuild");
+  }
+  std::printf("%s scale: %d clients (%d archived), %d cases (%d archived, %d opponents), %d powers of attorney\n",
+              stress ? "stress" : "office", scale.clients, records.archived_clients, scale.cases,
+              records.archived_cases, records.opponents, scale.powers_of_attorney);
+  std::printf("runs: %d, medians\n  %-44s %12s %12s %8s\n", runs, "command", "dispatcher", "bare", "ratio");
+
+  const auto path = back.database();
+  const std::string case_id = records.case_ids[records.case_ids.size() / 2];
+  const std::string q1 = db::build_like_pattern(db::normalize_search_text("م"));
+  const std::string q10 = db::build_like_pattern(db::normalize_search_text("عبد الرحمن"));
+  const std::string qlist = db::build_like_pattern(db::normalize_search_text("محمد"));
+
+  compare("case_list, no query", runs, [&] { back.call_ok("case_list", {{"input", ojson::object()}}); },
+          [&] { bare_run(bare_open(path, key).handle(), kCaseList); });
+  compare("case_list, query \"محمد\"", runs,
+          [&] { back.call_ok("case_list", {{"input", {{"query", "محمد"}}}}); },
+          [&] {
+            const std::string sql = std::string(kCaseList) + kCaseListQuery;
+            bare_run(bare_open(path, key).handle(), sql.c_str(), {qlist.c_str()});
+          });
+  compare("client_list", runs, [&] { back.call_ok("client_list", {{"input", ojson::object()}}); },
+          [&] { bare_run(bare_open(path, key).handle(), kClientList); });
+  compare("case_get", runs, [&] { back.call_ok("case_get", {{"id", case_id}}); },
+          [&] {
+            auto c = bare_open(path, key);
+            bare_run(c.handle(), kFindCase, {case_id.c_str()});
+            bare_run(c.handle(), kCaseClients, {case_id.c_str()});
+            bare_run(c.handle(), kOpponents, {case_id.c_str()});
+          });
+  compare("search_global, one letter \"م\"", runs, [&] { back.call_ok("search_global", {{"query", "م"}}); },
+          [&] { bare_run(bare_open(path, key).handle(), kSearch, {q1.c_str()}); });
+  compare("search_global, ten letters \"عبد الرحمن\"", runs,
+          [&] { back.call_ok("search_global", {{"query", "عبد الرحمن"}}); },
+          [&] { bare_run(bare_open(path, key).handle(), kSearch, {q10.c_str()}); });
+
+  // case_create with two clients: checks, insert, links, read-back, entry.
+  int serial = 0;
+  const std::string a = records.active_client_ids[3];
+  const std::string b = records.active_client_ids[4];
+  compare("case_create, two clients", runs,
+          [&] {
+            ojson clients = {{{"clientId", a}, {"legalCapacity", "مدعي"}}, {{"clientId", b}}};
+            back.call_ok("case_create", {{"input",
+                                          {{"internalNumber", "B-" + std::to_string(++serial)},
+                                           {"officialNumber", "77"},
+                                           {"officialYear", 2026},
+                                           {"courtName", "محكمة الجيزة"},
+                                           {"status", "ACTIVE"},
+                                           {"clients", clients}}}});
+          },
+          [&] {
+            auto c = bare_open(path, key);
+            sqlite3* h = c.handle();
+            const std::string id = new_uuid_v4();
+            const std::string number = "B-" + std::to_string(++serial);
+            const std::string now = db::format_timestamp_now();
+            exec(h, "BEGIN");
+            for (const auto& client : {a, b}) {
+              bare_run(h, "SELECT archived_at IS NOT NULL FROM clients WHERE id = ?1", {client.c_str()});
+            }
+            bare_run(h, "SELECT DISTINCT payer_client_id FROM payments WHERE case_id = ?1", {id.c_str()});
+            bare_run(h,
+                     "INSERT INTO cases (id, internal_number, official_number, official_year, court_name, status, "
+                     "created_at, updated_at) VALUES (?1, ?2, '77', 2026, 'محكمة الجيزة', 'ACTIVE', ?3, ?3)",
+                     {id.c_str(), number.c_str(), now.c_str()});
+            for (const auto& client : {a, b}) {
+              bare_run(h,
+                       "INSERT INTO case_clients (case_id, client_id, legal_capacity, notes, created_at, updated_at) "
+                       "VALUES (?1, ?2, NULL, NULL, ?3, ?3) ON CONFLICT (case_id, client_id) DO UPDATE SET "
+                       "legal_capacity = excluded.legal_capacity, notes = excluded.notes, updated_at = excluded.updated_at",
+                       {id.c_str(), client.c_str(), now.c_str()});
+            }
+            bare_run(h, "SELECT client_id FROM case_clients WHERE case_id = ?1", {id.c_str()});
+            bare_run(h, kFindCase, {id.c_str()});
+            bare_run(h, kCaseClients, {id.c_str()});
+            bare_run(h, kOpponents, {id.c_str()});
+            const std::string text = db::normalize_search_text(number + " 77 2026  محكمة الجيزة");
+            bare_run(h, kUpsertEntry, {"CASE", id.c_str(), number.c_str(), "77", text.c_str(), now.c_str()});
+            exec(h, "COMMIT");
+          });
+
+  // client_update of a client on several cases: the row, its entry, and the
+  // entries of its cases and powers of attorney.
+  int flip = 0;
+  const std::string& busy = records.busy_client_id;
+  compare("client_update, with its re-index", runs,
+          [&] {
+            back.call_ok("client_update", {{"input",
+                                            {{"id", busy},
+                                             {"internalNumber", "BUSY-1"},
+                                             {"fullName", records.busy_client_name + (++flip % 2 ? " أ" : "")},
+                                             {"primaryPhone", "01001234567"}}}});
+          },
+          [&] {
+            auto c = bare_open(path, key);
+            sqlite3* h = c.handle();
+            const std::string now = db::format_timestamp_now();
+            const std::string name = records.busy_client_name + (++flip % 2 ? " أ" : "");
+            exec(h, "BEGIN");
+            bare_run(h,
+                     "UPDATE clients SET internal_number = 'BUSY-1', full_name = ?2, national_id = NULL, "
+                     "primary_phone = '01001234567', normalized_phone = '01001234567', email = NULL, address = NULL, "
+                     "notes = NULL, updated_at = ?3 WHERE id = ?1",
+                     {busy.c_str(), name.c_str(), now.c_str()});
+            bare_run(h,
+                     "SELECT id, internal_number, full_name, national_id, primary_phone, email, address, notes, "
+                     "archived_at, created_at, updated_at FROM clients WHERE id = ?1",
+                     {busy.c_str()});
+            const std::string text = db::normalize_search_text("BUSY-1 " + name + " 01001234567 01001234567");
+            bare_run(h, kUpsertEntry, {"CLIENT", busy.c_str(), name.c_str(), "01001234567", text.c_str(), now.c_str()});
+            BareRows entries = bare_run(
+                h,
+                "SELECT c.id, c.internal_number, c.official_number, c.official_year, c.judicial_year, "
+                "c.court_name, (SELECT json_group_array(cl.full_name ORDER BY cl.full_name) FROM case_clients AS "
+                "cc JOIN clients AS cl ON cl.id = cc.client_id WHERE cc.case_id = c.id) FROM cases AS c "
+                "WHERE c.id IN (SELECT case_id FROM case_clients WHERE client_id = ?1)",
+                {busy.c_str()});
+            const std::size_t cases = entries.size();
+            BareRows powers = bare_run(
+                h,
+                "SELECT p.id, p.internal_sequence, p.official_number, p.notary_office, (SELECT "
+                "json_group_array(cl.full_name ORDER BY cl.full_name) FROM power_of_attorney_clients AS pc "
+                "JOIN clients AS cl ON cl.id = pc.client_id WHERE pc.power_of_attorney_id = p.id) FROM "
+                "powers_of_attorney AS p WHERE p.id IN (SELECT power_of_attorney_id FROM "
+                "power_of_attorney_clients WHERE client_id = ?1)",
+                {busy.c_str()});
+            entries.insert(entries.end(), powers.begin(), powers.end());
+            // One upsert per entry, as the command writes them.
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+              const auto& row = entries[i];
+              std::string joined;
+              for (const auto& v : row) joined += v + " ";
+              const std::string folded = db::normalize_search_text(joined);
+              bare_run(h, kUpsertEntry,
+                       {i < cases ? "CASE" : "POWER_OF_ATTORNEY", row[0].c_str(), row[1].c_str(), row[2].c_str(),
+                        folded.c_str(), now.c_str()});
+            }
+            exec(h, "COMMIT");
+          });
+  return 0;
+}

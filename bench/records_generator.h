@@ -1,0 +1,44 @@
+// A deterministic office of records for the benchmarks: the same seed gives the
+// same clients, cases and powers of attorney, byte for byte, on every machine.
+// Arabic and Latin names (with marks, hamza forms and stray spaces as people
+// type them), realistic field fill, clients shared between cases, opponents,
+// archived rows. Later record tables (hearings, tasks, money) extend it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+
+namespace tavrilo::bench {
+
+struct RecordsScale {
+  int clients;
+  int cases;
+  int powers_of_attorney;
+  // 2,000 clients, 5,000 cases, 2,000 powers of attorney.
+  static RecordsScale office() { return {2'000, 5'000, 2'000}; }
+  // Ten times the office.
+  static RecordsScale stress() { return {20'000, 50'000, 20'000}; }
+};
+
+struct GeneratedRecords {
+  std::vector<std::string> client_ids;
+  std::vector<std::string> active_client_ids;
+  std::vector<std::string> case_ids;
+  std::vector<std::string> power_of_attorney_ids;
+  // An active client on several cases and with a power of attorney: the
+  // client whose rename touches the most entries a typical office has.
+  std::string busy_client_id;
+  std::string busy_client_name;
+  int opponents = 0;
+  int archived_clients = 0;
+  int archived_cases = 0;
+};
+
+// Writes the records in one transaction on a migrated vault database (its search
+// index is left to the caller) and returns what the benchmarks need of them.
+GeneratedRecords generate_records(db::Connection& conn, const RecordsScale& scale, std::uint32_t seed = 20261216);
+
+}  // namespace tavrilo::bench

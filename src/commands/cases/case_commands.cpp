@@ -1,0 +1,68 @@
+#include "commands/cases/case_commands.h"
+
+#include "commands/cases/case_records.h"
+#include "commands/record_support.h"
+
+namespace tavrilo::commands {
+namespace {
+
+ojson detail_json(const CaseDetail& d) { return to_json(d); }
+ojson opponent_json(const CaseOpponent& o) { return to_json(o); }
+
+Reply archive(const App& app, Call& call, bool flag) {
+  return gated_with_id(app, call,
+                 [&](const std::string& id) { return reply_of(set_case_archived(app, id, flag), detail_json); });
+}
+
+}  // namespace
+
+Reply case_create(const App& app, Call& call) {
+  return gated_with_input(app, call, kCaseCreateInputLayout, [&](CaseCreateInput in) {
+    return reply_of(tavrilo::case_create(app, std::move(in)), detail_json);
+  });
+}
+
+Reply case_update(const App& app, Call& call) {
+  return gated_with_input(app, call, kCaseUpdateInputLayout, [&](CaseUpdateInput in) {
+    return reply_of(tavrilo::case_update(app, std::move(in)), detail_json);
+  });
+}
+
+Reply case_get(const App& app, Call& call) {
+  return gated_with_id(app, call, [&](const std::string& id) { return reply_of(tavrilo::case_get(app, id), detail_json); });
+}
+
+Reply case_list(const App& app, Call& call) {
+  return gated_with_input(app, call, kCaseListInputLayout, [&](const CaseListInput& in) {
+    return reply_of(tavrilo::case_list(app, in), [](const std::vector<CaseListItem>& items) {
+      return json_array_of(items, [](const CaseListItem& i) { return to_json(i); });
+    });
+  });
+}
+
+Reply case_set_clients(const App& app, Call& call) {
+  return gated_with_input(app, call, kCaseSetClientsInputLayout, [&](const CaseSetClientsInput& in) {
+    return reply_of(tavrilo::case_set_clients(app, in), detail_json);
+  });
+}
+
+Reply case_archive(const App& app, Call& call) { return archive(app, call, true); }
+Reply case_restore(const App& app, Call& call) { return archive(app, call, false); }
+
+Reply case_add_opponent(const App& app, Call& call) {
+  return gated_with_input(app, call, kCaseOpponentInputLayout, [&](const CaseOpponentInput& in) {
+    return reply_of(tavrilo::case_add_opponent(app, in), opponent_json);
+  });
+}
+
+Reply case_update_opponent(const App& app, Call& call) {
+  return gated_with_input(app, call, kCaseOpponentUpdateInputLayout, [&](const CaseOpponentUpdateInput& in) {
+    return reply_of(tavrilo::case_update_opponent(app, in), opponent_json);
+  });
+}
+
+Reply case_remove_opponent(const App& app, Call& call) {
+  return gated_with_id(app, call, [&](const std::string& id) { return to_reply(tavrilo::case_remove_opponent(app, id)); });
+}
+
+}  // namespace tavrilo::commands

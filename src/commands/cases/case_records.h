@@ -1,0 +1,24 @@
+// The case commands' input records (read from the page's "input") and the JSON
+// of their results, keys in the order the page relies on.
+#pragma once
+
+#include "commands/args.h"
+#include "services/case_service.h"
+
+namespace tavrilo::commands {
+
+extern const RecordLayout<CaseClientInput> kCaseClientInputLayout;
+extern const RecordLayout<CaseCreateInput> kCaseCreateInputLayout;
+extern const RecordLayout<CaseUpdateInput> kCaseUpdateInputLayout;
+extern const RecordLayout<CaseSetClientsInput> kCaseSetClientsInputLayout;
+extern const RecordLayout<CaseListInput> kCaseListInputLayout;
+extern const RecordLayout<CaseOpponentInput> kCaseOpponentInputLayout;
+extern const RecordLayout<CaseOpponentUpdateInput> kCaseOpponentUpdateInputLayout;
+
+ojson to_json(const PowerOfAttorneyRef& ref);
+ojson to_json(const CaseClientEntry& entry);
+ojson to_json(const CaseOpponent& opponent);
+ojson to_json(const CaseDetail& detail);
+ojson to_json(const CaseListItem& item);
+
+}  // namespace tavrilo::commands

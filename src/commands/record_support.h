@@ -1,0 +1,51 @@
+// What the record commands share: writing record fields for the page (every key
+// always written, an absent value as null) and the decode-then-gate frame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/args.h"
+#include "dispatch/call.h"
+#include "commands/support.h"
+
+namespace tavrilo {
+
+inline ojson json_or_null(const std::optional<std::string>& v) { return v ? ojson(*v) : ojson(nullptr); }
+inline ojson json_or_null(const std::optional<std::int64_t>& v) { return v ? ojson(*v) : ojson(nullptr); }
+
+// A JSON array of the records, each written by `write`.
+template <class T, class W>
+ojson json_array_of(const std::vector<T>& items, W write) {
+  ojson out = ojson::array();
+  for (const auto& item : items) out.push_back(write(item));
+  return out;
+}
+
+// The page's answer to a command that returns a record: its JSON, or the error object.
+template <class T, class W>
+Reply reply_of(const Result<T>& result, W write) {
+  return result.ok() ? Reply::success(write(result.value())) : error_reply(result.error());
+}
+
+// Reads the argument "input" as the record, then runs `work` with it under the gate.
+template <class R, class W>
+Reply gated_with_input(const App& app, Call& call, const RecordLayout<R>& layout, W work) {
+  Args a(call);
+  auto input = a.record("input", layout);
+  QX_ARGS_OK(a);
+  return gated(app, [&] { return work(std::move(*input)); });
+}
+
+// Reads the text argument "id", then runs `work` with it under the gate.
+template <class W>
+Reply gated_with_id(const App& app, Call& call, W work) {
+  Args a(call);
+  auto id = a.text("id");
+  QX_ARGS_OK(a);
+  return gated(app, [&] { return work(*id); });
+}
+
+}  // namespace tavrilo

@@ -1,0 +1,273 @@
+#include "repositories/case_repository.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "db/text_fold.h"
+#include "repositories/row_reading.h"
+
+namespace tavrilo {
+namespace {
+
+constexpr std::string_view kCaseColumns =
+    "id, internal_number, official_number, official_year, case_type, litigation_degree, court_name, circuit_name, "
+    "status, filed_on, closed_on, subject, notes, archived_at, created_at, updated_at, judicial_year";
+
+CaseDetail read_case_row(const db::Statement& st) {
+  CaseDetail c;
+  c.id = st.column_text(0);
+  c.internal_number = st.column_text(1);
+  c.official_number = st.column_optional_text(2);
+  c.official_year = st.column_optional_int64(3);
+  c.case_type = st.column_optional_text(4);
+  c.litigation_degree = st.column_optional_text(5);
+  c.court_name = st.column_optional_text(6);
+  c.circuit_name = st.column_optional_text(7);
+  c.status = st.column_text(8);
+  c.filed_on = st.column_optional_text(9);
+  c.closed_on = st.column_optional_text(10);
+  c.subject = st.column_optional_text(11);
+  c.notes = st.column_optional_text(12);
+  c.archived_at = st.column_optional_text(13);
+  c.created_at = st.column_text(14);
+  c.updated_at = st.column_text(15);
+  c.judicial_year = st.column_optional_int64(16);
+  return c;
+}
+
+constexpr std::string_view kOpponentColumns = "id, case_id, full_name, legal_capacity, lawyer_name, phone, address, notes";
+
+CaseOpponent read_opponent_row(const db::Statement& st) {
+  CaseOpponent o;
+  o.id = st.column_text(0);
+  o.case_id = st.column_text(1);
+  o.full_name = st.column_text(2);
+  o.legal_capacity = st.column_optional_text(3);
+  o.lawyer_name = st.column_optional_text(4);
+  o.phone = st.column_optional_text(5);
+  o.address = st.column_optional_text(6);
+  o.notes = st.column_optional_text(7);
+  return o;
+}
+
+}  // namespace
+
+Status ensure_case_not_archived(db::Connection& conn, std::string_view case_id) {
+  QX_ASSIGN(db::Statement st, conn.prepare("SELECT archived_at IS NOT NULL FROM cases WHERE id = ?1"));
+  QX_TRY(st.bind_all(case_id));
+  QX_ASSIGN(bool row, st.step());
+  if (!row) return ErrorKind::CaseNotFound;
+  if (st.column_bool(0)) return ErrorKind::CaseArchived;
+  return {};
+}
+
+Result<CaseDetail> find_case(db::Connection& conn, std::string_view case_id) {
+  QX_ASSIGN(db::Statement st, conn.prepare("SELECT " + std::string(kCaseColumns) + " FROM cases WHERE id = ?1"));
+  QX_TRY(st.bind_all(case_id));
+  QX_ASSIGN(bool row, st.step());
+  if (!row) return ErrorKind::CaseNotFound;
+  return read_case_row(st);
+}
+
+Status load_case_relations(db::Connection& conn, CaseDetail& detail) {
+  QX_ASSIGN(db::Statement clients,
+            conn.prepare("SELECT cc.client_id, c.full_name, c.internal_number, cc.legal_capacity, cc.notes, "
+                         "p.id, p.internal_sequence, p.official_number, p.issue_year, p.archived_at IS NOT NULL "
+                         "FROM case_clients AS cc "
+                         "JOIN clients AS c ON c.id = cc.client_id "
+                         "LEFT JOIN client_current_poa AS cp ON cp.client_id = cc.client_id "
+                         "LEFT JOIN powers_of_attorney AS p ON p.id = cp.power_of_attorney_id "
+                         "WHERE cc.case_id = ?1 ORDER BY c.full_name"));
+  QX_TRY(clients.bind_all(detail.id));
+  std::vector<CaseClientEntry> entries;
+  QX_TRY(for_each_row(clients, [&](const db::Statement& row) {
+    CaseClientEntry e;
+    e.client_id = row.column_text(0);
+    e.full_name = row.column_text(1);
+    e.internal_number = row.column_text(2);
+    e.legal_capacity = row.column_optional_text(3);
+    e.notes = row.column_optional_text(4);
+    if (!row.column_is_null(5)) {
+      e.power_of_attorney_id = row.column_text(5);
+      e.power_of_attorney = PowerOfAttorneyRef{row.column_text(5), row.column_text(6), row.column_optional_text(7),
+                                               row.column_optional_int64(8), row.column_bool(9)};
+    }
+    entries.push_back(std::move(e));
+  }));
+  QX_ASSIGN(db::Statement opponents,
+            conn.prepare("SELECT " + std::string(kOpponentColumns) +
+                         " FROM case_opponents WHERE case_id = ?1 "
+                         // The stored times drop a fraction's trailing zeros, so their text does
+                         // not sort in time order within one second: compare them as times, and
+                         // keep the order of insertion where they tie.
+                         "ORDER BY julianday(created_at), rowid"));
+  QX_TRY(opponents.bind_all(detail.id));
+  std::vector<CaseOpponent> opps;
+  QX_TRY(for_each_row(opponents, [&](const db::Statement& row) { opps.push_back(read_opponent_row(row)); }));
+  detail.clients = std::move(entries);
+  detail.opponents = std::move(opps);
+  return {};
+}
+
+Result<std::vector<CaseListItem>> list_cases(db::Connection& conn, const CaseListFilter& filter) {
+  // The statement is made of fixed pieces chosen by which filters are present;
+  // values only ever travel as parameters.
+  std::string sql =
+      "SELECT c.id, c.internal_number, c.official_number, c.official_year, c.status, c.archived_at, "
+      "(SELECT json_group_array(cl.full_name) FROM case_clients AS cc JOIN clients AS cl ON cl.id = cc.client_id "
+      "WHERE cc.case_id = c.id), "
+      "c.judicial_year, c.court_name, "
+      "(SELECT min(h.hearing_date) FROM hearings AS h WHERE h.case_id = c.id AND h.status = 'SCHEDULED') "
+      "FROM cases AS c WHERE 1";
+  SqlParameters params;
+  if (!filter.include_archived) sql += " AND c.archived_at IS NULL";
+  if (filter.status) sql += " AND c.status = " + params.add(*filter.status);
+  if (filter.client_id)
+    sql += " AND c.id IN (SELECT case_id FROM case_clients WHERE client_id = " + params.add(*filter.client_id) + ")";
+  const std::optional<std::string> query = db::normalize_optional_text(filter.query);
+  if (query) {
+    const std::string p = params.add(db::build_like_pattern(db::normalize_search_text(*query)));
+    sql += " AND (qx_normalize(c.internal_number || ' ' || coalesce(c.official_number, '') || ' ' || "
+           "coalesce(CAST(c.official_year AS TEXT), '') || ' ' || coalesce(CAST(c.judicial_year AS TEXT), '') || ' ' || "
+           "coalesce(c.court_name, '') || ' ' || coalesce(c.circuit_name, '') || ' ' || coalesce(c.case_type, '')) "
+           "LIKE " + p + " ESCAPE '\\' "
+           "OR EXISTS (SELECT 1 FROM case_clients AS qc JOIN clients AS ql ON ql.id = qc.client_id "
+           "WHERE qc.case_id = c.id AND qx_normalize(ql.full_name) LIKE " + p + " ESCAPE '\\') "
+           "OR EXISTS (SELECT 1 FROM case_opponents AS qo "
+           "WHERE qo.case_id = c.id AND qx_normalize(qo.full_name) LIKE " + p + " ESCAPE '\\'))";
+  }
+  QX_ASSIGN(db::Statement st, conn.prepare(sql));
+  QX_TRY(params.bind(st));
+  std::vector<CaseListItem> items;
+  QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {
+    CaseListItem item;
+    item.id = row.column_text(0);
+    item.internal_number = row.column_text(1);
+    item.official_number = row.column_optional_text(2);
+    item.official_year = row.column_optional_int64(3);
+    item.status = row.column_text(4);
+    item.archived_at = row.column_optional_text(5);
+    QX_ASSIGN(item.client_names, read_text_array(row.column_text_view(6)));
+    item.judicial_year = row.column_optional_int64(7);
+    item.court_name = row.column_optional_text(8);
+    item.next_hearing_date = row.column_optional_text(9);
+    items.push_back(std::move(item));
+    return {};
+  }));
+  db::stable_sort_natural(
+      items, [](const CaseListItem& i) -> const std::string& { return i.internal_number; },
+      [](const CaseListItem& i) { return i.archived_at ? 1 : 0; });
+  return items;
+}
+
+Status insert_case(db::Connection& conn, const CaseDetail& r) {
+  return conn.execute(
+      "INSERT INTO cases (id, internal_number, official_number, official_year, case_type, litigation_degree, "
+      "court_name, circuit_name, status, filed_on, closed_on, subject, notes, created_at, updated_at, judicial_year) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?14, ?15)",
+      r.id, r.internal_number, r.official_number, r.official_year, r.case_type, r.litigation_degree, r.court_name,
+      r.circuit_name, r.status, r.filed_on, r.closed_on, r.subject, r.notes, r.created_at, r.judicial_year);
+}
+
+Status update_case_row(db::Connection& conn, const CaseDetail& r) {
+  QX_TRY(conn.execute(
+      "UPDATE cases SET internal_number = ?2, official_number = ?3, official_year = ?4, case_type = ?5, "
+      "litigation_degree = ?6, court_name = ?7, circuit_name = ?8, status = ?9, filed_on = ?10, closed_on = ?11, "
+      "subject = ?12, notes = ?13, updated_at = ?14, judicial_year = ?15 WHERE id = ?1",
+      r.id, r.internal_number, r.official_number, r.official_year, r.case_type, r.litigation_degree, r.court_name,
+      r.circuit_name, r.status, r.filed_on, r.closed_on, r.subject, r.notes, r.updated_at, r.judicial_year));
+  if (conn.changes() == 0) return ErrorKind::CaseNotFound;
+  return {};
+}
+
+Status touch_case(db::Connection& conn, std::string_view case_id, std::string_view now) {
+  return conn.execute("UPDATE cases SET updated_at = ?2 WHERE id = ?1", case_id, now);
+}
+
+Status set_case_archived_row(db::Connection& conn, std::string_view case_id, bool archive, std::string_view now) {
+  QX_TRY(conn.execute(
+      "UPDATE cases SET archived_at = CASE WHEN ?2 THEN ?3 ELSE NULL END, updated_at = ?3 WHERE id = ?1", case_id,
+      archive ? 1 : 0, now));
+  if (conn.changes() == 0) return ErrorKind::CaseNotFound;
+  return {};
+}
+
+Status replace_case_clients(db::Connection& conn, std::string_view case_id, const std::vector<CaseClientInput>& clients,
+                            std::string_view now) {
+  if (clients.empty()) return ErrorKind::CaseMustHaveClient;
+  std::unordered_set<std::string_view> listed;
+  for (const auto& c : clients)
+    if (!listed.insert(c.client_id).second) return ErrorKind::Validation;
+
+  QX_ASSIGN(db::Statement archived, conn.prepare("SELECT archived_at IS NOT NULL FROM clients WHERE id = ?1"));
+  QX_ASSIGN(db::Statement linked,
+            conn.prepare("SELECT EXISTS (SELECT 1 FROM case_clients WHERE case_id = ?1 AND client_id = ?2)"));
+  for (const auto& c : clients) {
+    archived.reset();
+    QX_TRY(archived.bind_all(c.client_id));
+    QX_ASSIGN(bool found, archived.step());
+    if (!found) return ErrorKind::ClientNotFound;
+    if (!archived.column_bool(0)) continue;
+    linked.reset();
+    QX_TRY(linked.bind_all(case_id, c.client_id));
+    QX_ASSIGN(bool row, linked.step());
+    if (!row || !linked.column_bool(0)) return ErrorKind::ClientArchived;
+  }
+
+  QX_ASSIGN(db::Statement payers, conn.prepare("SELECT DISTINCT payer_client_id FROM payments WHERE case_id = ?1"));
+  QX_TRY(payers.bind_all(case_id));
+  QX_TRY(for_each_row(payers, [&](const db::Statement& row) -> Status {
+    if (!listed.contains(row.column_text_view(0))) return ErrorKind::CaseClientHasPayments;
+    return {};
+  }));
+
+  QX_ASSIGN(db::Statement upsert,
+            conn.prepare("INSERT INTO case_clients (case_id, client_id, legal_capacity, notes, created_at, updated_at) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?5) ON CONFLICT (case_id, client_id) DO UPDATE SET "
+                         "legal_capacity = excluded.legal_capacity, notes = excluded.notes, "
+                         "updated_at = excluded.updated_at"));
+  for (const auto& c : clients) QX_TRY(upsert.execute(case_id, c.client_id, c.legal_capacity, c.notes, now));
+
+  QX_ASSIGN(db::Statement current, conn.prepare("SELECT client_id FROM case_clients WHERE case_id = ?1"));
+  QX_TRY(current.bind_all(case_id));
+  std::vector<std::string> gone;
+  QX_TRY(for_each_row(current, [&](const db::Statement& row) {
+    if (!listed.contains(row.column_text_view(0))) gone.push_back(row.column_text(0));
+  }));
+  if (!gone.empty()) {
+    QX_ASSIGN(db::Statement remove, conn.prepare("DELETE FROM case_clients WHERE case_id = ?1 AND client_id = ?2"));
+    for (const auto& id : gone) QX_TRY(remove.execute(case_id, id));
+  }
+  return {};
+}
+
+Result<CaseOpponent> find_case_opponent(db::Connection& conn, std::string_view opponent_id) {
+  QX_ASSIGN(db::Statement st,
+            conn.prepare("SELECT " + std::string(kOpponentColumns) + " FROM case_opponents WHERE id = ?1"));
+  QX_TRY(st.bind_all(opponent_id));
+  QX_ASSIGN(bool row, st.step());
+  if (!row) return ErrorKind::CaseNotFound;
+  return read_opponent_row(st);
+}
+
+Status insert_case_opponent(db::Connection& conn, const CaseOpponent& o, std::string_view now) {
+  return conn.execute(
+      "INSERT INTO case_opponents (id, case_id, full_name, legal_capacity, lawyer_name, phone, address, notes, "
+      "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)",
+      o.id, o.case_id, o.full_name, o.legal_capacity, o.lawyer_name, o.phone, o.address, o.notes, now);
+}
+
+Result<CaseOpponent> update_case_opponent_row(db::Connection& conn, const CaseOpponent& o, std::string_view now) {
+  QX_TRY(conn.execute(
+      "UPDATE case_opponents SET full_name = ?2, legal_capacity = ?3, lawyer_name = ?4, phone = ?5, address = ?6, "
+      "notes = ?7, updated_at = ?8 WHERE id = ?1",
+      o.id, o.full_name, o.legal_capacity, o.lawyer_name, o.phone, o.address, o.notes, now));
+  if (conn.changes() == 0) return ErrorKind::CaseNotFound;
+  return find_case_opponent(conn, o.id);
+}
+
+Status delete_case_opponent(db::Connection& conn, std::string_view opponent_id) {
+  return conn.execute("DELETE FROM case_opponents WHERE id = ?1", opponent_id);
+}
+
+}  // namespace tavrilo

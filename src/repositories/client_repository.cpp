@@ -1,0 +1,101 @@
+#include "repositories/client_repository.h"
+
+#include "db/text_fold.h"
+#include "repositories/row_reading.h"
+
+namespace tavrilo {
+
+std::optional<std::string> phone_key(const std::optional<std::string>& folded_phone) {
+  if (!folded_phone) return std::nullopt;
+  return db::keep_ascii_digits(*folded_phone);
+}
+
+Result<ClientDetail> find_client(db::Connection& conn, std::string_view id) {
+  QX_ASSIGN(db::Statement st,
+            conn.prepare("SELECT id, internal_number, full_name, national_id, primary_phone, email, address, notes, "
+                         "archived_at, created_at, updated_at FROM clients WHERE id = ?1"));
+  QX_TRY(st.bind_all(id));
+  QX_ASSIGN(bool row, st.step());
+  if (!row) return ErrorKind::ClientNotFound;
+  ClientDetail c;
+  c.id = st.column_text(0);
+  c.internal_number = st.column_text(1);
+  c.full_name = st.column_text(2);
+  c.national_id = st.column_optional_text(3);
+  c.primary_phone = st.column_optional_text(4);
+  c.email = st.column_optional_text(5);
+  c.address = st.column_optional_text(6);
+  c.notes = st.column_optional_text(7);
+  c.archived_at = st.column_optional_text(8);
+  c.created_at = st.column_text(9);
+  c.updated_at = st.column_text(10);
+  return c;
+}
+
+Result<std::vector<ClientDuplicateCandidate>> find_duplicate_candidates(db::Connection& conn,
+                                                                        const std::optional<std::string>& key,
+                                                                        std::string_view full_name) {
+  QX_ASSIGN(db::Statement st,
+            conn.prepare("SELECT id, full_name, primary_phone FROM clients "
+                         "WHERE (normalized_phone IS NOT NULL AND normalized_phone = ?1) "
+                         "OR qx_normalize(full_name) = qx_normalize(?2)"));
+  const std::optional<std::string> probe = key && !key->empty() ? key : std::nullopt;
+  QX_TRY(st.bind_all(probe, full_name));
+  std::vector<ClientDuplicateCandidate> out;
+  QX_TRY(for_each_row(st, [&](const db::Statement& row) {
+    out.push_back({row.column_text(0), row.column_text(1), row.column_optional_text(2)});
+  }));
+  return out;
+}
+
+Result<std::vector<ClientListItem>> select_clients(db::Connection& conn, const std::optional<std::string>& query,
+                                                   bool include_archived) {
+  std::string sql = "SELECT id, internal_number, full_name, primary_phone, archived_at FROM clients WHERE 1";
+  SqlParameters params;
+  if (!include_archived) sql += " AND archived_at IS NULL";
+  if (const auto q = db::normalize_optional_text(query)) {
+    sql += " AND (qx_normalize(internal_number || ' ' || full_name) LIKE " +
+           params.add(db::build_like_pattern(db::normalize_search_text(*q))) + " ESCAPE '\\'";
+    const std::string digits = db::keep_ascii_digits(db::fold_arabic_digits(*q));
+    if (digits.size() >= 3)
+      sql += " OR qx_digits(primary_phone) LIKE " + params.add(db::build_like_pattern(digits)) + " ESCAPE '\\'";
+    sql += ")";
+  }
+  QX_ASSIGN(db::Statement st, conn.prepare(sql));
+  QX_TRY(params.bind(st));
+  std::vector<ClientListItem> out;
+  QX_TRY(for_each_row(st, [&](const db::Statement& row) {
+    out.push_back({row.column_text(0), row.column_text(1), row.column_text(2), row.column_optional_text(3),
+                   row.column_optional_text(4)});
+  }));
+  db::stable_sort_natural(out, [](const ClientListItem& c) -> const std::string& { return c.full_name; });
+  return out;
+}
+
+Status insert_client(db::Connection& conn, const ClientValues& v, std::string_view now) {
+  return conn.execute(
+      "INSERT INTO clients (id, internal_number, full_name, national_id, primary_phone, normalized_phone, email, "
+      "address, notes, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10)",
+      v.id, v.internal_number, v.full_name, v.national_id, v.primary_phone, v.normalized_phone, v.email, v.address,
+      v.notes, now);
+}
+
+Status update_client(db::Connection& conn, const ClientValues& v, std::string_view now) {
+  QX_TRY(conn.execute(
+      "UPDATE clients SET internal_number = ?2, full_name = ?3, national_id = ?4, primary_phone = ?5, "
+      "normalized_phone = ?6, email = ?7, address = ?8, notes = ?9, updated_at = ?10 WHERE id = ?1",
+      v.id, v.internal_number, v.full_name, v.national_id, v.primary_phone, v.normalized_phone, v.email, v.address,
+      v.notes, now));
+  if (conn.changes() == 0) return ErrorKind::ClientNotFound;
+  return {};
+}
+
+Status set_client_archived_row(db::Connection& conn, std::string_view id, bool archive, std::string_view now) {
+  QX_TRY(conn.execute(
+      "UPDATE clients SET archived_at = CASE WHEN ?2 THEN ?3 ELSE NULL END, updated_at = ?3 WHERE id = ?1", id,
+      archive ? 1 : 0, now));
+  if (conn.changes() == 0) return ErrorKind::ClientNotFound;
+  return {};
+}
+
+}  // namespace tavrilo

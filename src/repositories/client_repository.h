@@ -1,0 +1,75 @@
+// The statements on the clients table: read one client, the probable-duplicate
+// probe, the client list with its search, insert, update, archive. Every call
+// runs on the caller's connection (and transaction); a missing row is
+// CLIENT_NOT_FOUND and every other failure comes through map_sqlite_error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "db/connection.h"
+
+namespace tavrilo {
+
+struct ClientListItem {
+  std::string id;
+  std::string internal_number;
+  std::string full_name;
+  std::optional<std::string> primary_phone;
+  std::optional<std::string> archived_at;
+};
+
+struct ClientDuplicateCandidate {
+  std::string id;
+  std::string full_name;
+  std::optional<std::string> primary_phone;
+};
+
+// What the user writes about a client.
+struct ClientFields {
+  std::string internal_number;
+  std::string full_name;
+  std::optional<std::string> national_id;
+  std::optional<std::string> primary_phone;
+  std::optional<std::string> email;
+  std::optional<std::string> address;
+  std::optional<std::string> notes;
+};
+
+struct ClientDetail : ClientFields {
+  std::string id;
+  std::optional<std::string> archived_at;
+  std::string created_at;
+  std::string updated_at;
+};
+
+// What insert_client and update_client write, prepared by the caller.
+struct ClientValues : ClientFields {
+  std::string id;
+  std::optional<std::string> normalized_phone;
+};
+
+// The duplicate probe's phone key: the ASCII digits of the digit-folded phone;
+// absent without a phone (an empty key for a phone without digits).
+std::optional<std::string> phone_key(const std::optional<std::string>& folded_phone);
+
+Result<ClientDetail> find_client(db::Connection& conn, std::string_view id);
+// Every client, archived ones included, with the same phone key (when given and
+// not empty) or the same name after search folding.
+Result<std::vector<ClientDuplicateCandidate>> find_duplicate_candidates(db::Connection& conn,
+                                                                        const std::optional<std::string>& key,
+                                                                        std::string_view full_name);
+// The client list, sorted by natural order of the full name only.
+Result<std::vector<ClientListItem>> select_clients(db::Connection& conn, const std::optional<std::string>& query,
+                                                   bool include_archived);
+// CLIENT_NUMBER_TAKEN on a used internal number.
+Status insert_client(db::Connection& conn, const ClientValues& values, std::string_view now);
+// CLIENT_NOT_FOUND when no row changed; CLIENT_NUMBER_TAKEN.
+Status update_client(db::Connection& conn, const ClientValues& values, std::string_view now);
+// archived_at becomes now (archive) or null (restore); CLIENT_NOT_FOUND.
+Status set_client_archived_row(db::Connection& conn, std::string_view id, bool archive, std::string_view now);
+
+}  // namespace tavrilo

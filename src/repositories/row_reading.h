@@ -1,0 +1,53 @@
+// Small helpers the record repositories share: the parameters of a statement
+// assembled from fixed pieces, and reading a json_group_array column back.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "base/result.h"
+#include "db/connection.h"
+
+namespace tavrilo {
+
+// Parameters of a statement assembled from fixed pieces: each value gets the
+// next number, and only its placeholder ever enters the SQL text.
+class SqlParameters {
+ public:
+  // "?N" for the value; the same placeholder may be used several times.
+  std::string add(std::string value) {
+    values_.push_back(std::move(value));
+    return "?" + std::to_string(values_.size());
+  }
+  Status bind(db::Statement& st) const {
+    for (std::size_t i = 0; i < values_.size(); ++i) QX_TRY(st.bind_text(static_cast<int>(i + 1), values_[i]));
+    return {};
+  }
+
+ private:
+  std::vector<std::string> values_;
+};
+
+// Steps through every row, calling on_row(statement) for each; on_row returns
+// nothing, or a Status that ends the loop when it fails.
+template <class F>
+Status for_each_row(db::Statement& st, F on_row) {
+  for (;;) {
+    QX_ASSIGN(bool row, st.step());
+    if (!row) return {};
+    if constexpr (std::is_void_v<decltype(on_row(st))>) {
+      on_row(st);
+    } else {
+      QX_TRY(on_row(st));
+    }
+  }
+}
+
+// The texts of a JSON array of texts made by json_group_array (nulls skipped).
+// Names are aggregated this way, never joined with a separator, because a
+// company name may hold any separator ("شركة النيل، فرع الجيزة").
+Result<std::vector<std::string>> read_text_array(std::string_view json);
+
+}  // namespace tavrilo

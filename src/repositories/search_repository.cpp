@@ -1,0 +1,40 @@
+#include "repositories/search_repository.h"
+
+#include "repositories/row_reading.h"
+
+namespace tavrilo {
+
+Result<std::vector<SearchHit>> query_search_index(db::Connection& conn, std::string_view pattern,
+                                                  const std::optional<std::string>& digits_pattern) {
+  QX_ASSIGN(db::Statement st,
+            conn.prepare(digits_pattern
+                             ? "SELECT entity_type, entity_id, title, subtitle FROM search_index "
+                               "WHERE normalized_text LIKE ?1 ESCAPE '\\' OR normalized_text LIKE ?2 ESCAPE '\\' "
+                               "ORDER BY entity_type, title"
+                             : "SELECT entity_type, entity_id, title, subtitle FROM search_index "
+                               "WHERE normalized_text LIKE ?1 ESCAPE '\\' ORDER BY entity_type, title"));
+  QX_TRY(st.bind_text(1, pattern));
+  if (digits_pattern) QX_TRY(st.bind_text(2, *digits_pattern));
+  std::vector<SearchHit> hits;
+  QX_TRY(for_each_row(st, [&](const db::Statement& row) {
+    hits.push_back({row.column_text(0), row.column_text(1), row.column_text(2), row.column_optional_text(3)});
+  }));
+  return hits;
+}
+
+Result<SearchEntryWriter> SearchEntryWriter::prepare(db::Connection& conn, std::string now) {
+  QX_ASSIGN(db::Statement st,
+            conn.prepare("INSERT INTO search_index (entity_type, entity_id, title, subtitle, normalized_text, "
+                         "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (entity_type, entity_id) DO UPDATE "
+                         "SET title = excluded.title, subtitle = excluded.subtitle, "
+                         "normalized_text = excluded.normalized_text, updated_at = excluded.updated_at"));
+  return SearchEntryWriter(std::move(st), std::move(now));
+}
+
+Status SearchEntryWriter::write(const SearchEntry& e) {
+  return st_.execute(e.entity_type, e.entity_id, e.title, e.subtitle, e.normalized_text, now_);
+}
+
+Status clear_search_index(db::Connection& conn) { return conn.execute("DELETE FROM search_index"); }
+
+}  // namespace tavrilo

@@ -1,0 +1,98 @@
+#include "services/client_service.h"
+
+#include "db/database.h"
+#include "db/text_fold.h"
+#include "services/search_service.h"
+#include "services/session_database.h"
+#include "base/secret.h"
+
+namespace tavrilo {
+namespace {
+
+std::optional<std::string> folded(const std::optional<std::string>& v) {
+  if (!v) return std::nullopt;
+  return db::fold_arabic_digits(*v);
+}
+
+// Folds the digits of the number, the national id and the phone, trims the
+// number and the name (both must remain), and keeps the other texts as sent.
+Result<ClientValues> prepare_values(std::string id, const ClientFields& in) {
+  auto number = db::normalize_optional_text(db::fold_arabic_digits(in.internal_number));
+  auto name = db::normalize_optional_text(in.full_name);
+  if (!number || !name) return ErrorKind::Validation;
+  ClientValues v;
+  static_cast<ClientFields&>(v) = in;
+  v.id = std::move(id);
+  v.internal_number = std::move(*number);
+  v.full_name = std::move(*name);
+  v.national_id = folded(in.national_id);
+  v.primary_phone = folded(in.primary_phone);
+  v.normalized_phone = phone_key(v.primary_phone);
+  return v;
+}
+
+}  // namespace
+
+ojson duplicates_to_json(const std::vector<ClientDuplicateCandidate>& candidates) {
+  ojson out = ojson::array();
+  for (const auto& c : candidates) {
+    ojson o = ojson::object();
+    o["id"] = c.id;
+    o["fullName"] = c.full_name;
+    o["primaryPhone"] = c.primary_phone ? ojson(*c.primary_phone) : ojson(nullptr);
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+Result<ClientDetail> client_create(const App& app, const ClientCreateInput& in) {
+  QX_ASSIGN(ClientValues values, prepare_values(new_uuid_v4(), in));
+  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  if (!in.confirm_duplicate) {
+    QX_ASSIGN(auto candidates, find_duplicate_candidates(conn, values.normalized_phone, in.full_name));
+    if (!candidates.empty()) return AppError::probable_duplicate(duplicates_to_json(candidates));
+  }
+  const std::string now = db::format_timestamp_now();
+  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+  QX_TRY(insert_client(conn, values, now));
+  QX_ASSIGN(ClientDetail detail, find_client(conn, values.id));
+  QX_TRY(index_client(conn, detail, now));
+  QX_TRY(tx.commit());
+  return detail;
+}
+
+Result<ClientDetail> client_update(const App& app, const ClientUpdateInput& in) {
+  QX_ASSIGN(ClientValues values, prepare_values(in.id, in));
+  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  const std::string now = db::format_timestamp_now();
+  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+  QX_TRY(update_client(conn, values, now));
+  QX_ASSIGN(ClientDetail detail, find_client(conn, values.id));
+  // A new name must reach every case and power of attorney that lists the client.
+  QX_TRY(reindex_client_and_dependents(conn, detail, now));
+  QX_TRY(tx.commit());
+  return detail;
+}
+
+Result<ClientDetail> client_get(const App& app, const std::string& id) {
+  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  return find_client(conn, id);
+}
+
+Result<std::vector<ClientListItem>> client_list(const App& app, const ClientListInput& input) {
+  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  return select_clients(conn, input.query, input.include_archived);
+}
+
+Result<ClientDetail> set_client_archived(const App& app, const std::string& id, bool archive) {
+  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  const std::string now = db::format_timestamp_now();
+  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+  QX_TRY(set_client_archived_row(conn, id, archive, now));
+  QX_ASSIGN(ClientDetail detail, find_client(conn, id));
+  QX_TRY(index_client(conn, detail, now));
+  QX_TRY(tx.commit());
+  return detail;
+}
+
+}  // namespace tavrilo

@@ -1,0 +1,118 @@
+// The search index and the global search through the dispatcher.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "db/database.h"
+#include "services/search_service.h"
+#include "support/records_fixture.h"
+#include "support/vault_fixture.h"
+
+namespace tavrilo {
+namespace {
+
+using testing::error_code;
+using testing::Harness;
+using testing::init_vault;
+using testing::make_case;
+using testing::make_client;
+using testing::search_ids;
+using V = std::vector<std::string>;
+
+constexpr const char* kPoaId = "b0000000-0000-4000-8000-000000000001";
+
+db::Connection open_vault(Harness& h) {
+  auto conn = db::open_vault_database(h.data_dir() / "tavrilo.sqlite", testing::data_key_of(h.data_dir()));
+  EXPECT_TRUE(conn.ok());
+  return std::move(conn).value();
+}
+
+// Every entry without its time: kind/id -> [title, subtitle, text].
+std::map<std::string, V> entries(Harness& h) {
+  db::Connection conn = open_vault(h);
+  auto st = conn.prepare("SELECT entity_type, entity_id, title, coalesce(subtitle, '<null>'), normalized_text "
+                         "FROM search_index");
+  EXPECT_TRUE(st.ok());
+  std::map<std::string, V> out;
+  while (st->step().value())
+    out[st->column_text(0) + "/" + st->column_text(1)] = {st->column_text(2), st->column_text(3), st->column_text(4)};
+  return out;
+}
+
+// The exact text of each kind's entry, and the rebuild at unlock writes the
+// very entries the single writers wrote.
+TEST(SearchIndex, GoldenEntriesAndTheRebuildAgreesWithTheWriters) {
+  Harness h;
+  init_vault(h);
+  const std::string ahmad =
+      make_client(h, "C-٧", "  أحمد   محمّد ", {{"primaryPhone", " ٠١٠ 12-34"}, {"email", "x@y"}});
+  const std::string badr = make_client(h, "C-8", "Badr");
+  const std::string bare = make_client(h, "C-9", "No Phone");
+  const std::string kase = make_case(h, " ق-٥ ", {ahmad, badr},
+                                     {{"officialNumber", "١٢٣"}, {"officialYear", 2024}, {"courtName", "محكمة الجيزة"},
+                                      {"circuitName", "not indexed"}});
+  const std::string lonely = make_case(h, "K-2", {bare});
+  ASSERT_TRUE(h.call("case_set_clients", {{"input", {{"caseId", lonely}, {"clients", {{{"clientId", badr}}}}}}}).ok);
+  testing::run_sql(h, std::string("INSERT INTO powers_of_attorney (id, internal_sequence, official_number, "
+                                  "notary_office, created_at, updated_at) VALUES ('") +
+                          kPoaId + "', 'ت-1', '55/ب', 'مكتب شبرا', 'n', 'n');"
+                                   "INSERT INTO power_of_attorney_clients VALUES ('" + kPoaId + "', '" + ahmad +
+                          "', 'n'), ('" + kPoaId + "', '" + badr + "', 'n');");
+  {
+    db::Connection conn = open_vault(h);
+    PowerOfAttorneySearchSource poa{kPoaId, "ت-1", "55/ب", "مكتب شبرا", {"Badr", "أحمد   محمّد"}};
+    ASSERT_TRUE(index_power_of_attorney(conn, poa, db::format_timestamp_now()).ok());
+  }
+  const auto written = entries(h);
+  ASSERT_EQ(written.size(), 6u);
+  EXPECT_EQ(written.at("CLIENT/" + ahmad), (V{"أحمد   محمّد", " 010 12-34", "c-7 احمد محمد 010 12-34 0101234"}));
+  EXPECT_EQ(written.at("CLIENT/" + bare), (V{"No Phone", "<null>", "c-9 no phone"}));
+  EXPECT_EQ(written.at("CASE/" + kase), (V{"ق-5", "123", "ق-5 123 2024 محكمه الجيزه badr احمد محمد"}));
+  EXPECT_EQ(written.at("CASE/" + lonely), (V{"K-2", "<null>", "k-2 badr"}));
+  EXPECT_EQ(written.at(std::string("POWER_OF_ATTORNEY/") + kPoaId), (V{"ت-1", "55/ب", "ت-1 55/ب مكتب شبرا badr احمد محمد"}));
+
+  ASSERT_TRUE(h.call("app_lock").ok);
+  testing::run_sql(h, "DELETE FROM search_index");
+  ASSERT_TRUE(h.call("app_unlock", {{"password", testing::kPassword}}).ok);
+  EXPECT_EQ(entries(h), written);
+  Reply rebuilt = h.call("search_rebuild_index", {{"ignored", 1}});
+  ASSERT_TRUE(rebuilt.ok);
+  EXPECT_EQ(rebuilt.value, ojson::parse(R"({"indexedCount":6})"));
+  EXPECT_EQ(entries(h), written);
+}
+
+TEST(SearchIndex, ARebuildOfAnEmptyVaultWritesNothing) {
+  Harness h;
+  init_vault(h);
+  EXPECT_EQ(h.call("search_rebuild_index").value, ojson::parse(R"({"indexedCount":0})"));
+  EXPECT_EQ(h.call("search_global", {{"query", ""}}).value, ojson::array());
+}
+
+TEST(SearchGlobal, HitsAreOrderedByKindThenTitleAndMatchLiterally) {
+  Harness h;
+  init_vault(h);
+  const std::string c9 = make_client(h, "N-1", "9 Nine", {{"primaryPhone", "+20 (0) 100 555"}});
+  const std::string c10 = make_client(h, "N-2", "10 Ten%");
+  const std::string k = make_case(h, "2024-x", {c9}, {{"officialNumber", "55"}, {"officialYear", 2024}});
+  Reply all = h.call("search_global", {{"query", "  "}});
+  ASSERT_TRUE(all.ok);
+  ASSERT_EQ(all.value.size(), 3u);
+  EXPECT_EQ(all.value[0], ojson::parse(R"({"entityType":"CASE","entityId":")" + k +
+                                       R"(","title":"2024-x","subtitle":"55"})"));
+  // Plain text order of titles: "10 ..." before "9 ...".
+  EXPECT_EQ(all.value[1]["entityId"], c10);
+  EXPECT_EQ(all.value[2]["entityId"], c9);
+  EXPECT_EQ(all.value[2]["subtitle"], "+20 (0) 100 555");
+
+  EXPECT_EQ(search_ids(h, "ten%"), V{c10});
+  EXPECT_EQ(search_ids(h, "e%"), V{});
+  EXPECT_EQ(search_ids(h, "_"), V{});
+  EXPECT_EQ(search_ids(h, "2 0"), V{});             // two digits: the text only
+  EXPECT_EQ(search_ids(h, "20 0"), (V{c9}));         // three: also the phone's digits
+  EXPECT_EQ(search_ids(h, "١٠٠٥٥٥"), (V{c9}));
+  EXPECT_EQ(search_ids(h, "nine 2024"), (V{k}));     // no text holds both; the year alone matches
+  EXPECT_EQ(search_ids(h, "nothing at all"), V{});
+}
+
+}  // namespace
+}  // namespace tavrilo
