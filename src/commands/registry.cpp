@@ -3,6 +3,9 @@
 #include "commands/app/app_commands.h"
 #include "commands/app/settings_commands.h"
 #include "commands/app/vault_commands.h"
+#include "commands/dashboard/dashboard_commands.h"
+#include "commands/hearings/hearing_commands.h"
+#include "commands/tasks/task_commands.h"
 
 namespace tavrilo {
 
@@ -29,6 +32,21 @@ void register_all_commands(std::unordered_map<std::string_view, Handler>& table)
   bind("settings_update", commands::settings_update);
   bind("settings_set_usage_counters", commands::settings_set_usage_counters);
   bind("settings_open_developer_contact", commands::settings_open_developer_contact);
+
+  // Hearings, tasks and dashboard.
+  bind("hearing_create", commands::hearing_save);
+  bind("hearing_update", commands::hearing_save);
+  bind("hearing_get", commands::hearing_get);
+  bind("hearing_list", commands::hearing_list);
+  bind("hearing_record_decision", commands::hearing_record_decision);
+  bind("hearing_delete", commands::hearing_delete);
+  bind("task_create", commands::task_save);
+  bind("task_update", commands::task_save);
+  bind("task_list", commands::task_list);
+  bind("task_complete", commands::task_complete);
+  bind("task_reopen", commands::task_reopen);
+  bind("task_delete", commands::task_delete);
+  bind("dashboard_get_summary", commands::dashboard_get_summary);
 }
 
 }  // namespace tavrilo

@@ -1,0 +1,19 @@
+// The hearing records as the page exchanges them: the readers of the three input
+// records (object or array form) and the JSON form of a stored hearing.
+#pragma once
+
+#include "app/args.h"
+#include "app/call.h"
+#include "repositories/hearing_repository.h"
+
+namespace tavrilo::commands {
+
+const RecordSpec<HearingInput>& hearing_input_layout();
+const RecordSpec<HearingListInput>& hearing_list_input_layout();
+const RecordSpec<HearingDecisionInput>& hearing_decision_input_layout();
+
+ojson to_json(const HearingRecord& hearing);
+ojson to_json(const std::vector<HearingRecord>& hearings);
+ojson to_json(const HearingDecisionResult& result);
+
+}  // namespace tavrilo::commands

@@ -1,0 +1,17 @@
+// The task records as the page exchanges them: the readers of the two input
+// records (object or array form) and the JSON form of a stored task.
+#pragma once
+
+#include "app/args.h"
+#include "app/call.h"
+#include "repositories/task_repository.h"
+
+namespace tavrilo::commands {
+
+const RecordSpec<TaskInput>& task_input_layout();
+const RecordSpec<TaskListInput>& task_list_input_layout();
+
+ojson to_json(const TaskRecord& task);
+ojson to_json(const std::vector<TaskRecord>& tasks);
+
+}  // namespace tavrilo::commands
