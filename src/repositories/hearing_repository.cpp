@@ -34,19 +34,14 @@ Result<HearingRecord> read_hearing_row(const db::Statement& st) {
   return r;
 }
 
-Status one_row_changed(db::Connection& conn) {
-  if (conn.changes() == 0) return ErrorKind::HearingNotFound;
-  return {};
-}
+Status one_row_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::HearingNotFound); }
 
 }  // namespace
 
 Result<HearingRecord> find_hearing(db::Connection& conn, std::string_view id) {
   QX_ASSIGN(db::Statement st, conn.prepare(std::string(kSelect) + " WHERE id=?1"));
   QX_TRY(st.bind_text(1, id));
-  QX_ASSIGN(bool row, st.step());
-  if (!row) return ErrorKind::HearingNotFound;
-  return read_hearing_row(st);
+  return rows::first(st, read_hearing_row, ErrorKind::HearingNotFound);
 }
 
 std::string select_hearings_sql(const HearingListInput& filters) {
@@ -75,14 +70,7 @@ Result<std::vector<HearingRecord>> select_hearings(db::Connection& conn, const H
   for (int i = 0; i < 4; ++i) {
     if (*values[i]) QX_TRY(st.bind_text(i + 1, **values[i]));
   }
-  std::vector<HearingRecord> list;
-  for (;;) {
-    QX_ASSIGN(bool row, st.step());
-    if (!row) break;
-    QX_ASSIGN(HearingRecord r, read_hearing_row(st));
-    list.push_back(std::move(r));
-  }
-  return list;
+  return rows::all<HearingRecord>(st, read_hearing_row);
 }
 
 Status insert_hearing(db::Connection& conn, const HearingRecord& r) {

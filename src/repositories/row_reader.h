@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/result.h"
 #include "db/connection.h"
@@ -16,5 +17,31 @@ namespace tavrilo::rows {
 Result<std::string> text(const db::Statement& st, int column);
 Result<std::optional<std::string>> optional_text(const db::Statement& st, int column);
 Result<std::int64_t> integer(const db::Statement& st, int column);
+
+// The first row of a statement read by `read`; `none` when there is no row.
+template <class Read>
+auto first(db::Statement& st, Read read, ErrorKind none) -> decltype(read(st)) {
+  QX_ASSIGN(bool row, st.step());
+  if (!row) return none;
+  return read(st);
+}
+
+// Every row read by `read`, in order; the first failure ends the list.
+template <class T, class Read>
+Result<std::vector<T>> all(db::Statement& st, Read read) {
+  std::vector<T> list;
+  for (;;) {
+    QX_ASSIGN(bool row, st.step());
+    if (!row) return list;
+    QX_ASSIGN(T item, read(st));
+    list.push_back(std::move(item));
+  }
+}
+
+// A write by id changed its row; `none` when it found no row to change.
+inline Status changed_one(db::Connection& conn, ErrorKind none) {
+  if (conn.changes() == 0) return none;
+  return {};
+}
 
 }  // namespace tavrilo::rows

@@ -31,10 +31,7 @@ Result<TaskRecord> read_task_row(const db::Statement& st) {
   return r;
 }
 
-Status one_row_changed(db::Connection& conn) {
-  if (conn.changes() == 0) return ErrorKind::TaskNotFound;
-  return {};
-}
+Status one_row_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::TaskNotFound); }
 
 // The condition of each view; nullptr for an unknown view. The date views use
 // ?1, the reference date.
@@ -52,9 +49,7 @@ const char* view_condition(const std::optional<std::string>& view) {
 Result<TaskRecord> find_task(db::Connection& conn, std::string_view id) {
   QX_ASSIGN(db::Statement st, conn.prepare(std::string(kSelect) + " WHERE id = ?1"));
   QX_TRY(st.bind_text(1, id));
-  QX_ASSIGN(bool row, st.step());
-  if (!row) return ErrorKind::TaskNotFound;
-  return read_task_row(st);
+  return rows::first(st, read_task_row, ErrorKind::TaskNotFound);
 }
 
 Result<std::string> select_tasks_sql(const std::optional<std::string>& view, bool by_case, bool by_client) {
@@ -84,14 +79,7 @@ Result<std::vector<TaskRecord>> select_tasks(db::Connection& conn, const std::op
   if (sql.find("?1") != std::string::npos) QX_TRY(st.bind_text(1, reference_date));
   if (case_id) QX_TRY(st.bind_text(2, *case_id));
   if (client_id) QX_TRY(st.bind_text(3, *client_id));
-  std::vector<TaskRecord> list;
-  for (;;) {
-    QX_ASSIGN(bool row, st.step());
-    if (!row) break;
-    QX_ASSIGN(TaskRecord r, read_task_row(st));
-    list.push_back(std::move(r));
-  }
-  return list;
+  return rows::all<TaskRecord>(st, read_task_row);
 }
 
 Status insert_task(db::Connection& conn, const TaskRecord& r) {

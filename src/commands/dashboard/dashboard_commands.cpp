@@ -1,6 +1,7 @@
 #include "commands/dashboard/dashboard_commands.h"
 
 #include "commands/hearings/hearing_records.h"
+#include "commands/json_fields.h"
 #include "commands/support.h"
 #include "commands/tasks/task_records.h"
 #include "commands/vault_connection.h"
@@ -17,12 +18,12 @@ Reply dashboard_get_summary(const App& app, Call& call) {
     // nothing can change between them, and a locked vault is still the first answer.
     return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(DashboardSummary s, read_dashboard_summary(conn, *today));
-      ojson o = ojson::object();
-      o["todayHearings"] = to_json(s.today_hearings);
-      o["todayTasks"] = to_json(s.today_tasks);
-      o["overdueTasks"] = to_json(s.overdue_tasks);
-      o["upcomingHearings"] = to_json(s.upcoming_hearings);
-      return o;
+      return JsonRecord(4)
+          .add("todayHearings", to_json(std::move(s.today_hearings)))
+          .add("todayTasks", to_json(std::move(s.today_tasks)))
+          .add("overdueTasks", to_json(std::move(s.overdue_tasks)))
+          .add("upcomingHearings", to_json(std::move(s.upcoming_hearings)))
+          .take();
     }));
   });
 }

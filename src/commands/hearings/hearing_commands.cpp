@@ -15,7 +15,7 @@ Reply hearing_save(const App& app, Call& call) {
     if (!validate_hearing_input(*input)) return error_reply(ErrorKind::Validation);
     return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(HearingRecord saved, save_hearing(conn, *input));
-      return to_json(saved);
+      return to_json(std::move(saved));
     }));
   });
 }
@@ -27,7 +27,7 @@ Reply hearing_get(const App& app, Call& call) {
   return gated(app, [&] {
     return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(HearingRecord hearing, find_hearing(conn, *id));
-      return to_json(hearing);
+      return to_json(std::move(hearing));
     }));
   });
 }
@@ -39,7 +39,7 @@ Reply hearing_list(const App& app, Call& call) {
   return gated(app, [&] {
     return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(std::vector<HearingRecord> list, select_hearings(conn, *input));
-      return to_json(list);
+      return to_json(std::move(list));
     }));
   });
 }
@@ -64,7 +64,7 @@ Reply hearing_record_decision(const App& app, Call& call) {
     if (!validate_hearing_decision_input(*input)) return error_reply(ErrorKind::Validation);
     return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(HearingDecisionResult result, record_hearing_decision(conn, *input));
-      return to_json(result);
+      return to_json(std::move(result));
     }));
   });
 }

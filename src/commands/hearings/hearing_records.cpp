@@ -46,35 +46,35 @@ const RecordSpec<HearingDecisionInput>& hearing_decision_input_layout() {
   return layout;
 }
 
-ojson to_json(const HearingRecord& h) {
-  ojson o = ojson::object();
-  o["id"] = h.id;
-  o["caseId"] = h.case_id;
-  o["previousHearingId"] = optional_json(h.previous_hearing_id);
-  o["hearingDate"] = h.hearing_date;
-  o["hearingTime"] = optional_json(h.hearing_time);
-  o["hearingType"] = optional_json(h.hearing_type);
-  o["location"] = optional_json(h.location);
-  o["circuitName"] = optional_json(h.circuit_name);
-  o["requiredDocuments"] = optional_json(h.required_documents);
-  o["notes"] = optional_json(h.notes);
-  o["decisionText"] = optional_json(h.decision_text);
-  o["status"] = h.status;
-  o["completedAt"] = optional_json(h.completed_at);
-  o["createdAt"] = h.created_at;
-  o["updatedAt"] = h.updated_at;
-  return o;
+ojson to_json(HearingRecord h) {
+  return JsonRecord(15)
+      .add("id", std::move(h.id))
+      .add("caseId", std::move(h.case_id))
+      .add("previousHearingId", optional_json(std::move(h.previous_hearing_id)))
+      .add("hearingDate", std::move(h.hearing_date))
+      .add("hearingTime", optional_json(std::move(h.hearing_time)))
+      .add("hearingType", optional_json(std::move(h.hearing_type)))
+      .add("location", optional_json(std::move(h.location)))
+      .add("circuitName", optional_json(std::move(h.circuit_name)))
+      .add("requiredDocuments", optional_json(std::move(h.required_documents)))
+      .add("notes", optional_json(std::move(h.notes)))
+      .add("decisionText", optional_json(std::move(h.decision_text)))
+      .add("status", std::move(h.status))
+      .add("completedAt", optional_json(std::move(h.completed_at)))
+      .add("createdAt", std::move(h.created_at))
+      .add("updatedAt", std::move(h.updated_at))
+      .take();
 }
 
-ojson to_json(const std::vector<HearingRecord>& hearings) {
-  return json_array_of(hearings, [](const HearingRecord& h) { return to_json(h); });
+ojson to_json(std::vector<HearingRecord> hearings) {
+  return json_array_of(std::move(hearings), [](HearingRecord&& h) { return to_json(std::move(h)); });
 }
 
-ojson to_json(const HearingDecisionResult& result) {
-  ojson o = ojson::object();
-  o["hearing"] = to_json(result.hearing);
-  o["nextHearing"] = result.next_hearing ? to_json(*result.next_hearing) : ojson(nullptr);
-  return o;
+ojson to_json(HearingDecisionResult result) {
+  return JsonRecord(2)
+      .add("hearing", to_json(std::move(result.hearing)))
+      .add("nextHearing", result.next_hearing ? to_json(std::move(*result.next_hearing)) : ojson(nullptr))
+      .take();
 }
 
 }  // namespace tavrilo::commands

@@ -12,8 +12,8 @@ const RecordSpec<HearingInput>& hearing_input_layout();
 const RecordSpec<HearingListInput>& hearing_list_input_layout();
 const RecordSpec<HearingDecisionInput>& hearing_decision_input_layout();
 
-ojson to_json(const HearingRecord& hearing);
-ojson to_json(const std::vector<HearingRecord>& hearings);
-ojson to_json(const HearingDecisionResult& result);
+ojson to_json(HearingRecord hearing);
+ojson to_json(std::vector<HearingRecord> hearings);
+ojson to_json(HearingDecisionResult result);
 
 }  // namespace tavrilo::commands

@@ -15,7 +15,7 @@ Reply set_completed(const App& app, Call& call, bool completed) {
   return gated(app, [&] {
     return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(TaskRecord task, set_task_completed(conn, *id, completed));
-      return to_json(task);
+      return to_json(std::move(task));
     }));
   });
 }
@@ -31,7 +31,7 @@ Reply task_save(const App& app, Call& call) {
     if (Status checked = check_task_input(*input); !checked.ok()) return error_reply(checked.error());
     return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(TaskRecord saved, save_task(conn, *input));
-      return to_json(saved);
+      return to_json(std::move(saved));
     }));
   });
 }
@@ -44,7 +44,7 @@ Reply task_list(const App& app, Call& call) {
     if (!db::is_iso_date(input->reference_date)) return error_reply(ErrorKind::Validation);
     return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(std::vector<TaskRecord> list, list_tasks(conn, *input));
-      return to_json(list);
+      return to_json(std::move(list));
     }));
   });
 }

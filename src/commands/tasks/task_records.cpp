@@ -31,24 +31,24 @@ const RecordSpec<TaskListInput>& task_list_input_layout() {
   return layout;
 }
 
-ojson to_json(const TaskRecord& t) {
-  ojson o = ojson::object();
-  o["id"] = t.id;
-  o["clientId"] = optional_json(t.client_id);
-  o["caseId"] = optional_json(t.case_id);
-  o["title"] = t.title;
-  o["details"] = optional_json(t.details);
-  o["notes"] = optional_json(t.notes);
-  o["dueDate"] = t.due_date;
-  o["completed"] = t.completed;
-  o["completedAt"] = optional_json(t.completed_at);
-  o["createdAt"] = t.created_at;
-  o["updatedAt"] = t.updated_at;
-  return o;
+ojson to_json(TaskRecord t) {
+  return JsonRecord(11)
+      .add("id", std::move(t.id))
+      .add("clientId", optional_json(std::move(t.client_id)))
+      .add("caseId", optional_json(std::move(t.case_id)))
+      .add("title", std::move(t.title))
+      .add("details", optional_json(std::move(t.details)))
+      .add("notes", optional_json(std::move(t.notes)))
+      .add("dueDate", std::move(t.due_date))
+      .add("completed", t.completed)
+      .add("completedAt", optional_json(std::move(t.completed_at)))
+      .add("createdAt", std::move(t.created_at))
+      .add("updatedAt", std::move(t.updated_at))
+      .take();
 }
 
-ojson to_json(const std::vector<TaskRecord>& tasks) {
-  return json_array_of(tasks, [](const TaskRecord& t) { return to_json(t); });
+ojson to_json(std::vector<TaskRecord> tasks) {
+  return json_array_of(std::move(tasks), [](TaskRecord&& t) { return to_json(std::move(t)); });
 }
 
 }  // namespace tavrilo::commands

@@ -11,7 +11,7 @@ namespace tavrilo::commands {
 const RecordSpec<TaskInput>& task_input_layout();
 const RecordSpec<TaskListInput>& task_list_input_layout();
 
-ojson to_json(const TaskRecord& task);
-ojson to_json(const std::vector<TaskRecord>& tasks);
+ojson to_json(TaskRecord task);
+ojson to_json(std::vector<TaskRecord> tasks);
 
 }  // namespace tavrilo::commands

@@ -9,16 +9,11 @@
 namespace tavrilo {
 namespace {
 
+using testing::field_of;
 using testing::Harness;
 using testing::outcome;
 using testing::RecordRows;
 using testing::rejection_text;
-
-std::vector<std::string> field_of(const ojson& list, const char* key) {
-  std::vector<std::string> out;
-  for (const auto& item : list) out.push_back(item[key].get<std::string>());
-  return out;
-}
 
 Reply summary(Harness& h, const ojson& today) { return h.call("dashboard_get_summary", {{"today", today}}); }
 

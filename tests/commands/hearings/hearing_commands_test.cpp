@@ -12,23 +12,13 @@ using testing::outcome;
 using testing::RecordRows;
 using testing::rejection_text;
 
-ojson hearing(const std::string& case_id, const std::string& date, ojson extra = ojson::object()) {
-  ojson in = {{"caseId", case_id}, {"hearingDate", date}};
-  for (auto it = extra.begin(); it != extra.end(); ++it) in[it.key()] = it.value();
-  return in;
+ojson hearing(const std::string& case_id, const std::string& date, const ojson& extra = ojson::object()) {
+  return testing::with_fields({{"caseId", case_id}, {"hearingDate", date}}, extra);
 }
 
-ojson create(Harness& h, const ojson& input) {
-  Reply r = h.call("hearing_create", {{"input", input}});
-  EXPECT_TRUE(r.ok) << r.value.dump();
-  return r.value;
-}
+ojson create(Harness& h, const ojson& input) { return testing::result_of(h, "hearing_create", input); }
 
-std::vector<std::string> ids_of(const ojson& list) {
-  std::vector<std::string> ids;
-  for (const auto& item : list) ids.push_back(item["id"].get<std::string>());
-  return ids;
-}
+std::vector<std::string> ids_of(const ojson& list) { return testing::field_of(list, "id"); }
 
 TEST(HearingSave, CreatesTrimsAndTheIdAloneDecidesBetweenInsertAndUpdate) {
   Harness h;

@@ -77,6 +77,26 @@ class RecordRows {
 // The ErrorBody code, or "ok" for a success: one column of a table of cases.
 inline std::string outcome(const Reply& r) { return r.ok ? std::string("ok") : error_code(r); }
 
+// `base` with the keys of `extra` added or replaced: an input and its variations.
+inline ojson with_fields(ojson base, const ojson& extra) {
+  for (auto it = extra.begin(); it != extra.end(); ++it) base[it.key()] = it.value();
+  return base;
+}
+
+// The result of a call that must succeed, such as a create.
+inline ojson result_of(Harness& h, const std::string& cmd, const ojson& input) {
+  Reply r = h.call(cmd, {{"input", input}});
+  EXPECT_TRUE(r.ok) << cmd << " " << input.dump() << ": " << r.value.dump();
+  return r.value;
+}
+
+// One text field of every record of a list, in order.
+inline std::vector<std::string> field_of(const ojson& list, const char* key) {
+  std::vector<std::string> out;
+  for (const auto& item : list) out.push_back(item[key].get<std::string>());
+  return out;
+}
+
 inline std::string rejection_text(const Reply& r) {
   return !r.ok && r.value.is_string() ? r.value.get<std::string>() : std::string();
 }

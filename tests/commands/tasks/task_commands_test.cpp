@@ -14,23 +14,15 @@ using testing::outcome;
 using testing::RecordRows;
 using testing::rejection_text;
 
-ojson task(const std::string& title, const std::string& due, ojson extra = ojson::object()) {
-  ojson in = {{"title", title}, {"dueDate", due}};
-  for (auto it = extra.begin(); it != extra.end(); ++it) in[it.key()] = it.value();
-  return in;
+ojson task(const std::string& title, const std::string& due, const ojson& extra = ojson::object()) {
+  return testing::with_fields({{"title", title}, {"dueDate", due}}, extra);
 }
 
-ojson create(Harness& h, const ojson& input) {
-  Reply r = h.call("task_create", {{"input", input}});
-  EXPECT_TRUE(r.ok) << r.value.dump();
-  return r.value;
-}
+ojson create(Harness& h, const ojson& input) { return testing::result_of(h, "task_create", input); }
 
 std::vector<std::string> titles_of(const Reply& r) {
-  std::vector<std::string> titles;
   if (!r.ok) return {"<" + testing::error_code(r) + rejection_text(r) + ">"};
-  for (const auto& item : r.value) titles.push_back(item["title"].get<std::string>());
-  return titles;
+  return testing::field_of(r.value, "title");
 }
 
 Reply list(Harness& h, ojson input) { return h.call("task_list", {{"input", std::move(input)}}); }
