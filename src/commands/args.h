@@ -127,6 +127,16 @@ template <class R>
 FieldLayout<R> text_list(std::string_view key, std::vector<std::string> R::*m) {
   return make(key, m, decode::text_list);
 }
+// Writes an optional value the page can receive; a field of a type that only
+// ever comes in (a nested input record) has no writer.
+template <class R, class T>
+std::function<ojson(const R&)> optional_writer(std::optional<T> R::*m) {
+  if constexpr (requires(const T& v) { encode::value(v); }) {
+    return [m](const R& r) { return encode::value(r.*m); };
+  } else {
+    return {};
+  }
+}
 // An optional field of any decodable type: null or missing gives nullopt.
 template <class R, class T, class D>
 FieldLayout<R> optional(std::string_view key, std::optional<T> R::*m, D decoder) {
@@ -141,7 +151,7 @@ FieldLayout<R> optional(std::string_view key, std::optional<T> R::*m, D decoder)
                         r.*m = std::move(std::get<0>(d));
                         return std::nullopt;
                       },
-                      [m](const R& r) { return encode::value(r.*m); },
+                      optional_writer(m),
                       true,
                       {}};
 }
@@ -157,7 +167,7 @@ FieldLayout<R> with_default(FieldLayout<R> f, T R::*m, T value) {
 template <class R>
 ojson encode_record(const RecordLayout<R>& layout, const R& r) {
   ojson o = ojson::object();
-  for (const auto& f : layout.fields) o[std::string(f.key)] = f.write(r);
+  for (const auto& f : layout.fields) o[std::string(f.key)] = f.write ? f.write(r) : ojson(nullptr);
   return o;
 }
 

@@ -10,6 +10,9 @@
 #include "commands/cases/case_commands.h"
 #include "commands/clients/client_commands.h"
 #include "commands/search/search_commands.h"
+#include "commands/dashboard/dashboard_commands.h"
+#include "commands/hearings/hearing_commands.h"
+#include "commands/tasks/task_commands.h"
 
 namespace tavrilo::commands {
 
@@ -64,19 +67,19 @@ const CommandTable& command_table() {
         {"search_global", Sync, search_global},
         {"search_rebuild_index", Sync, search_rebuild_index},
         // Hearings, tasks and dashboard
-        {"hearing_create", Sync, nullptr},
-        {"hearing_update", Sync, nullptr},
-        {"hearing_get", Sync, nullptr},
-        {"hearing_list", Sync, nullptr},
-        {"hearing_record_decision", Sync, nullptr},
-        {"hearing_delete", Sync, nullptr},
-        {"task_create", Sync, nullptr},
-        {"task_update", Sync, nullptr},
-        {"task_list", Sync, nullptr},
-        {"task_complete", Sync, nullptr},
-        {"task_reopen", Sync, nullptr},
-        {"task_delete", Sync, nullptr},
-        {"dashboard_get_summary", Sync, nullptr},
+        {"hearing_create", Sync, hearing_save},
+        {"hearing_update", Sync, hearing_save},
+        {"hearing_get", Sync, hearing_get},
+        {"hearing_list", Sync, hearing_list},
+        {"hearing_record_decision", Sync, hearing_record_decision},
+        {"hearing_delete", Sync, hearing_delete},
+        {"task_create", Sync, task_save},
+        {"task_update", Sync, task_save},
+        {"task_list", Sync, task_list},
+        {"task_complete", Sync, task_complete},
+        {"task_reopen", Sync, task_reopen},
+        {"task_delete", Sync, task_delete},
+        {"dashboard_get_summary", Sync, dashboard_get_summary},
         // Documents
         {"attachment_add", Sync, nullptr},
         {"attachment_update", Sync, nullptr},

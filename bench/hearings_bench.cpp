@@ -1,0 +1,447 @@
+// qx-bench-hearings: the hearing, task and dashboard commands on an office of
+// realistic size and on one ten times larger, each beside the bare statements
+// the command needs, measured side by side in one run.
+//
+//   build/bin/qx-bench-hearings [runs [1|10]]   (default 9 runs, both sizes; the larger takes minutes)
+//
+// "Ours" is the command called by name with JSON arguments through the
+// dispatcher, exactly as the page calls it (gate, session, open + key + check of
+// the vault, the statements, the JSON result). "Bare" is a plain SQLCipher
+// connection opened and keyed for the call, as every command opens its own, and
+// the same statements prepared, stepped and every column read, without any of
+// our layers. The catch-all form "(?1 IS NULL OR case_id = ?1) AND ..." that no
+// index can serve is timed as well, bare, to show what the fixed fragments save.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "db/database.h"
+#include "services/vault/crypto.h"
+#include "services/vault/security_file.h"
+#include "shell/scripted_shell.h"
+#include "base/secret.h"
+
+using namespace tavrilo;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* kPassword = "benchmark password";
+const char* kToday = "2026-03-10";
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "qx-bench-hearings: %s\n", what.c_str());
+  std::exit(1);
+}
+
+template <class R>
+void check(const R& r, const char* what) {
+  if (!r.ok()) die(std::string(what) + ": " + r.error().display());
+}
+
+Reply call(Application& app, const std::string& cmd, ojson args) {
+  Call c;
+  c.cmd = cmd;
+  c.args = std::move(args);
+  Reply r = app.dispatcher().call_and_wait(std::move(c));
+  if (!r.ok) die(cmd + ": " + r.value.dump());
+  return r;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+std::string date_of(int day_number) {
+  // Days counted from 2020-01-01 on the civil calendar.
+  using namespace std::chrono;
+  const year_month_day ymd{sys_days{year{2020} / January / 1} + days{day_number}};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()));
+  return text;
+}
+
+struct Office {
+  std::vector<std::string> cases;
+  std::vector<std::string> clients;
+  std::string busy_case;  // a case with the usual number of hearings
+  std::string task_client;
+};
+
+// Cases with one client each; hearings spread over 2020 to 2026 (decided in the
+// past, scheduled from today on, a few cancelled); tasks linked mostly to cases,
+// some to clients, a few to nothing, completed mostly in the past.
+Office fill(const fs::path& database, const DataKey& key, int cases, int hearings, int tasks) {
+  Office office;
+  auto conn = db::open_vault_database(database, key);
+  check(conn, "open");
+  auto tx = conn->begin_transaction();
+  check(tx, "begin");
+  const std::string now = db::format_timestamp_now();
+  std::mt19937 rng(20260310);
+  auto client = conn->prepare(
+      "INSERT INTO clients (id, internal_number, full_name, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4)");
+  auto kase = conn->prepare(
+      "INSERT INTO cases (id, internal_number, court_name, created_at, updated_at) VALUES (?1, ?2, "
+      "'محكمة القاهرة الابتدائية', ?3, ?3)");
+  auto link = conn->prepare(
+      "INSERT INTO case_clients (case_id, client_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?3)");
+  auto hearing = conn->prepare(
+      "INSERT INTO hearings (id, case_id, hearing_date, hearing_time, hearing_type, location, required_documents, "
+      "decision_text, status, completed_at, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 'مرافعة', "
+      "'محكمة القاهرة الابتدائية - الدائرة ٣', 'مذكرة دفاع', ?5, ?6, ?7, ?8, ?8)");
+  auto task = conn->prepare(
+      "INSERT INTO tasks (id, client_id, case_id, title, details, due_date, completed, completed_at, created_at, "
+      "updated_at) VALUES (?1, ?2, ?3, ?4, 'تفاصيل المهمة', ?5, ?6, ?7, ?8, ?8)");
+  check(client, "prepare client");
+  check(kase, "prepare case");
+  check(link, "prepare link");
+  check(hearing, "prepare hearing");
+  check(task, "prepare task");
+  for (int i = 0; i < cases; ++i) {
+    office.clients.push_back(new_uuid_v4());
+    office.cases.push_back(new_uuid_v4());
+    check(client->execute(office.clients.back(), "C-" + std::to_string(i), "موكل رقم " + std::to_string(i), now),
+          "client");
+    check(kase->execute(office.cases.back(), "K-" + std::to_string(i), now), "case");
+    check(link->execute(office.cases.back(), office.clients.back(), now), "link");
+  }
+  const int today = 2260;  // 2026-03-10
+  for (int i = 0; i < hearings; ++i) {
+    const int day = static_cast<int>(rng() % 2555);  // 2020-01-01 .. 2026-12-31
+    const bool past = day < today;
+    const bool cancelled = rng() % 50 == 0;
+    const char* status = cancelled ? "CANCELLED" : (past && rng() % 10 != 0 ? "COMPLETED" : "SCHEDULED");
+    const bool completed = std::string(status) == "COMPLETED";
+    const std::optional<std::string> time =
+        rng() % 4 == 0 ? std::nullopt : std::optional<std::string>(rng() % 2 ? "09:00" : "11:30");
+    check(hearing->execute(new_uuid_v4(), office.cases[rng() % office.cases.size()], date_of(day), time,
+                           completed ? std::optional<std::string>("تأجيل لجلسة لاحقة") : std::nullopt, status,
+                           completed ? std::optional<std::string>(now) : std::nullopt, now),
+          "hearing");
+  }
+  for (int i = 0; i < tasks; ++i) {
+    const int day = 1800 + static_cast<int>(rng() % 700);
+    const bool completed = day < today ? rng() % 10 < 8 : rng() % 10 == 0;
+    const int kind = static_cast<int>(rng() % 10);
+    const std::size_t owner = rng() % office.cases.size();
+    const std::optional<std::string> case_id =
+        kind < 7 ? std::optional<std::string>(office.cases[owner]) : std::nullopt;
+    const std::optional<std::string> client_id =
+        kind >= 7 && kind < 9 ? std::optional<std::string>(office.clients[owner]) : std::nullopt;
+    check(task->execute(new_uuid_v4(), client_id, case_id, "مهمة رقم " + std::to_string(i), date_of(day),
+                        completed ? 1 : 0, completed ? std::optional<std::string>(now) : std::nullopt, now),
+          "task");
+  }
+  check(tx->commit(), "commit");
+  // A case and a client with the office's usual share of hearings and tasks.
+  office.busy_case = office.cases[office.cases.size() / 2];
+  office.task_client = office.clients[office.clients.size() / 3];
+  return office;
+}
+
+std::string raw_key_text(const DataKey& key) {
+  static const char* hex = "0123456789abcdef";
+  std::string text = "x'";
+  for (std::uint8_t b : key.bytes()) {
+    text.push_back(hex[b >> 4]);
+    text.push_back(hex[b & 15]);
+  }
+  return text + "'";
+}
+
+// The bare work of one command: open + raw key + first read, then statements.
+class Bare {
+ public:
+  Bare(const fs::path& path, const std::string& key_text) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+      die("bare open");
+    sqlite3_key_v2(db_, "main", key_text.data(), static_cast<int>(key_text.size()));
+    exec("SELECT count(*) FROM sqlite_master");
+  }
+  ~Bare() { sqlite3_close_v2(db_); }
+  // Runs one statement with text parameters, reading every column of every row.
+  std::size_t query(const char* sql, const std::vector<const char*>& params = {}) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) die(std::string("bare prepare: ") + sql);
+    for (std::size_t i = 0; i < params.size(); ++i)
+      if (params[i] != nullptr) sqlite3_bind_text(st, static_cast<int>(i) + 1, params[i], -1, SQLITE_TRANSIENT);
+    std::size_t rows = 0, bytes = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      ++rows;
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        if (sqlite3_column_text(st, c) != nullptr) bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+      }
+    }
+    if (rc != SQLITE_DONE) die(std::string("bare step: ") + sqlite3_errmsg(db_));
+    sqlite3_finalize(st);
+    sink_ += bytes;
+    return rows;
+  }
+  void exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(std::string("bare exec: ") + sql);
+  }
+  static std::size_t sink_;
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+std::size_t Bare::sink_ = 0;
+
+#define HEARING_COLUMNS                                                                                          \
+  "SELECT id, case_id, previous_hearing_id, hearing_date, hearing_time, hearing_type, location, circuit_name, " \
+  "required_documents, notes, decision_text, status, completed_at, created_at, updated_at FROM hearings"
+#define TASK_COLUMNS                                                                                      \
+  "SELECT id, client_id, case_id, title, details, notes, due_date, completed, completed_at, created_at, " \
+  "updated_at FROM tasks"
+#define CATCH_ALL_HEARINGS                                                                                      \
+  HEARING_COLUMNS " WHERE (?1 IS NULL OR case_id=?1) AND (?2 IS NULL OR hearing_date>=?2) AND (?3 IS NULL OR " \
+                  "hearing_date<=?3) AND (?4 IS NULL OR status=?4) ORDER BY hearing_date, hearing_time"
+#define CATCH_ALL_TASK_FILTERS                                                                               \
+  " AND (?2 IS NULL OR case_id = ?2) AND (?3 IS NULL OR client_id = ?3 OR case_id IN (SELECT case_id FROM " \
+  "case_clients WHERE client_id = ?3)) ORDER BY due_date, title"
+
+struct Row {
+  std::string what;
+  double ours, bare, catch_all;
+  std::size_t rows;
+};
+
+void print(const std::vector<Row>& table) {
+  std::printf("  %-34s %8s %10s %10s %7s %12s\n", "command", "rows", "ours ms", "bare ms", "ratio", "catch-all ms");
+  for (const auto& r : table) {
+    std::printf("  %-34s %8zu %10.3f %10.3f %7.2f", r.what.c_str(), r.rows, r.ours, r.bare, r.ours / r.bare);
+    if (r.catch_all > 0) std::printf(" %12.3f", r.catch_all);
+    std::printf("\n");
+  }
+}
+
+void run_scale(int factor, int runs) {
+  const int cases = 5'000 * factor, hearings = 30'000 * factor, tasks = 20'000 * factor;
+  char tmpl[] = "/tmp/qaderly-bench-hearings-XXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) die("mkdtemp");
+  const fs::path dir = tmpl;
+  ScriptedShell shell;
+  {
+    Application app(dir, shell);
+    (void)app.setup();
+    call(app, "app_initialize", {{"input", {{"password", kPassword}, {"fullName", "Bench"}, {"language", "ar"}}}});
+    const fs::path database = dir / "TavriloVandi" / "tavrilo.sqlite";
+    auto header = read_security_file(dir / "TavriloVandi" / "security.json");
+    check(header, "security file");
+    auto key = unlock_with_password(*header, kPassword);
+    check(key, "key");
+    const Office office = fill(database, *key, cases, hearings, tasks);
+    const std::string key_text = raw_key_text(*key);
+    std::printf("\n%d cases, %d hearings, %d tasks (database %.1f MiB), today %s, medians of %d runs\n", cases,
+                hearings, tasks, static_cast<double>(fs::file_size(database)) / 1048576.0, kToday, runs);
+
+    std::vector<Row> table;
+    auto measure = [&](const std::string& what, const std::string& cmd, const ojson& args,
+                       const std::function<std::size_t(Bare&)>& bare,
+                       const std::function<std::size_t(Bare&)>& catch_all = {}) {
+      std::size_t rows = 0;
+      Row row{what, 0, 0, 0, 0};
+      // Interleaved so both see the same cache and machine state.
+      std::vector<double> ours_t, bare_t, all_t;
+      for (int i = 0; i < runs; ++i) {
+        auto t0 = Clock::now();
+        call(app, cmd, args);
+        auto t1 = Clock::now();
+        {
+          Bare b(database, key_text);
+          rows = bare(b);
+        }
+        auto t2 = Clock::now();
+        ours_t.push_back(ms_between(t0, t1));
+        bare_t.push_back(ms_between(t1, t2));
+        if (catch_all) {
+          auto t3 = Clock::now();
+          Bare b(database, key_text);
+          (void)catch_all(b);
+          all_t.push_back(ms_between(t3, Clock::now()));
+        }
+      }
+      row.ours = median(ours_t);
+      row.bare = median(bare_t);
+      row.catch_all = median(all_t);
+      row.rows = rows;
+      table.push_back(row);
+    };
+
+    const char* c = office.busy_case.c_str();
+    measure(
+        "dashboard_get_summary", "dashboard_get_summary", {{"today", kToday}},
+        [&](Bare& b) {
+          std::size_t n = b.query(HEARING_COLUMNS " WHERE hearing_date>=?1 AND hearing_date<=?2 ORDER BY "
+                                                  "hearing_date, hearing_time",
+                                  {kToday, kToday});
+          n += b.query(HEARING_COLUMNS " WHERE hearing_date>=?1 AND status='SCHEDULED' ORDER BY hearing_date, "
+                                       "hearing_time",
+                       {kToday});
+          n += b.query(TASK_COLUMNS " WHERE completed = 0 AND due_date = ?1 ORDER BY due_date, title", {kToday});
+          n += b.query(TASK_COLUMNS " WHERE completed = 0 AND due_date < ?1 ORDER BY due_date, title", {kToday});
+          return n;
+        },
+        [&](Bare& b) {
+          std::size_t n = b.query(CATCH_ALL_HEARINGS, {nullptr, kToday, kToday, nullptr});
+          n += b.query(CATCH_ALL_HEARINGS, {nullptr, kToday, nullptr, "SCHEDULED"});
+          n += b.query(TASK_COLUMNS " WHERE completed = 0 AND due_date = ?1" CATCH_ALL_TASK_FILTERS, {kToday});
+          n += b.query(TASK_COLUMNS " WHERE completed = 0 AND due_date < ?1" CATCH_ALL_TASK_FILTERS, {kToday});
+          return n;
+        });
+    measure(
+        "hearing_list one case", "hearing_list", {{"input", {{"caseId", office.busy_case}}}},
+        [&](Bare& b) { return b.query(HEARING_COLUMNS " WHERE case_id=?1 ORDER BY hearing_date, hearing_time", {c}); },
+        [&](Bare& b) { return b.query(CATCH_ALL_HEARINGS, {c, nullptr, nullptr, nullptr}); });
+    measure(
+        "hearing_list one month", "hearing_list", {{"input", {{"fromDate", "2026-03-01"}, {"toDate", "2026-03-31"}}}},
+        [&](Bare& b) {
+          return b.query(HEARING_COLUMNS " WHERE hearing_date>=?1 AND hearing_date<=?2 ORDER BY hearing_date, "
+                                         "hearing_time",
+                         {"2026-03-01", "2026-03-31"});
+        },
+        [&](Bare& b) { return b.query(CATCH_ALL_HEARINGS, {nullptr, "2026-03-01", "2026-03-31", nullptr}); });
+
+    struct View {
+      const char* name;
+      const char* condition;
+    };
+    const std::vector<View> views = {{"TODAY", " WHERE completed = 0 AND due_date = ?1"},
+                                     {"OVERDUE", " WHERE completed = 0 AND due_date < ?1"},
+                                     {"UPCOMING", " WHERE completed = 0 AND due_date > ?1"},
+                                     {"COMPLETED", " WHERE completed = 1"},
+                                     {"ALL", ""}};
+    for (const auto& v : views) {
+      const std::string bare_sql = std::string(TASK_COLUMNS) + v.condition + " ORDER BY due_date, title";
+      const bool uses_date = std::string(v.condition).find("?1") != std::string::npos;
+      measure(std::string("task_list ") + v.name, "task_list", {{"input", {{"view", v.name}, {"referenceDate", kToday}}}},
+              [&](Bare& b) { return b.query(bare_sql.c_str(), {uses_date ? kToday : nullptr}); });
+    }
+    for (const auto& v : views) {
+      const std::string bare_sql = std::string(TASK_COLUMNS) + (*v.condition ? v.condition : " WHERE 1 = 1") +
+                                   " AND case_id = ?2 ORDER BY due_date, title";
+      const std::string all_sql = std::string(TASK_COLUMNS) + (*v.condition ? v.condition : " WHERE 1 = 1") +
+                                  CATCH_ALL_TASK_FILTERS;
+      const bool uses_date = std::string(v.condition).find("?1") != std::string::npos;
+      measure(std::string("task_list ") + v.name + " one case", "task_list",
+              {{"input", {{"view", v.name}, {"referenceDate", kToday}, {"caseId", office.busy_case}}}},
+              [&](Bare& b) { return b.query(bare_sql.c_str(), {uses_date ? kToday : nullptr, c}); },
+              [&](Bare& b) { return b.query(all_sql.c_str(), {kToday, c, nullptr}); });
+    }
+    {
+      const char* cl = office.task_client.c_str();
+      measure(
+          "task_list ALL one client", "task_list",
+          {{"input", {{"view", "ALL"}, {"referenceDate", kToday}, {"clientId", office.task_client}}}},
+          [&](Bare& b) {
+            return b.query(TASK_COLUMNS " WHERE (client_id = ?3 OR case_id IN (SELECT case_id FROM case_clients "
+                                        "WHERE client_id = ?3)) ORDER BY due_date, title",
+                           {nullptr, nullptr, cl});
+          },
+          [&](Bare& b) {
+            return b.query(TASK_COLUMNS " WHERE 1 = 1" CATCH_ALL_TASK_FILTERS, {kToday, nullptr, cl});
+          });
+    }
+
+    // The writes: each run decides a fresh hearing (with a follow-up) and
+    // completes a fresh task; the bare side does the same statements on its own rows.
+    auto fresh_hearing = [&]() -> std::string {
+      return call(app, "hearing_create", {{"input", {{"caseId", office.busy_case}, {"hearingDate", "2026-03-20"}}}})
+          .value["id"];
+    };
+    auto fresh_task = [&]() -> std::string {
+      return call(app, "task_create",
+                  {{"input", {{"caseId", office.busy_case}, {"title", "مهمة"}, {"dueDate", "2026-03-20"}}}})
+          .value["id"];
+    };
+    // Each run gives the command one fresh row and the bare side another.
+    auto measure_write = [&](const char* what, std::size_t rows, const std::function<std::string()>& fresh,
+                             const std::function<void(const std::string&)>& ours,
+                             const std::function<void(Bare&, const std::string&)>& bare) {
+      std::vector<double> ours_t, bare_t;
+      for (int i = 0; i < runs; ++i) {
+        const std::string mine = fresh(), theirs = fresh();
+        auto t0 = Clock::now();
+        ours(mine);
+        auto t1 = Clock::now();
+        {
+          Bare b(database, key_text);
+          bare(b, theirs);
+        }
+        auto t2 = Clock::now();
+        ours_t.push_back(ms_between(t0, t1));
+        bare_t.push_back(ms_between(t1, t2));
+      }
+      table.push_back({what, median(ours_t), median(bare_t), 0, rows});
+    };
+    measure_write(
+        "hearing_record_decision", 2, fresh_hearing,
+        [&](const std::string& id) {
+          call(app, "hearing_record_decision",
+               {{"input", {{"id", id}, {"decisionText", "تأجيل"},
+                           {"nextHearing", {{"caseId", office.busy_case}, {"hearingDate", "2026-04-20"}}}}}});
+        },
+        [&](Bare& b, const std::string& id) {
+          const std::string next = new_uuid_v4();
+          const std::string stamp = db::format_timestamp_now();
+          b.exec("BEGIN DEFERRED");
+          b.query(HEARING_COLUMNS " WHERE id=?1", {id.c_str()});
+          b.query("SELECT archived_at FROM cases WHERE id = ?1", {c});
+          b.query("INSERT INTO hearings (id, case_id, previous_hearing_id, hearing_date, hearing_time, hearing_type, "
+                  "location, circuit_name, required_documents, notes, status, created_at, updated_at) VALUES (?1, "
+                  "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'SCHEDULED', ?11, ?11)",
+                  {next.c_str(), c, id.c_str(), "2026-04-20", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   stamp.c_str()});
+          b.query(HEARING_COLUMNS " WHERE id=?1", {next.c_str()});
+          b.query("UPDATE hearings SET decision_text=?2, status='COMPLETED', completed_at=?3, updated_at=?3 WHERE "
+                  "id=?1 AND status='SCHEDULED'",
+                  {id.c_str(), "تأجيل", stamp.c_str()});
+          b.query(HEARING_COLUMNS " WHERE id=?1", {id.c_str()});
+          b.exec("COMMIT");
+        });
+    measure_write(
+        "task_complete", 1, fresh_task, [&](const std::string& id) { call(app, "task_complete", {{"id", id}}); },
+        [&](Bare& b, const std::string& id) {
+          const std::string stamp = db::format_timestamp_now();
+          b.query(TASK_COLUMNS " WHERE id = ?1", {id.c_str()});
+          b.query("SELECT archived_at FROM cases WHERE id = ?1", {c});
+          b.query("UPDATE tasks SET completed = 1, completed_at = ?2, updated_at = ?2 WHERE id = ?1",
+                  {id.c_str(), stamp.c_str()});
+          b.query(TASK_COLUMNS " WHERE id = ?1", {id.c_str()});
+        });
+    print(table);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each table as soon as it is measured
+  // A second argument picks one office size: 1 (office scale) or 10.
+  const int only = argc > 2 ? std::atoi(argv[2]) : 0;
+  if (only != 10) run_scale(1, runs);
+  if (only != 1) run_scale(10, runs);
+  return 0;
+}

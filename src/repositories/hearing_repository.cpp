@@ -1,0 +1,200 @@
+#include "repositories/hearing_repository.h"
+
+#include "db/calendar_date.h"
+#include "db/database.h"
+#include "db/text_fold.h"
+#include "repositories/case_repository.h"
+#include "repositories/row_reader.h"
+#include "base/secret.h"
+
+namespace tavrilo {
+namespace {
+
+constexpr std::string_view kSelect =
+    "SELECT id, case_id, previous_hearing_id, hearing_date, hearing_time, hearing_type, location, circuit_name, "
+    "required_documents, notes, decision_text, status, completed_at, created_at, updated_at FROM hearings";
+
+Result<HearingRecord> read_hearing_row(const db::Statement& st) {
+  HearingRecord r;
+  QX_ASSIGN(r.id, rows::text(st, 0));
+  QX_ASSIGN(r.case_id, rows::text(st, 1));
+  QX_ASSIGN(r.previous_hearing_id, rows::optional_text(st, 2));
+  QX_ASSIGN(r.hearing_date, rows::text(st, 3));
+  QX_ASSIGN(r.hearing_time, rows::optional_text(st, 4));
+  QX_ASSIGN(r.hearing_type, rows::optional_text(st, 5));
+  QX_ASSIGN(r.location, rows::optional_text(st, 6));
+  QX_ASSIGN(r.circuit_name, rows::optional_text(st, 7));
+  QX_ASSIGN(r.required_documents, rows::optional_text(st, 8));
+  QX_ASSIGN(r.notes, rows::optional_text(st, 9));
+  QX_ASSIGN(r.decision_text, rows::optional_text(st, 10));
+  QX_ASSIGN(r.status, rows::text(st, 11));
+  QX_ASSIGN(r.completed_at, rows::optional_text(st, 12));
+  QX_ASSIGN(r.created_at, rows::text(st, 13));
+  QX_ASSIGN(r.updated_at, rows::text(st, 14));
+  return r;
+}
+
+Status one_row_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::HearingNotFound); }
+
+}  // namespace
+
+Result<HearingRecord> find_hearing(db::Connection& conn, std::string_view id) {
+  QX_ASSIGN(db::Statement st, conn.prepare(std::string(kSelect) + " WHERE id=?1"));
+  QX_TRY(st.bind_text(1, id));
+  return rows::first(st, read_hearing_row, ErrorKind::HearingNotFound);
+}
+
+std::string select_hearings_sql(const HearingListInput& filters) {
+  // Each present filter adds its fixed condition; the parameter numbers stay the
+  // same whichever are present. Values are only ever bound, never written here.
+  std::string sql(kSelect);
+  const char* glue = " WHERE ";
+  auto add = [&](const std::optional<std::string>& filter, const char* condition) {
+    if (!filter) return;
+    sql += glue;
+    sql += condition;
+    glue = " AND ";
+  };
+  add(filters.case_id, "case_id=?1");
+  add(filters.from_date, "hearing_date>=?2");
+  add(filters.to_date, "hearing_date<=?3");
+  add(filters.status, "status=?4");
+  sql += " ORDER BY hearing_date, hearing_time";
+  return sql;
+}
+
+Result<std::vector<HearingRecord>> select_hearings(db::Connection& conn, const HearingListInput& filters) {
+  QX_ASSIGN(db::Statement st, conn.prepare(select_hearings_sql(filters)));
+  const std::optional<std::string>* values[] = {&filters.case_id, &filters.from_date, &filters.to_date,
+                                                &filters.status};
+  for (int i = 0; i < 4; ++i) {
+    if (*values[i]) QX_TRY(st.bind_text(i + 1, **values[i]));
+  }
+  return rows::all<HearingRecord>(st, read_hearing_row);
+}
+
+Status insert_hearing(db::Connection& conn, const HearingRecord& r) {
+  return conn.execute(
+      "INSERT INTO hearings (id, case_id, previous_hearing_id, hearing_date, hearing_time, hearing_type, location, "
+      "circuit_name, required_documents, notes, status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+      "?8, ?9, ?10, 'SCHEDULED', ?11, ?11)",
+      r.id, r.case_id, r.previous_hearing_id, r.hearing_date, r.hearing_time, r.hearing_type, r.location,
+      r.circuit_name, r.required_documents, r.notes, r.created_at);
+}
+
+Status update_hearing(db::Connection& conn, const HearingRecord& r) {
+  QX_TRY(conn.execute("UPDATE hearings SET hearing_date=?2, hearing_time=?3, hearing_type=?4, location=?5, "
+                      "circuit_name=?6, required_documents=?7, notes=?8, updated_at=?9 WHERE id=?1",
+                      r.id, r.hearing_date, r.hearing_time, r.hearing_type, r.location, r.circuit_name,
+                      r.required_documents, r.notes, r.updated_at));
+  return one_row_changed(conn);
+}
+
+Status complete_hearing(db::Connection& conn, std::string_view id, const std::optional<std::string>& decision_text,
+                        std::string_view now) {
+  QX_TRY(conn.execute("UPDATE hearings SET decision_text=?2, status='COMPLETED', completed_at=?3, updated_at=?3 "
+                      "WHERE id=?1 AND status='SCHEDULED'",
+                      id, decision_text, now));
+  return one_row_changed(conn);
+}
+
+Status delete_hearing_row(db::Connection& conn, std::string_view id) {
+  QX_TRY(conn.execute("DELETE FROM hearings WHERE id=?1", id));
+  return one_row_changed(conn);
+}
+
+bool validate_hearing_input(const HearingInput& input) {
+  if (input.case_id.empty()) return false;
+  if (!db::is_iso_date(input.hearing_date)) return false;
+  return !input.hearing_time || db::is_time_of_day(*input.hearing_time);
+}
+
+HearingRecord build_hearing_record(const HearingInput& input, const HearingRecord* stored,
+                                   std::optional<std::string> previous_hearing_id, std::string_view now) {
+  HearingRecord r;
+  r.id = input.id ? *input.id : new_uuid_v4();
+  r.case_id = input.case_id;
+  r.previous_hearing_id = std::move(previous_hearing_id);
+  r.hearing_date = input.hearing_date;
+  r.hearing_time = db::normalize_optional_text(input.hearing_time);
+  r.hearing_type = db::normalize_optional_text(input.hearing_type);
+  r.location = db::normalize_optional_text(input.location);
+  r.circuit_name = db::normalize_optional_text(input.circuit_name);
+  r.required_documents = db::normalize_optional_text(input.required_documents);
+  r.notes = db::normalize_optional_text(input.notes);
+  r.updated_at = std::string(now);
+  if (stored != nullptr) {
+    r.status = stored->status;
+    r.decision_text = stored->decision_text;
+    r.completed_at = stored->completed_at;
+    r.created_at = stored->created_at;
+  } else {
+    r.status = std::string(kHearingScheduled);
+    r.created_at = std::string(now);
+  }
+  return r;
+}
+
+bool validate_hearing_decision_input(const HearingDecisionInput& input) {
+  if (input.decision_text && !db::normalize_optional_text(input.decision_text)) return false;
+  return !input.next_hearing || validate_hearing_input(*input.next_hearing);
+}
+
+Result<HearingRecord> save_hearing(db::Connection& conn, const HearingInput& input) {
+  QX_TRY(ensure_case_not_archived(conn, input.case_id));
+  const std::string now = db::format_timestamp_now();
+  HearingRecord record;
+  if (input.id) {
+    QX_ASSIGN(HearingRecord stored, find_hearing(conn, *input.id));
+    QX_TRY(ensure_case_not_archived(conn, stored.case_id));
+    // A hearing never changes its case, and a decided hearing is final.
+    if (input.case_id != stored.case_id || stored.status != kHearingScheduled) return ErrorKind::Validation;
+    record = build_hearing_record(input, &stored, stored.previous_hearing_id, now);
+    QX_TRY(update_hearing(conn, record));
+  } else {
+    record = build_hearing_record(input, nullptr, std::nullopt, now);
+    QX_TRY(insert_hearing(conn, record));
+  }
+  return find_hearing(conn, record.id);
+}
+
+namespace {
+
+// The follow-up of a decided hearing: always in the decided hearing's case, with
+// a new id, created at the decision's own time.
+Result<HearingRecord> insert_next_hearing(db::Connection& conn, HearingInput next, const HearingRecord& decided,
+                                          std::string_view now) {
+  next.id.reset();
+  next.case_id = decided.case_id;
+  HearingRecord record = build_hearing_record(next, nullptr, decided.id, now);
+  QX_TRY(insert_hearing(conn, record));
+  return find_hearing(conn, record.id);
+}
+
+}  // namespace
+
+Result<HearingDecisionResult> record_hearing_decision(db::Connection& conn, const HearingDecisionInput& input) {
+  const std::optional<std::string> decision_text = db::normalize_optional_text(input.decision_text);
+  const std::string now = db::format_timestamp_now();
+  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+  QX_ASSIGN(HearingRecord hearing, find_hearing(conn, input.id));
+  QX_TRY(ensure_case_not_archived(conn, hearing.case_id));
+  if (hearing.status != kHearingScheduled) return ErrorKind::Validation;
+  HearingDecisionResult result;
+  if (input.next_hearing) {
+    QX_ASSIGN(HearingRecord next, insert_next_hearing(conn, *input.next_hearing, hearing, now));
+    result.next_hearing = std::move(next);
+  }
+  QX_TRY(complete_hearing(conn, hearing.id, decision_text, now));
+  QX_ASSIGN(result.hearing, find_hearing(conn, hearing.id));
+  QX_TRY(tx.commit());
+  return result;
+}
+
+Status delete_hearing(db::Connection& conn, std::string_view id) {
+  QX_ASSIGN(HearingRecord hearing, find_hearing(conn, id));
+  QX_TRY(ensure_case_not_archived(conn, hearing.case_id));
+  return delete_hearing_row(conn, id);
+}
+
+}  // namespace tavrilo

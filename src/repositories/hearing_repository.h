@@ -1,0 +1,119 @@
+// The hearings of the cases: one row per appearance before the court. An
+// adjournment is not a state of a row: the decided hearing is completed and a
+// new row follows it through previous_hearing_id, so a case's hearings form
+// chains that the database breaks (ON DELETE SET NULL) where one is deleted.
+//
+// Every function works on the caller's open connection; none opens one, asks for
+// the session or takes the operation gate. The write paths (save, decision,
+// delete) run their checks in the order the page relies on for its messages.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "db/connection.h"
+
+namespace tavrilo {
+
+// One row of `hearings`; the field order is the column order of every read.
+struct HearingRecord {
+  std::string id;
+  std::string case_id;
+  std::optional<std::string> previous_hearing_id;
+  std::string hearing_date;
+  std::optional<std::string> hearing_time;
+  std::optional<std::string> hearing_type;
+  std::optional<std::string> location;
+  std::optional<std::string> circuit_name;
+  std::optional<std::string> required_documents;
+  std::optional<std::string> notes;
+  std::optional<std::string> decision_text;
+  std::string status;
+  std::optional<std::string> completed_at;
+  std::string created_at;
+  std::string updated_at;
+  bool operator==(const HearingRecord&) const = default;
+};
+
+// What the hearing form sends, for a new hearing (no id) or a change of one.
+struct HearingInput {
+  std::optional<std::string> id;
+  std::string case_id;
+  std::string hearing_date;
+  std::optional<std::string> hearing_time;
+  std::optional<std::string> hearing_type;
+  std::optional<std::string> location;
+  std::optional<std::string> circuit_name;
+  std::optional<std::string> required_documents;
+  std::optional<std::string> notes;
+};
+
+// The filters of the hearing list; an absent filter does not restrict.
+struct HearingListInput {
+  std::optional<std::string> case_id;
+  std::optional<std::string> from_date;
+  std::optional<std::string> to_date;
+  std::optional<std::string> status;
+};
+
+struct HearingDecisionInput {
+  std::string id;
+  std::optional<std::string> decision_text;
+  std::optional<HearingInput> next_hearing;
+};
+
+struct HearingDecisionResult {
+  HearingRecord hearing;
+  std::optional<HearingRecord> next_hearing;
+};
+
+inline constexpr std::string_view kHearingScheduled = "SCHEDULED";
+inline constexpr std::string_view kHearingCompleted = "COMPLETED";
+
+// ---- statements
+
+Result<HearingRecord> find_hearing(db::Connection& conn, std::string_view id);
+// The hearings that pass the present filters, by date, then time (untimed first).
+Result<std::vector<HearingRecord>> select_hearings(db::Connection& conn, const HearingListInput& filters);
+// The statement select_hearings runs for these filters: one fixed condition per
+// present filter, so the indexes on (case_id, hearing_date) and (hearing_date,
+// status) serve the case page, the agenda and the dashboard.
+std::string select_hearings_sql(const HearingListInput& filters);
+// Inserts a new row; its status is always SCHEDULED and updated_at = created_at.
+Status insert_hearing(db::Connection& conn, const HearingRecord& record);
+// Changes the editable columns; HEARING_NOT_FOUND when no row changed.
+Status update_hearing(db::Connection& conn, const HearingRecord& record);
+// Records the decision of a SCHEDULED hearing; HEARING_NOT_FOUND when the row is
+// gone or no longer scheduled, so a second decision never overwrites the first.
+Status complete_hearing(db::Connection& conn, std::string_view id, const std::optional<std::string>& decision_text,
+                        std::string_view now);
+// Deletes one row; HEARING_NOT_FOUND when there was none.
+Status delete_hearing_row(db::Connection& conn, std::string_view id);
+
+// ---- the checks and record building the commands share
+
+// The content rules of a save, checked before the session is asked: a case id,
+// a real date of exactly 10 bytes, and a time that is absent or exactly HH:MM.
+bool validate_hearing_input(const HearingInput& input);
+// The record to write: optional texts trimmed (empty becomes absent); with a
+// stored hearing its status, decision, completion and creation time are kept.
+HearingRecord build_hearing_record(const HearingInput& input, const HearingRecord* stored,
+                                   std::optional<std::string> previous_hearing_id, std::string_view now);
+// The decision's own content rules: a present decision text is not blank and a
+// present next hearing passes validate_hearing_input.
+bool validate_hearing_decision_input(const HearingDecisionInput& input);
+
+// ---- the work of the commands, on an open vault connection
+
+// Creates (no id) or changes (id) a hearing of an active case; read back.
+Result<HearingRecord> save_hearing(db::Connection& conn, const HearingInput& input);
+// Completes a scheduled hearing and, when asked, inserts its follow-up first, in
+// one transaction: both are stored or neither is.
+Result<HearingDecisionResult> record_hearing_decision(db::Connection& conn, const HearingDecisionInput& input);
+// Deletes a hearing of an active case in any status; its follow-up stays.
+Status delete_hearing(db::Connection& conn, std::string_view id);
+
+}  // namespace tavrilo

@@ -1,0 +1,33 @@
+#include "repositories/row_reader.h"
+
+#include <sqlite3.h>
+
+namespace tavrilo::rows {
+namespace {
+
+AppError conversion_error(int column, const char* expected) {
+  return AppError(ErrorKind::Sql, "column " + std::to_string(column) + ": expected " + expected);
+}
+
+int type_of(const db::Statement& st, int column) { return sqlite3_column_type(st.handle(), column); }
+
+}  // namespace
+
+Result<std::string> text(const db::Statement& st, int column) {
+  if (type_of(st, column) != SQLITE_TEXT) return conversion_error(column, "text");
+  return st.column_text(column);
+}
+
+Result<std::optional<std::string>> optional_text(const db::Statement& st, int column) {
+  const int type = type_of(st, column);
+  if (type == SQLITE_NULL) return std::optional<std::string>{};
+  if (type != SQLITE_TEXT) return conversion_error(column, "text or null");
+  return std::optional<std::string>(st.column_text(column));
+}
+
+Result<std::int64_t> integer(const db::Statement& st, int column) {
+  if (type_of(st, column) != SQLITE_INTEGER) return conversion_error(column, "an integer");
+  return st.column_int64(column);
+}
+
+}  // namespace tavrilo::rows

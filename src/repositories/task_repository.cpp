@@ -1,0 +1,180 @@
+#include "repositories/task_repository.h"
+
+#include "db/calendar_date.h"
+#include "db/database.h"
+#include "db/text_fold.h"
+#include "repositories/case_repository.h"
+#include "repositories/row_reader.h"
+#include "base/secret.h"
+
+namespace tavrilo {
+namespace {
+
+constexpr std::string_view kSelect =
+    "SELECT id, client_id, case_id, title, details, notes, due_date, completed, completed_at, created_at, "
+    "updated_at FROM tasks";
+
+Result<TaskRecord> read_task_row(const db::Statement& st) {
+  TaskRecord r;
+  QX_ASSIGN(r.id, rows::text(st, 0));
+  QX_ASSIGN(r.client_id, rows::optional_text(st, 1));
+  QX_ASSIGN(r.case_id, rows::optional_text(st, 2));
+  QX_ASSIGN(r.title, rows::text(st, 3));
+  QX_ASSIGN(r.details, rows::optional_text(st, 4));
+  QX_ASSIGN(r.notes, rows::optional_text(st, 5));
+  QX_ASSIGN(r.due_date, rows::text(st, 6));
+  QX_ASSIGN(std::int64_t completed, rows::integer(st, 7));
+  r.completed = completed != 0;
+  QX_ASSIGN(r.completed_at, rows::optional_text(st, 8));
+  QX_ASSIGN(r.created_at, rows::text(st, 9));
+  QX_ASSIGN(r.updated_at, rows::text(st, 10));
+  return r;
+}
+
+Status one_row_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::TaskNotFound); }
+
+// The condition of each view; nullptr for an unknown view. The date views use
+// ?1, the reference date.
+const char* view_condition(const std::optional<std::string>& view) {
+  if (!view || *view == "ALL") return "";
+  if (*view == "TODAY") return "completed = 0 AND due_date = ?1";
+  if (*view == "OVERDUE") return "completed = 0 AND due_date < ?1";
+  if (*view == "UPCOMING") return "completed = 0 AND due_date > ?1";
+  if (*view == "COMPLETED") return "completed = 1";
+  return nullptr;
+}
+
+}  // namespace
+
+Result<TaskRecord> find_task(db::Connection& conn, std::string_view id) {
+  QX_ASSIGN(db::Statement st, conn.prepare(std::string(kSelect) + " WHERE id = ?1"));
+  QX_TRY(st.bind_text(1, id));
+  return rows::first(st, read_task_row, ErrorKind::TaskNotFound);
+}
+
+Result<std::string> select_tasks_sql(const std::optional<std::string>& view, bool by_case, bool by_client) {
+  const char* condition = view_condition(view);
+  if (condition == nullptr) return ErrorKind::Validation;
+  std::string sql(kSelect);
+  const char* glue = " WHERE ";
+  auto add = [&](const char* fragment) {
+    sql += glue;
+    sql += fragment;
+    glue = " AND ";
+  };
+  if (*condition != '\0') add(condition);
+  if (by_case) add("case_id = ?2");
+  if (by_client) add("(client_id = ?3 OR case_id IN (SELECT case_id FROM case_clients WHERE client_id = ?3))");
+  sql += " ORDER BY due_date, title";
+  return sql;
+}
+
+Result<std::vector<TaskRecord>> select_tasks(db::Connection& conn, const std::optional<std::string>& view,
+                                             std::string_view reference_date,
+                                             const std::optional<std::string>& case_id,
+                                             const std::optional<std::string>& client_id) {
+  QX_ASSIGN(std::string sql, select_tasks_sql(view, case_id.has_value(), client_id.has_value()));
+  QX_ASSIGN(db::Statement st, conn.prepare(sql));
+  // Only the parameters the statement holds are bound; the numbers are fixed.
+  if (sql.find("?1") != std::string::npos) QX_TRY(st.bind_text(1, reference_date));
+  if (case_id) QX_TRY(st.bind_text(2, *case_id));
+  if (client_id) QX_TRY(st.bind_text(3, *client_id));
+  return rows::all<TaskRecord>(st, read_task_row);
+}
+
+Status insert_task(db::Connection& conn, const TaskRecord& r) {
+  return conn.execute(
+      "INSERT INTO tasks (id, client_id, case_id, title, details, notes, due_date, completed, completed_at, "
+      "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10)",
+      r.id, r.client_id, r.case_id, r.title, r.details, r.notes, r.due_date, r.completed ? 1 : 0, r.completed_at,
+      r.created_at);
+}
+
+Status update_task(db::Connection& conn, const TaskRecord& r) {
+  QX_TRY(conn.execute("UPDATE tasks SET client_id = ?2, case_id = ?3, title = ?4, details = ?5, notes = ?6, "
+                      "due_date = ?7, updated_at = ?8 WHERE id = ?1",
+                      r.id, r.client_id, r.case_id, r.title, r.details, r.notes, r.due_date, r.updated_at));
+  return one_row_changed(conn);
+}
+
+Status set_task_completion(db::Connection& conn, std::string_view id, bool completed, std::string_view now) {
+  QX_TRY(conn.execute("UPDATE tasks SET completed = ?2, completed_at = CASE WHEN ?2 THEN ?3 ELSE NULL END, "
+                      "updated_at = ?3 WHERE id = ?1",
+                      id, completed ? 1 : 0, now));
+  return one_row_changed(conn);
+}
+
+Status delete_task_row(db::Connection& conn, std::string_view id) {
+  QX_TRY(conn.execute("DELETE FROM tasks WHERE id = ?1", id));
+  return one_row_changed(conn);
+}
+
+Status client_exists(db::Connection& conn, std::string_view client_id) {
+  QX_ASSIGN(db::Statement st, conn.prepare("SELECT 1 FROM clients WHERE id = ?1"));
+  QX_TRY(st.bind_text(1, client_id));
+  QX_ASSIGN(bool row, st.step());
+  if (!row) return ErrorKind::ClientNotFound;
+  return {};
+}
+
+Status validate_task_links(db::Connection& conn, std::string_view task_id) {
+  QX_ASSIGN(TaskRecord task, find_task(conn, task_id));
+  if (task.case_id) QX_TRY(ensure_case_not_archived(conn, *task.case_id));
+  return {};
+}
+
+Status check_task_input(const TaskInput& input) {
+  if (!db::normalize_optional_text(input.title)) return ErrorKind::Validation;
+  if (!db::is_iso_date(input.due_date)) return ErrorKind::Validation;
+  if (input.case_id && input.client_id) return ErrorKind::LinkCaseOrClient;
+  return {};
+}
+
+Result<TaskRecord> save_task(db::Connection& conn, const TaskInput& input) {
+  if (input.case_id) QX_TRY(ensure_case_not_archived(conn, *input.case_id));
+  if (input.client_id) QX_TRY(client_exists(conn, *input.client_id));
+  const std::string now = db::format_timestamp_now();
+  TaskRecord record;
+  if (input.id) {
+    QX_ASSIGN(TaskRecord stored, find_task(conn, *input.id));
+    if (stored.case_id) QX_TRY(ensure_case_not_archived(conn, *stored.case_id));
+    record.id = stored.id;
+    record.completed = stored.completed;
+    record.completed_at = stored.completed_at;
+    record.created_at = stored.created_at;
+  } else {
+    record.id = new_uuid_v4();
+    record.created_at = now;
+  }
+  // The input's links replace the stored ones: a link it leaves out is removed.
+  record.client_id = input.client_id;
+  record.case_id = input.case_id;
+  record.title = *db::normalize_optional_text(input.title);
+  record.details = db::normalize_optional_text(input.details);
+  record.notes = db::normalize_optional_text(input.notes);
+  record.due_date = input.due_date;
+  record.updated_at = now;
+  if (input.id) {
+    QX_TRY(update_task(conn, record));
+  } else {
+    QX_TRY(insert_task(conn, record));
+  }
+  return record;
+}
+
+Result<TaskRecord> set_task_completed(db::Connection& conn, std::string_view id, bool completed) {
+  QX_TRY(validate_task_links(conn, id));
+  QX_TRY(set_task_completion(conn, id, completed, db::format_timestamp_now()));
+  return find_task(conn, id);
+}
+
+Status delete_task(db::Connection& conn, std::string_view id) {
+  QX_TRY(validate_task_links(conn, id));
+  return delete_task_row(conn, id);
+}
+
+Result<std::vector<TaskRecord>> list_tasks(db::Connection& conn, const TaskListInput& input) {
+  return select_tasks(conn, input.view, input.reference_date, input.case_id, input.client_id);
+}
+
+}  // namespace tavrilo

@@ -1,0 +1,94 @@
+// The office's tasks: each linked to a case, to a client or to neither, open
+// until it is completed, and listed by views relative to a reference date that
+// the page sends (the back end has no notion of "today").
+//
+// Every function works on the caller's open connection; none opens one, asks for
+// the session or takes the operation gate. Each write is one statement, run after
+// all the checks that precede it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "db/connection.h"
+
+namespace tavrilo {
+
+// One row of `tasks`; the field order is the column order of every read.
+struct TaskRecord {
+  std::string id;
+  std::optional<std::string> client_id;
+  std::optional<std::string> case_id;
+  std::string title;
+  std::optional<std::string> details;
+  std::optional<std::string> notes;
+  std::string due_date;
+  bool completed = false;
+  std::optional<std::string> completed_at;
+  std::string created_at;
+  std::string updated_at;
+  bool operator==(const TaskRecord&) const = default;
+};
+
+// What the task form sends, for a new task (no id) or a change of one.
+struct TaskInput {
+  std::optional<std::string> id;
+  std::optional<std::string> client_id;
+  std::optional<std::string> case_id;
+  std::string title;
+  std::optional<std::string> details;
+  std::optional<std::string> notes;
+  std::string due_date;
+};
+
+struct TaskListInput {
+  std::optional<std::string> view;
+  std::string reference_date;
+  std::optional<std::string> case_id;
+  std::optional<std::string> client_id;
+};
+
+// ---- statements
+
+Result<TaskRecord> find_task(db::Connection& conn, std::string_view id);
+// The statement of one view with the present filters: fixed fragments only, so
+// the indexes on (due_date, completed), case_id and client_id serve it. An
+// unknown view (compared byte for byte) is VALIDATION_FAILED.
+Result<std::string> select_tasks_sql(const std::optional<std::string>& view, bool by_case, bool by_client);
+// The tasks of a view, by due date, then title in byte order. The client filter
+// also takes the tasks of every case the client is one of the clients of.
+Result<std::vector<TaskRecord>> select_tasks(db::Connection& conn, const std::optional<std::string>& view,
+                                             std::string_view reference_date,
+                                             const std::optional<std::string>& case_id,
+                                             const std::optional<std::string>& client_id);
+Status insert_task(db::Connection& conn, const TaskRecord& record);
+// Changes content and links, never the completion state; TASK_NOT_FOUND when no row changed.
+Status update_task(db::Connection& conn, const TaskRecord& record);
+// Completes (now becomes completed_at) or reopens a task whatever its state.
+Status set_task_completion(db::Connection& conn, std::string_view id, bool completed, std::string_view now);
+Status delete_task_row(db::Connection& conn, std::string_view id);
+
+// A client with this id exists, archived or not; CLIENT_NOT_FOUND when not.
+Status client_exists(db::Connection& conn, std::string_view client_id);
+// The task exists and, when it belongs to a case, that case is not archived.
+Status validate_task_links(db::Connection& conn, std::string_view task_id);
+
+// ---- the work of the commands
+
+// The content rules of a save, checked before the session is asked: a title
+// that is not blank, a real due date, and not both a case and a client (an
+// empty text counts as given).
+Status check_task_input(const TaskInput& input);
+// Creates (no id) or changes (id) a task; a change replaces both links, and a
+// task of an archived case can be neither edited nor moved away from it.
+Result<TaskRecord> save_task(db::Connection& conn, const TaskInput& input);
+// task_complete and task_reopen: the task read back after the change.
+Result<TaskRecord> set_task_completed(db::Connection& conn, std::string_view id, bool completed);
+Status delete_task(db::Connection& conn, std::string_view id);
+// task_list after its reference date was checked.
+Result<std::vector<TaskRecord>> list_tasks(db::Connection& conn, const TaskListInput& input);
+
+}  // namespace tavrilo
