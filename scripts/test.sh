@@ -8,6 +8,8 @@ scripts/build.sh
 status=0
 echo "== C++ tests"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
+echo "== Fuzz targets (fixed seed and run count)"
+scripts/fuzz.sh --ci || status=1
 if [[ -f ui/package.json ]]; then
   echo "== Page tests"
   (cd ui && npm test --silent) || status=1

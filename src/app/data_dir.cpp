@@ -68,4 +68,16 @@ Result<VaultPaths> resolve_vault_paths(const App& app) {
   return VaultPaths{data / kSecurityFileName, data / kDatabaseFileName};
 }
 
+Result<bool> is_inside_data_dir(const fs::path& data_dir, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path vault = fs::canonical(data_dir, ec);
+  if (ec) return io_error_from_errno(ec.value(), data_dir.string());
+  const fs::path chosen = fs::canonical(folder, ec);
+  if (ec) return io_error_from_errno(ec.value(), folder.string());
+  auto c = chosen.begin();
+  for (auto v = vault.begin(); v != vault.end(); ++v, ++c)
+    if (c == chosen.end() || *c != *v) return false;
+  return true;
+}
+
 }  // namespace tavrilo

@@ -3,6 +3,7 @@
 #include "commands/app/app_commands.h"
 #include "commands/app/settings_commands.h"
 #include "commands/app/vault_commands.h"
+#include "commands/support_bundle/support_bundle_commands.h"
 
 namespace tavrilo {
 
@@ -29,6 +30,9 @@ void register_all_commands(std::unordered_map<std::string_view, Handler>& table)
   bind("settings_update", commands::settings_update);
   bind("settings_set_usage_counters", commands::settings_set_usage_counters);
   bind("settings_open_developer_contact", commands::settings_open_developer_contact);
+
+  // Export, deletion and support.
+  bind("support_bundle_save", commands::support_bundle_save);
 }
 
 }  // namespace tavrilo
