@@ -1,6 +1,7 @@
 import { useTranslation } from "react-i18next";
 import { DeveloperContacts } from "@/components/developer-contacts";
 import { Section } from "./section";
+import { SupportBundleDialog } from "./support-bundle-dialog";
 
 declare const __APP_VERSION__: string;
 
@@ -26,7 +27,7 @@ export function AboutTab() {
           <DeveloperContacts />
         </nav>
       </Section>
-      {/* The support-bundle dialog is built with the support bundle and goes here. */}
+      <SupportBundleDialog />
     </div>
   );
 }
