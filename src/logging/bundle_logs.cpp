@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/file_system.h"
+#include "base/file_system.h"
 #include "logging/log_line.h"
 #include "logging/log_sanitizer.h"
 #include "logging/log_writer.h"

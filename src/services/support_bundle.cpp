@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/data_dir.h"
-#include "app/file_system.h"
+#include "config/data_dir.h"
+#include "base/file_system.h"
 #include "logging/bundle_logs.h"
 #include "logging/logging.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "repositories/settings_repository.h"
 
 namespace tavrilo {

@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "logging/log_line.h"
 
 namespace tavrilo::logging {

@@ -1,12 +1,13 @@
 #include "commands/support_bundle/support_bundle_commands.h"
 
-#include "app/data_dir.h"
+#include "config/data_dir.h"
 #include "commands/support.h"
 #include "db/database.h"
 #include "logging/logging.h"
 #include "repositories/settings_repository.h"
 #include "services/support_bundle.h"
 #include "services/vault/journal.h"
+#include "services/vault/vault_service.h"
 #include "shell/shell.h"
 
 namespace tavrilo::commands {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/app.h"
-#include "app/call.h"
-#include "app/result.h"
+#include "base/app.h"
+#include "dispatch/call.h"
+#include "base/result.h"
 
 namespace tavrilo::commands {
 
