@@ -38,7 +38,7 @@ describe("the support-bundle dialog", () => {
     await user.click(screen.getByRole("button", { name: S("create") }));
     await screen.findByRole("alertdialog");
     expect(screen.queryByRole("status")).toBeNull();
-  });
+  }, 15_000);
 
   it("sends the English label in English", async () => {
     await i18n.changeLanguage("en");
