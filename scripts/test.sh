@@ -10,6 +10,8 @@ echo "== Include layers"
 scripts/check-layers.sh || status=1
 echo "== C++ tests"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
+echo "== Fuzz targets (fixed seed and run count)"
+scripts/fuzz.sh --ci || status=1
 if [[ -f ui/package.json ]]; then
   echo "== Page checks (tsc --noEmit, ESLint)"
   (cd ui && npm run --silent check) || status=1

@@ -147,6 +147,31 @@ Result<std::string> read_file(const fs::path& path, std::size_t max_bytes) {
   return out;
 }
 
+Result<Tail> read_tail(const fs::path& path, std::size_t max_bytes) {
+  if (int e = injected(Op::Read, path)) return fail(e, path);
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return fail(errno, path);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return fail(errno, path);
+  if (!S_ISREG(st.st_mode)) return fail(EINVAL, path);
+  Tail tail;
+  tail.size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t start = tail.size > max_bytes ? tail.size - max_bytes : 0;
+  tail.bytes.resize(static_cast<std::size_t>(tail.size - start));
+  std::size_t done = 0;
+  while (done < tail.bytes.size()) {
+    ssize_t n = ::pread(fd.get(), tail.bytes.data() + done, tail.bytes.size() - done, static_cast<off_t>(start + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno, path);
+    }
+    if (n == 0) break;  // cut shorter meanwhile
+    done += static_cast<std::size_t>(n);
+  }
+  tail.bytes.resize(done);
+  return tail;
+}
+
 Status write_file(const fs::path& path, std::string_view bytes, Create mode) {
   if (int e = injected(Op::Create, path)) return fail(e, path);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Create::New ? O_EXCL : O_TRUNC);
@@ -156,6 +181,20 @@ Status write_file(const fs::path& path, std::string_view bytes, Create mode) {
   QX_TRY(fsync_fd(fd.get(), path));
   if (fd.close() != 0) return fail(errno, path);
   return {};
+}
+
+Status write_new_file(const fs::path& path, std::string_view bytes) {
+  if (int e = injected(Op::Create, path)) return fail(e, path);
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return fail(errno, path);
+  Status s = write_all(fd.get(), path, bytes);
+  if (s.ok()) s = fsync_fd(fd.get(), path);
+  if (s.ok() && fd.close() != 0) s = fail(errno, path);
+  if (!s.ok()) {
+    if (fd.get() >= 0) fd.close();
+    (void)remove_file(path);
+  }
+  return s;
 }
 
 PlaceResult create_file_whole(const fs::path& target, const fs::path& temporary, std::string_view bytes) {

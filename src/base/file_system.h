@@ -61,6 +61,15 @@ bool is_directory(const fs::path& path);
 // The whole file; `Io` when it is larger than max_bytes.
 Result<std::string> read_file(const fs::path& path, std::size_t max_bytes = SIZE_MAX);
 
+// The last `max_bytes` of a file (all of it when it is smaller), never through a
+// link at the path; `size` is the file's size when it was opened, so a file that
+// grows meanwhile is read up to that size at most.
+struct Tail {
+  std::string bytes;
+  std::uint64_t size = 0;
+};
+Result<Tail> read_tail(const fs::path& path, std::size_t max_bytes);
+
 enum class Create { New, Truncate };
 // Opens (creating new or truncating), writes every byte, flushes it to stable
 // storage and closes. A create-new on an existing path fails with EEXIST.
@@ -75,6 +84,11 @@ struct PlaceResult {
   Status status;
 };
 PlaceResult create_file_whole(const fs::path& target, const fs::path& temporary, std::string_view bytes);
+
+// Creates `path` as a new file (an existing one, also a link, fails with EEXIST
+// and is left alone), writes every byte and flushes it. When writing or flushing
+// fails, the new file is removed again.
+Status write_new_file(const fs::path& path, std::string_view bytes);
 
 // Replaces `target` whole: writes a temporary beside it, flushes it, renames it
 // over the target and flushes the folder. On failure the target is untouched and

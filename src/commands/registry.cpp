@@ -13,6 +13,7 @@
 #include "commands/dashboard/dashboard_commands.h"
 #include "commands/hearings/hearing_commands.h"
 #include "commands/tasks/task_commands.h"
+#include "commands/support_bundle/support_bundle_commands.h"
 
 namespace tavrilo::commands {
 
@@ -113,7 +114,7 @@ const CommandTable& command_table() {
         {"deletion_preview", Async, nullptr},
         {"deletion_commit", Async, nullptr},
         {"deletion_retry_cleanup", Async, nullptr},
-        {"support_bundle_save", Async, nullptr},
+        {"support_bundle_save", Async, support_bundle_save},
     };
     require_sound_command_table(table, kCommandCount);
     return table;

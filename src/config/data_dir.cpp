@@ -64,4 +64,16 @@ Result<fs::path> ensure_data_dir(const App& app) {
   return data;
 }
 
+Result<bool> is_inside_data_dir(const fs::path& data_dir, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path vault = fs::canonical(data_dir, ec);
+  if (ec) return io_error_from_errno(ec.value(), data_dir.string());
+  const fs::path chosen = fs::canonical(folder, ec);
+  if (ec) return io_error_from_errno(ec.value(), folder.string());
+  auto c = chosen.begin();
+  for (auto v = vault.begin(); v != vault.end(); ++v, ++c)
+    if (c == chosen.end() || *c != *v) return false;
+  return true;
+}
+
 }  // namespace tavrilo

@@ -20,4 +20,11 @@ std::optional<std::filesystem::path> application_dir_from_environment();
 // Creates the data folder (mode 0700) with every missing parent and returns it.
 Result<std::filesystem::path> ensure_data_dir(const App& app);
 
+// Whether a folder the user chose for data leaving the vault (an export, a
+// support bundle, a recovery-key file) is the data folder or lies inside it, so
+// nothing is ever written over or among the vault's own files. Both are resolved
+// to canonical absolute paths (links followed) and compared component by
+// component. `Io` when either cannot be resolved (a folder that does not exist).
+Result<bool> is_inside_data_dir(const std::filesystem::path& data_dir, const std::filesystem::path& folder);
+
 }  // namespace tavrilo

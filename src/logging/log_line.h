@@ -48,4 +48,8 @@ std::string format_log_line(std::chrono::system_clock::time_point time, Level le
 // and control characters.
 std::string quote_field_text(std::string_view text);
 
+// True exactly when the text is a real calendar date "YYYY-MM-DD" of the years
+// 2000 to 2099, as in the log files' names and the lines' time stamps.
+bool parse_log_file_date(std::string_view text);
+
 }  // namespace tavrilo::logging

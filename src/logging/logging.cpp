@@ -95,24 +95,4 @@ void log_event(Level level, std::string_view target, std::string_view message, F
   g_writers.back()->try_push(log_day_of(now), format_log_line(now, level, target, message, fields));
 }
 
-bool parse_log_file_date(std::string_view text) {
-  if (text.size() != 10) return false;
-  if (text[4] != '-' || text[7] != '-') return false;
-  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-    if (text[i] < '0' || text[i] > '9') return false;
-  auto number = [&](std::size_t from, std::size_t count) {
-    int v = 0;
-    for (std::size_t i = from; i < from + count; ++i) v = v * 10 + (text[i] - '0');
-    return v;
-  };
-  const int y = number(0, 4);
-  const int m = number(5, 2);
-  const int d = number(8, 2);
-  if (y < 2000 || y > 2099) return false;
-  if (m < 1 || m > 12) return false;
-  return std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
-                                     std::chrono::day{static_cast<unsigned>(d)}}
-      .ok();
-}
-
 }  // namespace tavrilo::logging

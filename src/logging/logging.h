@@ -65,10 +65,6 @@ inline void log_error(std::string_view target, std::string_view message, Fields 
   log_event(Level::Error, target, message, fields);
 }
 
-// True exactly when the text is a real calendar date "YYYY-MM-DD" of the years
-// 2000 to 2099, as in the log files' names.
-bool parse_log_file_date(std::string_view text);
-
 // The operating-system family written to the log and the support bundle.
 inline constexpr std::string_view kOsFamily = "linux";
 

@@ -2,6 +2,7 @@ import { useTranslation } from "react-i18next";
 import { DeveloperContacts } from "@/components/developer-contacts";
 import { open_developer_contact } from "./api/settings";
 import { Section } from "./section";
+import { SupportBundleDialog } from "./support-bundle-dialog";
 
 declare const __APP_VERSION__: string;
 
@@ -27,7 +28,7 @@ export function AboutTab() {
           <DeveloperContacts onOpen={open_developer_contact} />
         </nav>
       </Section>
-      {/* The support-bundle dialog is built with the support bundle and goes here. */}
+      <SupportBundleDialog />
     </div>
   );
 }

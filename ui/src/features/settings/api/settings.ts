@@ -133,3 +133,8 @@ export function useTrayAvailable() {
     refetchInterval: TRAY_POLL_MS,
   });
 }
+
+/** Saves a support bundle where the user chooses; the label names the dialog's one filter. */
+export function use_save_support_bundle() {
+  return useMutation({ mutationFn: (filterLabel: string) => CommandClient.saveSupportBundle(filterLabel) });
+}
