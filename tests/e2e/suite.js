@@ -882,7 +882,8 @@ const shownKey = async (d) => {
   const sheet = await waitFor("the recovery key on the page", () =>
     d.executeScript(`return document.querySelector('[data-recovery-key-sheet] [role=group][aria-label="' + arguments[0] + '"]')`, AR.gate.fields.recoveryKey),
   );
-  return (await sheet.getText()).trim();
+  // Its lines (four groups each) read as one text.
+  return (await sheet.getText()).replace(/\s+/g, " ").trim();
 };
 
 // Set-up through the page, up to the workspace. Returns the key it showed

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { recovery_key_display_form } from "@/components/recovery-key-sheet";
+import { recovery_key_display_form, recovery_key_lines } from "@/components/recovery-key-sheet";
 import { bump_session_generation } from "@/lib/commands/invoke";
 import { clear_unseen_recovery_key, is_recovery_key_unseen, mark_recovery_key_unseen } from "@/lib/commands/recovery-key";
 import { i18n } from "@/lib/i18n";
@@ -225,9 +225,21 @@ describe("recovery key sheet", () => {
     expect(recovery_key_display_form(key)).toBe(shown);
   });
 
-  it("shows the key in groups in a block named for it", () => {
+  it.each([
+    ["eight groups as four and four", recovery_key_display_form(KEY), ["01234567 89abcdef 01234567 89abcdef", "01234567 89abcdef 01234567 89abcdef"]],
+    ["six groups as three and three", "00000001 00000002 00000003 00000004 00000005 00000006", ["00000001 00000002 00000003", "00000004 00000005 00000006"]],
+    ["nine groups as three lines of three", Array.from({ length: 9 }, (_, i) => `0000000${i + 1}`).join(" "), ["00000001 00000002 00000003", "00000004 00000005 00000006", "00000007 00000008 00000009"]],
+    ["a short key on one line", "01234567 89ABcd", ["01234567 89ABcd"]],
+    ["a key that is not hexadecimal as given", "not-a-hex key", ["not-a-hex key"]],
+  ])("breaks %s", (_name, shown, lines) => {
+    expect(recovery_key_lines(shown)).toEqual(lines);
+  });
+
+  it("shows the key in groups in a block named for it, one line of whole groups after another", () => {
     show("recovery-key", KEY);
-    expect(screen.getByRole("group", { name: t("gate.fields.recoveryKey") }).textContent).toBe(recovery_key_display_form(KEY));
+    const block = screen.getByRole("group", { name: t("gate.fields.recoveryKey") });
+    expect(block.textContent).toBe(recovery_key_display_form(KEY));
+    expect(Array.from(block.querySelectorAll("code > span")).map((line) => line.textContent)).toEqual(recovery_key_lines(recovery_key_display_form(KEY)));
   });
 
   it("copies the display form", async () => {
