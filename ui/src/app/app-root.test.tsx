@@ -172,6 +172,15 @@ describe("application root", () => {
     field.remove();
   });
 
+  it("names the top bar's search button by its visible text, shortcut included", async () => {
+    shell_with(UNLOCKED);
+    start();
+    const button = await screen.findByRole("button", { name: `${ar.search.placeholder} Ctrl K` });
+    expect(button.getAttribute("aria-keyshortcuts")).toBe("Control+K");
+    await userEvent.click(button);
+    expect(await screen.findByRole("dialog", { name: ar.search.paletteTitle })).toBeTruthy();
+  });
+
   it("lists the create menu entries in order", async () => {
     shell_with(UNLOCKED);
     start();

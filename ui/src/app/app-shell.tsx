@@ -54,8 +54,15 @@ const CREATE_MENU: ReadonlyArray<{ to: string; label: string; icon: string }> = 
   { to: "/tasks?create=task", label: "app.addTask", icon: "tasks" },
 ];
 
+const is_apple = (user_agent: string) => /Mac|iPhone|iPad/.test(user_agent);
+
 export function shortcut_hint(user_agent: string): string {
-  return /Mac|iPhone|iPad/.test(user_agent) ? "⌘ K" : "Ctrl K";
+  return is_apple(user_agent) ? "⌘ K" : "Ctrl K";
+}
+
+/** The same shortcut as assistive technology names keys. */
+export function shortcut_keys(user_agent: string): string {
+  return is_apple(user_agent) ? "Meta+K" : "Control+K";
 }
 
 function Navigation({ on_choose }: { on_choose?: () => void }) {
@@ -170,14 +177,16 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
           <Button variant="ghost" size="icon" className="wide:hidden" aria-label={t("app.openMenu")} onClick={() => set_drawer_open(true)}>
             <Icon name="menu" />
           </Button>
+          {/* Named by what it shows (the placeholder and the shortcut), so a
+              user who says or reads the visible text finds it. */}
           <button
             type="button"
             onClick={() => set_palette_open(true)}
             className="hidden h-9 w-full max-w-md items-center gap-2 rounded-md border border-input bg-card px-3 text-sm text-muted-foreground narrow:flex"
-            aria-label={t("app.searchLabel")}
+            aria-keyshortcuts={shortcut_keys(navigator.userAgent)}
           >
             <Icon name="search" size={18} />
-            <span className="flex-1 text-start">{t("search.placeholder")}</span>
+            <span className="flex-1 text-start">{t("search.placeholder")}</span>{" "}
             <kbd className="ltr-isolate rounded border border-border px-1.5 text-xs">{hint}</kbd>
           </button>
           <Button variant="ghost" size="icon" className="narrow:hidden" aria-label={t("search.openPalette")} onClick={() => set_palette_open(true)}>
