@@ -64,7 +64,8 @@ export default defineConfig({
     environment: "jsdom",
     globals: false,
     setupFiles: ["./src/testing/setup.ts"],
-    css: false,
+    // Style sheets are not applied in tests; the palette test reads the page's one as text.
+    css: { include: [/styles\.css\?raw$/] },
     restoreMocks: true,
   },
 });

@@ -166,7 +166,7 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
 
   return (
     <div className="flex min-h-full">
-      <aside className="no-print sticky top-0 hidden h-screen w-64 shrink-0 flex-col overflow-y-auto bg-sidebar text-sidebar-foreground wide:flex">
+      <aside data-surface="sidebar" className="no-print sticky top-0 hidden h-screen w-64 shrink-0 flex-col overflow-y-auto bg-sidebar text-sidebar-foreground wide:flex">
         <Brand />
         <Navigation />
         <SidebarFooter on_lock={lock} />

@@ -50,7 +50,7 @@ export function SheetPopup({ children, title }: { children: ReactNode; title: st
   return (
     <BaseDialog.Portal>
       <BaseDialog.Backdrop className="fixed inset-0 z-40 bg-black/40" />
-      <BaseDialog.Popup aria-label={title} className="fixed inset-y-0 start-0 z-50 flex w-72 max-w-[85vw] flex-col overflow-y-auto bg-sidebar text-sidebar-foreground shadow-xl">
+      <BaseDialog.Popup aria-label={title} data-surface="sidebar" className="fixed inset-y-0 start-0 z-50 flex w-72 max-w-[85vw] flex-col overflow-y-auto bg-sidebar text-sidebar-foreground shadow-xl">
         {children}
       </BaseDialog.Popup>
     </BaseDialog.Portal>
