@@ -82,6 +82,60 @@ describe("tabs", () => {
     expect(location()).toBe("/settings");
   });
 
+  // The tabs as a user meets them: the one that has the focus is the one open.
+  const focused_tab = () => [document.activeElement?.textContent, screen.getByRole("tab", { selected: true }).textContent, location()];
+  const tab_at = (tab: string, search: string) => [t(`settings.tabs.${tab}`), t(`settings.tabs.${tab}`), `/settings${search}`];
+
+  it.each([
+    ["ar", "ArrowLeft", "ArrowRight"],
+    ["en", "ArrowRight", "ArrowLeft"],
+  ])("%s: a tab opens as it takes the focus; Down and the arrow of the text direction go on, Up and the other go back", async (language, forward, backward) => {
+    await i18n.changeLanguage(language);
+    shell_with();
+    const { user } = open_settings();
+    await screen.findByRole("tablist");
+    screen.getByRole("tab", { selected: true }).focus();
+    await user.keyboard("{ArrowDown}");
+    expect(focused_tab()).toEqual(tab_at("general", "?tab=general"));
+    expect(screen.getByRole("tabpanel").textContent).toContain(t("settings.display.title"));
+    await user.keyboard(`{${forward}}`);
+    expect(focused_tab()).toEqual(tab_at("security", "?tab=security"));
+    await user.keyboard(`{${backward}}{ArrowUp}`);
+    expect(focused_tab()).toEqual(tab_at("profile", ""));
+    // The ends loop round; End and Home go to the last and the first.
+    await user.keyboard("{ArrowUp}");
+    expect(focused_tab()).toEqual(tab_at("about", "?tab=about"));
+    await user.keyboard("{Home}");
+    expect(focused_tab()).toEqual(tab_at("profile", ""));
+    await user.keyboard("{End}");
+    expect(focused_tab()).toEqual(tab_at("about", "?tab=about"));
+  });
+
+  it("in the narrow window's two columns, the vertical arrows move a row and the horizontal ones along it", async () => {
+    shell_with();
+    const { user } = open_settings();
+    const list = await screen.findByRole("tablist");
+    // Lay the six tabs out as the narrow window does: two to a row, right to left.
+    within(list).getAllByRole("tab").forEach((tab, i) => {
+      const top = Math.floor(i / 2) * 40;
+      const left = i % 2 === 0 ? 200 : 0;
+      vi.spyOn(tab, "getBoundingClientRect").mockReturnValue(DOMRect.fromRect({ x: left, y: top, width: 180, height: 36 }));
+    });
+    screen.getByRole("tab", { selected: true }).focus();
+    await user.keyboard("{ArrowDown}");
+    expect(focused_tab()).toEqual(tab_at("security", "?tab=security"));
+    await user.keyboard("{ArrowLeft}");
+    expect(focused_tab()).toEqual(tab_at("backups", "?tab=backups"));
+    await user.keyboard("{ArrowDown}");
+    expect(focused_tab()).toEqual(tab_at("about", "?tab=about"));
+    await user.keyboard("{ArrowDown}");
+    expect(focused_tab()).toEqual(tab_at("general", "?tab=general"));
+    await user.keyboard("{ArrowUp}");
+    expect(focused_tab()).toEqual(tab_at("about", "?tab=about"));
+    await user.keyboard("{ArrowRight}");
+    expect(focused_tab()).toEqual(tab_at("privacy", "?tab=privacy"));
+  });
+
   it("shows the load failure with a retry", async () => {
     const shell = install_fake_shell().on("settings_get", () => {
       throw app_error("OPERATION_FAILED");
