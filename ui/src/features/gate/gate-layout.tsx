@@ -1,5 +1,6 @@
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import { use_screen_focus } from "@/components/screen-focus";
 import { Card } from "@/components/ui/card";
 import { Icon } from "@/components/ui/icon";
 
@@ -14,8 +15,11 @@ const POINTS = [
 /** The brand panel beside the card that holds one gate's form. */
 export function GateLayout({ gate, group, children }: { gate: string; group: GateTextGroup; children: ReactNode }) {
   const { t } = useTranslation();
+  // The root remounts the layout for every gate: each new gate takes the focus.
+  const ref = useRef<HTMLElement>(null);
+  use_screen_focus(ref);
   return (
-    <main className="flex min-h-full items-center justify-center p-6" data-gate={gate}>
+    <main ref={ref} className="flex min-h-full items-center justify-center p-6" data-gate={gate}>
       <div className="grid w-full max-w-4xl items-center gap-8 md:grid-cols-[1fr_1.2fr]">
         <aside className="flex flex-col gap-4">
           <div className="flex items-center gap-3">
