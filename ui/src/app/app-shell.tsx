@@ -258,17 +258,23 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
               <Icon name="close" />
             </DialogClose>
           </div>
-          <Navigation on_choose={close_drawer_for} />
-          <SidebarFooter
-            on_lock={() => {
-              set_drawer_open(false);
-              lock();
-            }}
-          />
-          <div className="px-5 pb-4 text-sidebar-muted">
-            <Link to="/settings?tab=about" className="text-xs underline-offset-4 hover:underline" onClick={() => close_drawer_for("/settings?tab=about")}>
-              {t("settings.tabs.about")}
-            </Link>
+          {/* Only the navigation scrolls: the lock and the about link stay in
+              view however low the window is. */}
+          <div className="min-h-0 flex-1 overflow-y-auto py-1">
+            <Navigation on_choose={close_drawer_for} />
+          </div>
+          <div className="shrink-0">
+            <SidebarFooter
+              on_lock={() => {
+                set_drawer_open(false);
+                lock();
+              }}
+            />
+            <div className="px-5 pb-4 text-sidebar-muted">
+              <Link to="/settings?tab=about" className="text-xs underline-offset-4 hover:underline" onClick={() => close_drawer_for("/settings?tab=about")}>
+                {t("settings.tabs.about")}
+              </Link>
+            </div>
           </div>
         </SheetPopup>
       </DialogRoot>

@@ -26,7 +26,7 @@ export function ProblemScreen({ problem, error, retrying, onRetry, onRestore }: 
   const ref = useRef<HTMLElement>(null);
   use_screen_focus(ref);
   return (
-    <main ref={ref} className="flex min-h-full items-center justify-center p-6">
+    <main ref={ref} className="flex min-h-full items-center justify-center px-6 pt-16 pb-6">
       <Card className="flex w-full max-w-lg flex-col gap-4">
         <div className="flex items-center gap-3">
           <img src="/logo.png" alt={t("app.brandLogoAlt")} className="size-10 rounded-lg" />
