@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "base/secret.h"
 #include "db/connection.h"
 #include "db/database.h"
 #include "db/text_fold.h"
-#include "state/secret.h"
 
 namespace {
 

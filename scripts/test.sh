@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 status=0
+echo "== Include layers"
+scripts/check-layers.sh || status=1
 echo "== C++ tests"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
 if [[ -f ui/package.json ]]; then

@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "app/data_dir.h"
+#include "config/data_dir.h"
 #include "tray/tray.h"
 
 namespace tavrilo {

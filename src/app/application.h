@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/app.h"
-#include "app/dispatcher.h"
-#include "app/result.h"
+#include "base/app.h"
+#include "base/result.h"
+#include "dispatch/dispatcher.h"
 #include "logging/logging.h"
 #include "state/app_state.h"
 

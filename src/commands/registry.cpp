@@ -1,8 +1,8 @@
 // Binds the handlers of every command built so far to their names.
-#include "app/dispatcher.h"
 #include "commands/app/app_commands.h"
 #include "commands/app/settings_commands.h"
 #include "commands/app/vault_commands.h"
+#include "dispatch/dispatcher.h"
 
 namespace tavrilo {
 

@@ -4,11 +4,11 @@
 
 #include <utility>
 
-#include "app/app.h"
-#include "app/args.h"
-#include "app/call.h"
-#include "app/error.h"
-#include "app/result.h"
+#include "base/app.h"
+#include "base/error.h"
+#include "base/result.h"
+#include "commands/args.h"
+#include "dispatch/call.h"
 #include "state/app_state.h"
 
 namespace tavrilo {

@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/data_dir.h"
-
 namespace tavrilo::config {
 
 // It names the application folder, keys the single-instance guard and is the
 // application's id on the session bus and in the desktop entry.
-inline constexpr std::string_view kIdentifier = kAppIdentifier;
+inline constexpr std::string_view kIdentifier = "com.tavrilo.vandi";
 inline constexpr std::string_view kProductName = "Qaderly";
 // The one version text; it comes from the project() line of the top CMakeLists.txt.
 inline constexpr std::string_view kVersion = QADERLY_VERSION;

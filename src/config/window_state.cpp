@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace tavrilo::config {
 

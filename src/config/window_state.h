@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace tavrilo::config {
 

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/result.h"
+#include "base/result.h"
+#include "base/secret.h"
 #include "db/connection.h"
-#include "state/secret.h"
 
 namespace tavrilo::db {
 

@@ -233,6 +233,8 @@ std::string build_like_pattern(std::string_view text) {
   return out;
 }
 
+bool is_blank_text(std::string_view text) { return !normalize_optional_text(std::string(text)).has_value(); }
+
 std::optional<std::string> normalize_optional_text(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   std::string_view s = *text;

@@ -34,6 +34,9 @@ std::string normalize_search_text(std::string_view text);
 std::string build_like_pattern(std::string_view text);
 // Trims Unicode white space at both ends; absent or empty gives absent.
 std::optional<std::string> normalize_optional_text(const std::optional<std::string>& text);
+// Empty, or nothing but Unicode white space: the same white space the rest of
+// the system trims.
+bool is_blank_text(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace tavrilo::logging {
 

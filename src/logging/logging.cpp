@@ -8,7 +8,7 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "logging/log_writer.h"
 
 namespace tavrilo::logging {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "logging/log_line.h"
 
 namespace tavrilo::logging {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "db/connection.h"
 
 namespace tavrilo {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "db/connection.h"
 
 namespace tavrilo {

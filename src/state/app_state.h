@@ -12,9 +12,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/result.h"
-#include "state/guarded.h"
-#include "state/secret.h"
+#include "base/guarded.h"
+#include "base/result.h"
+#include "base/secret.h"
 
 namespace tavrilo {
 

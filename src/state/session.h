@@ -1,7 +1,7 @@
 // Filling and emptying the session slot.
 #pragma once
 
-#include "app/result.h"
+#include "base/result.h"
 #include "state/app_state.h"
 
 namespace tavrilo {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/call.h"
+#include "dispatch/call.h"
 #include "shell/scripted_shell.h"
 #include "tray/tray.h"
 

@@ -8,8 +8,8 @@
 
 #include <string_view>
 
-#include "app/app.h"
-#include "app/result.h"
+#include "base/app.h"
+#include "base/result.h"
 
 namespace tavrilo {
 

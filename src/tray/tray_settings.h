@@ -2,7 +2,7 @@
 // the tray, and the language of the tray's texts (see tray/tray.h).
 #pragma once
 
-#include "app/app.h"
+#include "base/app.h"
 
 namespace tavrilo {
 

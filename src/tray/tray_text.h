@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "base/app.h"
 #include "shell/shell.h"
 
 namespace tavrilo {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/secret.h"
 #include "db/connection.h"
 #include "db/database.h"
-#include "state/secret.h"
 
 namespace tavrilo::testing {
 

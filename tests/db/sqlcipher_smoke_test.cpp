@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "support/harness.h"
 
 namespace tavrilo {

@@ -3,6 +3,11 @@
 # WebKitWebDriver, each application instance in a temporary XDG_DATA_HOME.
 # Prints "N passed, N failed" at the end; exit code 1 when anything failed.
 # Screenshots of failures land in build/e2e-failures/.
+#
+#   tests/e2e/run.sh                   every file (*.test.js, one per area)
+#   tests/e2e/run.sh gate settings     only these files
+#   QX_E2E_ONLY='^the tray' tests/e2e/run.sh tray
+#                                      only the tests whose names match
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -26,7 +31,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 # and show it only when something failed.
 mkdir -p "$build/e2e"
 status=0
-dbus-run-session -- node "$here/suite.js" 2>"$build/e2e/stderr.log" || status=$?
+dbus-run-session -- node "$here/run.js" "$@" 2>"$build/e2e/stderr.log" || status=$?
 if ((status != 0)); then
   echo "---- last lines of $build/e2e/stderr.log"
   tail -n 40 "$build/e2e/stderr.log"

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/file_system.h"
+#include "base/file_system.h"
 
 namespace tavrilo::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/call.h"
+#include "dispatch/call.h"
 #include "shell/scripted_shell.h"
 
 namespace tavrilo::testing {

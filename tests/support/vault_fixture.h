@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/secret.h"
 #include "support/harness.h"
-#include "state/secret.h"
 
 namespace tavrilo::testing {
 

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "app/application.h"
-#include "app/data_dir.h"
 #include "app/desktop/instance_guard.h"
 #include "app/embedded_assets.h"
 #include "config/app_config.h"
+#include "config/data_dir.h"
 #include "shell/gtk/gtk_shell.h"
 #include "tray/tray.h"
 

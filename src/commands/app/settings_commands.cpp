@@ -1,9 +1,9 @@
 #include "commands/app/settings_commands.h"
 
-#include "app/data_dir.h"
 #include "commands/support.h"
 #include "config/build_settings.h"
 #include "db/database.h"
+#include "db/text_fold.h"
 #include "repositories/settings_repository.h"
 #include "services/vault/vault_service.h"
 #include "shell/shell.h"
@@ -99,7 +99,7 @@ Reply profile_update(const App& app, Call& call) {
   auto profile = a.record("profile", kLawyerProfileSpec);
   QX_ARGS_OK(a);
   return gated(app, [&] {
-    if (is_blank_text(profile->full_name) || profile->default_currency != kDefaultCurrency)
+    if (db::is_blank_text(profile->full_name) || profile->default_currency != kDefaultCurrency)
       return error_reply(ErrorKind::Validation);
     return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(LawyerProfileDto stored, update_lawyer_profile(conn, *profile));

@@ -1,8 +1,8 @@
 // Handlers of the settings and lawyer-profile commands.
 #pragma once
 
-#include "app/app.h"
-#include "app/call.h"
+#include "base/app.h"
+#include "dispatch/call.h"
 
 namespace tavrilo::commands {
 

@@ -1,10 +1,11 @@
 #include "commands/app/vault_commands.h"
 
+#include "base/secret.h"
 #include "commands/support.h"
 #include "services/vault/recovery_key_file.h"
 #include "services/vault/vault_service.h"
 #include "shell/shell.h"
-#include "state/secret.h"
+#include "tray/tray_settings.h"
 
 namespace tavrilo::commands {
 
@@ -63,7 +64,10 @@ Reply app_unlock(const App& app, Call& call) {
   auto text = a.text("password");
   QX_ARGS_OK(a);
   SecretString password = secret(text);
-  return gated(app, [&] { return to_reply(unlock_vault(app, password.str())); });
+  return gated(app, [&] {
+    return to_reply(unlock_vault(app, password.str(),
+                                 [&app](const AppSettings& settings) { apply_tray_settings(app, settings); }));
+  });
 }
 
 Reply app_recover_access(const App& app, Call& call) {

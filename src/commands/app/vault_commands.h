@@ -2,8 +2,8 @@
 // change, recovery-key replacement and saving.
 #pragma once
 
-#include "app/app.h"
-#include "app/call.h"
+#include "base/app.h"
+#include "dispatch/call.h"
 
 namespace tavrilo::commands {
 

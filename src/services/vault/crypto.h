@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.h"
-#include "state/secret.h"
+#include "base/result.h"
+#include "base/secret.h"
 
 namespace tavrilo {
 

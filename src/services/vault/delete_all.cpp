@@ -1,6 +1,6 @@
 #include "services/vault/delete_all.h"
 
-#include "app/file_system.h"
+#include "base/file_system.h"
 #include "services/vault/journal.h"
 
 namespace tavrilo {

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "app/file_system.h"
-#include "app/strict_json.h"
+#include "base/file_system.h"
+#include "base/secret.h"
+#include "base/strict_json.h"
 #include "services/vault/delete_all.h"
-#include "state/secret.h"
 
 namespace tavrilo {
 

@@ -1,7 +1,7 @@
 #include "services/vault/recovery_key_file.h"
 
-#include "app/file_system.h"
-#include "state/secret.h"
+#include "base/file_system.h"
+#include "base/secret.h"
 
 namespace tavrilo {
 

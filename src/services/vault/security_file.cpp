@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "app/file_system.h"
-#include "app/strict_json.h"
+#include "base/file_system.h"
+#include "base/strict_json.h"
 
 namespace tavrilo {
 

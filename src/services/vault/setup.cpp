@@ -1,8 +1,8 @@
 // First-run set-up: a new data key, database, profile and settings, and the
 // security file, written under temporary names and moved into place through a
 // set-up journal.
-#include "app/data_dir.h"
-#include "app/file_system.h"
+#include "base/file_system.h"
+#include "config/data_dir.h"
 #include "db/database.h"
 #include "db/text_fold.h"
 #include "repositories/settings_repository.h"
@@ -12,11 +12,6 @@
 #include "state/session.h"
 
 namespace tavrilo {
-
-bool is_blank_text(std::string_view text) {
-  // The same Unicode white space the rest of the system trims.
-  return !db::normalize_optional_text(std::string(text)).has_value();
-}
 
 namespace {
 
@@ -63,7 +58,7 @@ Result<bool> holds_only_setup_leftovers(const fs::path& data_dir) {
 Result<std::string> initialize_vault(const App& app, const InitializeInput& input) {
   AppState& state = *app.state;
   QX_ASSIGN(auto lock, state.lock_vault_files());
-  if (!password_long_enough(input.password) || is_blank_text(input.full_name) ||
+  if (!password_long_enough(input.password) || db::is_blank_text(input.full_name) ||
       (input.language != "ar" && input.language != "en") || input.lock_timeout_minutes < 1 ||
       input.lock_timeout_minutes > 1440) {
     return ErrorKind::Validation;

@@ -4,11 +4,11 @@
 #include "services/vault/vault_service.h"
 #include "state/app_state.h"
 #include "state/session.h"
-#include "tray/tray_settings.h"
 
 namespace tavrilo {
 
-Status unlock_vault(const App& app, std::string_view password) {
+Status unlock_vault(const App& app, std::string_view password,
+                    const std::function<void(const AppSettings&)>& settings_read) {
   AppState& state = *app.state;
   QX_ASSIGN(VaultFiles vault, open_vault_files(app));
   auto salt = base64_decode(vault.header.salt);
@@ -23,7 +23,7 @@ Status unlock_vault(const App& app, std::string_view password) {
   // An older vault is brought up to date by the unlock that opens it.
   QX_TRY(db::run_migrations(conn));
   QX_ASSIGN(AppSettings settings, read_app_settings(conn));
-  apply_tray_settings(app, settings);
+  if (settings_read) settings_read(settings);
   (void)rebuild_search_index_in_transaction(conn);
   conn.close();
   state.advance_generation();

@@ -5,15 +5,29 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/result.h"
+#include "base/app.h"
+#include "base/result.h"
 #include "services/vault/security_file.h"
 
 namespace tavrilo {
+
+struct AppSettings;
+
+// The two fixed files of the vault in the data folder.
+inline constexpr const char* kSecurityFileName = "security.json";
+inline constexpr const char* kDatabaseFileName = "tavrilo.sqlite";
+
+struct VaultPaths {
+  std::filesystem::path security;
+  std::filesystem::path database;
+};
+// Makes the data folder when it is missing; the files need not exist.
+Result<VaultPaths> resolve_vault_paths(const App& app);
 
 enum class VaultState { Empty, Locked, Unlocked, Incomplete, Interrupted };
 std::string_view vault_state_text(VaultState state);
@@ -37,8 +51,6 @@ inline constexpr std::size_t kMinPasswordCharacters = 12;
 // Unicode scalar values of a UTF-8 text.
 std::size_t count_characters(std::string_view text);
 bool password_long_enough(std::string_view password);
-// Empty, or nothing but Unicode white space.
-bool is_blank_text(std::string_view text);
 
 // The order every command that reads or changes the vault's files follows:
 // vault-files lock, data folder, journal replay, security-file repair, read.
@@ -58,7 +70,10 @@ Result<VaultStatus> get_vault_status(const App& app);
 // only after the set-up committed.
 Result<bool> holds_only_setup_leftovers(const std::filesystem::path& data_dir);
 Result<std::string> initialize_vault(const App& app, const InitializeInput& input);
-Status unlock_vault(const App& app, std::string_view password);
+// `settings_read` receives the settings as soon as the unlock has read them
+// (the command hands them to the tray), before the session starts.
+Status unlock_vault(const App& app, std::string_view password,
+                    const std::function<void(const AppSettings&)>& settings_read);
 
 Status recover_access(const App& app, std::string_view recovery_key, std::string_view new_password);
 Status change_password(const App& app, std::string_view current_password, std::string_view new_password);

@@ -1,10 +1,10 @@
-#include "app/data_dir.h"
-#include "app/file_system.h"
+#include "base/file_system.h"
+#include "base/secret.h"
+#include "config/data_dir.h"
 #include "db/database.h"
 #include "services/vault/journal.h"
 #include "services/vault/vault_service.h"
 #include "state/app_state.h"
-#include "state/secret.h"
 #include "state/session.h"
 
 namespace tavrilo {
@@ -39,6 +39,11 @@ std::size_t count_characters(std::string_view text) {
 }
 
 bool password_long_enough(std::string_view password) { return count_characters(password) >= kMinPasswordCharacters; }
+
+Result<VaultPaths> resolve_vault_paths(const App& app) {
+  QX_ASSIGN(std::filesystem::path data, ensure_data_dir(app));
+  return VaultPaths{data / kSecurityFileName, data / kDatabaseFileName};
+}
 
 Result<VaultFiles> open_vault_files(const App& app) {
   VaultFiles v;

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "app/embedded_assets.h"
+#include "base/app.h"
 #include "config/window_state.h"
 #include "shell/shell.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/dispatcher.h"
 #include "app/navigation.h"
 #include "config/app_config.h"
 #include "config/permissions.h"
+#include "dispatch/dispatcher.h"
 #include "shell/gtk/gtk_shell.h"
 #include "tray/tray.h"
 

@@ -15,7 +15,7 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 #include <libayatana-appindicator/app-indicator.h>
 G_GNUC_END_IGNORE_DEPRECATIONS
 
-#include "app/error.h"
+#include "base/error.h"
 #include "tray/tray.h"
 
 namespace tavrilo::gtk {

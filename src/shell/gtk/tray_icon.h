@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "shell/shell.h"
 
 typedef struct _AppIndicator AppIndicator;

@@ -2,7 +2,7 @@
 // and the saved recovery-key file, through the dispatcher.
 #include <gtest/gtest.h>
 
-#include "app/file_system.h"
+#include "base/file_system.h"
 #include "services/vault/security_file.h"
 #include "state/session.h"
 #include "support/fault_plan.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/file_system.h"
+#include "base/file_system.h"
 #include "db/database.h"
 #include "services/vault/delete_all.h"
 #include "services/vault/security_file.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 
-#include "app/file_system.h"
+#include "base/file_system.h"
 #include "support/fault_plan.h"
 #include "support/harness.h"
 #include "support/test_files.h"

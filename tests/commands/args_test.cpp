@@ -1,6 +1,6 @@
 // Argument decoding as the page meets it: the exact rejection texts, both record
 // forms, defaults, missing versus null, integer ranges.
-#include "app/args.h"
+#include "commands/args.h"
 
 #include <gtest/gtest.h>
 

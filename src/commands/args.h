@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/call.h"
+#include "dispatch/call.h"
 
 namespace tavrilo {
 

@@ -20,8 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/app.h"
-#include "app/call.h"
+#include "base/app.h"
+#include "dispatch/call.h"
 
 namespace tavrilo {
 

@@ -1,6 +1,6 @@
 // The dispatcher as the page meets it: names, routes, the order of decoding, gate
 // and session, the command threads, and one answer per call.
-#include "app/dispatcher.h"
+#include "dispatch/dispatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "state/secret.h"
+#include "base/secret.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "app/data_dir.h"
+#include "config/data_dir.h"
 
 #include <sys/stat.h>
 
@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "services/vault/vault_service.h"
 #include "support/harness.h"
 
 namespace tavrilo {

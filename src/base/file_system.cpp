@@ -1,4 +1,4 @@
-#include "app/file_system.h"
+#include "base/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace tavrilo::files {
 

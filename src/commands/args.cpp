@@ -1,4 +1,4 @@
-#include "app/args.h"
+#include "commands/args.h"
 
 #include <cmath>
 #include <cstdio>
@@ -114,13 +114,5 @@ Decoded<std::vector<std::string>> text_list(const ojson& v) {
 }
 
 }  // namespace decode
-
-WireReply to_wire(const Reply& reply) {
-  try {
-    return {reply.ok, reply.value.dump()};
-  } catch (const nlohmann::json::exception& e) {
-    return {false, ojson(std::string(e.what())).dump(-1, ' ', false, ojson::error_handler_t::replace)};
-  }
-}
 
 }  // namespace tavrilo

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace tavrilo {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace tavrilo {
 

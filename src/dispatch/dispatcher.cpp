@@ -1,11 +1,11 @@
-#include "app/dispatcher.h"
+#include "dispatch/dispatcher.h"
 
 #include <algorithm>
 #include <exception>
 #include <future>
 #include <memory>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace tavrilo {
 

@@ -1,4 +1,4 @@
-#include "app/data_dir.h"
+#include "config/data_dir.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
+#include "base/error.h"
+#include "config/app_config.h"
 
 namespace tavrilo {
 
@@ -30,7 +31,7 @@ std::optional<fs::path> application_dir_from_environment() {
     }
     base = home / ".local" / "share";
   }
-  return base / kAppIdentifier;
+  return base / std::string(config::kIdentifier);
 }
 
 namespace {
@@ -61,11 +62,6 @@ Result<fs::path> ensure_data_dir(const App& app) {
   fs::path data = *app.app_dir / kDataFolderName;
   QX_TRY(make_dirs(data));
   return data;
-}
-
-Result<VaultPaths> resolve_vault_paths(const App& app) {
-  QX_ASSIGN(fs::path data, ensure_data_dir(app));
-  return VaultPaths{data / kSecurityFileName, data / kDatabaseFileName};
 }
 
 }  // namespace tavrilo

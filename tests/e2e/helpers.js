@@ -1,0 +1,608 @@
+// What every end-to-end test file shares: the programs and folders run.sh
+// provides, processes and windows, WebDriver sessions, page-side lookups by
+// the names a user reads, the gate's flows, and the test forms themselves
+// (each with a time limit, a screenshot when it fails and its cleanups).
+import { spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, readdirSync, readlinkSync } from "node:fs";
+import net from "node:net";
+import { dirname, join } from "node:path";
+import { test, after } from "node:test";
+import { fileURLToPath } from "node:url";
+import { Builder, Key } from "selenium-webdriver";
+import { startTrayHost } from "./tray-host.js";
+
+export { Key };
+
+export const BUILD = process.env.QX_BUILD_DIR;
+export const WORK = process.env.QX_WORK_DIR;
+const FAILURES = process.env.QX_FAILURE_DIR;
+export const QADERLY = join(BUILD, "bin", "qaderly");
+const X11 = join(BUILD, "bin", "qx-x11");
+
+// ---------------------------------------------------------------- checks and waits
+
+export function assert(cond, message) {
+  if (!cond) throw new Error(message);
+}
+// JSON with object members in sorted order, so member order never matters.
+function canonical(v) {
+  if (Array.isArray(v)) return `[${v.map(canonical).join(",")}]`;
+  if (v && typeof v === "object")
+    return `{${Object.keys(v).sort().map((k) => `${JSON.stringify(k)}:${canonical(v[k])}`).join(",")}}`;
+  return JSON.stringify(v);
+}
+export function equal(actual, expected, message) {
+  const a = canonical(actual);
+  const e = canonical(expected);
+  if (a !== e) throw new Error(`${message}: expected ${e}, got ${a}`);
+}
+
+export async function waitFor(what, fn, timeoutMs = 10000, stepMs = 25) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      last = await fn();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await new Promise((r) => setTimeout(r, stepMs));
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on("error", reject);
+  });
+}
+
+export function newDataHome(name) {
+  return mkdtempSync(join(WORK, `${name}-`));
+}
+
+export function run(file, args, { env = {}, timeoutMs = 20000 } = {}) {
+  return new Promise((resolve) => {
+    const child = spawn(file, args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
+    let stdout = "";
+    let stderr = "";
+    child.stdout.on("data", (d) => (stdout += d));
+    child.stderr.on("data", (d) => (stderr += d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), timeoutMs);
+    child.on("exit", (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, stdout, stderr });
+    });
+  });
+}
+
+// Instances a test started directly and that still run. Whatever a failed test
+// left running ends with its file, or the file's process would wait for it.
+const launched = new Set();
+after(() => {
+  for (const child of launched) child.kill("SIGKILL");
+});
+
+// An application instance started directly (not through WebDriver).
+export function launch(dataHome, env = {}) {
+  const child = spawn(QADERLY, [], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  launched.add(child);
+  child.on("exit", () => launched.delete(child));
+  let stderr = "";
+  child.stderr.on("data", (d) => (stderr += d));
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal, stderr })));
+  return { child, pid: child.pid, exited, stderr: () => stderr };
+}
+
+export async function x11(...args) {
+  const r = await run(X11, args.map(String), { timeoutMs: 30000 });
+  return { code: r.code, out: r.stdout.trim() };
+}
+
+export async function waitWindow(pid) {
+  const r = await x11("wait", pid, 20);
+  assert(r.code === 0, `no window for process ${pid}`);
+  const [x, y, width, height] = r.out.split(" ").map(Number);
+  return { x, y, width, height };
+}
+
+export async function geometry(pid) {
+  const r = await x11("geometry", pid);
+  if (r.code !== 0) return null;
+  const [x, y, width, height, state] = r.out.split(" ");
+  return { x: +x, y: +y, width: +width, height: +height, viewable: state === "viewable" };
+}
+
+export async function exitsWithin(instance, ms, what) {
+  const timeout = new Promise((r) => setTimeout(() => r(null), ms));
+  const result = await Promise.race([instance.exited, timeout]);
+  assert(result !== null, `${what}: the process did not end within ${ms} ms`);
+  return result;
+}
+
+// The qaderly processes running on a data folder (WebDriver starts them, so
+// their ids are found through /proc).
+export function pidsFor(dataHome) {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) !== QADERLY) continue;
+      const env = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
+      if (env.includes(`XDG_DATA_HOME=${dataHome}`)) found.push(Number(entry));
+    } catch {
+      // gone meanwhile, or not ours
+    }
+  }
+  return found;
+}
+
+// ---------------------------------------------------------------- WebDriver
+
+// A WebKitWebDriver whose programs run on the given data folder.
+async function startDriverFor(dataHome, extraEnv = {}) {
+  const port = await freePort();
+  const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, ...extraEnv },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  const exited = new Promise((r) => child.once("exit", r));
+  const url = `http://127.0.0.1:${port}`;
+  await waitFor("WebKitWebDriver", async () => (await fetch(`${url}/status`)).ok, 10000, 50);
+  return {
+    url,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
+
+async function newSession(url) {
+  const caps = {
+    browserName: "qaderly",
+    "webkitgtk:browserOptions": { binary: QADERLY, args: ["--automation"] },
+  };
+  const builder = new Builder().usingServer(url).withCapabilities(caps);
+  const driver = await builder.build();
+  await waitFor("the page and its bridge", () =>
+    driver.executeScript("return document.readyState === 'complete' && !!(window.__SHELL__ && window.__SHELL__.isShell)"),
+  );
+  return driver;
+}
+
+// Runs page code that returns a promise; the answer is {ok, value} or {ok:false, error}.
+export function inPage(driver, body, ...args) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const args = Array.prototype.slice.call(arguments, 0, -1);
+     Promise.resolve().then(() => (async (...args) => { ${body} })(...args))
+       .then((value) => done({ ok: true, value: value === undefined ? null : value }),
+             (error) => done({ ok: false, error: error instanceof Error ? String(error) : error }));`,
+    ...args,
+  );
+}
+
+export const invoke = (driver, cmd, args) => inPage(driver, "return window.__SHELL__.invoke(args[0], args[1]);", cmd, args);
+
+async function screenshotOnFailure(name, d) {
+  mkdirSync(FAILURES, { recursive: true });
+  const file = join(FAILURES, `${name.replace(/[^a-z0-9]+/gi, "-").toLowerCase()}.png`);
+  try {
+    if (d) {
+      writeFileSync(file, Buffer.from(await d.takeScreenshot(), "base64"));
+      return file;
+    }
+  } catch {
+    // fall through to the whole screen
+  }
+  await run("/usr/bin/import", ["-window", "root", file], { timeoutMs: 10000 });
+  return file;
+}
+
+// The system's default handler for web, mail and telephone links, as far as the
+// application can see: a desktop entry in its XDG_DATA_HOME that writes down
+// what it was asked to open. Returns what it was asked so far.
+function installFakeOpener(home) {
+  const openedLog = join(home, "opened.log");
+  const apps = join(home, "applications");
+  mkdirSync(apps, { recursive: true });
+  const script = join(home, "fake-opener.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`, { mode: 0o755 });
+  writeFileSync(
+    join(apps, "qx-fake-opener.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Fake opener\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(apps, "mimeapps.list"),
+    "[Default Applications]\n" +
+      ["http", "https", "mailto", "tel"].map((s) => `x-scheme-handler/${s}=qx-fake-opener.desktop\n`).join(""),
+  );
+  return () => {
+    try {
+      return readFileSync(openedLog, "utf8").split("\n").filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+}
+
+// ---------------------------------------------------------------- the forms of a test
+
+// A test that hangs fails alone instead of stopping its file; what failed is
+// kept as a screenshot (of the test's window, else of the whole screen); the
+// cleanups a test registers run after it, whatever happened.
+function defineTest(name, limitMs, body) {
+  test(name, async () => {
+    const ctx = { driver: undefined, cleanups: [] };
+    let timer;
+    const limit = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`the test did not finish within ${limitMs / 1000} s`)), limitMs);
+    });
+    try {
+      await Promise.race([body(ctx), limit]);
+    } catch (e) {
+      const shot = await screenshotOnFailure(name, ctx.driver);
+      const error = e instanceof Error ? e : new Error(String(e));
+      error.stack = `${error.stack || error}\n    screenshot: ${shot}`;
+      throw error;
+    } finally {
+      clearTimeout(timer);
+      for (const cleanup of ctx.cleanups.reverse()) await cleanup().catch(() => undefined);
+    }
+  });
+}
+
+// A test of programs it starts itself: fn() gets nothing and cleans up after itself.
+export const launchTest = (name, fn) => defineTest(name, 90000, () => fn());
+
+// A test with applications of its own, each on a data folder of its own; fn
+// gets a context whose cleanups run after it. { limitMs } for one that waits long.
+export const pageTest = (name, fn, { limitMs = 90000 } = {}) => defineTest(name, limitMs, fn);
+
+// One application that WebDriver drives for all the tests of a file that name
+// it, on a data folder of its own with the fake default handler for links, and
+// the suite's tray host where asked. It starts with the first test that needs
+// it (a failed start fails each of them) and ends with the file.
+export function sharedSession(name, { withTrayHost = false } = {}) {
+  const session = { home: undefined, driver: undefined, trayHost: undefined, opened: () => [] };
+  let server;
+  let starting;
+  session.start = () =>
+    (starting ??= (async () => {
+      session.home = newDataHome(name);
+      session.opened = installFakeOpener(session.home);
+      if (withTrayHost) session.trayHost = await startTrayHost();
+      server = await startDriverFor(session.home);
+      session.driver = await newSession(server.url);
+      return session;
+    })());
+  after(async () => {
+    if (session.driver) {
+      try {
+        await session.driver.quit();
+      } catch {
+        // the application may already have gone
+      }
+    }
+    if (server) await server.stop();
+    if (session.trayHost) await session.trayHost.stop();
+  });
+  return session;
+}
+
+// A test of the shared session's application: fn gets the session.
+export const sessionTest = (session, name, fn) =>
+  defineTest(name, 90000, async (ctx) => {
+    await session.start();
+    ctx.driver = session.driver;
+    await fn(session);
+  });
+
+// ---------------------------------------------------------------- the page's flows
+
+export const PASSWORD = "correct horse battery staple";
+export const settings = (changes) => ({
+  input: { language: "ar", theme: "light", dateFormat: "yyyy-MM-dd", weekStartsOn: 6, lockTimeoutMinutes: 15,
+           keepRunningInTray: false, ...changes },
+});
+
+// No session bus at all: no tray host can exist, and the lock file alone keeps
+// the instance single.
+export const NO_BUS = { DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/bus" };
+
+// The page's own texts, so the tests find controls by the names a user reads.
+const LOCALES = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "ui", "src", "locales");
+export const AR = JSON.parse(readFileSync(join(LOCALES, "ar.json"), "utf8"));
+export const EN = JSON.parse(readFileSync(join(LOCALES, "en.json"), "utf8"));
+const DOCS = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "docs");
+const MIN_PASSWORD = 12;
+export const counted = (text) => text.replace("{{count}}", String(MIN_PASSWORD));
+
+// Screens worth showing: always kept under build/e2e/screenshots, and copied
+// into docs/ when QX_DOCS_SCREENSHOTS=1 (the documentation's pictures).
+export async function keepScreenshot(d, name) {
+  // The picture shows the page as drawn: its fonts and images loaded.
+  const images = await inPage(
+    d,
+    `await document.fonts.ready;
+     const shown = Array.from(document.images).filter((img) => img.getClientRects().length > 0);
+     await Promise.all(shown.map((img) => img.decode().catch(() => undefined)));
+     return shown.filter((img) => !(img.complete && img.naturalWidth > 0)).map((img) => img.src);`,
+  );
+  equal(images, { ok: true, value: [] }, `images that did not load on "${name}"`);
+  // What just loaded is drawn at the next frames; the screenshot takes the last one.
+  await inPage(d, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
+  const png = Buffer.from(await d.takeScreenshot(), "base64");
+  const dir = join(BUILD, "e2e", "screenshots");
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, `${name}.png`), png);
+  if (process.env.QX_DOCS_SCREENSHOTS === "1") writeFileSync(join(DOCS, `${name}.png`), png);
+}
+
+// One application on its own data folder, with a WebKitWebDriver of its own
+// (the driver hands its environment, and so the folder, to the program).
+export class PageApp {
+  static async start(ctx, name) {
+    const app = new PageApp(newDataHome(name));
+    // No session bus: these programs stay out of the suite's tray host, whose
+    // items belong to the tests of the tray.
+    app.server = await startDriverFor(app.home, NO_BUS);
+    ctx.cleanups.push(() => app.stop());
+    app.ctx = ctx;
+    await app.open();
+    return app;
+  }
+
+  constructor(home) {
+    this.home = home;
+  }
+
+  async open() {
+    this.driver = await newSession(this.server.url);
+    this.ctx.driver = this.driver;
+    await waitFor("the page's first render", () => this.driver.executeScript("return !!document.querySelector('main')"));
+  }
+
+  pid() {
+    const pids = pidsFor(this.home);
+    assert(pids.length === 1, `one application process on ${this.home} (found ${pids.length})`);
+    return pids[0];
+  }
+
+  // Closes the window as a user does (without a tray that quits the program),
+  // then starts the program again on the same folder.
+  async restart() {
+    const pid = this.pid();
+    await x11("close", pid);
+    await waitFor("the application to end", () => pidsFor(this.home).length === 0, 15000);
+    // The session ended with its program; WebDriver only has to forget it.
+    await this.driver.quit().catch(() => undefined);
+    this.driver = undefined;
+    await this.open();
+  }
+
+  async stop() {
+    if (this.driver) await this.driver.quit().catch(() => undefined);
+    this.driver = undefined;
+    if (this.server) await this.server.stop();
+    this.server = undefined;
+  }
+}
+
+// Page-side lookups: visible elements by the name a user sees or hears.
+export const PAGE_HELPERS = `
+  const visible = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== "hidden";
+  const textOf = (el) => {
+    const copy = el.cloneNode(true);
+    copy.querySelectorAll("[aria-hidden=true], input, select").forEach((n) => n.remove());
+    return copy.textContent.replace(/\\s+/g, " ").trim();
+  };
+  const nameOf = (el) => (el.getAttribute("aria-label") || textOf(el)).trim();
+`;
+
+// A button, link or tab by its accessible name.
+export function control(d, name) {
+  return waitFor(`the control "${name}"`, () =>
+    d.executeScript(
+      `${PAGE_HELPERS}
+       return Array.from(document.querySelectorAll("button, a, [role=tab]")).find((el) => visible(el) && nameOf(el) === arguments[0]) || null;`,
+      name,
+    ),
+  );
+}
+
+// The form control of the visible label that reads `label` (without its "*").
+export function field(d, label) {
+  return waitFor(`the field "${label}"`, () =>
+    d.executeScript(
+      `${PAGE_HELPERS}
+       const l = Array.from(document.querySelectorAll("label")).find((el) => visible(el) && textOf(el) === arguments[0]);
+       return (l && l.control) || null;`,
+      label,
+    ),
+  );
+}
+
+export async function fill(d, label, text) {
+  const el = await field(d, label);
+  // Select what is there and type over it, as a user would.
+  await el.sendKeys(Key.chord(Key.CONTROL, "a"));
+  await el.sendKeys(Key.BACK_SPACE, text);
+  return el;
+}
+
+export async function choose(d, label, optionText) {
+  const select = await settled(d, await field(d, label));
+  const options = await select.findElements({ css: "option" });
+  for (const option of options) {
+    if ((await option.getText()).trim() === optionText) {
+      await option.click();
+      return;
+    }
+  }
+  throw new Error(`no option "${optionText}" in "${label}"`);
+}
+
+// Waits until an element stops moving: fonts that arrive late and panels that
+// mount after a switch shift the layout, and a click sent meanwhile lands on
+// whatever moved under the pointer.
+export async function settled(d, el) {
+  await waitFor("the layout to settle", async () => {
+    const r = await inPage(
+      d,
+      `const el = args[0];
+       await document.fonts.ready;
+       const before = JSON.stringify(el.getBoundingClientRect());
+       await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+       return before === JSON.stringify(el.getBoundingClientRect());`,
+      el,
+    );
+    return r.ok && r.value;
+  });
+  return el;
+}
+
+export const click = async (d, name) => (await settled(d, await control(d, name))).click();
+
+// The message shown under a field (its role=alert), or null.
+export const fieldError = (d, el) =>
+  d.executeScript(
+    `const ids = (arguments[0].getAttribute("aria-describedby") || "").split(" ").filter(Boolean);
+     const alert = ids.map((id) => document.getElementById(id)).find((n) => n && n.getAttribute("role") === "alert");
+     return alert ? alert.textContent.trim() : null;`,
+    el,
+  );
+
+// The screen shown: a gate's name, "ready" for the application's frame.
+export const screen = (d) =>
+  d.executeScript(`const gate = document.querySelector("main[data-gate]");
+    if (gate) return gate.dataset.gate;
+    return document.querySelector("nav") ? "ready" : null;`);
+
+export const waitScreen = (d, name, ms = 15000) =>
+  waitFor(`the screen "${name}"`, async () => (await screen(d)) === name, ms);
+
+// Visible texts with one of the given roles (alerts, status lines).
+export const said = (d, role = "alert") =>
+  d.executeScript(
+    `${PAGE_HELPERS} return Array.from(document.querySelectorAll("[role=" + arguments[0] + "]")).filter(visible).map(textOf).filter(Boolean);`,
+    role,
+  );
+
+export const waitSaid = (d, text, role = "alert") =>
+  waitFor(`the ${role} "${text}"`, async () => (await said(d, role)).includes(text));
+
+export const documentLanguage = (d) =>
+  d.executeScript("return [document.documentElement.lang, document.documentElement.dir, getComputedStyle(document.body).direction]");
+
+// Where the brand panel and the card of a gate sit: the panel comes first in
+// the reading direction, so it is on the right in Arabic and on the left in English.
+export const gateLayout = (d) =>
+  d.executeScript(`const aside = document.querySelector("main[data-gate] aside").getBoundingClientRect();
+    const h1 = document.querySelector("main[data-gate] h1");
+    const card = h1.closest("header").parentElement.getBoundingClientRect();
+    const range = document.createRange();
+    range.selectNodeContents(h1);
+    const text = range.getBoundingClientRect();
+    const box = h1.getBoundingClientRect();
+    return { panelFirst: aside.left > card.left ? "right" : "left", title: h1.textContent,
+             titleAt: Math.abs(text.right - box.right) < 2 ? "right" : Math.abs(text.left - box.left) < 2 ? "left" : "middle" };`);
+
+// Answers the native save dialog as a user would: the file name field holds
+// the focus; select what it proposes, type the path and press Enter.
+export async function answerSaveDialog(app, path) {
+  const dialog = await x11("dialog", app.pid(), 20);
+  assert(dialog.code === 0, "the save dialog did not appear");
+  const win = dialog.out;
+  for (const step of [["key", "ctrl+a"], ["type", path], ["key", "Return"]]) {
+    const r = await x11(step[0], win, step[1]);
+    assert(r.code === 0, `typing into the save dialog (${step.join(" ")}): ${r.code}`);
+  }
+}
+
+export async function cancelSaveDialog(app) {
+  const dialog = await x11("dialog", app.pid(), 20);
+  assert(dialog.code === 0, "the save dialog did not appear");
+  assert((await x11("key", dialog.out, "Escape")).code === 0, "pressing Escape in the save dialog");
+  await waitFor("the dialog to close", async () => (await x11("dialog", app.pid(), 0)).code !== 0);
+}
+
+// The recovery-key file for one key: byte-order mark, CR LF after every line.
+export function recoveryKeyFileBytes(groupedKey) {
+  const lines = [
+    "\u{FEFF}مفتاح استرداد قادرلي",
+    "Qaderly recovery key",
+    "",
+    groupedKey,
+    "",
+    "يفتح هذا المفتاح ملفاتك إذا نسيت كلمة المرور. احفظ هذا الملف على فلاشة أو اطبعه، وأبعده عن هذا الجهاز وعن ملفات النسخ الاحتياطية.",
+    "This key opens your files if you forget your password. Keep it away from this computer and from your backup files.",
+  ];
+  return Buffer.from(lines.map((l) => `${l}\r\n`).join(""), "utf8");
+}
+
+// The key as the recovery-key sheet shows it.
+export const shownKey = async (d) => {
+  const sheet = await waitFor("the recovery key on the page", () =>
+    d.executeScript(`return document.querySelector('[data-recovery-key-sheet] [role=group][aria-label="' + arguments[0] + '"]')`, AR.gate.fields.recoveryKey),
+  );
+  // Its lines (four groups each) read as one text.
+  return (await sheet.getText()).replace(/\s+/g, " ").trim();
+};
+
+// Set-up through the page, up to the workspace. Returns the key it showed
+// (and saved to `keyFile` through the save dialog, when given).
+export async function setUpOnPage(app, { name = "مكتب الاختبار", password = PASSWORD, keyFile } = {}) {
+  const d = app.driver;
+  await waitScreen(d, "setup");
+  await fill(d, AR.gate.fields.fullName, name);
+  await fill(d, AR.gate.fields.password, password);
+  await fill(d, AR.gate.fields.confirmPassword, password);
+  await click(d, AR.gate.submit.setup);
+  await waitScreen(d, "recovery-key");
+  const key = await shownKey(d);
+  if (keyFile) {
+    await click(d, AR.gate.recoveryKeySave);
+    await answerSaveDialog(app, keyFile);
+    await waitSaid(d, AR.gate.recoveryKeySaved, "status");
+  }
+  await (await settled(d, await field(d, AR.gate.recoveryKeyConfirm))).click();
+  await click(d, AR.gate.recoveryKeySavedButton);
+  await waitScreen(d, "ready");
+  return key;
+}
+
+export async function lockOnPage(d, texts = AR) {
+  await click(d, texts.app.lockButton);
+  await waitScreen(d, "unlock");
+}
+
+export async function unlockOnPage(d, password, texts = AR) {
+  await fill(d, texts.gate.fields.password, password);
+  await click(d, texts.gate.submit.unlock);
+}
+
+export async function backEndStatus(d) {
+  const r = await invoke(d, "app_get_status", {});
+  assert(r.ok, `app_get_status: ${JSON.stringify(r)}`);
+  return r.value;
+}
+
+export async function openSettings(d, tab, texts = AR) {
+  await click(d, texts.nav.settings);
+  await waitFor("the settings page", () => d.executeScript("return location.pathname === '/settings'"));
+  if (tab) await click(d, texts.settings.tabs[tab]);
+}
+
+// A fresh folder of its own for files the user saves.
+export const userFolder = (name) => mkdtempSync(join(WORK, `${name}-files-`));
