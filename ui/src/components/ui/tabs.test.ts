@@ -2,22 +2,13 @@ import { describe, expect, it } from "vitest";
 import { next_tab_index } from "./tabs";
 
 describe("tab list keys", () => {
-  // [key, from, count, columns, rtl, to]
+  // key, from, count, columns, right to left, to
   it.each([
-    ["ArrowLeft", 0, 6, 1, true, 1],
-    ["ArrowLeft", 0, 6, 1, false, 5],
-    ["ArrowRight", 5, 6, 1, false, 0],
-    ["ArrowDown", 5, 6, 1, true, 0],
-    ["ArrowDown", 4, 5, 2, true, 0],
-    ["ArrowDown", 3, 5, 2, true, 1],
-    ["ArrowUp", 1, 5, 2, true, 3],
-    ["ArrowUp", 0, 5, 2, true, 4],
-    ["ArrowUp", 2, 3, 3, false, 2],
-    ["ArrowDown", 1, 3, 3, false, 1],
-    ["Home", 4, 6, 2, true, 0],
-    ["End", 1, 6, 2, false, 5],
-    ["Enter", 1, 6, 2, false, 1],
-  ] as const)("%s from %i of %i in %i columns (rtl %s) goes to %i", (key, from, count, columns, rtl, to) => {
-    expect(next_tab_index(key, from, count, columns, rtl)).toBe(to);
+    "ArrowLeft 0 6 1 rtl 1", "ArrowLeft 0 6 1 ltr 5", "ArrowRight 5 6 1 ltr 0", "ArrowDown 5 6 1 rtl 0",
+    "ArrowDown 4 5 2 rtl 0", "ArrowDown 3 5 2 rtl 1", "ArrowUp 1 5 2 rtl 3", "ArrowUp 0 5 2 rtl 4",
+    "ArrowUp 2 3 3 ltr 2", "ArrowDown 1 3 3 ltr 1", "Home 4 6 2 rtl 0", "End 1 6 2 ltr 5", "Enter 1 6 2 ltr 1",
+  ])("%s", (row) => {
+    const [key, from, count, columns, direction, to] = row.split(" ");
+    expect(next_tab_index(key!, Number(from), Number(count), Number(columns), direction === "rtl")).toBe(Number(to));
   });
 });

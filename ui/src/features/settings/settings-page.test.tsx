@@ -84,7 +84,16 @@ describe("tabs", () => {
 
   // The tabs as a user meets them: the one that has the focus is the one open.
   const focused_tab = () => [document.activeElement?.textContent, screen.getByRole("tab", { selected: true }).textContent, location()];
-  const tab_at = (tab: string, search: string) => [t(`settings.tabs.${tab}`), t(`settings.tabs.${tab}`), `/settings${search}`];
+  const tab_at = (tab: string) => [t(`settings.tabs.${tab}`), t(`settings.tabs.${tab}`), tab === "profile" ? "/settings" : `/settings?tab=${tab}`];
+
+  /** Presses each key from the open tab and checks the tab it leads to. */
+  async function walk(user: ReturnType<typeof userEvent.setup>, steps: Array<[key: string, tab: string]>) {
+    screen.getByRole("tab", { selected: true }).focus();
+    for (const [key, tab] of steps) {
+      await user.keyboard(`{${key}}`);
+      expect([key, ...focused_tab()]).toEqual([key, ...tab_at(tab)]);
+    }
+  }
 
   it.each([
     ["ar", "ArrowLeft", "ArrowRight"],
@@ -94,21 +103,10 @@ describe("tabs", () => {
     shell_with();
     const { user } = open_settings();
     await screen.findByRole("tablist");
-    screen.getByRole("tab", { selected: true }).focus();
-    await user.keyboard("{ArrowDown}");
-    expect(focused_tab()).toEqual(tab_at("general", "?tab=general"));
-    expect(screen.getByRole("tabpanel").textContent).toContain(t("settings.display.title"));
-    await user.keyboard(`{${forward}}`);
-    expect(focused_tab()).toEqual(tab_at("security", "?tab=security"));
-    await user.keyboard(`{${backward}}{ArrowUp}`);
-    expect(focused_tab()).toEqual(tab_at("profile", ""));
     // The ends loop round; End and Home go to the last and the first.
-    await user.keyboard("{ArrowUp}");
-    expect(focused_tab()).toEqual(tab_at("about", "?tab=about"));
-    await user.keyboard("{Home}");
-    expect(focused_tab()).toEqual(tab_at("profile", ""));
-    await user.keyboard("{End}");
-    expect(focused_tab()).toEqual(tab_at("about", "?tab=about"));
+    await walk(user, [["ArrowDown", "general"], [forward, "security"], [backward, "general"], ["ArrowUp", "profile"], ["ArrowUp", "about"], ["Home", "profile"], ["End", "about"]]);
+    await walk(user, [["Home", "profile"], ["ArrowDown", "general"]]);
+    expect(screen.getByRole("tabpanel").textContent).toContain(t("settings.display.title"));
   });
 
   it("in the narrow window's two columns, the vertical arrows move a row and the horizontal ones along it", async () => {
@@ -121,19 +119,7 @@ describe("tabs", () => {
       const left = i % 2 === 0 ? 200 : 0;
       vi.spyOn(tab, "getBoundingClientRect").mockReturnValue(DOMRect.fromRect({ x: left, y: top, width: 180, height: 36 }));
     });
-    screen.getByRole("tab", { selected: true }).focus();
-    await user.keyboard("{ArrowDown}");
-    expect(focused_tab()).toEqual(tab_at("security", "?tab=security"));
-    await user.keyboard("{ArrowLeft}");
-    expect(focused_tab()).toEqual(tab_at("backups", "?tab=backups"));
-    await user.keyboard("{ArrowDown}");
-    expect(focused_tab()).toEqual(tab_at("about", "?tab=about"));
-    await user.keyboard("{ArrowDown}");
-    expect(focused_tab()).toEqual(tab_at("general", "?tab=general"));
-    await user.keyboard("{ArrowUp}");
-    expect(focused_tab()).toEqual(tab_at("about", "?tab=about"));
-    await user.keyboard("{ArrowRight}");
-    expect(focused_tab()).toEqual(tab_at("privacy", "?tab=privacy"));
+    await walk(user, [["ArrowDown", "security"], ["ArrowLeft", "backups"], ["ArrowDown", "about"], ["ArrowDown", "general"], ["ArrowUp", "about"], ["ArrowRight", "privacy"]]);
   });
 
   it("shows the load failure with a retry", async () => {
