@@ -64,7 +64,8 @@ export default defineConfig({
     environment: "jsdom",
     globals: false,
     setupFiles: ["./src/testing/setup.ts"],
-    css: false,
+    // Style sheets are not applied in tests; the palette test reads the page's one as text.
+    css: { include: [/styles\.css\?raw$/] },
     restoreMocks: true,
     // Whole-application renders in jsdom take well under a second on an idle
     // machine, but several seconds on a loaded or two-core one: a time-out is no

@@ -400,7 +400,7 @@ export class PageApp {
 }
 
 // Page-side lookups: visible elements by the name a user sees or hears.
-const PAGE_HELPERS = `
+export const PAGE_HELPERS = `
   const visible = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== "hidden";
   const textOf = (el) => {
     const copy = el.cloneNode(true);
@@ -556,7 +556,8 @@ export const shownKey = async (d) => {
   const sheet = await waitFor("the recovery key on the page", () =>
     d.executeScript(`return document.querySelector('[data-recovery-key-sheet] [role=group][aria-label="' + arguments[0] + '"]')`, AR.gate.fields.recoveryKey),
   );
-  return (await sheet.getText()).trim();
+  // Its lines (four groups each) read as one text.
+  return (await sheet.getText()).replace(/\s+/g, " ").trim();
 };
 
 // Set-up through the page, up to the workspace. Returns the key it showed

@@ -17,7 +17,7 @@ for tool in Xvfb WebKitWebDriver dbus-run-session node; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/setup.sh installs it)"; echo "0 passed, 1 failed"; exit 1; }
 done
 [[ -x "$build/bin/qaderly" && -x "$build/bin/qx-x11" ]] || { echo "e2e: build/bin/qaderly is missing: run scripts/build.sh"; echo "0 passed, 1 failed"; exit 1; }
-[[ -d "$here/node_modules/selenium-webdriver" ]] || (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+[[ -d "$here/node_modules/selenium-webdriver" && -d "$here/node_modules/axe-core" ]] || (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 
 QX_PURPOSE=e2e
 # shellcheck source=display.sh

@@ -67,7 +67,7 @@ describe("application root", () => {
   it("shows the not-found page with its way back to today", async () => {
     shell_with(UNLOCKED);
     start("/no/such/page");
-    expect(await screen.findByRole("heading", { level: 2, name: ar.app.notFound.title })).toBeTruthy();
+    expect(await screen.findByRole("heading", { level: 1, name: ar.app.notFound.title })).toBeTruthy();
     expect(screen.getByRole("link", { name: ar.app.notFound.returnToToday }).getAttribute("href")).toBe("/");
   });
 
@@ -170,6 +170,71 @@ describe("application root", () => {
     fireEvent.keyDown(field, { key: "K", ctrlKey: true });
     expect(await screen.findByRole("dialog", { name: ar.search.paletteTitle })).toBeTruthy();
     field.remove();
+  });
+
+  it("puts the focus on each new screen: its first field, else its heading", async () => {
+    let status = EMPTY;
+    const shell = shell_with(() => status)
+      .on("app_initialize", () => {
+        status = UNLOCKED;
+        return { recoveryKey: "0123456789abcdef".repeat(4) };
+      })
+      .on("app_lock", () => {
+        status = LOCKED;
+        return null;
+      })
+      .on("app_unlock", () => {
+        status = UNLOCKED;
+        return null;
+      })
+      .on("profile_get", { fullName: "منى", barNumber: null, phone: null, officeAddress: null, defaultCurrency: "EGP" })
+      .on("settings_tray_available", true);
+    start();
+    const user = userEvent.setup();
+    const focused = () => document.activeElement;
+    const name = await screen.findByLabelText((text) => text.startsWith(ar.gate.fields.fullName));
+    await waitFor(() => expect(focused()).toBe(name));
+
+    await user.type(name, "منى عادل");
+    for (const label of [ar.gate.fields.password, ar.gate.fields.confirmPassword]) {
+      await user.type(screen.getByLabelText((text) => text.startsWith(label), { selector: "input" }), "a long password");
+    }
+    await user.click(screen.getByRole("button", { name: ar.gate.submit.setup }));
+    const key_title = await screen.findByRole("heading", { level: 1, name: ar.gate.title.recoveryKey });
+    await waitFor(() => expect(focused()).toBe(key_title));
+
+    await user.click(screen.getByLabelText(ar.gate.recoveryKeyConfirm));
+    await user.click(screen.getByRole("button", { name: ar.gate.recoveryKeySavedButton }));
+    const today = await screen.findByRole("heading", { level: 1, name: ar.dashboard.today });
+    await waitFor(() => expect(focused()).toBe(today));
+
+    // The sidebar link that opened the page keeps nothing of the focus.
+    await user.click(screen.getAllByRole("link", { name: ar.nav.settings })[0]!);
+    const settings = await screen.findByRole("heading", { level: 1, name: ar.settings.title });
+    await waitFor(() => expect(focused()).toBe(settings));
+    expect(screen.getAllByRole("heading", { level: 1 })).toHaveLength(1);
+
+    // The skip link goes to the page's heading too.
+    await user.click(screen.getAllByRole("link", { name: ar.nav.today })[0]!);
+    await user.click(screen.getByRole("link", { name: ar.app.skipToContent }));
+    await waitFor(() => expect(focused()).toBe(screen.getByRole("heading", { level: 1, name: ar.dashboard.today })));
+
+    await user.click((await screen.findAllByRole("button", { name: ar.app.lockButton }))[0]!);
+    await waitFor(() => expect(gate_screen()).toBe("unlock"));
+    const password = screen.getByLabelText((text) => text.startsWith(ar.gate.fields.password), { selector: "input" });
+    await waitFor(() => expect(focused()).toBe(password));
+    await user.type(password, "a long password{Enter}");
+    await waitFor(() => expect(focused()).toBe(screen.getByRole("heading", { level: 1, name: ar.dashboard.today })));
+    expect(shell.calls_of("app_unlock")).toHaveLength(1);
+  });
+
+  it("names the top bar's search button by its visible text, shortcut included", async () => {
+    shell_with(UNLOCKED);
+    start();
+    const button = await screen.findByRole("button", { name: `${ar.search.placeholder} Ctrl K` });
+    expect(button.getAttribute("aria-keyshortcuts")).toBe("Control+K");
+    await userEvent.click(button);
+    expect(await screen.findByRole("dialog", { name: ar.search.paletteTitle })).toBeTruthy();
   });
 
   it("lists the create menu entries in order", async () => {

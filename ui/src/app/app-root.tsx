@@ -133,9 +133,11 @@ export function Gate() {
     const problem = gate_problem(status, gate);
     content = (
       <>
-        <div className="fixed end-4 top-4 z-10">
+        {/* In the corner of the page, not of the window: it scrolls away with
+            the page instead of covering the card, whose screen keeps room for it. */}
+        <header className="absolute end-4 top-4 z-10">
           <LanguageSwitcher />
-        </div>
+        </header>
         {problem ? (
           <ProblemScreen
             problem={problem}

@@ -1,11 +1,12 @@
 // The frame around every screen while the vault is open: sidebar, top bar,
 // workspace, footer, the drawer of narrow windows and the search palette.
 
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Link, NavLink, useLocation, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { DeveloperContacts } from "@/components/developer-contacts";
 import { LanguageSwitcher } from "@/components/language-switcher";
+import { focus_screen, useScreenFocus } from "@/components/screen-focus";
 import { Button } from "@/components/ui/button";
 import { DialogClose, DialogPopup, DialogRoot, DialogTitle, SheetPopup } from "@/components/ui/dialog";
 import { Icon } from "@/components/ui/icon";
@@ -55,11 +56,18 @@ const CREATE_MENU: ReadonlyArray<{ to: string; label: string; icon: string }> = 
   { to: "/tasks?create=task", label: "app.addTask", icon: "tasks" },
 ];
 
+const is_apple = (user_agent: string) => /Mac|iPhone|iPad/.test(user_agent);
+
 export function shortcut_hint(user_agent: string): string {
-  return /Mac|iPhone|iPad/.test(user_agent) ? "⌘ K" : "Ctrl K";
+  return is_apple(user_agent) ? "⌘ K" : "Ctrl K";
 }
 
-function Navigation({ on_choose }: { on_choose?: () => void }) {
+/** The same shortcut as assistive technology names keys. */
+export function shortcut_keys(user_agent: string): string {
+  return is_apple(user_agent) ? "Meta+K" : "Control+K";
+}
+
+function Navigation({ on_choose }: { on_choose?: (to: string) => void }) {
   const { t } = useTranslation();
   return (
     <nav className="flex flex-col gap-5 px-3">
@@ -72,7 +80,7 @@ function Navigation({ on_choose }: { on_choose?: () => void }) {
                 <NavLink
                   to={item.to}
                   end={item.to === "/"}
-                  onClick={on_choose}
+                  onClick={() => on_choose?.(item.to)}
                   className={({ isActive }) =>
                     cn("flex items-center gap-3 rounded-md px-2 py-2 text-sm font-semibold hover:bg-sidebar-accent", isActive && "bg-sidebar-accent text-white")
                   }
@@ -137,6 +145,21 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
   const [drawer_open, set_drawer_open] = useState(false);
   const [palette_open, set_palette_open] = useState(false);
   const lock = () => void onLock();
+  // Entering the workspace and every change of page put the focus on the new
+  // page's heading (or the first field it focused itself).
+  const main = useRef<HTMLElement>(null);
+  useScreenFocus(main, pathname);
+  // A drawer closed by going to another page leaves the focus to that page;
+  // closed otherwise, it gives the focus back to its menu button.
+  const drawer_navigated = useRef(false);
+  const open_drawer = () => {
+    drawer_navigated.current = false;
+    set_drawer_open(true);
+  };
+  const close_drawer_for = (to: string) => {
+    drawer_navigated.current = new URL(to, window.location.href).pathname !== pathname;
+    set_drawer_open(false);
+  };
 
   useEffect(() => {
     window.scrollTo({ top: 0, left: 0, behavior: "instant" });
@@ -160,7 +183,18 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
 
   return (
     <div className="flex min-h-full">
-      <aside className="no-print sticky top-0 hidden h-screen w-64 shrink-0 flex-col overflow-y-auto bg-sidebar text-sidebar-foreground wide:flex">
+      <a
+        href="#main-content"
+        className="no-print sr-only z-50 rounded-md bg-primary px-4 py-2 text-sm font-semibold text-primary-foreground focus:not-sr-only focus:fixed focus:start-3 focus:top-3"
+        onClick={(event) => {
+          // The page's own focus move, not a jump to an address fragment.
+          event.preventDefault();
+          if (main.current) focus_screen(main.current);
+        }}
+      >
+        {t("app.skipToContent")}
+      </a>
+      <aside data-surface="sidebar" className="no-print sticky top-0 hidden h-screen w-64 shrink-0 flex-col overflow-y-auto bg-sidebar text-sidebar-foreground wide:flex">
         <Brand />
         <Navigation />
         <SidebarFooter on_lock={lock} />
@@ -168,17 +202,19 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
 
       <div className="flex min-w-0 flex-1 flex-col">
         <header className="no-print sticky top-0 z-20 flex items-center gap-2 border-b border-border bg-background/95 px-4 py-2 backdrop-blur">
-          <Button variant="ghost" size="icon" className="wide:hidden" aria-label={t("app.openMenu")} onClick={() => set_drawer_open(true)}>
+          <Button variant="ghost" size="icon" className="wide:hidden" aria-label={t("app.openMenu")} onClick={open_drawer}>
             <Icon name="menu" />
           </Button>
+          {/* Named by what it shows (the placeholder and the shortcut), so a
+              user who says or reads the visible text finds it. */}
           <button
             type="button"
             onClick={() => set_palette_open(true)}
             className="hidden h-9 w-full max-w-md items-center gap-2 rounded-md border border-input bg-card px-3 text-sm text-muted-foreground narrow:flex"
-            aria-label={t("app.searchLabel")}
+            aria-keyshortcuts={shortcut_keys(navigator.userAgent)}
           >
             <Icon name="search" size={18} />
-            <span className="flex-1 text-start">{t("search.placeholder")}</span>
+            <span className="flex-1 text-start">{t("search.placeholder")}</span>{" "}
             <kbd className="ltr-isolate rounded border border-border px-1.5 text-xs">{hint}</kbd>
           </button>
           <Button variant="ghost" size="icon" className="narrow:hidden" aria-label={t("search.openPalette")} onClick={() => set_palette_open(true)}>
@@ -207,14 +243,14 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
           </div>
         </header>
 
-        <main className="flex-1 px-6 py-6">
+        <main ref={main} id="main-content" tabIndex={-1} className="flex-1 px-6 py-6 focus-visible:outline-none">
           <AppRoutes />
         </main>
         <Footer />
       </div>
 
       <DialogRoot open={drawer_open} onOpenChange={set_drawer_open}>
-        <SheetPopup title={t("app.brandName")}>
+        <SheetPopup title={t("app.brandName")} finalFocus={() => !drawer_navigated.current}>
           <div className="flex items-center justify-between pe-3">
             <DialogTitle render={<div />}>
               <Brand />
@@ -223,17 +259,23 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
               <Icon name="close" />
             </DialogClose>
           </div>
-          <Navigation on_choose={() => set_drawer_open(false)} />
-          <SidebarFooter
-            on_lock={() => {
-              set_drawer_open(false);
-              lock();
-            }}
-          />
-          <div className="px-5 pb-4 text-sidebar-muted">
-            <Link to="/settings?tab=about" className="text-xs underline-offset-4 hover:underline" onClick={() => set_drawer_open(false)}>
-              {t("settings.tabs.about")}
-            </Link>
+          {/* Only the navigation scrolls: the lock and the about link stay in
+              view however low the window is. */}
+          <div className="min-h-0 flex-1 overflow-y-auto py-1">
+            <Navigation on_choose={close_drawer_for} />
+          </div>
+          <div className="shrink-0">
+            <SidebarFooter
+              on_lock={() => {
+                set_drawer_open(false);
+                lock();
+              }}
+            />
+            <div className="px-5 pb-4 text-sidebar-muted">
+              <Link to="/settings?tab=about" className="text-xs underline-offset-4 hover:underline" onClick={() => close_drawer_for("/settings?tab=about")}>
+                {t("settings.tabs.about")}
+              </Link>
+            </div>
           </div>
         </SheetPopup>
       </DialogRoot>

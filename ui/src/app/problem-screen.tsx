@@ -1,4 +1,6 @@
+import { useRef } from "react";
 import { useTranslation } from "react-i18next";
+import { useScreenFocus } from "@/components/screen-focus";
 import { DeveloperContacts } from "@/components/developer-contacts";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -21,8 +23,10 @@ export function ProblemScreen({ problem, error, retrying, onRetry, onRestore }: 
       : problem === "incomplete"
         ? t("errors.VAULT_INCOMPLETE")
         : error_message_for(error, t("app.startupError"));
+  const ref = useRef<HTMLElement>(null);
+  useScreenFocus(ref);
   return (
-    <main className="flex min-h-full items-center justify-center p-6">
+    <main ref={ref} className="flex min-h-full items-center justify-center px-6 pt-16 pb-6">
       <Card className="flex w-full max-w-lg flex-col gap-4">
         <div className="flex items-center gap-3">
           <img src="/logo.png" alt={t("app.brandLogoAlt")} className="size-10 rounded-lg" />

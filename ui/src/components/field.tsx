@@ -33,7 +33,8 @@ export function Field({ label, required = false, hint, error, className, childre
       {cloneElement(children, {
         id: control_id,
         "aria-describedby": described_by,
-        "aria-invalid": errors.length > 0 ? true : undefined,
+        // The control may be invalid for a reason shown elsewhere (a refused password).
+        "aria-invalid": errors.length > 0 ? true : (children.props["aria-invalid"] as boolean | undefined),
         "aria-required": required || undefined,
       })}
       {errors.length === 0 && hint && (

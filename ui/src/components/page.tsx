@@ -1,5 +1,7 @@
 // Display blocks shared by every screen: page header, record header, facts,
-// the section loader and the empty state.
+// the section loader and the empty state. A page's title (page or record
+// header) is its level-1 heading: the shell moves the focus there when the
+// page opens.
 
 import type { ReactNode } from "react";
 import type { UseQueryResult } from "@tanstack/react-query";
@@ -15,7 +17,7 @@ export function PageHeader({ kicker, title, description, actions }: { kicker?: R
     <header className="mb-6 flex flex-wrap items-end justify-between gap-4">
       <div className="min-w-0">
         {kicker && <p className="text-sm font-semibold text-primary">{kicker}</p>}
-        <h2 className="text-2xl font-bold">{title}</h2>
+        <h1 className="text-2xl font-bold">{title}</h1>
         {description && <p className="mt-1 text-sm text-muted-foreground">{description}</p>}
       </div>
       {actions && <div className="flex flex-wrap items-center gap-2">{actions}</div>}
@@ -40,7 +42,7 @@ export function RecordHeader({ icon, initial, kicker, title, meta, badges, actio
       <div className="min-w-0 flex-1">
         {kicker && <p className="text-sm font-semibold text-primary">{kicker}</p>}
         <div className="flex flex-wrap items-center gap-2">
-          <h2 className="text-2xl font-bold">{title}</h2>
+          <h1 className="text-2xl font-bold">{title}</h1>
           {badges}
         </div>
         {meta && <p className="mt-1 text-sm text-muted-foreground">{meta}</p>}
@@ -88,7 +90,7 @@ export function EmptyState({ header, title, description, className }: { header?:
   return (
     <div className={cn("mx-auto flex max-w-md flex-col items-center gap-2 py-12 text-center", className)}>
       {header}
-      <h3 className="text-lg font-bold">{title}</h3>
+      <h2 className="text-lg font-bold">{title}</h2>
       {description && <p className="text-sm text-muted-foreground">{description}</p>}
     </div>
   );

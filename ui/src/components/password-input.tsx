@@ -8,13 +8,16 @@ export type PasswordInputProps = Omit<InputHTMLAttributes<HTMLInputElement>, "ty
  * A password field, hidden by default, with a show and hide toggle inside it.
  * No autocompletion unless the caller asks for one (the current-password
  * field of the settings does), never a spelling check.
+ *
+ * Only the input itself is left to right (passwords are Latin text); the
+ * wrapper follows the page's direction, so the toggle stands at the field's
+ * end in Arabic as in English.
  */
 export function PasswordInput({ className, autoComplete = "off", ...props }: PasswordInputProps) {
   const { t } = useTranslation();
   const [shown, set_shown] = useState(false);
   return (
     <div
-      dir="ltr"
       className={cn(
         "flex h-9 items-stretch rounded-md border border-input bg-card focus-within:ring-2 focus-within:ring-ring has-[input[aria-invalid=true]]:border-destructive",
         className,

@@ -23,6 +23,22 @@ export function recovery_key_display_form(key: string): string {
   return bare.match(/.{1,8}/g)!.join(" ");
 }
 
+const GROUPS_PER_LINE = 4;
+
+/**
+ * The display form cut into lines of whole groups, at most four to a line and
+ * the lines as even as they can be: a 64-digit key reads as four and four, never
+ * six and two. A key that is not hexadecimal stays one text.
+ */
+export function recovery_key_lines(shown: string): string[] {
+  const groups = shown.split(" ");
+  if (!groups.every((group) => /^[0-9a-fA-F]{1,8}$/.test(group))) return [shown];
+  const per_line = Math.ceil(groups.length / Math.ceil(groups.length / GROUPS_PER_LINE));
+  const lines: string[] = [];
+  for (let i = 0; i < groups.length; i += per_line) lines.push(groups.slice(i, i + per_line).join(" "));
+  return lines;
+}
+
 export interface RecoveryKeySheetProps {
   recoveryKey: string;
   /** Prints the page (its print style shows only the sheet). */
@@ -57,12 +73,20 @@ export function RecoveryKeySheet({ recoveryKey, onPrint, onSave }: RecoveryKeySh
         dir="ltr"
         className="recovery-key-code whitespace-normal rounded-lg border border-border bg-muted px-4 py-3 text-center font-mono text-base tracking-wide select-all"
       >
-        {/* Lines break only between groups: a group cut in two is easy to copy wrongly by hand. */}
+        {/* Lines break only between groups: a group cut in two is easy to copy
+            wrongly by hand. Each line is balanced again should even it not fit. */}
         <code>
-          {shown.split(" ").map((group, i) => (
-            <Fragment key={i}>
-              {i > 0 && " "}
-              <span className="whitespace-nowrap">{group}</span>
+          {recovery_key_lines(shown).map((line, l) => (
+            <Fragment key={l}>
+              {l > 0 && " "}
+              <span className="block text-balance">
+                {line.split(" ").map((group, i) => (
+                  <Fragment key={i}>
+                    {i > 0 && " "}
+                    <span className="whitespace-nowrap">{group}</span>
+                  </Fragment>
+                ))}
+              </span>
             </Fragment>
           ))}
         </code>

@@ -46,11 +46,11 @@ export function DialogPopup({
 }
 
 /** A sheet that slides from the start side (the drawer of narrow windows). */
-export function SheetPopup({ children, title }: { children: ReactNode; title: string }) {
+export function SheetPopup({ children, title, finalFocus }: { children: ReactNode; title: string; finalFocus?: BaseDialog.Popup.Props["finalFocus"] }) {
   return (
     <BaseDialog.Portal>
       <BaseDialog.Backdrop className="fixed inset-0 z-40 bg-black/40" />
-      <BaseDialog.Popup aria-label={title} className="fixed inset-y-0 start-0 z-50 flex w-72 max-w-[85vw] flex-col overflow-y-auto bg-sidebar text-sidebar-foreground shadow-xl">
+      <BaseDialog.Popup aria-label={title} finalFocus={finalFocus} data-surface="sidebar" className="fixed inset-y-0 start-0 z-50 flex w-72 max-w-[85vw] flex-col overflow-y-auto bg-sidebar text-sidebar-foreground shadow-xl">
         {children}
       </BaseDialog.Popup>
     </BaseDialog.Portal>

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { recovery_key_display_form } from "@/components/recovery-key-sheet";
+import { recovery_key_display_form, recovery_key_lines } from "@/components/recovery-key-sheet";
 import { bump_session_generation } from "@/lib/commands/invoke";
 import { clear_unseen_recovery_key, is_recovery_key_unseen, mark_recovery_key_unseen } from "@/lib/commands/recovery-key";
 import { i18n } from "@/lib/i18n";
@@ -134,6 +134,42 @@ describe("unlock", () => {
     expect(screen.queryByText(t("app.supportTitle"))).toBeNull();
   });
 
+  it("ties a refused password to its field and selects it, on every refusal, so the next try types over it", async () => {
+    install_fake_shell().on("app_unlock", () => {
+      throw app_error("INVALID_PASSWORD");
+    });
+    const { user } = show("unlock");
+    const field = input_of(t("gate.fields.password"));
+    expect(field.getAttribute("aria-invalid")).toBeNull();
+    for (const typed of ["wrong password", "another wrong one"]) {
+      await user.clear(field);
+      await user.type(field, typed);
+      // Submitted from the button, so the focus is away from the field.
+      await user.click(screen.getByRole("button", { name: t("gate.submit.unlock") }));
+      await waitFor(() => expect(document.activeElement).toBe(field));
+      expect([field.selectionStart, field.selectionEnd]).toEqual([0, typed.length]);
+      expect(field.getAttribute("aria-invalid")).toBe("true");
+      const described = (field.getAttribute("aria-describedby") ?? "").split(" ").map((id) => document.getElementById(id)?.textContent);
+      expect(described).toContain(t("errors.INVALID_PASSWORD"));
+    }
+    await user.keyboard("right password");
+    expect(field.value).toBe("right password");
+  });
+
+  it("a failure that is not about the password leaves the field as it is", async () => {
+    install_fake_shell().on("app_unlock", () => {
+      throw app_error("OPERATION_BUSY");
+    });
+    const { user } = show("unlock");
+    const field = input_of(t("gate.fields.password"));
+    await user.type(field, "password");
+    const button = screen.getByRole("button", { name: t("gate.submit.unlock") });
+    await user.click(button);
+    expect(await screen.findByText(t("errors.OPERATION_BUSY"))).toBeTruthy();
+    expect(field.getAttribute("aria-invalid")).toBeNull();
+    expect(field.getAttribute("aria-describedby")).toBeNull();
+  });
+
   it("a damaged vault shows its text and the support section", async () => {
     install_fake_shell().on("app_unlock", () => {
       throw app_error("VAULT_CORRUPT");
@@ -192,6 +228,12 @@ describe("recovery", () => {
     await user.type(input_of(t("gate.fields.confirmPassword")), "new password!");
     await user.click(screen.getByRole("button", { name: t("gate.submit.recovery") }));
     expect(await screen.findByText(t("errors.RECOVERY_KEY_INVALID"))).toBeTruthy();
+    // The key is what was wrong: it is tied to the error and selected.
+    const key = input_of(t("gate.fields.recoveryKey"));
+    await waitFor(() => expect(document.activeElement).toBe(key));
+    expect([key.selectionStart, key.selectionEnd, key.getAttribute("aria-invalid")]).toEqual([0, 3, "true"]);
+    expect(document.getElementById(key.getAttribute("aria-describedby")!.split(" ")[0]!)?.textContent).toBe(t("errors.RECOVERY_KEY_INVALID"));
+    expect(input_of(t("gate.fields.newPassword")).getAttribute("aria-invalid")).toBeNull();
   });
 });
 
@@ -225,9 +267,21 @@ describe("recovery key sheet", () => {
     expect(recovery_key_display_form(key)).toBe(shown);
   });
 
-  it("shows the key in groups in a block named for it", () => {
+  it.each([
+    ["eight groups as four and four", recovery_key_display_form(KEY), ["01234567 89abcdef 01234567 89abcdef", "01234567 89abcdef 01234567 89abcdef"]],
+    ["six groups as three and three", "00000001 00000002 00000003 00000004 00000005 00000006", ["00000001 00000002 00000003", "00000004 00000005 00000006"]],
+    ["nine groups as three lines of three", Array.from({ length: 9 }, (_, i) => `0000000${i + 1}`).join(" "), ["00000001 00000002 00000003", "00000004 00000005 00000006", "00000007 00000008 00000009"]],
+    ["a short key on one line", "01234567 89ABcd", ["01234567 89ABcd"]],
+    ["a key that is not hexadecimal as given", "not-a-hex key", ["not-a-hex key"]],
+  ])("breaks %s", (_name, shown, lines) => {
+    expect(recovery_key_lines(shown)).toEqual(lines);
+  });
+
+  it("shows the key in groups in a block named for it, one line of whole groups after another", () => {
     show("recovery-key", KEY);
-    expect(screen.getByRole("group", { name: t("gate.fields.recoveryKey") }).textContent).toBe(recovery_key_display_form(KEY));
+    const block = screen.getByRole("group", { name: t("gate.fields.recoveryKey") });
+    expect(block.textContent).toBe(recovery_key_display_form(KEY));
+    expect(Array.from(block.querySelectorAll("code > span")).map((line) => line.textContent)).toEqual(recovery_key_lines(recovery_key_display_form(KEY)));
   });
 
   it("copies the display form", async () => {

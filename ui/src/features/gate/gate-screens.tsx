@@ -2,9 +2,9 @@
 // the gate and remounts this component whenever it changes, so form values
 // and errors never carry over from one gate to another.
 
-import { useState } from "react";
+import { useEffect, useId, useState } from "react";
 import { useIsMutating, useQueryClient } from "@tanstack/react-query";
-import { useForm, type UseFormRegisterReturn } from "react-hook-form";
+import { useForm, type Path, type UseFormRegisterReturn, type UseFormReturn } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import { DeveloperContacts } from "@/components/developer-contacts";
@@ -93,13 +93,15 @@ function SubmitButton({ label }: { label: string }) {
   );
 }
 
-export function GateError({ error }: { error: unknown }) {
+export function GateError({ error, id }: { error: unknown; id?: string }) {
   const { t } = useTranslation();
   if (!error) return null;
   const code = parse_command_error(error)?.code;
   return (
     <div className="flex flex-col gap-3">
-      <Alert variant="destructive">{error_message_for(error, t("app.defaultError"))}</Alert>
+      <Alert id={id} variant="destructive">
+        {error_message_for(error, t("app.defaultError"))}
+      </Alert>
       {code && VAULT_DAMAGE_CODES.has(code) && (
         <section className="border-t border-border pt-3">
           <h2 className="mb-1 text-sm font-semibold">{t("app.supportTitle")}</h2>
@@ -202,11 +204,34 @@ function Notice({ text }: { text: string }) {
   );
 }
 
+/**
+ * A refusal that is about one field (a wrong password, a wrong key): the field
+ * is marked invalid and described by the error, and after each refusal it
+ * takes the focus with its text selected, so the next try types over it.
+ */
+function useRefusedField<V extends Record<string, string>>(
+  form: UseFormReturn<V>,
+  name: Path<V>,
+  error: unknown,
+  code: string,
+) {
+  const error_id = useId();
+  const refused = parse_command_error(error)?.code === code;
+  useEffect(() => {
+    if (refused) form.setFocus(name, { shouldSelect: true });
+  }, [error]); // eslint-disable-line react-hooks/exhaustive-deps
+  return {
+    error_id,
+    field: refused ? { "aria-invalid": true, "aria-describedby": error_id } : {},
+  };
+}
+
 function UnlockForm({ onUnlocked, onSwitchToRecovery }: GateCallbacks) {
   const { t } = useTranslation();
   const unlock = useUnlockMutation();
   const error_text = useFieldError();
   const form = useForm<UnlockValues>({ resolver: zodResolver(unlock_schema), defaultValues: { password: "" } });
+  const refused = useRefusedField(form, "password", unlock.error, "INVALID_PASSWORD");
 
   const submit = form.handleSubmit(async ({ password }) => {
     await unlock.mutateAsync(password);
@@ -220,11 +245,14 @@ function UnlockForm({ onUnlocked, onSwitchToRecovery }: GateCallbacks) {
       <LockNotices />
       <GuardedForm onSubmit={submit} className="flex flex-col gap-4">
         <Field label={t("gate.fields.password")} required error={error_text(form.formState.errors.password?.message)}>
-          <PasswordInput autoFocus autoComplete="current-password" {...form.register("password")} />
+          <PasswordInput autoFocus autoComplete="current-password" {...refused.field} {...form.register("password")} />
         </Field>
         <SubmitButton label={t("gate.submit.unlock")} />
       </GuardedForm>
-      <GateError error={unlock.error} />
+      {/* The error's place is kept, so the card does not jump when it appears. */}
+      <div className="min-h-[2.875rem]">
+        <GateError id={refused.error_id} error={unlock.error} />
+      </div>
       <Button variant="link" className="self-center" onClick={onSwitchToRecovery}>
         {t("gate.haveRecoveryKey")}
       </Button>
@@ -241,6 +269,7 @@ function RecoveryForm({ onRecovered, onBackToUnlock }: GateCallbacks) {
     defaultValues: { recoveryKey: "", password: "", confirmPassword: "" },
   });
   const { errors } = form.formState;
+  const refused = useRefusedField(form, "recoveryKey", recover.error, "RECOVERY_KEY_INVALID");
 
   const submit = form.handleSubmit(async (values) => {
     // Spaces and dashes inside the key are the back end's to fold.
@@ -264,6 +293,7 @@ function RecoveryForm({ onRecovered, onBackToUnlock }: GateCallbacks) {
             autoCorrect="off"
             spellCheck={false}
             className="font-mono"
+            {...refused.field}
             {...form.register("recoveryKey")}
           />
         </Field>
@@ -274,7 +304,7 @@ function RecoveryForm({ onRecovered, onBackToUnlock }: GateCallbacks) {
         />
         <SubmitButton label={t("gate.submit.recovery")} />
       </GuardedForm>
-      <GateError error={recover.error} />
+      <GateError id={refused.error_id} error={recover.error} />
       <Button variant="link" className="self-center" onClick={onBackToUnlock}>
         {t("gate.backToUnlock")}
       </Button>

@@ -8,7 +8,7 @@ export function Section({ title, hint, children, className }: { title: string; h
   return (
     <Card className={cn("flex flex-col gap-4", className)}>
       <header>
-        <h3 className="text-lg font-bold">{title}</h3>
+        <h2 className="text-lg font-bold">{title}</h2>
         {hint && <p className="mt-1 text-sm text-muted-foreground">{hint}</p>}
       </header>
       {children}

@@ -82,6 +82,46 @@ describe("tabs", () => {
     expect(location()).toBe("/settings");
   });
 
+  // The tabs as a user meets them: the one that has the focus is the one open.
+  const focused_tab = () => [document.activeElement?.textContent, screen.getByRole("tab", { selected: true }).textContent, location()];
+  const tab_at = (tab: string) => [t(`settings.tabs.${tab}`), t(`settings.tabs.${tab}`), tab === "profile" ? "/settings" : `/settings?tab=${tab}`];
+
+  /** Presses each key from the open tab and checks the tab it leads to. */
+  async function walk(user: ReturnType<typeof userEvent.setup>, steps: Array<[key: string, tab: string]>) {
+    screen.getByRole("tab", { selected: true }).focus();
+    for (const [key, tab] of steps) {
+      await user.keyboard(`{${key}}`);
+      expect([key, ...focused_tab()]).toEqual([key, ...tab_at(tab)]);
+    }
+  }
+
+  it.each([
+    ["ar", "ArrowLeft", "ArrowRight"],
+    ["en", "ArrowRight", "ArrowLeft"],
+  ])("%s: a tab opens as it takes the focus; Down and the arrow of the text direction go on, Up and the other go back", async (language, forward, backward) => {
+    await i18n.changeLanguage(language);
+    shell_with();
+    const { user } = open_settings();
+    await screen.findByRole("tablist");
+    // The ends loop round; End and Home go to the last and the first.
+    await walk(user, [["ArrowDown", "general"], [forward, "security"], [backward, "general"], ["ArrowUp", "profile"], ["ArrowUp", "about"], ["Home", "profile"], ["End", "about"]]);
+    await walk(user, [["Home", "profile"], ["ArrowDown", "general"]]);
+    expect(screen.getByRole("tabpanel").textContent).toContain(t("settings.display.title"));
+  });
+
+  it("in the narrow window's two columns, the vertical arrows move a row and the horizontal ones along it", async () => {
+    shell_with();
+    const { user } = open_settings();
+    const list = await screen.findByRole("tablist");
+    // Lay the six tabs out as the narrow window does: two to a row, right to left.
+    within(list).getAllByRole("tab").forEach((tab, i) => {
+      const top = Math.floor(i / 2) * 40;
+      const left = i % 2 === 0 ? 200 : 0;
+      vi.spyOn(tab, "getBoundingClientRect").mockReturnValue(DOMRect.fromRect({ x: left, y: top, width: 180, height: 36 }));
+    });
+    await walk(user, [["ArrowDown", "security"], ["ArrowLeft", "backups"], ["ArrowDown", "about"], ["ArrowDown", "general"], ["ArrowUp", "about"], ["ArrowRight", "privacy"]]);
+  });
+
   it("shows the load failure with a retry", async () => {
     const shell = install_fake_shell().on("settings_get", () => {
       throw app_error("OPERATION_FAILED");

@@ -8,7 +8,7 @@ import { useTranslation } from "react-i18next";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { error_message_or_fallback, is_cancelled } from "@/lib/commands/errors";
-import { use_save_support_bundle } from "./api/settings";
+import { useSaveSupportBundle } from "./api/settings";
 import { Section, StatusLine } from "./section";
 
 export const SUPPORT_BUNDLE_INCLUDES = ["system", "settings", "schema", "codes", "logs", "readme"] as const;
@@ -16,7 +16,7 @@ export const SUPPORT_BUNDLE_INCLUDES = ["system", "settings", "schema", "codes",
 export function SupportBundleDialog() {
   const { t, i18n } = useTranslation();
   const [open, set_open] = useState(false);
-  const save = use_save_support_bundle();
+  const save = useSaveSupportBundle();
   const saving = save.isPending;
 
   const request_open_change = (next: boolean) => {

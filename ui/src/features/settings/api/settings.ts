@@ -135,6 +135,6 @@ export function useTrayAvailable() {
 }
 
 /** Saves a support bundle where the user chooses; the label names the dialog's one filter. */
-export function use_save_support_bundle() {
+export function useSaveSupportBundle() {
   return useMutation({ mutationFn: (filterLabel: string) => CommandClient.saveSupportBundle(filterLabel) });
 }

@@ -1,0 +1,66 @@
+// Where the keyboard focus goes when a new screen appears (a gate screen, a
+// route of the workspace): to the screen's first field when the screen put it
+// there itself, else to its level-1 heading, so a keyboard or screen-reader
+// user starts reading the new screen instead of the page's body or the link
+// that led there.
+
+import { useEffect, type RefObject } from "react";
+
+/** How long a screen may take to show its heading (its data still loading). */
+const HEADING_WAIT_MS = 5000;
+
+const FIELD = "input, select, textarea";
+
+function heading_of(screen: HTMLElement): HTMLElement | null {
+  return screen.querySelector<HTMLElement>("h1");
+}
+
+function focus_heading(heading: HTMLElement) {
+  // A heading is not focusable by itself; -1 lets it take the focus without
+  // adding it to the Tab order.
+  if (!heading.hasAttribute("tabindex")) heading.setAttribute("tabindex", "-1");
+  heading.focus({ preventScroll: true });
+}
+
+/**
+ * Moves the focus into `screen` now: leaves it on a field of the screen that
+ * already has it (the form's first field, focused as it mounted), else puts it
+ * on the screen's level-1 heading. A screen still loading gets the focus when
+ * its heading appears, unless the user has moved the focus meanwhile. Returns
+ * the clean-up of that wait.
+ */
+export function focus_screen(screen: HTMLElement): () => void {
+  const active = document.activeElement;
+  if (active instanceof HTMLElement && active !== screen && screen.contains(active) && active.matches(FIELD)) return () => undefined;
+  const heading = heading_of(screen);
+  if (heading) {
+    focus_heading(heading);
+    return () => undefined;
+  }
+  // Whatever had the focus before the screen changed: the wait ends if the
+  // user moves it away from there.
+  const before = document.activeElement;
+  const observer = new MutationObserver(() => {
+    if (document.activeElement !== before && document.activeElement !== document.body) return stop();
+    const appeared = heading_of(screen);
+    if (appeared) {
+      stop();
+      focus_heading(appeared);
+    }
+  });
+  const timer = window.setTimeout(() => stop(), HEADING_WAIT_MS);
+  function stop() {
+    observer.disconnect();
+    window.clearTimeout(timer);
+  }
+  observer.observe(screen, { childList: true, subtree: true });
+  return stop;
+}
+
+/** Focuses the screen held by `ref` when it mounts and whenever `key` changes. */
+export function useScreenFocus(ref: RefObject<HTMLElement | null>, key?: unknown) {
+  useEffect(() => {
+    if (!ref.current) return undefined;
+    return focus_screen(ref.current);
+  }, [ref, key]);
+}
