@@ -3,6 +3,7 @@
 #include "commands/app/app_commands.h"
 #include "commands/app/settings_commands.h"
 #include "commands/app/vault_commands.h"
+#include "commands/backup/backup_commands.h"
 
 namespace tavrilo {
 
@@ -29,6 +30,12 @@ void register_all_commands(std::unordered_map<std::string_view, Handler>& table)
   bind("settings_update", commands::settings_update);
   bind("settings_set_usage_counters", commands::settings_set_usage_counters);
   bind("settings_open_developer_contact", commands::settings_open_developer_contact);
+
+  // Backups.
+  bind("backup_create", commands::backup_create);
+  bind("backup_latest_successful", commands::backup_latest_successful);
+  bind("backup_reveal", commands::backup_reveal);
+  bind("backup_save_copy", commands::backup_save_copy);
 }
 
 }  // namespace tavrilo
