@@ -32,12 +32,6 @@ namespace {
 
 const char* kPassword = "benchmark password";
 
-Reply call(Application& app, const std::string& cmd, ojson args = ojson::object()) {
-  Call c;
-  c.cmd = cmd;
-  c.args = std::move(args);
-  return app.dispatcher().call_and_wait(std::move(c));
-}
 
 // Fast filler bytes: xorshift for incompressible content, repeated phrases for text.
 void fill_random(std::string& s, std::uint64_t& x) {
@@ -60,7 +54,7 @@ int generate(const fs::path& dir, std::uint64_t total_mib) {
   ScriptedShell shell;
   Application app(dir, shell);
   (void)app.setup();
-  Reply init = call(app, "app_initialize", {{"input", {{"password", kPassword}, {"fullName", "Bench"}, {"language", "ar"}}}});
+  Reply init = bench::call(app, "app_initialize", {{"input", {{"password", kPassword}, {"fullName", "Bench"}, {"language", "ar"}}}});
   if (!init.ok) return 1;
   const fs::path data = dir / "TavriloVandi";
   const DataKey key = unlock_with_password(read_security_file(data / "security.json").value(), kPassword).value();
@@ -114,8 +108,8 @@ int run_backup(const fs::path& dir) {
   ScriptedShell shell;
   Application app(dir, shell);
   (void)app.setup();
-  if (!call(app, "app_unlock", {{"password", kPassword}}).ok) return 1;
-  Reply r = call(app, "backup_create", {{"stamp", "2026-01-05-10-00-00"}});
+  if (!bench::call(app, "app_unlock", {{"password", kPassword}}).ok) return 1;
+  Reply r = bench::call(app, "backup_create", {{"stamp", "2026-01-05-10-00-00"}});
   if (!r.ok) {
     std::fprintf(stderr, "backup failed: %s\n", r.value.dump().c_str());
     return 1;

@@ -1,15 +1,24 @@
-// An office-sized vault database for the benchmarks: 20,000 clients and 50,000
-// cases with their search-index rows.
+// What the benchmarks share: calling a command, and an office-sized vault
+// database (20,000 clients and 50,000 cases with their search-index rows).
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/application.h"
 #include "db/database.h"
 #include "state/secret.h"
 
 namespace tavrilo::bench {
+
+// A command called the way the page calls it, awaited.
+inline Reply call(Application& app, const std::string& cmd, ojson args = ojson::object()) {
+  Call c;
+  c.cmd = cmd;
+  c.args = std::move(args);
+  return app.dispatcher().call_and_wait(std::move(c));
+}
 
 inline void fill_office(const std::filesystem::path& database, const DataKey& key) {
   auto conn = db::open_vault_database(database, key);

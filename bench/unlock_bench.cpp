@@ -27,12 +27,6 @@ namespace {
 
 const char* kPassword = "benchmark password";
 
-Reply call(Application& app, const std::string& cmd, ojson args = ojson::object()) {
-  Call c;
-  c.cmd = cmd;
-  c.args = std::move(args);
-  return app.dispatcher().call_and_wait(std::move(c));
-}
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -53,7 +47,7 @@ int main(int argc, char** argv) {
   {
     Application app(dir, shell);
     (void)app.setup();
-    Reply init = call(app, "app_initialize",
+    Reply init = bench::call(app, "app_initialize",
                       {{"input", {{"password", kPassword}, {"fullName", "Bench"}, {"language", "ar"}}}});
     if (!init.ok) return 1;
     const fs::path data = dir / "TavriloVandi";
@@ -62,9 +56,9 @@ int main(int argc, char** argv) {
     std::printf("database: %.1f MiB\n", static_cast<double>(fs::file_size(data / "tavrilo.sqlite")) / 1048576.0);
     const auto salt = random_bytes(kSaltSize);
     for (int i = 0; i < runs; ++i) {
-      (void)call(app, "app_lock");
+      (void)bench::call(app, "app_lock");
       auto t0 = Clock::now();
-      Reply r = call(app, "app_unlock", {{"password", kPassword}});
+      Reply r = bench::call(app, "app_unlock", {{"password", kPassword}});
       auto t1 = Clock::now();
       if (!r.ok) return 1;
       unlock_ms.push_back(ms(t1 - t0));

@@ -68,6 +68,18 @@ void write_zip(const fs::path& path, const std::vector<ZipEntry>& entries, const
   ASSERT_EQ(zip_close(za), 0);
 }
 
+// A header within every bound; its envelopes open nothing.
+SecurityFile sample_header() {
+  SecurityFile header;
+  header.salt = base64_encode(std::vector<std::uint8_t>(32, 1));
+  header.memory_kib = 19456;
+  header.iterations = 2;
+  header.parallelism = 1;
+  header.password_envelope = {base64_encode(std::vector<std::uint8_t>(24, 2)), base64_encode(std::vector<std::uint8_t>(48, 3))};
+  header.recovery_envelope = {base64_encode(std::vector<std::uint8_t>(24, 4)), base64_encode(std::vector<std::uint8_t>(48, 5))};
+  return header;
+}
+
 std::string validate(const std::vector<ZipEntry>& entries, const std::function<void(std::string&)>& edit = {}) {
   TempDir dir;
   write_zip(dir.path() / "a.zip", entries);
@@ -170,13 +182,7 @@ TEST(BackupOpen, EverySingleByteChangeIsRefused) {
   std::array<std::uint8_t, 32> k{};
   std::iota(k.begin(), k.end(), std::uint8_t{5});
   const DataKey key(k);
-  SecurityFile header;
-  header.salt = base64_encode(std::vector<std::uint8_t>(32, 1));
-  header.memory_kib = 19456;
-  header.iterations = 2;
-  header.parallelism = 1;
-  header.password_envelope = {base64_encode(std::vector<std::uint8_t>(24, 2)), base64_encode(std::vector<std::uint8_t>(48, 3))};
-  header.recovery_envelope = {base64_encode(std::vector<std::uint8_t>(24, 4)), base64_encode(std::vector<std::uint8_t>(48, 5))};
+  const SecurityFile header = sample_header();
   write_zip(dir.path() / "a.zip", valid_entries({}));
   ASSERT_TRUE(seal_archive_file(dir.path() / "a.zip", key, header, dir.path() / "b.qxvbackup").ok());
   const std::string good = testing::slurp(dir.path() / "b.qxvbackup");
@@ -217,13 +223,7 @@ TEST(BackupOpen, EverySingleByteChangeIsRefused) {
 TEST(BackupOpen, KeysInAnotherOrderStillOpen) {
   TempDir dir;
   const DataKey key = DataKey::random();
-  SecurityFile header;
-  header.salt = base64_encode(std::vector<std::uint8_t>(32, 1));
-  header.memory_kib = 19456;
-  header.iterations = 2;
-  header.parallelism = 1;
-  header.password_envelope = {base64_encode(std::vector<std::uint8_t>(24, 2)), base64_encode(std::vector<std::uint8_t>(48, 3))};
-  header.recovery_envelope = {base64_encode(std::vector<std::uint8_t>(24, 4)), base64_encode(std::vector<std::uint8_t>(48, 5))};
+  const SecurityFile header = sample_header();
   write_zip(dir.path() / "a.zip", valid_entries({}));
   ASSERT_TRUE(seal_archive_file(dir.path() / "a.zip", key, header, dir.path() / "b.qxvbackup").ok());
   auto value = ojson::parse(testing::slurp(dir.path() / "b.qxvbackup"));
