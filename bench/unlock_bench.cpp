@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "bench/office.h"
 #include "db/database.h"
 #include "services/vault/crypto.h"
 #include "services/vault/security_file.h"
@@ -26,43 +27,6 @@ namespace {
 
 const char* kPassword = "benchmark password";
 
-Reply call(Application& app, const std::string& cmd, ojson args = ojson::object()) {
-  Call c;
-  c.cmd = cmd;
-  c.args = std::move(args);
-  return app.dispatcher().call_and_wait(std::move(c));
-}
-
-void fill_office(const fs::path& database, const DataKey& key) {
-  auto conn = db::open_vault_database(database, key);
-  if (!conn.ok()) std::abort();
-  auto tx = conn->begin_transaction();
-  const std::string now = db::format_timestamp_now();
-  for (int i = 0; i < 20000; ++i) {
-    const std::string id = new_uuid_v4();
-    (void)conn->execute(
-        "INSERT INTO clients (id, internal_number, full_name, primary_phone, address, notes, created_at, updated_at) "
-        "VALUES (?1, ?2, ?3, '01001234567', 'شارع التحرير، القاهرة', 'ملاحظات العميل', ?4, ?4)",
-        id, "C-" + std::to_string(i), "محمد أحمد عبد الله " + std::to_string(i), now);
-    (void)conn->execute(
-        "INSERT INTO search_index (entity_type, entity_id, title, subtitle, normalized_text, updated_at) "
-        "VALUES ('CLIENT', ?1, ?2, NULL, ?2, ?3)",
-        id, "محمد احمد عبد الله " + std::to_string(i), now);
-  }
-  for (int i = 0; i < 50000; ++i) {
-    const std::string id = new_uuid_v4();
-    (void)conn->execute(
-        "INSERT INTO cases (id, internal_number, official_number, official_year, court_name, subject, notes, "
-        "created_at, updated_at) VALUES (?1, ?2, ?3, 2024, 'محكمة القاهرة الابتدائية', 'نزاع إيجار', "
-        "'ملاحظات القضية', ?4, ?4)",
-        id, "K-" + std::to_string(i), std::to_string(1000 + i), now);
-    (void)conn->execute(
-        "INSERT INTO search_index (entity_type, entity_id, title, subtitle, normalized_text, updated_at) "
-        "VALUES ('CASE', ?1, ?2, NULL, ?2, ?3)",
-        id, "K-" + std::to_string(i), now);
-  }
-  (void)tx->commit();
-}
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -83,18 +47,18 @@ int main(int argc, char** argv) {
   {
     Application app(dir, shell);
     (void)app.setup();
-    Reply init = call(app, "app_initialize",
+    Reply init = bench::call(app, "app_initialize",
                       {{"input", {{"password", kPassword}, {"fullName", "Bench"}, {"language", "ar"}}}});
     if (!init.ok) return 1;
     const fs::path data = dir / "TavriloVandi";
     auto header = read_security_file(data / "security.json").value();
-    fill_office(data / "tavrilo.sqlite", unlock_with_password(header, kPassword).value());
+    bench::fill_office(data / "tavrilo.sqlite", unlock_with_password(header, kPassword).value());
     std::printf("database: %.1f MiB\n", static_cast<double>(fs::file_size(data / "tavrilo.sqlite")) / 1048576.0);
     const auto salt = random_bytes(kSaltSize);
     for (int i = 0; i < runs; ++i) {
-      (void)call(app, "app_lock");
+      (void)bench::call(app, "app_lock");
       auto t0 = Clock::now();
-      Reply r = call(app, "app_unlock", {{"password", kPassword}});
+      Reply r = bench::call(app, "app_unlock", {{"password", kPassword}});
       auto t1 = Clock::now();
       if (!r.ok) return 1;
       unlock_ms.push_back(ms(t1 - t0));

@@ -18,6 +18,7 @@ state 1
 repositories 2
 services 3
 tray 4
+backup 4
 commands 5
 app 6
 app/desktop 8

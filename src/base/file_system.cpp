@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 #include <mutex>
 
 #include "base/error.h"
@@ -39,6 +41,7 @@ Info info_of(const struct stat& st) {
     i.kind = Kind::Symlink;
   }
   i.size = static_cast<std::uint64_t>(st.st_size);
+  i.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   return i;
 }
 
@@ -314,6 +317,123 @@ Result<std::vector<std::string>> list_dir(const fs::path& dir) {
     if (name != "." && name != "..") names.push_back(std::move(name));
   }
   return names;
+}
+
+Status link_file(const fs::path& from, const fs::path& to) {
+  if (int e = injected(Op::Link, to)) return fail(e, to);
+  if (::link(from.c_str(), to.c_str()) != 0) return fail(errno, to);
+  return {};
+}
+
+Status rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (int e = injected(Op::Rename, from)) return fail(e, from);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return fail(errno, from);
+  return {};
+}
+
+Result<OutFile> OutFile::create(const fs::path& path, Create mode) {
+  if (int e = injected(Op::Create, path)) return fail(e, path);
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Create::New ? O_EXCL : O_TRUNC);
+  int fd = ::open(path.c_str(), flags, 0600);
+  if (fd < 0) return fail(errno, path);
+  return OutFile(fd, path);
+}
+
+OutFile::OutFile(OutFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+OutFile& OutFile::operator=(OutFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+OutFile::~OutFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status OutFile::write(std::string_view bytes) {
+  if (fd_ < 0) return fail(EBADF, path_);
+  return write_all(fd_, path_, bytes);
+}
+
+Status OutFile::seek(std::int64_t offset, int whence) {
+  if (int e = injected(Op::Write, path_)) return fail(e, path_);
+  if (::lseek(fd_, offset, whence) < 0) return fail(errno, path_);
+  return {};
+}
+
+Result<std::uint64_t> OutFile::tell() {
+  off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return fail(errno, path_);
+  return static_cast<std::uint64_t>(at);
+}
+
+Status OutFile::sync() { return fsync_fd(fd_, path_); }
+
+Status OutFile::close() {
+  int rc = ::close(std::exchange(fd_, -1));
+  if (rc != 0) return fail(errno, path_);
+  return {};
+}
+
+Result<InFile> InFile::open(const fs::path& path) {
+  if (int e = injected(Op::Read, path)) return fail(e, path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno, path);
+  return InFile(fd, path);
+}
+
+InFile::InFile(InFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+InFile& InFile::operator=(InFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+InFile::~InFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::size_t> InFile::read(char* data, std::size_t size) {
+  if (int e = injected(Op::Read, path_)) return fail(e, path_);
+  for (;;) {
+    ssize_t n = ::read(fd_, data, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(errno, path_);
+  }
+}
+
+Result<std::size_t> InFile::read_at(std::uint64_t offset, char* data, std::size_t size) {
+  if (int e = injected(Op::Read, path_)) return fail(e, path_);
+  for (;;) {
+    ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(errno, path_);
+  }
+}
+
+Status InFile::seek(std::int64_t offset, int whence) {
+  if (::lseek(fd_, offset, whence) < 0) return fail(errno, path_);
+  return {};
+}
+
+Result<std::uint64_t> InFile::tell() {
+  off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return fail(errno, path_);
+  return static_cast<std::uint64_t>(at);
+}
+
+Result<std::uint64_t> InFile::size() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return fail(errno, path_);
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 fs::path with_extension(const fs::path& path, std::string_view extension) {

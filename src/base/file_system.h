@@ -47,6 +47,7 @@ enum class Kind { File, Directory, Symlink, Other };
 struct Info {
   Kind kind = Kind::Other;
   std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // last modification, nanoseconds since the epoch
 };
 
 // Metadata following links. nullopt when nothing is there; other failures are `Io`.
@@ -115,6 +116,63 @@ Status copy_file(const fs::path& from, const fs::path& to);
 
 // The names in a folder, without "." and "..", in the order the system yields them.
 Result<std::vector<std::string>> list_dir(const fs::path& dir);
+
+// link(2): a second name for an existing file; fails when `to` exists.
+Status link_file(const fs::path& from, const fs::path& to);
+
+// rename(2) that fails with EEXIST instead of replacing an existing `to`
+// (renameat2 RENAME_NOREPLACE).
+Status rename_no_replace(const fs::path& from, const fs::path& to);
+
+// A file written piece by piece (archives and backups too large for memory).
+// Each call is one operation of the seam. Closed (not flushed) on destruction.
+class OutFile {
+ public:
+  static Result<OutFile> create(const fs::path& path, Create mode);
+  OutFile(OutFile&& other) noexcept;
+  OutFile& operator=(OutFile&& other) noexcept;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile();
+
+  Status write(std::string_view bytes);
+  // Moves the write position (SEEK_SET, SEEK_CUR or SEEK_END).
+  Status seek(std::int64_t offset, int whence);
+  Result<std::uint64_t> tell();
+  Status sync();
+  Status close();
+  const fs::path& path() const { return path_; }
+
+ private:
+  OutFile(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  fs::path path_;
+};
+
+// A file read piece by piece.
+class InFile {
+ public:
+  static Result<InFile> open(const fs::path& path);
+  InFile(InFile&& other) noexcept;
+  InFile& operator=(InFile&& other) noexcept;
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+  ~InFile();
+
+  // Up to `size` bytes; 0 at the end of the file.
+  Result<std::size_t> read(char* data, std::size_t size);
+  // Reads at an absolute position without moving the read position.
+  Result<std::size_t> read_at(std::uint64_t offset, char* data, std::size_t size);
+  Status seek(std::int64_t offset, int whence);
+  Result<std::uint64_t> tell();
+  Result<std::uint64_t> size();
+  const fs::path& path() const { return path_; }
+
+ private:
+  InFile(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  fs::path path_;
+};
 
 // A path's name with its last extension replaced ("security.json" -> "security.tmp").
 fs::path with_extension(const fs::path& path, std::string_view extension);

@@ -14,6 +14,7 @@
 #include "commands/hearings/hearing_commands.h"
 #include "commands/tasks/task_commands.h"
 #include "commands/support_bundle/support_bundle_commands.h"
+#include "commands/backup/backup_commands.h"
 
 namespace tavrilo::commands {
 
@@ -100,10 +101,10 @@ const CommandTable& command_table() {
         {"finance_case_summary", Sync, nullptr},
         {"finance_client_summary", Sync, nullptr},
         // Backup and restore
-        {"backup_create", Async, nullptr},
-        {"backup_latest_successful", Sync, nullptr},
-        {"backup_reveal", Sync, nullptr},
-        {"backup_save_copy", Async, nullptr},
+        {"backup_create", Async, backup_create},
+        {"backup_latest_successful", Sync, backup_latest_successful},
+        {"backup_reveal", Sync, backup_reveal},
+        {"backup_save_copy", Async, backup_save_copy},
         {"backup_select_for_restore", Async, nullptr},
         {"backup_prepare_restore", Async, nullptr},
         {"backup_commit_restore", Async, nullptr},

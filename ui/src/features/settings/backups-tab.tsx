@@ -1,4 +1,5 @@
 import { useTranslation } from "react-i18next";
+import { BackupsPanel } from "./backups-panel";
 import { Note, Section } from "./section";
 
 export function BackupsTab() {
@@ -6,7 +7,7 @@ export function BackupsTab() {
   return (
     <div className="flex flex-col gap-6">
       <Section title={t("settings.backups.title")} hint={t("settings.backups.hint")}>
-        {/* The backups panel is built with the backups and goes here. */}
+        <BackupsPanel />
       </Section>
       <Note icon="backup" title={t("settings.backups.restoreTitle")} text={t("settings.backups.restoreHint")} />
     </div>

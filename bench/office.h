@@ -1,0 +1,54 @@
+// What the benchmarks share: calling a command, and an office-sized vault
+// database (20,000 clients and 50,000 cases with their search-index rows).
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/application.h"
+#include "db/database.h"
+#include "base/secret.h"
+
+namespace tavrilo::bench {
+
+// A command called the way the page calls it, awaited.
+inline Reply call(Application& app, const std::string& cmd, ojson args = ojson::object()) {
+  Call c;
+  c.cmd = cmd;
+  c.args = std::move(args);
+  return app.dispatcher().call_and_wait(std::move(c));
+}
+
+inline void fill_office(const std::filesystem::path& database, const DataKey& key) {
+  auto conn = db::open_vault_database(database, key);
+  if (!conn.ok()) std::abort();
+  auto tx = conn->begin_transaction();
+  const std::string now = db::format_timestamp_now();
+  for (int i = 0; i < 20000; ++i) {
+    const std::string id = new_uuid_v4();
+    (void)conn->execute(
+        "INSERT INTO clients (id, internal_number, full_name, primary_phone, address, notes, created_at, updated_at) "
+        "VALUES (?1, ?2, ?3, '01001234567', 'شارع التحرير، القاهرة', 'ملاحظات العميل', ?4, ?4)",
+        id, "C-" + std::to_string(i), "محمد أحمد عبد الله " + std::to_string(i), now);
+    (void)conn->execute(
+        "INSERT INTO search_index (entity_type, entity_id, title, subtitle, normalized_text, updated_at) "
+        "VALUES ('CLIENT', ?1, ?2, NULL, ?2, ?3)",
+        id, "محمد احمد عبد الله " + std::to_string(i), now);
+  }
+  for (int i = 0; i < 50000; ++i) {
+    const std::string id = new_uuid_v4();
+    (void)conn->execute(
+        "INSERT INTO cases (id, internal_number, official_number, official_year, court_name, subject, notes, "
+        "created_at, updated_at) VALUES (?1, ?2, ?3, 2024, 'محكمة القاهرة الابتدائية', 'نزاع إيجار', "
+        "'ملاحظات القضية', ?4, ?4)",
+        id, "K-" + std::to_string(i), std::to_string(1000 + i), now);
+    (void)conn->execute(
+        "INSERT INTO search_index (entity_type, entity_id, title, subtitle, normalized_text, updated_at) "
+        "VALUES ('CASE', ?1, ?2, NULL, ?2, ?3)",
+        id, "K-" + std::to_string(i), now);
+  }
+  (void)tx->commit();
+}
+
+}  // namespace tavrilo::bench

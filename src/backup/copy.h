@@ -1,0 +1,30 @@
+// Saving a copy of a backup elsewhere (a USB drive, say): written beside the
+// destination under a temporary name, flushed, read back and compared with
+// the source, and only then given its name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "base/app.h"
+#include "base/result.h"
+
+namespace tavrilo::backup {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kBackupFilterName = "نسخة قادرلي الاحتياطية (Qaderly backup)";
+
+// The destination with the extension "qxvbackup" (Office.pdf -> Office.qxvbackup).
+fs::path backup_destination(const fs::path& picked);
+
+// Copies `source` to the backup destination of `picked` and answers its file
+// name. Only `picked` itself, which the user confirmed in the dialog, may be
+// replaced: when the extension had to change, an existing file of the final
+// name is left alone and the copy fails.
+Result<std::string> copy_backup_to(const fs::path& source, const fs::path& picked);
+
+// The native save dialog with the backup filter, proposing `default_name`.
+Result<fs::path> pick_backup_destination(const App& app, const std::string& default_name);
+
+}  // namespace tavrilo::backup

@@ -1,0 +1,331 @@
+#include "backup/format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/strict_json.h"
+
+namespace tavrilo::backup {
+
+namespace {
+
+const char kHexDigits[] = "0123456789abcdef";
+
+std::string to_hex(const unsigned char* bytes, std::size_t size) {
+  std::string out(size * 2, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    out[2 * i] = kHexDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kHexDigits[bytes[i] & 0xF];
+  }
+  return out;
+}
+
+void put_le32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void put_field(std::string& out, std::string_view bytes) {
+  put_le32(out, static_cast<std::uint32_t>(bytes.size()));
+  out.append(bytes);
+}
+
+bool decodes_to(std::string_view text, std::size_t size) {
+  auto bytes = base64_decode(text);
+  return bytes && bytes->size() == size;
+}
+
+bool is_base64_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+}  // namespace
+
+DataKey backup_key(const DataKey& data_key) {
+  std::array<std::uint8_t, 32 + kBackupKeyLabel.size()> input{};
+  std::memcpy(input.data(), data_key.bytes().data(), 32);
+  std::memcpy(input.data() + 32, kBackupKeyLabel.data(), kBackupKeyLabel.size());
+  std::array<std::uint8_t, DataKey::kSize> digest{};
+  crypto_hash_sha256(digest.data(), input.data(), input.size());
+  DataKey key(digest);
+  wipe(input.data(), input.size());
+  wipe(digest.data(), digest.size());
+  return key;
+}
+
+std::string backup_header_aad(std::uint8_t version, const SecurityFile& header, std::string_view nonce_text) {
+  std::string out(kHeaderAadLabel);
+  out.push_back('\0');
+  out.push_back(static_cast<char>(version));
+  put_field(out, std::to_string(header.version));
+  put_field(out, header.salt);
+  put_field(out, std::to_string(header.memory_kib));
+  put_field(out, std::to_string(header.iterations));
+  put_field(out, std::to_string(header.parallelism));
+  put_field(out, header.password_envelope.nonce);
+  put_field(out, header.password_envelope.ciphertext);
+  put_field(out, header.recovery_envelope.nonce);
+  put_field(out, header.recovery_envelope.ciphertext);
+  put_field(out, nonce_text);
+  return out;
+}
+
+std::string Sha256::hex() {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256_final(&state_, digest);
+  return to_hex(digest, sizeof digest);
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  Sha256 h;
+  h.update(bytes);
+  return h.hex();
+}
+
+Status validate_security_header(const SecurityFile& h) {
+  const bool ok = h.version == 1 && decodes_to(h.salt, 32) && decodes_to(h.password_envelope.nonce, 24) &&
+                  decodes_to(h.recovery_envelope.nonce, 24) && decodes_to(h.password_envelope.ciphertext, 48) &&
+                  decodes_to(h.recovery_envelope.ciphertext, 48) && h.iterations >= 1 && h.iterations <= 10 &&
+                  h.parallelism >= 1 && h.parallelism <= 8 &&
+                  static_cast<std::uint64_t>(h.memory_kib) >= 8ull * h.parallelism && h.memory_kib <= 262144;
+  if (!ok) return ErrorKind::BackupInvalid;
+  return {};
+}
+
+std::string envelope_prefix(const BackupEnvelope& envelope) {
+  ojson o = ojson::object();
+  o["version"] = envelope.version;
+  o["security"] = security_file_to_json(envelope.security);
+  o["nonce"] = envelope.nonce;
+  o["ciphertext"] = "";
+  std::string text = o.dump();
+  text.resize(text.size() - kEnvelopeSuffix.size());
+  return text;
+}
+
+std::string serialize_backup_envelope(const BackupEnvelope& envelope) {
+  std::string text = envelope_prefix(envelope);
+  text += envelope.ciphertext;
+  text += kEnvelopeSuffix;
+  return text;
+}
+
+Result<BackupEnvelope> envelope_from_json(const ojson& value) {
+  if (!value.is_object() || !value.contains("version")) return ErrorKind::BackupInvalid;
+  auto version = strict_unsigned(value["version"], 255);
+  if (!version || *version != kFormatVersion) return ErrorKind::BackupInvalid;
+  if (value.size() != 4 || !value.contains("security") || !value.contains("nonce") || !value.contains("ciphertext"))
+    return ErrorKind::BackupInvalid;
+  if (!value["nonce"].is_string() || !value["ciphertext"].is_string()) return ErrorKind::BackupInvalid;
+  auto security = security_file_from_json(value["security"]);
+  if (!security.ok()) return ErrorKind::BackupInvalid;
+  QX_TRY(validate_security_header(*security));
+  BackupEnvelope e;
+  e.version = static_cast<std::uint8_t>(*version);
+  e.security = std::move(security).value();
+  e.nonce = value["nonce"].get<std::string>();
+  e.ciphertext = value["ciphertext"].get<std::string>();
+  return e;
+}
+
+std::string serialize_backup_manifest(const BackupManifest& m) {
+  ojson o = ojson::object();
+  o["formatVersion"] = m.format_version;
+  o["applicationVersion"] = m.application_version;
+  o["schemaVersion"] = m.schema_version;
+  o["createdAt"] = m.created_at;
+  o["databaseEncrypted"] = m.database_encrypted;
+  o["managedDocumentCount"] = m.managed_document_count;
+  return o.dump();
+}
+
+Result<BackupManifest> parse_backup_manifest(std::string_view text) {
+  auto parsed = parse_strict_json(text);
+  if (!parsed) return AppError::json("manifest.json is not JSON");
+  static constexpr const char* kKeys[] = {"formatVersion",     "applicationVersion", "schemaVersion",
+                                          "createdAt",         "databaseEncrypted",  "managedDocumentCount"};
+  const ojson* values[6] = {};
+  if (parsed->is_array()) {
+    if (parsed->size() != 6) return AppError::json("manifest.json: six values expected");
+    for (std::size_t i = 0; i < 6; ++i) values[i] = &(*parsed)[i];
+  } else if (parsed->is_object()) {
+    for (std::size_t i = 0; i < 6; ++i) {
+      auto it = parsed->find(kKeys[i]);
+      if (it == parsed->end()) return AppError::json(std::string("manifest.json: missing ") + kKeys[i]);
+      values[i] = &*it;
+    }
+  } else {
+    return AppError::json("manifest.json: object expected");
+  }
+  BackupManifest m;
+  auto format = strict_unsigned(*values[0], 255);
+  auto count = strict_unsigned(*values[5], UINT64_MAX);
+  if (!format || !values[1]->is_string() || !values[2]->is_number_integer() || !values[3]->is_string() ||
+      !values[4]->is_boolean() || !count)
+    return AppError::json("manifest.json: a value of the wrong type");
+  m.format_version = static_cast<std::uint8_t>(*format);
+  m.application_version = values[1]->get<std::string>();
+  if (values[2]->is_number_unsigned() && values[2]->get<std::uint64_t>() > INT64_MAX)
+    return AppError::json("manifest.json: schemaVersion out of range");
+  m.schema_version = values[2]->get<std::int64_t>();
+  m.created_at = values[3]->get<std::string>();
+  m.database_encrypted = values[4]->get<bool>();
+  m.managed_document_count = *count;
+  return m;
+}
+
+std::string serialize_backup_checksums(const BackupChecksums& checksums) {
+  ojson o = ojson::object();
+  for (const auto& [name, digest] : checksums) o[name] = digest;
+  return o.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+void Base64Encoder::update(std::string_view bytes, std::string& out) {
+  auto encode = [&out](const char* data, std::size_t size) {
+    if (size == 0) return;
+    const std::size_t at = out.size();
+    const std::size_t len = sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL);
+    out.resize(at + len);
+    sodium_bin2base64(out.data() + at, len, reinterpret_cast<const unsigned char*>(data), size,
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1);  // the terminating zero
+  };
+  if (!pending_.empty()) {
+    const std::size_t take = std::min(bytes.size(), 3 - pending_.size());
+    pending_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (pending_.size() < 3) return;
+    encode(pending_.data(), 3);
+    pending_.clear();
+  }
+  const std::size_t whole = bytes.size() / 3 * 3;
+  encode(bytes.data(), whole);
+  pending_.assign(bytes.substr(whole));
+}
+
+void Base64Encoder::finish(std::string& out) {
+  if (pending_.empty()) return;
+  const std::size_t at = out.size();
+  const std::size_t len = sodium_base64_encoded_len(pending_.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(at + len);
+  sodium_bin2base64(out.data() + at, len, reinterpret_cast<const unsigned char*>(pending_.data()), pending_.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);
+  pending_.clear();
+}
+
+namespace {
+
+bool decode_quads(std::string_view text, std::string& out) {
+  if (text.empty()) return true;
+  const std::size_t at = out.size();
+  out.resize(at + text.size() / 4 * 3);
+  std::size_t len = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data() + at), out.size() - at, text.data(), text.size(),
+                        nullptr, &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size()) {
+    out.resize(at);
+    return false;
+  }
+  out.resize(at + len);
+  return true;
+}
+
+}  // namespace
+
+bool Base64Decoder::update(std::string_view text, std::string& out) {
+  if (failed_) return false;
+  pending_.append(text);
+  if (pending_.size() <= 4) return true;
+  // Keep the last quad back: only the final one may carry padding.
+  const std::size_t take = (pending_.size() - 1) / 4 * 4;
+  std::string_view body(pending_.data(), take);
+  if (!std::all_of(body.begin(), body.end(), is_base64_char) || !decode_quads(body, out)) {
+    failed_ = true;
+    return false;
+  }
+  pending_.erase(0, take);
+  return true;
+}
+
+bool Base64Decoder::finish(std::string& out) {
+  if (failed_ || pending_.size() % 4 != 0) return false;
+  const bool ok = decode_quads(pending_, out);
+  pending_.clear();
+  return ok;
+}
+
+AeadStream::AeadStream(const DataKey& key, std::span<const std::uint8_t, kNonceSize> nonce, std::string_view aad) {
+  crypto_core_hchacha20(subkey_.data(), nonce.data(), key.bytes().data(), nullptr);
+  std::memcpy(nonce12_.data() + 4, nonce.data() + 16, 8);
+  std::array<std::uint8_t, 64> block0{};
+  crypto_stream_chacha20_ietf(block0.data(), block0.size(), nonce12_.data(), subkey_.data());
+  crypto_onetimeauth_poly1305_init(&poly_, block0.data());
+  wipe(block0.data(), block0.size());
+  static const unsigned char kZeros[16] = {};
+  crypto_onetimeauth_poly1305_update(&poly_, reinterpret_cast<const unsigned char*>(aad.data()), aad.size());
+  crypto_onetimeauth_poly1305_update(&poly_, kZeros, (0x10 - aad.size()) & 0xF);
+  aad_size_ = aad.size();
+}
+
+AeadStream::~AeadStream() {
+  wipe(subkey_.data(), subkey_.size());
+  wipe(block_.data(), block_.size());
+  wipe(&poly_, sizeof poly_);
+}
+
+void AeadStream::xor_stream(std::span<std::uint8_t> bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n && size_ % 64 != 0) {
+    bytes[i++] ^= block_[size_ % 64];
+    ++size_;
+  }
+  const std::size_t whole = (n - i) / 64 * 64;
+  if (whole > 0) {
+    crypto_stream_chacha20_ietf_xor_ic(bytes.data() + i, bytes.data() + i, whole, nonce12_.data(),
+                                       static_cast<std::uint32_t>(1 + size_ / 64), subkey_.data());
+    i += whole;
+    size_ += whole;
+  }
+  if (i < n) {
+    block_.fill(0);
+    crypto_stream_chacha20_ietf_xor_ic(block_.data(), block_.data(), block_.size(), nonce12_.data(),
+                                       static_cast<std::uint32_t>(1 + size_ / 64), subkey_.data());
+    while (i < n) {
+      bytes[i++] ^= block_[size_ % 64];
+      ++size_;
+    }
+  }
+}
+
+void AeadStream::encrypt(std::span<std::uint8_t> bytes) {
+  xor_stream(bytes);
+  crypto_onetimeauth_poly1305_update(&poly_, bytes.data(), bytes.size());
+}
+
+void AeadStream::decrypt(std::span<std::uint8_t> bytes) {
+  crypto_onetimeauth_poly1305_update(&poly_, bytes.data(), bytes.size());
+  xor_stream(bytes);
+}
+
+std::array<std::uint8_t, kTagSize> AeadStream::tag() {
+  static const unsigned char kZeros[16] = {};
+  crypto_onetimeauth_poly1305_update(&poly_, kZeros, (0x10 - size_) & 0xF);
+  unsigned char lengths[16];
+  for (int i = 0; i < 8; ++i) {
+    lengths[i] = static_cast<unsigned char>((aad_size_ >> (8 * i)) & 0xFF);
+    lengths[8 + i] = static_cast<unsigned char>((size_ >> (8 * i)) & 0xFF);
+  }
+  crypto_onetimeauth_poly1305_update(&poly_, lengths, sizeof lengths);
+  std::array<std::uint8_t, kTagSize> out{};
+  crypto_onetimeauth_poly1305_final(&poly_, out.data());
+  return out;
+}
+
+bool AeadStream::verify(std::span<const std::uint8_t, kTagSize> expected) {
+  auto computed = tag();
+  return crypto_verify_16(computed.data(), expected.data()) == 0;
+}
+
+}  // namespace tavrilo::backup

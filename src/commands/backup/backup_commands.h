@@ -1,0 +1,15 @@
+// Handlers of the backup commands: making a backup, the latest successful one,
+// showing the newest file and saving a copy of it.
+#pragma once
+
+#include "base/app.h"
+#include "dispatch/call.h"
+
+namespace tavrilo::commands {
+
+Reply backup_create(const App& app, Call& call);
+Reply backup_latest_successful(const App& app, Call& call);
+Reply backup_reveal(const App& app, Call& call);
+Reply backup_save_copy(const App& app, Call& call);
+
+}  // namespace tavrilo::commands

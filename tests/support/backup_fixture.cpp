@@ -1,0 +1,42 @@
+#include "support/backup_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "backup/format.h"
+#include "db/database.h"
+#include "base/secret.h"
+#include "support/test_files.h"
+#include "support/vault_fixture.h"
+
+namespace tavrilo::testing {
+
+namespace {
+constexpr const char* kClientId = "11111111-1111-4111-8111-111111111111";
+}
+
+void add_document(Harness& h, const std::string& stored_name, const std::string& bytes, const std::string* row_bytes) {
+  const DataKey key = data_key_of(h.data_dir());
+  auto conn = db::open_vault_database(h.data_dir() / "tavrilo.sqlite", key);
+  ASSERT_TRUE(conn.ok());
+  ASSERT_TRUE(conn->execute("INSERT OR IGNORE INTO clients (id, internal_number, full_name, created_at, updated_at) "
+                            "VALUES (?1, 'C-1', 'Client', 'now', 'now')",
+                            kClientId)
+                  .ok());
+  const std::string& described = row_bytes != nullptr ? *row_bytes : bytes;
+  ASSERT_TRUE(conn->execute("INSERT INTO attachments (id, client_id, original_filename, stored_filename, relative_path, "
+                            "file_size_bytes, sha256, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, ?3, ?4, ?5, 'now', 'now')",
+                            new_uuid_v4(), kClientId, stored_name, static_cast<std::int64_t>(described.size()),
+                            backup::sha256_hex(described))
+                  .ok());
+  std::filesystem::create_directories(h.data_dir() / "attachments");
+  put(h.data_dir() / "attachments" / stored_name, bytes);
+}
+
+std::vector<std::string> backup_files(Harness& h) {
+  std::vector<std::string> out;
+  for (const auto& name : names_in(h.data_dir() / "Backups"))
+    if (name.ends_with(".qxvbackup")) out.push_back(name);
+  return out;
+}
+
+}  // namespace tavrilo::testing

@@ -1,0 +1,112 @@
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useClickGuard } from "@/components/use-click-guard";
+import { Alert } from "@/components/ui/alert";
+import { Button } from "@/components/ui/button";
+import { Icon } from "@/components/ui/icon";
+import { error_message_for, is_cancelled } from "@/lib/commands/errors";
+import { useFormatters } from "@/lib/format/format-context";
+import {
+  backup_age,
+  useCreateBackup,
+  useLatestSuccessfulBackup,
+  useRevealBackup,
+  useSaveBackupCopy,
+} from "./api/backups";
+import { StatusLine } from "./section";
+
+/** The backups tab's panel: the latest backup, making one, and its copy elsewhere. */
+export function BackupsPanel() {
+  const { t } = useTranslation();
+  const format = useFormatters();
+  const [mounted_at] = useState(() => Date.now());
+  const latest = useLatestSuccessfulBackup();
+  const create = useCreateBackup();
+  const save_copy = useSaveBackupCopy();
+  const reveal = useRevealBackup();
+  const guard = useClickGuard();
+
+  const summary = latest.isError ? null : (latest.data ?? null);
+  const loading = latest.isPending && !latest.isError;
+  const { days, stale } = backup_age(summary?.completedAt, mounted_at);
+  const busy = create.isPending || save_copy.isPending || reveal.isPending;
+  const has_backup = summary !== null || create.isSuccess;
+  const run = (mutation: { mutateAsync: () => Promise<unknown> }) =>
+    guard((release) => mutation.mutateAsync().finally(release));
+  const shown_error = (error: unknown) =>
+    error && !is_cancelled(error) ? (
+      <Alert variant="destructive">{error_message_for(error, t("app.defaultError"))}</Alert>
+    ) : null;
+
+  return (
+    <div className="backup-settings flex flex-col gap-4">
+      <section className={`panel backup-status flex items-start gap-3 rounded-xl border border-border p-4${stale ? " is-stale" : ""}`}>
+        <Icon name={stale ? "clock" : "check"} className={stale ? "text-amber-600" : "text-primary"} />
+        <div className="flex flex-col gap-1">
+          <h4 className="font-semibold">{t("backups.latestTitle")}</h4>
+          {loading ? (
+            <div role="progressbar" aria-label={t("backups.loadingLatest")} className="h-4 w-48 animate-pulse rounded bg-muted" />
+          ) : summary ? (
+            <p className="text-sm">
+              {t("backups.latestCompleted", { date: format.dateTime(summary.completedAt) })}
+              {summary.archiveSizeBytes !== null && (
+                <>
+                  {" · "}
+                  {t("backups.latestSize", { size: format.bytes(summary.archiveSizeBytes) })}
+                </>
+              )}
+            </p>
+          ) : (
+            <p className="text-sm">{t("backups.none")}</p>
+          )}
+          {!loading && stale && (
+            <p className="text-sm text-muted-foreground">
+              {summary ? t("backups.staleAdvice", { count: days }) : t("backups.firstAdvice")}
+            </p>
+          )}
+        </div>
+      </section>
+
+      <section className="panel backup-action flex flex-col gap-2 rounded-xl border border-border p-4">
+        <h4 className="font-semibold">{t("backups.createTitle")}</h4>
+        <p className="text-sm text-muted-foreground">{t("backups.createHint")}</p>
+        <div>
+          <Button disabled={busy} onClick={() => run(create)}>
+            <Icon name={create.isPending ? "loader" : "backup"} className={create.isPending ? "animate-spin" : undefined} />
+            {create.isPending ? t("backups.creating") : t("backups.createNow")}
+          </Button>
+        </div>
+        {create.isSuccess && (
+          <>
+            <StatusLine>{t("backups.createSuccess")}</StatusLine>
+            <p className="text-sm text-muted-foreground">
+              <bdi dir="ltr">{create.data}</bdi>
+            </p>
+          </>
+        )}
+        {create.isError && <Alert variant="destructive">{error_message_for(create.error, t("app.defaultError"))}</Alert>}
+      </section>
+
+      <aside className="security-note backup-offsite flex items-start gap-3 rounded-xl border border-border bg-muted/50 p-4 text-sm">
+        <Icon name="shield" className="mt-0.5 text-primary" />
+        <p>{t("backups.offsiteAdvice")}</p>
+      </aside>
+
+      {has_backup && (
+        <div className="flex flex-wrap gap-2">
+          <Button variant="outline" disabled={busy} onClick={() => run(save_copy)}>
+            <Icon name="save" />
+            {t("backups.saveCopy")}
+          </Button>
+          <Button variant="outline" disabled={busy} onClick={() => run(reveal)}>
+            <Icon name="folder" />
+            {t("backups.reveal")}
+          </Button>
+        </div>
+      )}
+      {save_copy.isSuccess && <StatusLine>{t("backups.saveCopySuccess", { name: save_copy.data })}</StatusLine>}
+      {shown_error(save_copy.error)}
+      {shown_error(reveal.error)}
+    </div>
+  );
+}
