@@ -27,20 +27,20 @@ using Decoded = std::variant<T, DecodeFailure>;
 namespace decode {
 
 // "string \"x\"", "integer `5`", "map", ...: how the reader names what it found.
-std::string unexpected(const ojson& v);
-DecodeFailure invalid_type(const ojson& v, std::string_view expected);
-DecodeFailure invalid_value(const ojson& v, std::string_view expected);
+std::string unexpected(const ajson& v);
+DecodeFailure invalid_type(const ajson& v, std::string_view expected);
+DecodeFailure invalid_value(const ajson& v, std::string_view expected);
 DecodeFailure invalid_length(std::size_t n, std::string_view expected);
 DecodeFailure missing_field(std::string_view key);
 
 // Leaf decoders.
-Decoded<std::string> text(const ojson& v);
-Decoded<std::optional<std::string>> optional_text(const ojson& v);
-Decoded<bool> boolean(const ojson& v);
-Decoded<std::uint8_t> u8(const ojson& v);
-Decoded<std::uint32_t> u32(const ojson& v);
-Decoded<std::int64_t> i64(const ojson& v);
-Decoded<std::vector<std::string>> text_list(const ojson& v);
+Decoded<std::string> text(const ajson& v);
+Decoded<std::optional<std::string>> optional_text(const ajson& v);
+Decoded<bool> boolean(const ajson& v);
+Decoded<std::uint8_t> u8(const ajson& v);
+Decoded<std::uint32_t> u32(const ajson& v);
+Decoded<std::int64_t> i64(const ajson& v);
+Decoded<std::vector<std::string>> text_list(const ajson& v);
 
 }  // namespace decode
 
@@ -49,7 +49,7 @@ template <class R>
 struct FieldSpec {
   std::string_view key;
   // Decodes the value into the record; an error reason on failure.
-  std::function<std::optional<DecodeFailure>(const ojson&, R&)> read;
+  std::function<std::optional<DecodeFailure>(const ajson&, R&)> read;
   // An optional field is absent when missing (object form) or null.
   bool optional = false;
   // A field with a default takes it when missing (object form) or when the array ends before it.
@@ -67,7 +67,7 @@ namespace field {
 template <class R, class T, class D>
 FieldSpec<R> make(std::string_view key, T R::*member, D decoder, bool optional = false) {
   return FieldSpec<R>{key,
-                      [member, decoder](const ojson& v, R& r) -> std::optional<DecodeFailure> {
+                      [member, decoder](const ajson& v, R& r) -> std::optional<DecodeFailure> {
                         auto d = decoder(v);
                         if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
                         r.*member = std::move(std::get<0>(d));
@@ -109,7 +109,7 @@ FieldSpec<R> text_list(std::string_view key, std::vector<std::string> R::*m) {
 template <class R, class T, class D>
 FieldSpec<R> optional(std::string_view key, std::optional<T> R::*m, D decoder) {
   return FieldSpec<R>{key,
-                      [m, decoder](const ojson& v, R& r) -> std::optional<DecodeFailure> {
+                      [m, decoder](const ajson& v, R& r) -> std::optional<DecodeFailure> {
                         if (v.is_null()) {
                           r.*m = std::nullopt;
                           return std::nullopt;
@@ -132,7 +132,7 @@ FieldSpec<R> with_default(FieldSpec<R> f, T R::*m, T value) {
 
 // Decodes a record from its object or array form.
 template <class R>
-Decoded<R> decode_record(const RecordSpec<R>& layout, const ojson& v) {
+Decoded<R> decode_record(const RecordSpec<R>& layout, const ajson& v) {
   R r{};
   const std::string struct_name = "struct " + std::string(layout.name);
   if (v.is_object()) {
@@ -189,14 +189,14 @@ class Args {
   }
   template <class R>
   std::optional<R> record(std::string_view key, const RecordSpec<R>& layout) {
-    return get(key, [&layout](const ojson& v) { return decode_record(layout, v); }, false);
+    return get(key, [&layout](const ajson& v) { return decode_record(layout, v); }, false);
   }
   // An optional record argument: absent when missing or null.
   template <class R>
   std::optional<std::optional<R>> optional_record(std::string_view key, const RecordSpec<R>& layout) {
     return get(
         key,
-        [&layout](const ojson& v) -> Decoded<std::optional<R>> {
+        [&layout](const ajson& v) -> Decoded<std::optional<R>> {
           if (v.is_null()) return std::optional<R>{};
           auto d = decode_record(layout, v);
           if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
@@ -212,22 +212,22 @@ class Args {
  private:
   template <class D>
   auto get(std::string_view key, D decoder, bool optional) -> std::optional<
-      std::remove_cvref_t<decltype(std::get<0>(decoder(std::declval<const ojson&>())))>> {
-    using T = std::remove_cvref_t<decltype(std::get<0>(decoder(std::declval<const ojson&>())))>;
+      std::remove_cvref_t<decltype(std::get<0>(decoder(std::declval<const ajson&>())))>> {
+    using T = std::remove_cvref_t<decltype(std::get<0>(decoder(std::declval<const ajson&>())))>;
     if (rejection_) return std::nullopt;
     if (call_.bytes_payload) {
       fail(key, "command " + call_.cmd + " expected a value for key " + std::string(key) +
                     " but the IPC call used a bytes payload");
       return std::nullopt;
     }
-    const ojson* value = nullptr;
+    const ajson* value = nullptr;
     if (call_.args.is_object()) {
       auto it = call_.args.find(std::string(key));
       if (it != call_.args.end()) value = &*it;
     }
     if (value == nullptr) {
       if (optional) {
-        static const ojson kNull = nullptr;
+        static const ajson kNull = nullptr;
         value = &kNull;
       } else {
         fail(key, "command " + call_.cmd + " missing required key " + std::string(key));
