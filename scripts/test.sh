@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test suite: the C++ tests, the page's tests and
-# the end-to-end tests of the real window.
+# Sets up, builds and runs every test suite: the C++ tests (also under sanitizers),
+# the fuzz targets for a fixed number of runs, the page's tests and the
+# end-to-end tests of the real window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,6 +9,9 @@ scripts/build.sh
 status=0
 echo "== C++ tests"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
+scripts/sanitizers.sh || status=1
+echo "== Fuzz targets"
+scripts/fuzz.sh || status=1
 if [[ -f ui/package.json ]]; then
   echo "== Page tests"
   (cd ui && npm test --silent) || status=1
