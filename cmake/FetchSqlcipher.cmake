@@ -57,6 +57,18 @@ if(NOT SQLCIPHER_OK)
   endif()
 endif()
 
+# A build folder for sanitizers may link the archive an ordinary build made: the
+# amalgamation is the slowest thing to compile and its checks are not ours.
+set(QADERLY_SQLCIPHER_PREBUILT "" CACHE FILEPATH "An already built libsqlcipher.a to link instead of compiling one")
+if(QADERLY_SQLCIPHER_PREBUILT)
+  add_library(sqlcipher STATIC IMPORTED)
+  set_target_properties(sqlcipher PROPERTIES IMPORTED_LOCATION "${QADERLY_SQLCIPHER_PREBUILT}")
+  target_include_directories(sqlcipher SYSTEM INTERFACE "${SQLCIPHER_DIR}")
+  target_compile_definitions(sqlcipher INTERFACE SQLITE_HAS_CODEC)
+  target_link_libraries(sqlcipher INTERFACE OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS})
+  return()
+endif()
+
 add_library(sqlcipher STATIC "${SQLCIPHER_DIR}/sqlite3.c")
 target_include_directories(sqlcipher SYSTEM PUBLIC "${SQLCIPHER_DIR}")
 target_compile_definitions(sqlcipher

@@ -1,55 +1,37 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer on) into build-fuzz/ and runs them.
-#
-#   scripts/fuzz.sh --ci        every target for a fixed seed and run count (what CI runs; deterministic)
-#   scripts/fuzz.sh [SECONDS]   every target for SECONDS each (default 600), printing its execution count
-#
-# The seed corpora in fuzz/corpus/ are copied to a scratch folder first, so the
-# corpus a run grows never lands in the tree. A finding leaves its input in
-# build-fuzz/findings/ and makes the script fail.
+# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer)
+# into build-fuzz/ and runs each from its seed corpus in tests/fuzz/corpus/ with a
+# fixed seed and number of runs, so a run is the same every time. Called by
+# scripts/test.sh; bench/fuzz.sh runs them for longer.
+#   scripts/fuzz.sh            every target
+#   scripts/fuzz.sh --build    only build them
 set -euo pipefail
 cd "$(dirname "$0")/.."
+TARGETS=(strict_json security_file operation_journal delete_journal call_args log_sanitizer)
+# Runs per target: about a minute of one core for all five on an idle machine.
+declare -A RUNS=([strict_json]=50000 [security_file]=50000 [operation_journal]=6000 [delete_journal]=6000
+                 [call_args]=50000 [log_sanitizer]=200000)
 
-mode=time
-seconds=600
-if [[ "${1:-}" == "--ci" ]]; then
-  mode=ci
-elif [[ -n "${1:-}" ]]; then
-  seconds="$1"
+if [[ ! -f build-fuzz/build.ninja ]]; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DQADERLY_FUZZ=ON >/dev/null
 fi
-CI_RUNS=200000
-CI_SEED=1
+cmake --build build-fuzz --parallel "$(nproc)"
+[[ "${1:-}" == "--build" ]] && exit 0
 
-build=build-fuzz
-if [[ ! -f "$build/build.ninja" ]]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQADERLY_WERROR=ON \
-    -DQADERLY_FUZZ=ON -DQADERLY_SANITIZE=address,undefined \
-    -DQADERLY_DESKTOP=OFF -DQADERLY_TESTS=OFF -DQADERLY_BENCH=OFF >/dev/null
-fi
-targets=(log_sanitizer_fuzz)
-cmake --build "$build" --target "${targets[@]}"
-
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 status=0
-mkdir -p "$build/findings"
-for target in "${targets[@]}"; do
-  name="${target%_fuzz}"
-  scratch="$(mktemp -d)"
-  cp -r "fuzz/corpus/$name/." "$scratch/"
-  args=("$scratch" "-dict=fuzz/$name.dict" "-artifact_prefix=$build/findings/$name-" -print_final_stats=1)
-  if [[ "$mode" == ci ]]; then
-    args+=("-seed=$CI_SEED" "-runs=$CI_RUNS")
-  else
-    args+=("-max_total_time=$seconds")
-  fi
-  echo "== fuzz $name (${mode})"
-  log="$build/$name.log"
-  if "$build/bin/$target" "${args[@]}" >"$log" 2>&1; then
-    grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
-  else
-    status=1
-    tail -n 30 "$log"
-  fi
-  rm -rf "$scratch"
+pids=()
+for t in "${TARGETS[@]}"; do
+  mkdir -p "$work/$t"
+  # New inputs go to the scratch folder; the committed corpus is only read.
+  dict=(); [[ -f "tests/fuzz/$t.dict" ]] && dict=("-dict=tests/fuzz/$t.dict")
+  (build-fuzz/bin/fuzz_$t "${dict[@]}" -seed=1 -runs="${RUNS[$t]}" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+     -print_final_stats=1 -artifact_prefix="$work/$t-" "$work/$t" "tests/fuzz/corpus/$t" >"$work/$t.log" 2>&1 &&
+     echo "fuzz_$t: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$t.log" | grep -o '[0-9]*$') runs, clean") ||
+    { echo "fuzz_$t FAILED:"; tail -n 60 "$work/$t.log"; exit 1; } &
+  pids+=($!)
 done
+for p in "${pids[@]}"; do wait "$p" || status=1; done
 exit $status

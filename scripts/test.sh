@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test suite: the C++ tests, the page's type
-# check, lint and tests, and the end-to-end tests of the real window.
+# Sets up, builds and runs every test suite: the C++ tests (also under sanitizers),
+# the fuzz targets for a fixed number of runs, the page's type check, lint and tests, and the
+# end-to-end tests of the real window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,8 +11,9 @@ echo "== Include layers"
 scripts/check-layers.sh || status=1
 echo "== C++ tests"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
-echo "== Fuzz targets (fixed seed and run count)"
-scripts/fuzz.sh --ci || status=1
+scripts/sanitizers.sh || status=1
+echo "== Fuzz targets"
+scripts/fuzz.sh || status=1
 if [[ -f ui/package.json ]]; then
   echo "== Page checks (tsc --noEmit, ESLint)"
   (cd ui && npm run --silent check) || status=1

@@ -19,6 +19,7 @@ Application::~Application() { shut_down(); }
 
 Status Application::setup() {
   QX_ASSIGN(std::filesystem::path data_dir, ensure_data_dir(app_));
+  tighten_data_folder_modes(data_dir);
   QX_ASSIGN(logging::LogGuard log_guard, logging::init_logging(data_dir));
   log_guard_.emplace(std::move(log_guard));
   logging::install_command_failed_logging();

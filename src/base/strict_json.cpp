@@ -11,6 +11,9 @@ std::optional<ojson> parse_strict_json(std::string_view text) {
       static_cast<unsigned char>(text[2]) == 0xBF) {
     return std::nullopt;
   }
+  // nlohmann's reader ends the text at a NUL byte; whatever follows it would be
+  // ignored. No JSON text holds one (inside strings it must be escaped).
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::set<std::string>> keys;  // one set per open object
   bool duplicate = false;
   auto callback = [&](int /*depth*/, ojson::parse_event_t event, ojson& parsed) {

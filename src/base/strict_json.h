@@ -11,8 +11,9 @@
 
 namespace tavrilo {
 
-// One JSON value with only JSON white space around it; nullopt when the text
-// has a byte-order mark, a key twice in one object, or is not JSON.
+// One JSON value with only JSON white space around it, to the text's last byte;
+// nullopt when the text has a byte-order mark, a key twice in one object, a NUL
+// byte anywhere, or is not JSON.
 std::optional<ojson> parse_strict_json(std::string_view text);
 
 // An integer within [0, max]: no fraction (1.0 too is refused), no sign, no string.

@@ -28,7 +28,7 @@ std::string float_text(double d) {
 }
 
 template <class U>
-Decoded<U> unsigned_of(const ojson& v, std::string_view name) {
+Decoded<U> unsigned_of(const ajson& v, std::string_view name) {
   if (!v.is_number_integer()) return invalid_type(v, name);
   if (!v.is_number_unsigned() && v.get<std::int64_t>() < 0) return invalid_value(v, name);
   auto n = v.get<std::uint64_t>();
@@ -38,34 +38,34 @@ Decoded<U> unsigned_of(const ojson& v, std::string_view name) {
 
 }  // namespace
 
-std::string unexpected(const ojson& v) {
+std::string unexpected(const ajson& v) {
   switch (v.type()) {
-    case ojson::value_t::null:
+    case ajson::value_t::null:
       return "null";
-    case ojson::value_t::boolean:
+    case ajson::value_t::boolean:
       return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case ojson::value_t::number_unsigned:
+    case ajson::value_t::number_unsigned:
       return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case ojson::value_t::number_integer:
+    case ajson::value_t::number_integer:
       return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case ojson::value_t::number_float:
+    case ajson::value_t::number_float:
       return "floating point `" + float_text(v.get<double>()) + "`";
-    case ojson::value_t::string:
-      return "string " + ojson(v.get<std::string>()).dump(-1, ' ', false, ojson::error_handler_t::replace);
-    case ojson::value_t::array:
+    case ajson::value_t::string:
+      return "string " + ajson(v.get<std::string>()).dump(-1, ' ', false, ajson::error_handler_t::replace);
+    case ajson::value_t::array:
       return "sequence";
-    case ojson::value_t::object:
+    case ajson::value_t::object:
       return "map";
     default:
       return "bytes";
   }
 }
 
-DecodeFailure invalid_type(const ojson& v, std::string_view expected) {
+DecodeFailure invalid_type(const ajson& v, std::string_view expected) {
   return {"invalid type: " + unexpected(v) + ", expected " + std::string(expected)};
 }
 
-DecodeFailure invalid_value(const ojson& v, std::string_view expected) {
+DecodeFailure invalid_value(const ajson& v, std::string_view expected) {
   return {"invalid value: " + unexpected(v) + ", expected " + std::string(expected)};
 }
 
@@ -75,26 +75,26 @@ DecodeFailure invalid_length(std::size_t n, std::string_view expected) {
 
 DecodeFailure missing_field(std::string_view key) { return {"missing field `" + std::string(key) + "`"}; }
 
-Decoded<std::string> text(const ojson& v) {
+Decoded<std::string> text(const ajson& v) {
   if (!v.is_string()) return invalid_type(v, "a string");
   return v.get<std::string>();
 }
 
-Decoded<std::optional<std::string>> optional_text(const ojson& v) {
+Decoded<std::optional<std::string>> optional_text(const ajson& v) {
   if (v.is_null()) return std::optional<std::string>{};
   if (!v.is_string()) return invalid_type(v, "a string");
   return std::optional<std::string>(v.get<std::string>());
 }
 
-Decoded<bool> boolean(const ojson& v) {
+Decoded<bool> boolean(const ajson& v) {
   if (!v.is_boolean()) return invalid_type(v, "a boolean");
   return v.get<bool>();
 }
 
-Decoded<std::uint8_t> u8(const ojson& v) { return unsigned_of<std::uint8_t>(v, "u8"); }
-Decoded<std::uint32_t> u32(const ojson& v) { return unsigned_of<std::uint32_t>(v, "u32"); }
+Decoded<std::uint8_t> u8(const ajson& v) { return unsigned_of<std::uint8_t>(v, "u8"); }
+Decoded<std::uint32_t> u32(const ajson& v) { return unsigned_of<std::uint32_t>(v, "u32"); }
 
-Decoded<std::int64_t> i64(const ojson& v) {
+Decoded<std::int64_t> i64(const ajson& v) {
   if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();  // signed storage
   if (v.is_number_unsigned()) {
     auto n = v.get<std::uint64_t>();
@@ -104,7 +104,7 @@ Decoded<std::int64_t> i64(const ojson& v) {
   return invalid_type(v, "i64");
 }
 
-Decoded<std::vector<std::string>> text_list(const ojson& v) {
+Decoded<std::vector<std::string>> text_list(const ajson& v) {
   if (!v.is_array()) return invalid_type(v, "a sequence");
   std::vector<std::string> out;
   out.reserve(v.size());

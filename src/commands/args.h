@@ -30,20 +30,20 @@ using Decoded = std::variant<T, DecodeFailure>;
 namespace decode {
 
 // "string \"x\"", "integer `5`", "map", ...: how the reader names what it found.
-std::string unexpected(const ojson& v);
-DecodeFailure invalid_type(const ojson& v, std::string_view expected);
-DecodeFailure invalid_value(const ojson& v, std::string_view expected);
+std::string unexpected(const ajson& v);
+DecodeFailure invalid_type(const ajson& v, std::string_view expected);
+DecodeFailure invalid_value(const ajson& v, std::string_view expected);
 DecodeFailure invalid_length(std::size_t n, std::string_view expected);
 DecodeFailure missing_field(std::string_view key);
 
 // Leaf decoders.
-Decoded<std::string> text(const ojson& v);
-Decoded<std::optional<std::string>> optional_text(const ojson& v);
-Decoded<bool> boolean(const ojson& v);
-Decoded<std::uint8_t> u8(const ojson& v);
-Decoded<std::uint32_t> u32(const ojson& v);
-Decoded<std::int64_t> i64(const ojson& v);
-Decoded<std::vector<std::string>> text_list(const ojson& v);
+Decoded<std::string> text(const ajson& v);
+Decoded<std::optional<std::string>> optional_text(const ajson& v);
+Decoded<bool> boolean(const ajson& v);
+Decoded<std::uint8_t> u8(const ajson& v);
+Decoded<std::uint32_t> u32(const ajson& v);
+Decoded<std::int64_t> i64(const ajson& v);
+Decoded<std::vector<std::string>> text_list(const ajson& v);
 
 }  // namespace decode
 
@@ -68,7 +68,7 @@ template <class R>
 struct FieldLayout {
   std::string_view key;
   // Decodes the value into the record; an error reason on failure.
-  std::function<std::optional<DecodeFailure>(const ojson&, R&)> read;
+  std::function<std::optional<DecodeFailure>(const ajson&, R&)> read;
   // The field's value as the page receives it.
   std::function<ojson(const R&)> write;
   // An optional field is absent when missing (object form) or null.
@@ -88,7 +88,7 @@ namespace field {
 template <class R, class T, class D>
 FieldLayout<R> make(std::string_view key, T R::*member, D decoder, bool optional = false) {
   return FieldLayout<R>{key,
-                      [member, decoder](const ojson& v, R& r) -> std::optional<DecodeFailure> {
+                      [member, decoder](const ajson& v, R& r) -> std::optional<DecodeFailure> {
                         auto d = decoder(v);
                         if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
                         r.*member = std::move(std::get<0>(d));
@@ -141,7 +141,7 @@ std::function<ojson(const R&)> optional_writer(std::optional<T> R::*m) {
 template <class R, class T, class D>
 FieldLayout<R> optional(std::string_view key, std::optional<T> R::*m, D decoder) {
   return FieldLayout<R>{key,
-                      [m, decoder](const ojson& v, R& r) -> std::optional<DecodeFailure> {
+                      [m, decoder](const ajson& v, R& r) -> std::optional<DecodeFailure> {
                         if (v.is_null()) {
                           r.*m = std::nullopt;
                           return std::nullopt;
@@ -173,22 +173,18 @@ ojson encode_record(const RecordLayout<R>& layout, const R& r) {
 
 // Decodes a record from its object or array form.
 template <class R>
-Decoded<R> decode_record(const RecordLayout<R>& layout, const ojson& v) {
+Decoded<R> decode_record(const RecordLayout<R>& layout, const ajson& v) {
   R r{};
   const std::string struct_name = "struct " + std::string(layout.name);
   if (v.is_object()) {
-    // The page's JSON reader hands an object over as a map sorted by key, so the
-    // first failing key in byte order is the one reported, whatever order the
-    // text had. (A repeated key already kept only its last value when parsed.)
-    std::vector<std::pair<std::string_view, const ojson*>> entries;
-    entries.reserve(v.size());
-    for (auto it = v.begin(); it != v.end(); ++it) entries.emplace_back(it.key(), &it.value());
-    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    // Call arguments arrive as a map sorted by key, so the first failing key in
+    // byte order is the one reported, whatever order the text had. (A repeated
+    // key already kept only its last value when parsed.)
     std::vector<bool> seen(layout.fields.size(), false);
-    for (const auto& [key, value] : entries) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
       for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-        if (layout.fields[i].key != key) continue;
-        if (auto f = layout.fields[i].read(*value, r)) return *f;
+        if (layout.fields[i].key != it.key()) continue;
+        if (auto f = layout.fields[i].read(it.value(), r)) return *f;
         seen[i] = true;
         break;
       }
@@ -230,7 +226,7 @@ namespace field {
 template <class R, class E>
 FieldLayout<R> record_list(std::string_view key, std::vector<E> R::*m, const RecordLayout<E>& element) {
   return FieldLayout<R>{key,
-                      [m, &element](const ojson& v, R& r) -> std::optional<DecodeFailure> {
+                      [m, &element](const ajson& v, R& r) -> std::optional<DecodeFailure> {
                         if (!v.is_array()) return decode::invalid_type(v, "a sequence");
                         std::vector<E> out;
                         out.reserve(v.size());
@@ -273,14 +269,14 @@ class Args {
   }
   template <class R>
   std::optional<R> record(std::string_view key, const RecordLayout<R>& layout) {
-    return get(key, [&layout](const ojson& v) { return decode_record(layout, v); }, false);
+    return get(key, [&layout](const ajson& v) { return decode_record(layout, v); }, false);
   }
   // An optional record argument: absent when missing or null.
   template <class R>
   std::optional<std::optional<R>> optional_record(std::string_view key, const RecordLayout<R>& layout) {
     return get(
         key,
-        [&layout](const ojson& v) -> Decoded<std::optional<R>> {
+        [&layout](const ajson& v) -> Decoded<std::optional<R>> {
           if (v.is_null()) return std::optional<R>{};
           auto d = decode_record(layout, v);
           if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
@@ -296,22 +292,22 @@ class Args {
  private:
   template <class D>
   auto get(std::string_view key, D decoder, bool optional) -> std::optional<
-      std::remove_cvref_t<decltype(std::get<0>(decoder(std::declval<const ojson&>())))>> {
-    using T = std::remove_cvref_t<decltype(std::get<0>(decoder(std::declval<const ojson&>())))>;
+      std::remove_cvref_t<decltype(std::get<0>(decoder(std::declval<const ajson&>())))>> {
+    using T = std::remove_cvref_t<decltype(std::get<0>(decoder(std::declval<const ajson&>())))>;
     if (rejection_) return std::nullopt;
     if (call_.bytes_payload) {
       fail(key, "command " + call_.cmd + " expected a value for key " + std::string(key) +
                     " but the IPC call used a bytes payload");
       return std::nullopt;
     }
-    const ojson* value = nullptr;
+    const ajson* value = nullptr;
     if (call_.args.is_object()) {
       auto it = call_.args.find(std::string(key));
       if (it != call_.args.end()) value = &*it;
     }
     if (value == nullptr) {
       if (optional) {
-        static const ojson kNull = nullptr;
+        static const ajson kNull = nullptr;
         value = &kNull;
       } else {
         fail(key, "command " + call_.cmd + " missing required key " + std::string(key));

@@ -1,5 +1,6 @@
 #include "config/data_dir.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,16 +65,73 @@ Result<fs::path> ensure_data_dir(const App& app) {
   return data;
 }
 
+namespace {
+
+// Whether `inner` is `outer` or lies below it, component by component (both
+// already resolved).
+bool lies_within(const fs::path& outer, const fs::path& inner) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *o != *i) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<bool> is_inside_data_dir(const fs::path& data_dir, const fs::path& folder) {
   std::error_code ec;
   const fs::path vault = fs::canonical(data_dir, ec);
   if (ec) return io_error_from_errno(ec.value(), data_dir.string());
   const fs::path chosen = fs::canonical(folder, ec);
   if (ec) return io_error_from_errno(ec.value(), folder.string());
-  auto c = chosen.begin();
-  for (auto v = vault.begin(); v != vault.end(); ++v, ++c)
-    if (c == chosen.end() || *c != *v) return false;
-  return true;
+  return lies_within(vault, chosen);
+}
+
+bool is_inside_data_folder(const App& app, const fs::path& destination) {
+  if (!app.app_dir) return true;
+  std::error_code ec;
+  // weakly_canonical resolves every link in the part that exists, the last
+  // component too when it is a link to an existing file.
+  const fs::path data = fs::weakly_canonical(*app.app_dir / kDataFolderName, ec);
+  if (ec) return true;
+  const fs::path target = fs::weakly_canonical(fs::absolute(destination, ec), ec);
+  if (ec) return true;
+  return lies_within(data, target);
+}
+
+void tighten_data_folder_modes(const fs::path& data_dir) {
+  auto tighten = [](const fs::path& path, mode_t wanted) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+    if ((st.st_mode & 07777) == wanted) return;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return;
+    // O_NOFOLLOW: a link put in its place since the lstat is not followed.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      (void)::fchmodat(AT_FDCWD, path.c_str(), wanted, AT_SYMLINK_NOFOLLOW);  // e.g. a 0200 file
+      return;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino) {
+      (void)::fchmod(fd, wanted);
+    }
+    ::close(fd);
+  };
+  tighten(data_dir, 0700);
+  std::error_code ec;
+  // The iterator does not descend into linked folders.
+  for (fs::recursive_directory_iterator it(data_dir, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec) break;
+    if (fs::is_directory(st)) {
+      tighten(it->path(), 0700);
+    } else if (fs::is_regular_file(st)) {
+      tighten(it->path(), 0600);
+    }
+  }
 }
 
 }  // namespace tavrilo

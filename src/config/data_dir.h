@@ -27,4 +27,16 @@ Result<std::filesystem::path> ensure_data_dir(const App& app);
 // component. `Io` when either cannot be resolved (a folder that does not exist).
 Result<bool> is_inside_data_dir(const std::filesystem::path& data_dir, const std::filesystem::path& folder);
 
+// Whether a destination the user chose lies inside the data folder (or is the
+// folder itself), once the links in the part of it that exists are resolved: a
+// file written there could replace the vault's own. Commands that write where
+// the user says (the recovery-key file, export, the support bundle) refuse such a
+// destination. True too when the data folder is unknown.
+bool is_inside_data_folder(const App& app, const std::filesystem::path& destination);
+
+// Makes the data folder and every folder in it private to the user (0700) and
+// every file in it 0600, as the program creates them; an older folder or one
+// copied in by hand may be looser. Links are neither followed nor changed.
+void tighten_data_folder_modes(const std::filesystem::path& data_dir);
+
 }  // namespace tavrilo

@@ -8,11 +8,15 @@
 
 namespace tavrilo {
 
+// Results keep the order their members were written in.
 using ojson = nlohmann::ordered_json;
+// Arguments are read from sorted maps: a key is found in logarithmic time, and of
+// two equal keys the last wins.
+using ajson = nlohmann::json;
 
 struct Call {
   std::string cmd;
-  ojson args = ojson::object();  // the page's argument object (any JSON value reaches decoding)
+  ajson args = ajson::object();  // the page's argument object (any JSON value reaches decoding)
   bool bytes_payload = false;    // the call carried raw bytes instead of JSON; no command accepts them
   std::string window_label = "main";
 };

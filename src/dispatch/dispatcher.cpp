@@ -9,6 +9,7 @@
 #include <set>
 
 #include "base/error.h"
+#include "dispatch/call_json.h"
 
 namespace tavrilo {
 
@@ -72,21 +73,6 @@ void WorkQueue::run() {
   }
 }
 
-namespace {
-
-// Typed passwords and recovery keys travel as strings in the argument object;
-// none of them outlives the command.
-void wipe_strings(ojson& v) {
-  if (v.is_string()) {
-    auto& s = v.get_ref<std::string&>();
-    std::fill(s.begin(), s.end(), '\0');
-    s.clear();
-  } else if (v.is_structured()) {
-    for (auto& e : v) wipe_strings(e);
-  }
-}
-
-}  // namespace
 
 Dispatcher::Dispatcher(App app, CommandTable table, std::size_t async_threads)
     : app_(app), table_(std::move(table)), sync_(1), async_(async_threads) {
@@ -144,6 +130,8 @@ bool Dispatcher::dispatch(Call call, Responder respond) {
       // ordinary "OPERATION_FAILED".
       reply = Reply{false, app_error_to_invoke_error(AppError(ErrorKind::Operation, e.what()))};
     }
+    // Typed passwords and recovery keys travel as strings in the argument object;
+    // none of them outlives the command.
     wipe_strings(call.args);
     respond(std::move(reply));
   };

@@ -1,24 +1,116 @@
 // qx-commands: runs the real back end with a scripted desktop shell, one JSON
 // request per line on standard input, one JSON answer per line on standard output.
 // See the README for the protocol.
-#include <sys/resource.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/application.h"
 #include "dispatch/call.h"
+#include "dispatch/call_json.h"
+#include "base/process_privacy.h"
 #include "shell/scripted_shell.h"
+#include "base/secret.h"
 #include "tray/tray.h"
 
 namespace {
 
+using tavrilo::ajson;
 using tavrilo::ojson;
 
 std::string err_line(const std::string& text) {
   return "{\"err\":" + ojson(text).dump(-1, ' ', false, ojson::error_handler_t::replace) + "}";
+}
+
+// Standard input read line by line through buffers of our own, wiped as they are
+// done with: the lines carry passwords and recovery keys, and a stream's buffer
+// would keep them. A line longer than one call may be is skipped to its end.
+class LineReader {
+ public:
+  ~LineReader() {
+    tavrilo::wipe(chunk_.data(), chunk_.size());
+    tavrilo::wipe(line_);
+  }
+
+  // The next line without its "\n" (and "\r"), or false at the end of input.
+  // `too_long` tells that the line was longer than kMaxCallBytes and was dropped.
+  bool next(std::string& line, bool& too_long) {
+    tavrilo::wipe(line_);
+    too_long = false;
+    for (;;) {
+      if (start_ == end_) {
+        tavrilo::wipe(chunk_.data(), chunk_.size());
+        start_ = end_ = 0;
+        ssize_t n = ::read(STDIN_FILENO, chunk_.data(), chunk_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          if (line_.empty() && !too_long) return false;
+          return finish(line, too_long);
+        }
+        end_ = static_cast<std::size_t>(n);
+      }
+      const char* begin = chunk_.data() + start_;
+      const void* nl = std::memchr(begin, '\n', end_ - start_);
+      const std::size_t take = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) : end_ - start_;
+      if (!too_long) {
+        if (line_.size() + take > tavrilo::kMaxCallBytes + 1) {
+          too_long = true;
+          tavrilo::wipe(line_);
+        } else {
+          append(begin, take);
+        }
+      }
+      start_ += take;
+      if (nl != nullptr) {
+        ++start_;
+        return finish(line, too_long);
+      }
+    }
+  }
+
+ private:
+  bool finish(std::string& line, bool too_long) {
+    if (!too_long && !line_.empty() && line_.back() == '\r') line_.pop_back();
+    tavrilo::wipe(line);
+    line.swap(line_);
+    return true;
+  }
+
+  // Grows the line by copying into a larger buffer and wiping the old one, so no
+  // freed block keeps a piece of it.
+  void append(const char* p, std::size_t n) {
+    if (line_.size() + n > line_.capacity()) {
+      std::string bigger;
+      bigger.reserve(std::max(line_.capacity() * 2, line_.size() + n));
+      bigger.append(line_);
+      tavrilo::wipe(line_);
+      line_.swap(bigger);
+    }
+    line_.append(p, n);
+  }
+
+  std::array<char, 64 * 1024> chunk_{};
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  std::string line_;
+};
+
+void write_all(std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 struct Runner {
@@ -37,17 +129,20 @@ struct Runner {
     return true;
   }
 
-  std::string call(const ojson& request) {
+  std::string call(ajson& request) {
     const auto& cmd = request["cmd"];
     if (!cmd.is_string()) return err_line("\"cmd\" must be a string");
     tavrilo::Call c;
     c.cmd = cmd.get<std::string>();
-    c.args = request.contains("args") ? request["args"] : ojson::object();
-    tavrilo::WireReply wire = tavrilo::to_wire(app->dispatcher().call_and_wait(std::move(c)));
-    return std::string(wire.ok ? "{\"ok\":" : "{\"err\":") + wire.json + "}";
+    if (auto args = request.find("args"); args != request.end()) c.args = std::move(*args);
+    tavrilo::Reply reply = app->dispatcher().call_and_wait(std::move(c));
+    tavrilo::WireReply wire = tavrilo::take_wire(reply);
+    std::string out = std::string(wire.ok ? "{\"ok\":" : "{\"err\":") + wire.json + "}";
+    tavrilo::wipe(wire.json);
+    return out;
   }
 
-  std::string dialog(const ojson& answer) {
+  std::string dialog(const ajson& answer) {
     tavrilo::DialogAnswer a;
     if (answer.is_null()) {
       a.kind = tavrilo::DialogAnswer::Kind::Cancelled;
@@ -70,12 +165,9 @@ struct Runner {
   }
 
   std::string handle(const std::string& line) {
-    ojson request;
-    try {
-      request = ojson::parse(line);
-    } catch (const ojson::parse_error& e) {
-      return err_line(std::string("malformed line: ") + e.what());
-    }
+    auto parsed = tavrilo::read_call_json(line);
+    if (auto* why = std::get_if<std::string>(&parsed)) return err_line("malformed line: " + *why);
+    ajson& request = std::get<ajson>(parsed);
     if (!request.is_object() || request.size() == 0)
       return err_line("expected an object with \"cmd\", \"dialog\", \"shell\" or \"restart\"");
     if (request.contains("cmd")) return call(request);
@@ -99,9 +191,7 @@ struct Runner {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Secrets pass through this process: never leave them in a core file.
-  struct rlimit no_core {0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
+  tavrilo::make_process_private();
 
   Runner runner;
   for (int i = 1; i < argc; ++i) {
@@ -121,12 +211,22 @@ int main(int argc, char** argv) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << error << "\n";
     return 101;
   }
-  std::ios::sync_with_stdio(false);
+  LineReader input;
   std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::cout << runner.handle(line) << '\n' << std::flush;
+  bool too_long = false;
+  while (input.next(line, too_long)) {
+    std::string answer = too_long ? err_line("malformed line: the call is larger than " +
+                                             std::to_string(tavrilo::kMaxCallBytes >> 20) + " MiB")
+                                  : runner.handle(line);
+    tavrilo::wipe(line);
+    write_all(answer);
+    write_all("\n");
+    tavrilo::wipe(answer);
   }
   runner.app->shut_down();
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check at exit attaches to the process the way a debugger would.
+  prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+#endif
   return 0;
 }

@@ -129,5 +129,63 @@ TEST(CommandRunner, ReachesTheRecordCommands) {
   EXPECT_EQ(lines[18], R"({"ok":{"indexedCount":1}})");
 }
 
+std::string nested(std::size_t depth, bool objects) {
+  std::string text;
+  text.reserve(depth * 6 + 2);
+  for (std::size_t i = 0; i < depth; ++i) text += objects ? "{\"a\":" : "[";
+  text += "1";
+  for (std::size_t i = 0; i < depth; ++i) text += objects ? "}" : "]";
+  return text;
+}
+
+// Hostile lines get a plain rejection and the runner goes on with the next one.
+TEST(CommandRunner, HostileLinesAreRejectedAndEveryLaterLineAnswered) {
+  testing::TempDir dir;
+  const std::string lock = "{\"cmd\":\"app_lock\",\"args\":{}}\n";
+  std::string many_keys = "{\"cmd\":\"app_unlock\",\"args\":{";
+  for (int i = 0; i < 200000; ++i) many_keys += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  many_keys += "\"password\":5}}\n";
+  const std::string input = "{\"cmd\":\"app_unlock\",\"args\":" + nested(50000, false) + "}\n" + lock +
+                            "{\"cmd\":\"app_unlock\",\"args\":" + nested(50000, true) + "}\n" + lock +
+                            std::string("{\"cmd\":\"app_lock\"}\0{{{\n", 23) + lock +
+                            "{\"cmd\":\"app_lock\",\"args\":\"" + std::string((64u << 20) + 10, 'x') + "\"}\n" +
+                            lock + many_keys + lock +
+                            // Nested but within the bound: reaches the command, which rejects the value.
+                            "{\"cmd\":\"app_unlock\",\"args\":{\"password\":" + nested(100, false) + "}}\n" + lock;
+  int code = -1;
+  auto lines = run(dir.path() / "app", input, &code);
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(lines.size(), 12u);
+  for (std::size_t i = 1; i < lines.size(); i += 2) EXPECT_EQ(lines[i], R"({"ok":null})") << i;
+  auto err = [&](std::size_t i) {
+    auto j = ojson::parse(lines[i]);
+    EXPECT_TRUE(j.contains("err") && j["err"].is_string()) << lines[i].substr(0, 200);
+    return j.value("err", std::string());
+  };
+  EXPECT_EQ(err(0), "malformed line: the value nests deeper than 128 levels");
+  EXPECT_EQ(err(2), "malformed line: the value nests deeper than 128 levels");
+  EXPECT_EQ(err(4).rfind("malformed line: syntax error", 0), 0u) << err(4);
+  EXPECT_EQ(err(6), "malformed line: the call is larger than 64 MiB");
+  // 200,000 keys are read at once; the one the command takes is a number.
+  EXPECT_EQ(err(8),
+            "invalid args `password` for command `app_unlock`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(err(10),
+            "invalid args `password` for command `app_unlock`: invalid type: sequence, expected a string");
+}
+
+// Of two equal keys the last one counts, as for the page's calls.
+TEST(CommandRunner, TheLastOfTwoEqualKeysWins) {
+  testing::TempDir dir;
+  int code = -1;
+  auto lines = run(dir.path() / "app",
+                   "{\"cmd\":\"app_unlock\",\"args\":{\"password\":\"x\",\"password\":7}}\n"
+                   "{\"cmd\":\"no_such\",\"cmd\":\"app_lock\"}\n",
+                   &code);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            R"({"err":"invalid args `password` for command `app_unlock`: invalid type: integer `7`, expected a string"})");
+  EXPECT_EQ(lines[1], R"({"ok":null})");
+}
+
 }  // namespace
 }  // namespace tavrilo

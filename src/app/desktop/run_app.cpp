@@ -1,7 +1,6 @@
 #include "app/desktop/run_app.h"
 
 #include <glib-unix.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <csignal>
@@ -12,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/desktop/instance_guard.h"
+#include "base/process_privacy.h"
 #include "app/embedded_assets.h"
 #include "config/app_config.h"
 #include "config/data_dir.h"
@@ -79,9 +79,7 @@ bool automation_requested(int argc, char** argv) {
 }  // namespace
 
 int run_app(int argc, char** argv) {
-  // The session's key lives in this process: never leave it in a core file.
-  struct rlimit no_core {0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
+  make_process_private();
 
   const bool automation = automation_requested(argc, argv);
   const std::optional<std::filesystem::path> app_dir = application_dir_from_environment();

@@ -1,6 +1,7 @@
 #include "commands/app/vault_commands.h"
 
 #include "base/secret.h"
+#include "config/data_dir.h"
 #include "commands/support.h"
 #include "services/vault/recovery_key_file.h"
 #include "services/vault/vault_service.h"
@@ -113,6 +114,10 @@ Reply app_save_recovery_key(const App& app, Call& call) {
   auto guard = resume_async(state, start.value());
   if (!guard.ok()) return error_reply(guard.error());
   if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
+  // Saved over "security.json" or the database, the key file would destroy both
+  // envelopes: nothing is ever written into the data folder.
+  if (is_inside_data_folder(app, answer.paths[0]))
+    return error_reply(AppError(ErrorKind::Operation, "the recovery key is never saved inside the data folder"));
   return to_reply(write_recovery_key_file(answer.paths[0], text.str()));
 }
 

@@ -10,8 +10,16 @@ namespace tavrilo {
 
 namespace {
 
-// A new salt and a new password envelope; the three costs are kept.
+// A new salt and a new password envelope; the three costs are kept, unless the
+// file's are beyond what a password may be derived with (a damaged header): then
+// the new envelope takes the costs of a new file, so the recovery key always gets
+// the lawyer back in.
 Status reseal_password(SecurityFile& header, std::string_view new_password, const DataKey& data_key) {
+  if (!costs_within_file_bounds(header.memory_kib, header.iterations, header.parallelism)) {
+    header.memory_kib = kNewFileCosts.memory_kib;
+    header.iterations = kNewFileCosts.iterations;
+    header.parallelism = kNewFileCosts.parallelism;
+  }
   std::vector<std::uint8_t> salt = random_bytes(kSaltSize);
   QX_ASSIGN(WrappingKey password_key,
             derive_key(new_password, salt, header.memory_kib, header.iterations, header.parallelism));

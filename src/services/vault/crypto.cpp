@@ -115,7 +115,13 @@ Result<WrappingKey> derive_key(std::string_view password, std::span<const std::u
   return key;
 }
 
+bool costs_within_file_bounds(std::uint32_t memory_kib, std::uint32_t iterations, std::uint32_t parallelism) {
+  return iterations >= 1 && iterations <= 10 && parallelism >= 1 && parallelism <= 8 && memory_kib <= 262144 &&
+         static_cast<std::uint64_t>(memory_kib) >= 8ull * parallelism;
+}
+
 Result<DataKey> unlock_with_password(const SecurityFile& file, std::string_view password) {
+  if (!costs_within_file_bounds(file.memory_kib, file.iterations, file.parallelism)) return ErrorKind::InvalidPassword;
   auto salt = base64_decode(file.salt);
   if (!salt) return ErrorKind::InvalidPassword;
   QX_ASSIGN(WrappingKey key, derive_key(password, *salt, file.memory_kib, file.iterations, file.parallelism));

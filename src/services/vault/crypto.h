@@ -39,6 +39,12 @@ struct Argon2Costs {
 };
 
 inline constexpr Argon2Costs kNewFileCosts{19456, 2, 1};
+
+// The costs a security file may ask for: the bounds a backup sets for the header
+// it carries (iterations 1 to 10, parallelism 1 to 8, memory at least 8 KiB per
+// lane and at most 256 MiB). Beyond them the file is damaged or hostile, and a
+// derivation could hold the command thread for ever or exhaust the process.
+bool costs_within_file_bounds(std::uint32_t memory_kib, std::uint32_t iterations, std::uint32_t parallelism);
 inline constexpr std::size_t kSaltSize = 32;
 
 // The most memory a derivation may ask for: the physical memory of the machine or

@@ -11,14 +11,7 @@ Status unlock_vault(const App& app, std::string_view password,
                     const std::function<void(const AppSettings&)>& settings_read) {
   AppState& state = *app.state;
   QX_ASSIGN(VaultFiles vault, open_vault_files(app));
-  auto salt = base64_decode(vault.header.salt);
-  if (!salt) return ErrorKind::InvalidPassword;
-  DataKey data_key;
-  {
-    QX_ASSIGN(WrappingKey password_key, derive_key(password, *salt, vault.header.memory_kib,
-                                                   vault.header.iterations, vault.header.parallelism));
-    QX_ASSIGN(data_key, open_envelope(password_key, vault.header.password_envelope));
-  }
+  QX_ASSIGN(DataKey data_key, unlock_with_password(vault.header, password));
   QX_ASSIGN(db::Connection conn, db::open_vault_database(vault.database, data_key));
   // An older vault is brought up to date by the unlock that opens it.
   QX_TRY(db::run_migrations(conn));

@@ -108,7 +108,7 @@ class GtkShell : public Shell {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   bool page_is_ours() const;
   // A call of a shell command ("plugin:..."), already allowed: its answer.
-  nlohmann::ordered_json run_plugin_command(const std::string& cmd, const nlohmann::ordered_json& args, bool& ok);
+  nlohmann::ordered_json run_plugin_command(const std::string& cmd, const nlohmann::json& args, bool& ok);
 
   // Window (window.cpp).
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);

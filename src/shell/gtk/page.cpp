@@ -4,12 +4,16 @@
 
 #include <cstring>
 #include <string_view>
+#include <variant>
 
+#include "dispatch/call_json.h"
+#include "dispatch/dispatcher.h"
 #include "app/navigation.h"
 #include "config/app_config.h"
 #include "config/permissions.h"
 #include "dispatch/dispatcher.h"
 #include "shell/gtk/gtk_shell.h"
+#include "base/secret.h"
 #include "tray/tray.h"
 
 namespace tavrilo::gtk {
@@ -66,6 +70,7 @@ void answer(PendingReply pending, bool ok, const std::string& json_value) {
   // Sent as text and parsed in the page: values crossing to the web process
   // otherwise lose the order of their members.
   JSCValue* value = jsc_value_new_string(pending.context, envelope.c_str());
+  wipe(envelope);  // it may carry a new recovery key
   webkit_script_message_reply_return_value(pending.reply, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(pending.reply);
@@ -189,19 +194,29 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
   if (!self->page_is_ours()) return FALSE;
 
   PendingReply pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-  ojson message;
+  std::variant<ajson, std::string> parsed = std::string("expected {cmd, args}");
   {
+    // The call's text holds any password typed into the page: wiped once read.
     char* json = jsc_value_to_json(value, 0);
-    if (json != nullptr) message = ojson::parse(json, nullptr, false);
+    if (json != nullptr) {
+      parsed = read_call_json(json);
+      wipe(json, std::strlen(json));
+    }
     g_free(json);
   }
+  if (auto* why = std::get_if<std::string>(&parsed)) {
+    answer(pending, false, text_json("invalid call: " + *why));
+    return TRUE;
+  }
+  ajson& message = std::get<ajson>(parsed);
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    wipe_strings(message);
     answer(pending, false, text_json("invalid call: expected {cmd, args}"));
     return TRUE;
   }
   Call call;
   call.cmd = message["cmd"].get<std::string>();
-  call.args = message.contains("args") ? std::move(message["args"]) : ojson::object();
+  if (auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
   call.window_label = std::string(config::kMainWindow.label);
 
   if (config::is_plugin_command(call.cmd)) {
@@ -223,16 +238,19 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
   auto shared = std::make_shared<PendingReply>(pending);
   GtkShell* shell = self;
   self->dispatcher_->submit(std::move(call), [shell, shared](Reply r) {
-    WireReply wire = to_wire(r);
-    auto deliver = [shared, wire = std::move(wire)] { answer(*shared, wire.ok, wire.json); };
+    WireReply wire = take_wire(r);
+    auto deliver = [shared, wire = std::move(wire)]() mutable {
+      answer(*shared, wire.ok, wire.json);
+      wipe(wire.json);
+    };
     // Without a main loop (the application is ending) the page is going with
     // it; the reply is left alone, since WebKit objects are the main thread's.
-    (void)shell->post_to_main(deliver);
+    (void)shell->post_to_main(std::move(deliver));
   });
   return TRUE;
 }
 
-ojson GtkShell::run_plugin_command(const std::string& cmd, const ojson& args, bool& ok) {
+ojson GtkShell::run_plugin_command(const std::string& cmd, const ajson& args, bool& ok) {
   ok = true;
   auto refuse = [&ok](std::string text) {
     ok = false;

@@ -102,6 +102,76 @@ TEST(RecoverAccess, Errors) {
   EXPECT_EQ(unlock_code(h, "ابتثجحخدذرزس"), "");
 }
 
+// The security file with its costs replaced, the way damage or an attacker leaves it.
+void set_costs(Harness& h, std::uint32_t memory_kib, std::uint32_t iterations, std::uint32_t parallelism) {
+  SecurityFile header = header_of(h);
+  header.memory_kib = memory_kib;
+  header.iterations = iterations;
+  header.parallelism = parallelism;
+  ASSERT_TRUE(write_security_file(h.data_dir() / "security.json", header).ok());
+}
+
+struct Costs {
+  std::uint32_t memory_kib, iterations, parallelism;
+};
+
+// Beyond the bounds a backup header may carry: each would hang, exhaust the
+// process or fail the derivation.
+const std::vector<Costs> kUnusableCosts = {
+    {19456, 4294967295u, 1}, {19456, 11, 1}, {19456, 0, 1},   {19456, 2, 0},       {19456, 2, 9},
+    {262145, 2, 1},          {7, 2, 1},      {63, 2, 8},      {4294967295u, 2, 1}, {0, 0, 0},
+};
+
+TEST(HostileCosts, UnlockAndPasswordChangeRefuseThemBeforeAnyDerivation) {
+  Harness h;
+  init_vault(h);
+  ASSERT_TRUE(h.call("app_lock").ok);
+  for (const Costs& c : kUnusableCosts) {
+    SCOPED_TRACE(std::to_string(c.memory_kib) + " " + std::to_string(c.iterations) + " " +
+                 std::to_string(c.parallelism));
+    set_costs(h, c.memory_kib, c.iterations, c.parallelism);
+    const std::string bytes = slurp(h.data_dir() / "security.json");
+    EXPECT_EQ(unlock_code(h, kPassword), "INVALID_PASSWORD");
+    EXPECT_FALSE(h.state().is_unlocked());
+    EXPECT_EQ(slurp(h.data_dir() / "security.json"), bytes);
+  }
+  // The edges of the bounds are derived with: the envelope then decides.
+  for (const Costs& c : {Costs{64, 10, 8}, Costs{262144, 1, 1}}) {
+    set_costs(h, c.memory_kib, c.iterations, c.parallelism);
+    EXPECT_EQ(unlock_code(h, kPassword), "INVALID_PASSWORD");  // sealed under other costs
+  }
+  set_costs(h, kNewFileCosts.memory_kib, kNewFileCosts.iterations, kNewFileCosts.parallelism);
+  ASSERT_EQ(unlock_code(h, kPassword), "");
+  set_costs(h, 19456, 4294967295u, 1);
+  EXPECT_EQ(error_code(change(h, kPassword, kNewPassword)), "INVALID_PASSWORD");
+}
+
+TEST(HostileCosts, TheRecoveryKeyGetsTheLawyerBackInWithNewFileCosts) {
+  Harness h;
+  const std::string key = init_vault(h);
+  for (const Costs& c : kUnusableCosts) {
+    SCOPED_TRACE(std::to_string(c.memory_kib) + " " + std::to_string(c.iterations) + " " +
+                 std::to_string(c.parallelism));
+    ASSERT_TRUE(h.call("app_lock").ok);
+    set_costs(h, c.memory_kib, c.iterations, c.parallelism);
+    Reply r = recover(h, key, kNewPassword);
+    ASSERT_TRUE(r.ok) << r.value.dump();
+    const SecurityFile after = header_of(h);
+    EXPECT_EQ(after.memory_kib, kNewFileCosts.memory_kib);
+    EXPECT_EQ(after.iterations, kNewFileCosts.iterations);
+    EXPECT_EQ(after.parallelism, kNewFileCosts.parallelism);
+    ASSERT_TRUE(h.call("app_lock").ok);
+    EXPECT_EQ(unlock_code(h, kNewPassword), "");
+  }
+  // Usable costs other than a new file's are kept.
+  ASSERT_TRUE(h.call("app_lock").ok);
+  set_costs(h, 4096, 1, 2);
+  ASSERT_TRUE(recover(h, key, kPassword).ok);
+  EXPECT_EQ(header_of(h).memory_kib, 4096u);
+  EXPECT_EQ(header_of(h).parallelism, 2u);
+  EXPECT_EQ(unlock_code(h, kPassword), "");
+}
+
 TEST(ChangePassword, RulesAndEffect) {
   Harness h;
   const std::string key = init_vault(h);
@@ -262,6 +332,33 @@ TEST(SaveRecoveryKey, RefusalsWriteNothing) {
   (void)h.shell().take_log();
   EXPECT_EQ(error_code(h.call("app_save_recovery_key", {{"recoveryKey", kKey}})), "APP_LOCKED");
   EXPECT_TRUE(h.shell().take_log().empty());
+}
+
+// Saved over the vault's own files the key would destroy both envelopes.
+TEST(SaveRecoveryKey, NeverWritesInsideTheDataFolder) {
+  Harness h;
+  init_vault(h);
+  testing::TempDir out;
+  fs::create_directory_symlink(h.data_dir(), out.path() / "data");
+  fs::create_symlink(h.data_dir() / "security.json", out.path() / "key.txt");
+  const std::string security = slurp(h.data_dir() / "security.json");
+  const std::string database = slurp(h.data_dir() / "tavrilo.sqlite");
+  const auto entries = testing::vault_entries(h.data_dir(), true);
+  for (const fs::path& target :
+       {h.data_dir() / "security.json", h.data_dir() / "tavrilo.sqlite", h.data_dir() / "key.txt",
+        h.data_dir() / "Backups" / "key.txt", out.path() / "data" / "security.json", out.path() / "key.txt"}) {
+    h.shell().queue_dialog(chosen(target));
+    EXPECT_EQ(error_code(h.call("app_save_recovery_key", {{"recoveryKey", kKey}})), "OPERATION_FAILED") << target;
+  }
+  EXPECT_EQ(slurp(h.data_dir() / "security.json"), security);
+  EXPECT_EQ(slurp(h.data_dir() / "tavrilo.sqlite"), database);
+  EXPECT_EQ(testing::vault_entries(h.data_dir(), true), entries);
+  EXPECT_TRUE(fs::is_symlink(out.path() / "key.txt"));
+  ASSERT_TRUE(h.call("app_lock").ok);
+  EXPECT_EQ(unlock_code(h, kPassword), "");
+  // Beside the data folder is fine.
+  h.shell().queue_dialog(chosen(h.app_dir() / "key.txt"));
+  EXPECT_TRUE(h.call("app_save_recovery_key", {{"recoveryKey", kKey}}).ok);
 }
 
 TEST(SaveRecoveryKey, ALockWhileTheDialogIsOpenWritesNothing) {

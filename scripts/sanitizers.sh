@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the C++ tests and the command runner under sanitizers, each in a build
+# folder of its own, and runs them:
+#   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, leak checks on, every C++ test;
+#   build-tsan  ThreadSanitizer, the tests of the dispatcher, the state and the vault.
+# Only the project's own code is instrumented, at -O1; SQLCipher's archive is the
+# one build/ made (scripts/build.sh first). Called by scripts/test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+prebuilt="$PWD/build/libsqlcipher.a"
+[[ -f "$prebuilt" ]] || { echo "build/libsqlcipher.a is missing: run scripts/build.sh first" >&2; exit 1; }
+
+configure() {  # folder sanitizers test-source-regex
+  if [[ ! -f "$1/build.ninja" ]]; then
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+      -DQADERLY_WERROR=ON -DQADERLY_DESKTOP=OFF -DQADERLY_BENCH=OFF \
+      -DQADERLY_SANITIZE="$2" -DQADERLY_TEST_SOURCES="$3" -DQADERLY_SQLCIPHER_PREBUILT="$prebuilt" >/dev/null
+  fi
+  cmake --build "$1" --parallel "$jobs" --target core_tests qx-commands
+}
+
+status=0
+echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure build-asan "address,undefined" ""
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" || status=1
+
+echo "== Dispatcher, state and vault tests under ThreadSanitizer"
+configure build-tsan "thread" "/tests/(dispatch/|state/|services/vault/|commands/app/)"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" || status=1
+exit $status
