@@ -43,7 +43,7 @@ export function BackupsPanel() {
       <section className={`panel backup-status flex items-start gap-3 rounded-xl border border-border p-4${stale ? " is-stale" : ""}`}>
         <Icon name={stale ? "clock" : "check"} className={stale ? "text-amber-600" : "text-primary"} />
         <div className="flex flex-col gap-1">
-          <h4 className="font-semibold">{t("backups.latestTitle")}</h4>
+          <h3 className="font-semibold">{t("backups.latestTitle")}</h3>
           {loading ? (
             <div role="progressbar" aria-label={t("backups.loadingLatest")} className="h-4 w-48 animate-pulse rounded bg-muted" />
           ) : summary ? (
@@ -68,7 +68,7 @@ export function BackupsPanel() {
       </section>
 
       <section className="panel backup-action flex flex-col gap-2 rounded-xl border border-border p-4">
-        <h4 className="font-semibold">{t("backups.createTitle")}</h4>
+        <h3 className="font-semibold">{t("backups.createTitle")}</h3>
         <p className="text-sm text-muted-foreground">{t("backups.createHint")}</p>
         <div>
           <Button disabled={busy} onClick={() => run(create)}>
