@@ -133,9 +133,7 @@ TEST(WriteSupportBundle, LogsNumberedOldestFirstAndEveryEntryDeflatedAt1980) {
   const auto entries = read_zip(*bytes);
   std::vector<std::string> expected = {"README.txt", "system.json"};
   for (int n = 1; n <= 14; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "logs/%02d.log", n);
-    expected.push_back(name);
+    expected.push_back(std::string("logs/") + (n < 10 ? "0" : "") + std::to_string(n) + ".log");
   }
   expected.push_back("recent-codes.log");
   ASSERT_EQ(zip_names(entries), expected);
