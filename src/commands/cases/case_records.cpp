@@ -35,7 +35,7 @@ std::vector<FieldLayout<CaseUpdateInput>> case_update_fields() {
 
 // The id (of the case, or of the opponent), then the opponent's own fields.
 template <class R>
-RecordLayout<R> opponent_spec(std::string_view name, std::string_view id_key, std::string R::*id) {
+RecordLayout<R> opponent_layout(std::string_view name, std::string_view id_key, std::string R::*id) {
   return {name,
           {
               field::text<R>(id_key, id),
@@ -80,9 +80,9 @@ const RecordLayout<CaseListInput> kCaseListInputLayout{
     }};
 
 const RecordLayout<CaseOpponentInput> kCaseOpponentInputLayout =
-    opponent_spec<CaseOpponentInput>("CaseOpponentInput", "caseId", &CaseOpponentInput::case_id);
+    opponent_layout<CaseOpponentInput>("CaseOpponentInput", "caseId", &CaseOpponentInput::case_id);
 const RecordLayout<CaseOpponentUpdateInput> kCaseOpponentUpdateInputLayout =
-    opponent_spec<CaseOpponentUpdateInput>("CaseOpponentUpdateInput", "id", &CaseOpponentUpdateInput::id);
+    opponent_layout<CaseOpponentUpdateInput>("CaseOpponentUpdateInput", "id", &CaseOpponentUpdateInput::id);
 
 ojson to_json(const PowerOfAttorneyRef& p) {
   ojson o = ojson::object();
