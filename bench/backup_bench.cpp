@@ -134,6 +134,8 @@ bool in_child(F work, double& seconds, long& max_rss_kib) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--gen") return generate(argv[2], std::strtoull(argv[3], nullptr, 10));
+  if (argc > 2 && std::string(argv[1]) == "--backup") return run_backup(argv[2]);
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2048;
   char tmpl[] = "/tmp/qaderly-bench-backup-XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) return 1;

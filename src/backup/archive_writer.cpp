@@ -110,7 +110,9 @@ zip_int64_t entry_command(Entry* e, void* data, zip_uint64_t len, zip_source_cmd
     }
     case ZIP_SOURCE_CLOSE:
       e->file.reset();
-      e->read_ahead = std::string();
+      // Moving an empty string in would keep the old buffer's capacity: swap,
+      // so each document's read buffer is freed as soon as it is archived.
+      std::string().swap(e->read_ahead);
       e->ahead_at = 0;
       if (e->digest != nullptr) {
         e->digest->size = e->seen;

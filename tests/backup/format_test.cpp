@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <malloc.h>
+
 #include <numeric>
 
 #include "backup/archive_writer.h"
@@ -274,6 +276,26 @@ TEST(BackupFormat, KnownAnswerBackupIsByteForByteTheInMemoryForm) {
   const std::string file = testing::slurp(dir.path() / "out.qxvbackup");
   EXPECT_EQ(file, serialize_backup_envelope(e));
   EXPECT_EQ(sha256_hex(file), kKnownBackupSha256);
+}
+
+// Each document's read buffer goes once it is archived: the archive holds
+// every entry until it is closed, so a kept buffer per document makes a store
+// of a few GiB need as much memory.
+TEST(BackupFormat, ArchiveKeepsNoReadBufferPerDocument) {
+  testing::TempDir dir;
+  constexpr int kDocuments = 24;
+  constexpr std::size_t kSize = (1u << 20) + 4096;
+  for (int i = 0; i < kDocuments; ++i)
+    testing::put(dir.path() / ("d" + std::to_string(i)), pattern_bytes(kSize, static_cast<unsigned>(i)));
+  ArchiveWriter zip(dir.path() / "archive.zip");
+  std::vector<EntryDigest> digests(kDocuments);
+  for (int i = 0; i < kDocuments; ++i)
+    zip.add_file("attachments/d" + std::to_string(i), dir.path() / ("d" + std::to_string(i)), kSize, &digests[i]);
+  const std::size_t before = mallinfo2().uordblks;
+  ASSERT_TRUE(zip.close().ok());
+  const std::size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after, before + 8 * kSize) << "heap grew by " << (after - before) << " bytes";
+  EXPECT_EQ(digests[5].sha256, sha256_hex(pattern_bytes(kSize, 5)));
 }
 
 }  // namespace
