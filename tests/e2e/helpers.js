@@ -212,7 +212,7 @@ async function screenshotOnFailure(name, d) {
 // The system's default handler for web, mail and telephone links, as far as the
 // application can see: a desktop entry in its XDG_DATA_HOME that writes down
 // what it was asked to open. Returns what it was asked so far.
-function installFakeOpener(home) {
+export function installFakeOpener(home, types = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "x-scheme-handler/tel"]) {
   const openedLog = join(home, "opened.log");
   const apps = join(home, "applications");
   mkdirSync(apps, { recursive: true });
@@ -220,12 +220,12 @@ function installFakeOpener(home) {
   writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`, { mode: 0o755 });
   writeFileSync(
     join(apps, "qx-fake-opener.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Fake opener\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;\nNoDisplay=true\n`,
+    `[Desktop Entry]\nType=Application\nName=Fake opener\nExec=${script} %u\nMimeType=${types.map((t) => `${t};`).join("")}\nNoDisplay=true\n`,
   );
   writeFileSync(
     join(apps, "mimeapps.list"),
     "[Default Applications]\n" +
-      ["http", "https", "mailto", "tel"].map((s) => `x-scheme-handler/${s}=qx-fake-opener.desktop\n`).join(""),
+      types.map((t) => `${t}=qx-fake-opener.desktop\n`).join(""),
   );
   return () => {
     try {
@@ -352,8 +352,10 @@ export async function keepScreenshot(d, name) {
 // One application on its own data folder, with a WebKitWebDriver of its own
 // (the driver hands its environment, and so the folder, to the program).
 export class PageApp {
-  static async start(ctx, name) {
+  // `prepare(home)` runs before the program starts (a default handler to install, say).
+  static async start(ctx, name, prepare = undefined) {
     const app = new PageApp(newDataHome(name));
+    if (prepare) prepare(app.home);
     // No session bus: these programs stay out of the suite's tray host, whose
     // items belong to the tests of the tray.
     app.server = await startDriverFor(app.home, NO_BUS);
