@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_system.h"
 #include "config/app_config.h"
 
 namespace tavrilo {
@@ -35,33 +37,12 @@ std::optional<fs::path> application_dir_from_environment() {
   return base / std::string(config::kIdentifier);
 }
 
-namespace {
-
-// mkdir -p, with the data folder itself (and any parent we create) private to the user.
-Status make_dirs(const fs::path& dir) {
-  std::vector<fs::path> missing;
-  for (fs::path p = dir; !p.empty(); p = p.parent_path()) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) return io_error_from_errno(ENOTDIR, p.string());
-      break;
-    }
-    if (errno != ENOENT) return io_error_from_errno(errno, p.string());
-    missing.push_back(p);
-    if (p == p.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return io_error_from_errno(errno, it->string());
-  }
-  return {};
-}
-
-}  // namespace
 
 Result<fs::path> ensure_data_dir(const App& app) {
   if (!app.app_dir) return AppError::io("app data path unavailable");
   fs::path data = *app.app_dir / kDataFolderName;
-  QX_TRY(make_dirs(data));
+  // The folders made here are private to the user (0700), as every folder the seam makes.
+  QX_TRY(files::make_dirs(data));
   return data;
 }
 
@@ -119,19 +100,23 @@ void tighten_data_folder_modes(const fs::path& data_dir) {
     }
     ::close(fd);
   };
-  tighten(data_dir, 0700);
-  std::error_code ec;
-  // The iterator does not descend into linked folders.
-  for (fs::recursive_directory_iterator it(data_dir, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    const fs::file_status st = it->symlink_status(ec);
-    if (ec) break;
-    if (fs::is_directory(st)) {
-      tighten(it->path(), 0700);
-    } else if (fs::is_regular_file(st)) {
-      tighten(it->path(), 0600);
+  // Never into a linked folder; a folder that cannot be read is passed over.
+  std::function<void(const fs::path&)> walk = [&](const fs::path& dir) {
+    tighten(dir, 0700);
+    auto names = files::list_dir(dir);
+    if (!names.ok()) return;
+    for (const std::string& name : *names) {
+      const fs::path path = dir / name;
+      auto info = files::link_status(path);
+      if (!info.ok() || !*info) continue;
+      if ((*info)->kind == files::Kind::Directory) {
+        walk(path);
+      } else if ((*info)->kind == files::Kind::File) {
+        tighten(path, 0600);
+      }
     }
-  }
+  };
+  walk(data_dir);
 }
 
 }  // namespace tavrilo

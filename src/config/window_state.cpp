@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "base/file_system.h"
 
 namespace tavrilo::config {
 
@@ -35,18 +36,6 @@ bool bool_member(const ojson& o, const char* key, bool fallback) {
   return (it != o.end() && it->is_boolean()) ? it->get<bool>() : fallback;
 }
 
-Status write_all(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return io_error_from_errno(errno, "window state");
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -93,32 +82,15 @@ WindowStates window_states_from_json(std::string_view text) {
 }
 
 WindowStates read_window_states(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return window_states_from_json(ss.str());
+  // A damaged or oversized file gives the defaults, as a missing one does.
+  auto text = files::read_file(file, 1 << 20);
+  if (!text.ok()) return {};
+  return window_states_from_json(*text);
 }
 
 Status write_window_states(const fs::path& file, const WindowStates& states) {
   const std::string data = window_states_to_json(states);
-  const fs::path tmp = fs::path(file).concat(".tmp");
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return io_error_from_errno(errno, tmp.string());
-  Status st = write_all(fd, data);
-  if (st.ok() && ::fsync(fd) != 0) st = io_error_from_errno(errno, tmp.string());
-  ::close(fd);
-  if (st.ok() && ::rename(tmp.c_str(), file.c_str()) != 0) st = io_error_from_errno(errno, file.string());
-  if (!st.ok()) {
-    ::unlink(tmp.c_str());
-    return st;
-  }
-  int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+  return files::replace_file_whole(file, fs::path(file).concat(".tmp"), data);
 }
 
 }  // namespace tavrilo::config

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/file_system.h"
 #include "db/migrations.h"
 #include "db/text_fold.h"
 
@@ -196,15 +197,10 @@ Result<Connection> open_vault_database(const fs::path& path, const DataKey& key)
 }
 
 Result<Connection> create_vault_database(const fs::path& path, const DataKey& key) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return io_error_from_errno(errno, path.string());
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(path.c_str());
-    return io_error_from_errno(err, path.string());
-  }
+  // Created new (never over an existing file), 0600, before SQLite opens it.
+  QX_TRY(files::write_new_file(path, ""));
   auto conn = open_keyed_connection(path, key);
-  if (!conn.ok()) ::unlink(path.c_str());
+  if (!conn.ok()) (void)files::remove_file(path);
   return conn;
 }
 
@@ -263,14 +259,9 @@ bool is_vault_entry_name(std::string_view name) {
 }
 
 Result<bool> data_dir_has_vault_files(const fs::path& data_dir) {
-  std::error_code ec;
-  fs::directory_iterator it(data_dir, ec);
-  if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
-  for (fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
-    if (is_vault_entry_name(it->path().filename().string())) return true;
-  }
-  if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
+  QX_ASSIGN(std::vector<std::string> names, files::list_dir(data_dir));
+  for (const std::string& name : names)
+    if (is_vault_entry_name(name)) return true;
   return false;
 }
 

@@ -38,20 +38,15 @@ Status create_database(const fs::path& path, const DataKey& key, const Initializ
 }  // namespace
 
 Result<bool> holds_only_setup_leftovers(const fs::path& data_dir) {
-  std::error_code ec;
   bool any = false;
-  fs::directory_iterator it(data_dir, ec);
-  if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
-  for (fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
-    const std::string name = it->path().filename().string();
+  QX_ASSIGN(std::vector<std::string> names, files::list_dir(data_dir));
+  for (const std::string& name : names) {
     if (!db::is_vault_entry_name(name)) continue;
     bool leftover = false;
     for (const char* l : kSetupLeftovers) leftover = leftover || name == l;
-    if (!leftover || !it->is_regular_file(ec)) return false;
+    if (!leftover || !files::is_regular_file(data_dir / name)) return false;
     any = true;
   }
-  if (ec) return AppError::io(data_dir.string() + ": " + ec.message());
   return any;
 }
 
