@@ -13,6 +13,7 @@
 #include "db/text_fold.h"
 #include "dispatch_harness.h"
 #include "records_generator.h"
+#include "repositories/case_repository.h"
 #include "services/search_service.h"
 
 using namespace tavrilo;
@@ -41,11 +42,6 @@ constexpr const char* kFindCase =
     "SELECT id, internal_number, official_number, official_year, case_type, litigation_degree, court_name, "
     "circuit_name, status, filed_on, closed_on, subject, notes, archived_at, created_at, updated_at, judicial_year "
     "FROM cases WHERE id = ?1";
-constexpr const char* kCaseClients =
-    "SELECT cc.client_id, c.full_name, c.internal_number, cc.legal_capacity, cc.notes, p.id, p.internal_sequence, "
-    "p.official_number, p.issue_year, p.archived_at IS NOT NULL FROM case_clients AS cc "
-    "JOIN clients AS c ON c.id = cc.client_id LEFT JOIN client_current_poa AS cp ON cp.client_id = cc.client_id "
-    "LEFT JOIN powers_of_attorney AS p ON p.id = cp.power_of_attorney_id WHERE cc.case_id = ?1 ORDER BY c.full_name";
 constexpr const char* kOpponents =
     "SELECT id, case_id, full_name, legal_capacity, lawyer_name, phone, address, notes FROM case_opponents "
     "WHERE case_id = ?1 ORDER BY julianday(created_at), rowid";
@@ -89,6 +85,8 @@ int main(int argc, char** argv) {
   std::printf("runs: %d, medians\n  %-44s %12s %12s %8s\n", runs, "command", "dispatcher", "bare", "ratio");
 
   const auto path = back.database();
+  // A case's clients with each one's current power of attorney, as the repository reads them.
+  const std::string case_clients = case_clients_sql();
   const std::string case_id = records.case_ids[records.case_ids.size() / 2];
   const std::string q1 = db::build_like_pattern(db::normalize_search_text("م"));
   const std::string q10 = db::build_like_pattern(db::normalize_search_text("عبد الرحمن"));
@@ -108,7 +106,7 @@ int main(int argc, char** argv) {
           [&] {
             auto c = bare_open(path, key);
             bare_run(c.handle(), kFindCase, {case_id.c_str()});
-            bare_run(c.handle(), kCaseClients, {case_id.c_str()});
+            bare_run(c.handle(), case_clients.c_str(), {case_id.c_str()});
             bare_run(c.handle(), kOpponents, {case_id.c_str()});
           });
   compare("search_global, one letter \"م\"", runs, [&] { back.call_ok("search_global", {{"query", "م"}}); },
@@ -156,7 +154,7 @@ int main(int argc, char** argv) {
             }
             bare_run(h, "SELECT client_id FROM case_clients WHERE case_id = ?1", {id.c_str()});
             bare_run(h, kFindCase, {id.c_str()});
-            bare_run(h, kCaseClients, {id.c_str()});
+            bare_run(h, case_clients.c_str(), {id.c_str()});
             bare_run(h, kOpponents, {id.c_str()});
             const std::string text = db::normalize_search_text(number + " 77 2026  محكمة الجيزة");
             bare_run(h, kUpsertEntry, {"CASE", id.c_str(), number.c_str(), "77", text.c_str(), now.c_str()});
