@@ -43,14 +43,6 @@ constexpr const char* kClients =
 constexpr const char* kLawyers =
     "SELECT id, full_name, bar_number, notes FROM power_of_attorney_lawyers WHERE power_of_attorney_id = ?1 "
     "ORDER BY full_name, rowid";
-constexpr const char* kUpsertEntry =
-    "INSERT INTO search_index (entity_type, entity_id, title, subtitle, normalized_text, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (entity_type, entity_id) DO UPDATE SET title = excluded.title, "
-    "subtitle = excluded.subtitle, normalized_text = excluded.normalized_text, updated_at = excluded.updated_at";
-
-void exec(sqlite3* db, const char* sql) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(std::string(sql) + ": " + sqlite3_errmsg(db));
-}
 
 void bare_detail(sqlite3* h, const std::string& id) {
   static const std::string cases = power_of_attorney_case_ids_sql();
@@ -130,7 +122,7 @@ int main(int argc, char** argv) {
             const std::string now = db::format_timestamp_now();
             const std::string l1 = new_uuid_v4();
             const std::string l2 = new_uuid_v4();
-            exec(h, "BEGIN");
+            bare_exec(h, "BEGIN");
             bare_run(h,
                      "INSERT INTO powers_of_attorney (id, internal_sequence, official_number, issue_year, issue_date, "
                      "notary_office, notes, created_at, updated_at) VALUES (?1, ?2, '1234 ب', 2026, '2026-12-01', "
@@ -151,9 +143,9 @@ int main(int argc, char** argv) {
                        {lid, id.c_str(), name, bar, now.c_str()});
             bare_detail(h, id);
             const std::string text = db::normalize_search_text(sequence + " 1234 ب مكتب توثيق شبرا");
-            bare_run(h, kUpsertEntry,
+            bare_run(h, kUpsertSearchEntry,
                      {"POWER_OF_ATTORNEY", id.c_str(), sequence.c_str(), "1234 ب", text.c_str(), now.c_str()});
-            exec(h, "COMMIT");
+            bare_exec(h, "COMMIT");
           });
   return 0;
 }

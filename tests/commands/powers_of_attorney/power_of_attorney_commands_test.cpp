@@ -64,12 +64,6 @@ V ids_of(const ojson& records, const char* key = "id") {
   return out;
 }
 
-struct Rejection {
-  std::string cmd;
-  ojson args;
-  std::string reason;  // after "invalid args `key` for command `cmd`: "
-};
-
 // The readers of the three inputs and of the id: the first failure wins, a
 // present bad key over a missing one, the array forms with their own lengths.
 // The same plain text whatever the vault's state and whoever holds the gate.
@@ -87,7 +81,12 @@ TEST(PowerOfAttorneyCommands, ArgumentRejectionsComeFirstAndInTheirOrder) {
     return ojson{{"input", in}};
   };
   const ojson ok = poa_input("P-1", {"c"});
-  const std::vector<Rejection> table = {
+  struct Row {
+    std::string cmd;
+    ojson args;
+    std::string reason;
+  };
+  const std::vector<Row> rows = {
       {"power_of_attorney_create", ojson::object(), "command power_of_attorney_create missing required key input"},
       {"power_of_attorney_create", {{"input", nullptr}}, "invalid type: null, expected struct PowerOfAttorneyInput"},
       {"power_of_attorney_create", {{"input", "P-1"}},
@@ -141,27 +140,13 @@ TEST(PowerOfAttorneyCommands, ArgumentRejectionsComeFirstAndInTheirOrder) {
       {"power_of_attorney_archive", {{"id", nullptr}}, "invalid type: null, expected a string"},
       {"power_of_attorney_restore", ojson::object(), "command power_of_attorney_restore missing required key id"},
   };
-  auto check_all = [&](Harness& h, const char* when) {
-    for (const auto& row : table) {
-      const bool by_id = row.cmd == "power_of_attorney_get" || row.cmd == "power_of_attorney_archive" ||
-                         row.cmd == "power_of_attorney_restore";
-      const std::string key = by_id ? "id" : "input";
-      EXPECT_EQ(rejection_text(h.call(row.cmd, row.args)),
-                "invalid args `" + key + "` for command `" + row.cmd + "`: " + row.reason)
-          << when << " " << row.cmd << " " << row.args.dump();
-    }
-  };
-  Harness h;
-  check_all(h, "no vault");
-  init_vault(h);
-  check_all(h, "unlocked");
-  {
-    auto guard = h.state().begin_operation();
-    ASSERT_TRUE(guard.ok());
-    check_all(h, "gate held");
+  std::vector<testing::ArgumentRejection> table;
+  for (const auto& [cmd, args, reason] : rows) {
+    const bool by_id =
+        cmd == "power_of_attorney_get" || cmd == "power_of_attorney_archive" || cmd == "power_of_attorney_restore";
+    table.push_back({cmd, by_id ? "id" : "input", args, reason});
   }
-  ASSERT_TRUE(h.call("app_lock").ok);
-  check_all(h, "locked");
+  testing::expect_rejected_in_every_state(table);
 }
 
 // What the readers accept: the array forms, unknown keys, nulls for absent values.
