@@ -101,6 +101,10 @@ BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& 
   return rows;
 }
 
+void bare_exec(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(std::string(sql) + ": " + sqlite3_errmsg(db));
+}
+
 double median_ms(int runs, const std::function<void()>& work) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {

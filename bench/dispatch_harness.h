@@ -49,6 +49,15 @@ using BareRows = std::vector<std::vector<std::string>>;
 // ... and copies every column of every row out, as a reader must.
 BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& params = {});
 
+// Runs SQL without parameters or rows ("BEGIN", "COMMIT"), failing the run on an error.
+void bare_exec(sqlite3* db, const char* sql);
+
+// The upsert of one search entry, as the search writers run it.
+inline constexpr const char* kUpsertSearchEntry =
+    "INSERT INTO search_index (entity_type, entity_id, title, subtitle, normalized_text, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (entity_type, entity_id) DO UPDATE SET title = excluded.title, "
+    "subtitle = excluded.subtitle, normalized_text = excluded.normalized_text, updated_at = excluded.updated_at";
+
 double median_ms(int runs, const std::function<void()>& work);
 
 // Times `ours` and `bare` alternately and prints both medians and their ratio.

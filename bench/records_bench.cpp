@@ -13,6 +13,7 @@
 #include "db/text_fold.h"
 #include "dispatch_harness.h"
 #include "records_generator.h"
+#include "repositories/case_repository.h"
 #include "services/search_service.h"
 
 using namespace tavrilo;
@@ -41,25 +42,12 @@ constexpr const char* kFindCase =
     "SELECT id, internal_number, official_number, official_year, case_type, litigation_degree, court_name, "
     "circuit_name, status, filed_on, closed_on, subject, notes, archived_at, created_at, updated_at, judicial_year "
     "FROM cases WHERE id = ?1";
-constexpr const char* kCaseClients =
-    "SELECT cc.client_id, c.full_name, c.internal_number, cc.legal_capacity, cc.notes, p.id, p.internal_sequence, "
-    "p.official_number, p.issue_year, p.archived_at IS NOT NULL FROM case_clients AS cc "
-    "JOIN clients AS c ON c.id = cc.client_id LEFT JOIN client_current_poa AS cp ON cp.client_id = cc.client_id "
-    "LEFT JOIN powers_of_attorney AS p ON p.id = cp.power_of_attorney_id WHERE cc.case_id = ?1 ORDER BY c.full_name";
 constexpr const char* kOpponents =
     "SELECT id, case_id, full_name, legal_capacity, lawyer_name, phone, address, notes FROM case_opponents "
     "WHERE case_id = ?1 ORDER BY julianday(created_at), rowid";
 constexpr const char* kSearch =
     "SELECT entity_type, entity_id, title, subtitle FROM search_index WHERE normalized_text LIKE ?1 ESCAPE '\\' "
     "ORDER BY entity_type, title";
-constexpr const char* kUpsertEntry =
-    "INSERT INTO search_index (entity_type, entity_id, title, subtitle, normalized_text, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (entity_type, entity_id) DO UPDATE SET title = excluded.title, "
-    "subtitle = excluded.subtitle, normalized_text = excluded.normalized_text, updated_at = excluded.updated_at";
-
-void exec(sqlite3* db, const char* sql) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(std::string(sql) + ": " + sqlite3_errmsg(db));
-}
 
 }  // namespace
 
@@ -89,6 +77,8 @@ int main(int argc, char** argv) {
   std::printf("runs: %d, medians\n  %-44s %12s %12s %8s\n", runs, "command", "dispatcher", "bare", "ratio");
 
   const auto path = back.database();
+  // A case's clients with each one's current power of attorney, as the repository reads them.
+  const std::string case_clients = case_clients_sql();
   const std::string case_id = records.case_ids[records.case_ids.size() / 2];
   const std::string q1 = db::build_like_pattern(db::normalize_search_text("م"));
   const std::string q10 = db::build_like_pattern(db::normalize_search_text("عبد الرحمن"));
@@ -108,7 +98,7 @@ int main(int argc, char** argv) {
           [&] {
             auto c = bare_open(path, key);
             bare_run(c.handle(), kFindCase, {case_id.c_str()});
-            bare_run(c.handle(), kCaseClients, {case_id.c_str()});
+            bare_run(c.handle(), case_clients.c_str(), {case_id.c_str()});
             bare_run(c.handle(), kOpponents, {case_id.c_str()});
           });
   compare("search_global, one letter \"م\"", runs, [&] { back.call_ok("search_global", {{"query", "م"}}); },
@@ -138,7 +128,7 @@ int main(int argc, char** argv) {
             const std::string id = new_uuid_v4();
             const std::string number = "B-" + std::to_string(++serial);
             const std::string now = db::format_timestamp_now();
-            exec(h, "BEGIN");
+            bare_exec(h, "BEGIN");
             for (const auto& client : {a, b}) {
               bare_run(h, "SELECT archived_at IS NOT NULL FROM clients WHERE id = ?1", {client.c_str()});
             }
@@ -156,11 +146,11 @@ int main(int argc, char** argv) {
             }
             bare_run(h, "SELECT client_id FROM case_clients WHERE case_id = ?1", {id.c_str()});
             bare_run(h, kFindCase, {id.c_str()});
-            bare_run(h, kCaseClients, {id.c_str()});
+            bare_run(h, case_clients.c_str(), {id.c_str()});
             bare_run(h, kOpponents, {id.c_str()});
             const std::string text = db::normalize_search_text(number + " 77 2026  محكمة الجيزة");
-            bare_run(h, kUpsertEntry, {"CASE", id.c_str(), number.c_str(), "77", text.c_str(), now.c_str()});
-            exec(h, "COMMIT");
+            bare_run(h, kUpsertSearchEntry, {"CASE", id.c_str(), number.c_str(), "77", text.c_str(), now.c_str()});
+            bare_exec(h, "COMMIT");
           });
 
   // client_update of a client on several cases: the row, its entry, and the
@@ -180,7 +170,7 @@ int main(int argc, char** argv) {
             sqlite3* h = c.handle();
             const std::string now = db::format_timestamp_now();
             const std::string name = records.busy_client_name + (++flip % 2 ? " أ" : "");
-            exec(h, "BEGIN");
+            bare_exec(h, "BEGIN");
             bare_run(h,
                      "UPDATE clients SET internal_number = 'BUSY-1', full_name = ?2, national_id = NULL, "
                      "primary_phone = '01001234567', normalized_phone = '01001234567', email = NULL, address = NULL, "
@@ -191,7 +181,7 @@ int main(int argc, char** argv) {
                      "archived_at, created_at, updated_at FROM clients WHERE id = ?1",
                      {busy.c_str()});
             const std::string text = db::normalize_search_text("BUSY-1 " + name + " 01001234567 01001234567");
-            bare_run(h, kUpsertEntry, {"CLIENT", busy.c_str(), name.c_str(), "01001234567", text.c_str(), now.c_str()});
+            bare_run(h, kUpsertSearchEntry, {"CLIENT", busy.c_str(), name.c_str(), "01001234567", text.c_str(), now.c_str()});
             BareRows entries = bare_run(
                 h,
                 "SELECT c.id, c.internal_number, c.official_number, c.official_year, c.judicial_year, "
@@ -215,11 +205,11 @@ int main(int argc, char** argv) {
               std::string joined;
               for (const auto& v : row) joined += v + " ";
               const std::string folded = db::normalize_search_text(joined);
-              bare_run(h, kUpsertEntry,
+              bare_run(h, kUpsertSearchEntry,
                        {i < cases ? "CASE" : "POWER_OF_ATTORNEY", row[0].c_str(), row[1].c_str(), row[2].c_str(),
                         folded.c_str(), now.c_str()});
             }
-            exec(h, "COMMIT");
+            bare_exec(h, "COMMIT");
           });
   return 0;
 }

@@ -203,28 +203,54 @@ GeneratedRecords generate_records(db::Connection& conn, const RecordsScale& scal
   }
 
   // One active power of attorney per client at most (the schema's rule): the
-  // active ones take distinct clients; archived ones may share them.
+  // active ones take distinct clients; archived ones may share them, and most
+  // name two or three, so that the office has about 2,500 client links for its
+  // 2,000 powers of attorney. Creation times spread over the year, some equal,
+  // so that the current power of attorney of a client is a real choice.
   auto poa = conn.prepare(
-      "INSERT INTO powers_of_attorney (id, internal_sequence, official_number, issue_year, notary_office, "
-      "archived_at, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)");
+      "INSERT INTO powers_of_attorney (id, internal_sequence, official_number, issue_year, issue_date, "
+      "notary_office, notes, archived_at, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)");
   auto poa_client = conn.prepare(
       "INSERT OR IGNORE INTO power_of_attorney_clients (power_of_attorney_id, client_id, created_at) "
       "VALUES (?1, ?2, ?3)");
+  auto lawyer = conn.prepare(
+      "INSERT INTO power_of_attorney_lawyers (id, power_of_attorney_id, full_name, bar_number, created_at, "
+      "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
   check(poa, "prepare poa");
   check(poa_client, "prepare poa client");
+  check(lawyer, "prepare lawyer");
   static const std::vector<std::string> offices = {"مكتب توثيق الشهر العقاري بالجيزة", "مكتب توثيق شبرا",
                                                    "Heliopolis notary office"};
   for (int i = 0; i < scale.powers_of_attorney; ++i) {
     const std::string id = m.uuid();
     const bool archived = m.chance(15) || i >= scale.clients;
-    check(poa->execute(id, "ت-" + std::to_string(i + 1), std::to_string(100 + m.next() % 5000) + " ب",
-                       2010 + static_cast<int>(m.next() % 16), m.pick(offices),
-                       archived ? std::optional<std::string>("2026-04-01T12:00:00Z") : std::nullopt, now),
+    const int year = 2010 + static_cast<int>(m.next() % 16);
+    const std::string created = "2026-" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(1 + i % 12) + "-0" +
+                                std::to_string(1 + (i / 12) % 9) + "T09:00:00Z";
+    check(poa->execute(id, "ت-" + std::to_string(i + 1), std::to_string(100 + m.next() % 5000) + " ب", year,
+                       m.chance(60) ? std::optional<std::string>(std::to_string(year) + "-03-1" +
+                                                                 std::to_string(m.next() % 10))
+                                    : std::nullopt,
+                       m.pick(offices),
+                       m.chance(20) ? std::optional<std::string>("توكيل عام قضايا") : std::nullopt,
+                       archived ? std::optional<std::string>("2026-11-01T12:00:00Z") : std::nullopt, created),
           "insert poa");
-    check(poa_client->execute(id, out.client_ids[static_cast<std::size_t>(i) % out.client_ids.size()], now),
-          "insert poa client");
-    if (archived && m.chance(40))
-      check(poa_client->execute(id, out.client_ids[m.next() % out.client_ids.size()], now), "insert poa client");
+    const std::string& own = out.client_ids[static_cast<std::size_t>(i) % out.client_ids.size()];
+    check(poa_client->execute(id, own, created), "insert poa client");
+    ++out.power_of_attorney_links;
+    if (archived) {
+      if (i < scale.clients) out.clients_without_active_power_of_attorney.push_back(own);
+      for (int k = 0, extra = 1 + static_cast<int>(m.next() % 2); k < extra; ++k) {
+        check(poa_client->execute(id, out.client_ids[m.next() % out.client_ids.size()], created), "insert poa client");
+        out.power_of_attorney_links += static_cast<int>(conn.changes());
+      }
+    }
+    for (int k = 0, n = static_cast<int>(m.next() % 3); k < n; ++k)
+      check(lawyer->execute(m.uuid(), id, "أ. " + m.person(),
+                            m.chance(70) ? std::optional<std::string>(std::to_string(10'000 + m.next() % 90'000))
+                                         : std::nullopt,
+                            created),
+            "insert lawyer");
     out.power_of_attorney_ids.push_back(id);
   }
   check(tx->commit(), "commit");

@@ -28,6 +28,10 @@ struct GeneratedRecords {
   std::vector<std::string> active_client_ids;
   std::vector<std::string> case_ids;
   std::vector<std::string> power_of_attorney_ids;
+  int power_of_attorney_links = 0;
+  // Clients whose own power of attorney is archived and who have no active one:
+  // each can be given a new active one.
+  std::vector<std::string> clients_without_active_power_of_attorney;
   // An active client on several cases and with a power of attorney: the
   // client whose rename touches the most entries a typical office has.
   std::string busy_client_id;

@@ -9,6 +9,7 @@
 #include "commands/app/vault_commands.h"
 #include "commands/cases/case_commands.h"
 #include "commands/clients/client_commands.h"
+#include "commands/powers_of_attorney/power_of_attorney_commands.h"
 #include "commands/search/search_commands.h"
 #include "commands/dashboard/dashboard_commands.h"
 #include "commands/hearings/hearing_commands.h"
@@ -59,12 +60,12 @@ const CommandTable& command_table() {
         {"case_add_opponent", Sync, case_add_opponent},
         {"case_update_opponent", Sync, case_update_opponent},
         // Powers of attorney
-        {"power_of_attorney_create", Sync, nullptr},
-        {"power_of_attorney_update", Sync, nullptr},
-        {"power_of_attorney_get", Sync, nullptr},
-        {"power_of_attorney_list", Sync, nullptr},
-        {"power_of_attorney_archive", Sync, nullptr},
-        {"power_of_attorney_restore", Sync, nullptr},
+        {"power_of_attorney_create", Sync, power_of_attorney_create},
+        {"power_of_attorney_update", Sync, power_of_attorney_update},
+        {"power_of_attorney_get", Sync, power_of_attorney_get},
+        {"power_of_attorney_list", Sync, power_of_attorney_list},
+        {"power_of_attorney_archive", Sync, power_of_attorney_archive},
+        {"power_of_attorney_restore", Sync, power_of_attorney_restore},
         // Search
         {"search_global", Sync, search_global},
         {"search_rebuild_index", Sync, search_rebuild_index},

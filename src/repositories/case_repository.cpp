@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "db/text_fold.h"
+#include "repositories/power_of_attorney_repository.h"
 #include "repositories/row_reading.h"
 
 namespace tavrilo {
@@ -69,15 +70,19 @@ Result<CaseDetail> find_case(db::Connection& conn, std::string_view case_id) {
   return read_case_row(st);
 }
 
+std::string case_clients_sql() {
+  return "SELECT cc.client_id, c.full_name, c.internal_number, cc.legal_capacity, cc.notes, "
+         "p.id, p.internal_sequence, p.official_number, p.issue_year, p.archived_at IS NOT NULL "
+         "FROM case_clients AS cc "
+         "JOIN clients AS c ON c.id = cc.client_id "
+         // The current power of attorney is looked up per client over the link
+         // index, not by ranking every link of the office.
+         "LEFT JOIN powers_of_attorney AS p ON p.id = " +
+         current_power_of_attorney_of("cc.client_id") + " WHERE cc.case_id = ?1 ORDER BY c.full_name";
+}
+
 Status load_case_relations(db::Connection& conn, CaseDetail& detail) {
-  QX_ASSIGN(db::Statement clients,
-            conn.prepare("SELECT cc.client_id, c.full_name, c.internal_number, cc.legal_capacity, cc.notes, "
-                         "p.id, p.internal_sequence, p.official_number, p.issue_year, p.archived_at IS NOT NULL "
-                         "FROM case_clients AS cc "
-                         "JOIN clients AS c ON c.id = cc.client_id "
-                         "LEFT JOIN client_current_poa AS cp ON cp.client_id = cc.client_id "
-                         "LEFT JOIN powers_of_attorney AS p ON p.id = cp.power_of_attorney_id "
-                         "WHERE cc.case_id = ?1 ORDER BY c.full_name"));
+  QX_ASSIGN(db::Statement clients, conn.prepare(case_clients_sql()));
   QX_TRY(clients.bind_all(detail.id));
   std::vector<CaseClientEntry> entries;
   QX_TRY(for_each_row(clients, [&](const db::Statement& row) {

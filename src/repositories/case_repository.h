@@ -16,7 +16,7 @@
 
 namespace tavrilo {
 
-// A client's current power of attorney (the view client_current_poa), as a case shows it.
+// A client's current power of attorney (its active one, else the newest archived), as a case shows it.
 struct PowerOfAttorneyRef {
   std::string id;
   std::string internal_sequence;
@@ -108,6 +108,8 @@ struct CaseListFilter {
 Status ensure_case_not_archived(db::Connection& conn, std::string_view case_id);
 // The cases row, with empty clients and opponents; CASE_NOT_FOUND.
 Result<CaseDetail> find_case(db::Connection& conn, std::string_view case_id);
+// The statement of a case's clients with each client's current power of attorney (?1 the case).
+std::string case_clients_sql();
 // Fills the clients (each with its current power of attorney) and the opponents.
 Status load_case_relations(db::Connection& conn, CaseDetail& detail);
 // The case list: filtered by the statement, then sorted active first and in

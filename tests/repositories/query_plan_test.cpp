@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "db/db_test_support.h"
+#include "repositories/case_repository.h"
 #include "repositories/hearing_repository.h"
+#include "repositories/power_of_attorney_repository.h"
 #include "repositories/task_repository.h"
 #include "support/harness.h"
 
@@ -93,6 +95,25 @@ TEST_F(QueryPlan, EveryTaskViewWithItsFilters) {
   }
   // ALL and COMPLETED of the whole office read the table by nature: every row,
   // or every row's completion flag, which no index of the schema leads with.
+}
+
+// Every case page reads each client's current power of attorney, and every
+// power-of-attorney page its cases: a lookup per client over the link index,
+// never a ranking of every link of the office.
+TEST_F(QueryPlan, TheCurrentPowerOfAttorneyOfACaseClient) {
+  const std::vector<std::pair<const char*, std::string>> reads = {
+      {"case page clients", case_clients_sql()},
+      {"power of attorney cases", power_of_attorney_case_ids_sql()},
+  };
+  for (const auto& [what, sql] : reads) {
+    const auto plan = plan_of(conn_, sql);
+    bool by_client = false;
+    for (const auto& step : plan) {
+      EXPECT_NE(step.rfind("SCAN ", 0), 0u) << what << " scans:\n" << joined(plan);
+      if (step.find("idx_power_of_attorney_clients_client") != std::string::npos) by_client = true;
+    }
+    EXPECT_TRUE(by_client) << what << " does not read the links by client:\n" << joined(plan);
+  }
 }
 
 }  // namespace

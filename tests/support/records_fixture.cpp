@@ -43,6 +43,26 @@ std::vector<std::string> search_ids(Harness& h, const std::string& query) {
 
 std::string rejection_text(const Reply& r) { return !r.ok && r.value.is_string() ? r.value.get<std::string>() : ""; }
 
+void expect_rejected_in_every_state(const std::vector<ArgumentRejection>& table) {
+  auto check_all = [&](Harness& h, const char* when) {
+    for (const auto& row : table)
+      EXPECT_EQ(rejection_text(h.call(row.cmd, row.args)),
+                "invalid args `" + row.key + "` for command `" + row.cmd + "`: " + row.reason)
+          << when << " " << row.cmd << " " << row.args.dump();
+  };
+  Harness h;
+  check_all(h, "no vault");
+  init_vault(h);
+  check_all(h, "unlocked");
+  {
+    auto guard = h.state().begin_operation();
+    ASSERT_TRUE(guard.ok());
+    check_all(h, "gate held");
+  }
+  ASSERT_TRUE(h.call("app_lock").ok);
+  check_all(h, "locked");
+}
+
 void run_sql(Harness& h, const std::string& sql) {
   auto conn = db::open_vault_database(h.data_dir() / "tavrilo.sqlite", data_key_of(h.data_dir()));
   ASSERT_TRUE(conn.ok()) << conn.error().display();

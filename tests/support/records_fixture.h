@@ -22,6 +22,17 @@ std::string make_case(Harness& h, const std::string& number, const std::vector<s
 std::vector<std::string> search_ids(Harness& h, const std::string& query);
 // The plain-text rejection of a reply ("" when it is something else).
 std::string rejection_text(const Reply& r);
+// A call the bridge refuses before any work: the argument under `key` and the
+// reason after "invalid args `key` for command `cmd`: ".
+struct ArgumentRejection {
+  std::string cmd;
+  std::string key;
+  ojson args;
+  std::string reason;
+};
+// Every row answers its plain rejection text with no vault, unlocked, while
+// another command holds the gate and locked: decoding comes before all of them.
+void expect_rejected_in_every_state(const std::vector<ArgumentRejection>& table);
 // Runs SQL on the vault's database with the session's key, outside any command.
 void run_sql(Harness& h, const std::string& sql);
 

@@ -76,27 +76,13 @@ TEST(CaseCommands, ArgumentRejectionsComeFirstAndInTheirOrder) {
       {"case_restore", ojson::object(), "command case_restore missing required key id"},
       {"case_remove_opponent", {{"id", true}}, "invalid type: boolean `true`, expected a string"},
   };
-  auto check_all = [&](Harness& h, const char* when) {
-    for (const auto& row : table) {
-      const bool by_id = row.cmd == "case_get" || row.cmd == "case_archive" || row.cmd == "case_restore" ||
-                         row.cmd == "case_remove_opponent";
-      const std::string key = by_id ? "id" : "input";
-      EXPECT_EQ(rejection_text(h.call(row.cmd, row.args)),
-                "invalid args `" + key + "` for command `" + row.cmd + "`: " + row.reason)
-          << when << " " << row.cmd << " " << row.args.dump();
-    }
-  };
-  Harness h;
-  check_all(h, "no vault");
-  init_vault(h);
-  check_all(h, "unlocked");
-  {
-    auto guard = h.state().begin_operation();
-    ASSERT_TRUE(guard.ok());
-    check_all(h, "gate held");
+  std::vector<testing::ArgumentRejection> rows;
+  for (const auto& row : table) {
+    const bool by_id = row.cmd == "case_get" || row.cmd == "case_archive" || row.cmd == "case_restore" ||
+                       row.cmd == "case_remove_opponent";
+    rows.push_back({row.cmd, by_id ? "id" : "input", row.args, row.reason});
   }
-  ASSERT_TRUE(h.call("app_lock").ok);
-  check_all(h, "locked");
+  testing::expect_rejected_in_every_state(rows);
 }
 
 // The content of a case input is checked before the session is asked: an

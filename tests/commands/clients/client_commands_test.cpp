@@ -23,13 +23,7 @@ ojson create_input(const std::string& number, const std::string& name, const ojs
 }
 
 TEST(ClientCommands, ArgumentRejectionsComeFirstAndInTheirOrder) {
-  struct Row {
-    std::string cmd;
-    std::string key;
-    ojson args;
-    std::string reason;
-  };
-  const std::vector<Row> table = {
+  const std::vector<testing::ArgumentRejection> table = {
       {"client_create", "input", ojson::object(), "command client_create missing required key input"},
       {"client_create", "input", {{"input", "x"}}, "invalid type: string \"x\", expected struct ClientCreateInput"},
       {"client_create", "input", {{"input", ojson::object()}}, "missing field `internalNumber`"},
@@ -58,22 +52,7 @@ TEST(ClientCommands, ArgumentRejectionsComeFirstAndInTheirOrder) {
       {"search_global", "query", ojson::object(), "command search_global missing required key query"},
       {"search_global", "query", {{"query", nullptr}}, "invalid type: null, expected a string"},
   };
-  auto check_all = [&](Harness& h, const char* when) {
-    for (const auto& row : table)
-      EXPECT_EQ(rejection_text(h.call(row.cmd, row.args)),
-                "invalid args `" + row.key + "` for command `" + row.cmd + "`: " + row.reason)
-          << when << " " << row.cmd << " " << row.args.dump();
-  };
-  Harness h;
-  init_vault(h);
-  check_all(h, "unlocked");
-  {
-    auto guard = h.state().begin_operation();
-    ASSERT_TRUE(guard.ok());
-    check_all(h, "gate held");
-  }
-  ASSERT_TRUE(h.call("app_lock").ok);
-  check_all(h, "locked");
+  testing::expect_rejected_in_every_state(table);
 }
 
 TEST(ClientCommands, BlankInputIsRefusedBeforeTheSession) {

@@ -1,0 +1,151 @@
+// qx-bench-poa: power_of_attorney_list, _get and _create through the dispatcher,
+// each beside the bare SQLCipher statements it needs (open, key and first read
+// included on both sides), on the generated office (2,000 powers of attorney,
+// about 2,500 client links, their lawyers).
+//
+//   build/bin/qx-bench-poa [runs]
+//
+// Each line gives the medians and the ratio command / bare.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+
+#include "db/database.h"
+#include "db/text_fold.h"
+#include "dispatch_harness.h"
+#include "records_generator.h"
+#include "repositories/power_of_attorney_repository.h"
+#include "services/search_service.h"
+
+using namespace tavrilo;
+using namespace tavrilo::bench;
+
+namespace {
+
+// The statements of the commands, as the repository runs them.
+constexpr const char* kList =
+    "SELECT p.id, p.internal_sequence, p.official_number, p.issue_year, p.archived_at, "
+    "json_group_array(cl.full_name ORDER BY cl.full_name, cl.id), json_group_array(cl.id ORDER BY cl.full_name, cl.id) "
+    "FROM powers_of_attorney AS p LEFT JOIN power_of_attorney_clients AS pc ON pc.power_of_attorney_id = p.id "
+    "LEFT JOIN clients AS cl ON cl.id = pc.client_id WHERE 1 AND p.archived_at IS NULL";
+constexpr const char* kListQuery =
+    " AND (qx_normalize(p.internal_sequence || ' ' || coalesce(p.official_number, '') || ' ' || "
+    "coalesce(p.notary_office, '')) LIKE ?1 ESCAPE '\\' OR EXISTS (SELECT 1 FROM power_of_attorney_clients AS qc "
+    "JOIN clients AS ql ON ql.id = qc.client_id WHERE qc.power_of_attorney_id = p.id AND qx_normalize(ql.full_name) "
+    "LIKE ?1 ESCAPE '\\'))";
+constexpr const char* kFind =
+    "SELECT id, internal_sequence, official_number, issue_year, issue_date, notary_office, notes, archived_at, "
+    "created_at, updated_at FROM powers_of_attorney WHERE id = ?1";
+constexpr const char* kClients =
+    "SELECT c.id, c.full_name, c.internal_number FROM power_of_attorney_clients AS pc JOIN clients AS c "
+    "ON c.id = pc.client_id WHERE pc.power_of_attorney_id = ?1 ORDER BY c.full_name, c.id";
+constexpr const char* kLawyers =
+    "SELECT id, full_name, bar_number, notes FROM power_of_attorney_lawyers WHERE power_of_attorney_id = ?1 "
+    "ORDER BY full_name, rowid";
+
+void bare_detail(sqlite3* h, const std::string& id) {
+  static const std::string cases = power_of_attorney_case_ids_sql();
+  bare_run(h, kFind, {id.c_str()});
+  bare_run(h, kClients, {id.c_str()});
+  bare_run(h, kLawyers, {id.c_str()});
+  bare_run(h, cases.c_str(), {id.c_str()});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+  BenchBackEnd back;
+  const DataKey key = back.key();
+  GeneratedRecords records;
+  {
+    auto conn = db::open_vault_database(back.database(), key);
+    if (!conn.ok()) die("open");
+    records = generate_records(*conn, RecordsScale::office());
+    if (!rebuild_search_index_in_transaction(*conn).ok()) die("rebuild");
+  }
+  std::printf("office scale: %zu powers of attorney, %d client links, %zu clients\n",
+              records.power_of_attorney_ids.size(), records.power_of_attorney_links, records.client_ids.size());
+  std::printf("runs: %d, medians\n  %-44s %12s %12s %8s\n", runs, "command", "dispatcher", "bare", "ratio");
+  const auto path = back.database();
+
+  compare("power_of_attorney_list, no query", runs,
+          [&] { back.call_ok("power_of_attorney_list", {{"input", ojson::object()}}); },
+          [&] {
+            const std::string sql = std::string(kList) + " GROUP BY p.id";
+            bare_run(bare_open(path, key).handle(), sql.c_str());
+          });
+  const std::string pattern = db::build_like_pattern(db::normalize_search_text("محمد"));
+  compare("power_of_attorney_list, query \"محمد\"", runs,
+          [&] { back.call_ok("power_of_attorney_list", {{"input", {{"query", "محمد"}}}}); },
+          [&] {
+            const std::string sql = std::string(kList) + kListQuery + " GROUP BY p.id";
+            bare_run(bare_open(path, key).handle(), sql.c_str(), {pattern.c_str()});
+          });
+  // The power of attorney of the busy client: the most cases to list.
+  std::string busy = records.power_of_attorney_ids.front();
+  for (std::size_t i = 0; i < records.client_ids.size() && i < records.power_of_attorney_ids.size(); ++i)
+    if (records.client_ids[i] == records.busy_client_id) busy = records.power_of_attorney_ids[i];
+  compare("power_of_attorney_get, the busiest client's", runs,
+          [&] { back.call_ok("power_of_attorney_get", {{"id", busy}}); },
+          [&] { bare_detail(bare_open(path, key).handle(), busy); });
+
+  // power_of_attorney_create for a client without an active one, two lawyers:
+  // insert, links (with the one-active trigger), lawyers, read-back, entry.
+  const auto& free = records.clients_without_active_power_of_attorney;
+  std::size_t next = 0;
+  auto client = [&]() -> const std::string& {
+    if (next >= free.size()) die("not enough clients without an active power of attorney");
+    return free[next++];
+  };
+  int serial = 0;
+  compare("power_of_attorney_create, two lawyers", runs,
+          [&] {
+            back.call_ok("power_of_attorney_create",
+                         {{"input",
+                           {{"internalSequence", "ب-" + std::to_string(++serial)},
+                            {"officialNumber", "1234 ب"},
+                            {"issueYear", 2026},
+                            {"issueDate", "2026-12-01"},
+                            {"notaryOffice", "مكتب توثيق شبرا"},
+                            {"clientIds", {client()}},
+                            {"lawyers", {{{"fullName", "أ. هالة منصور"}, {"barNumber", "12345"}},
+                                         {{"fullName", "أ. كريم عادل"}}}}}}});
+          },
+          [&] {
+            auto c = bare_open(path, key);
+            sqlite3* h = c.handle();
+            const std::string id = new_uuid_v4();
+            const std::string sequence = "ب-" + std::to_string(++serial);
+            const std::string& who = client();
+            const std::string now = db::format_timestamp_now();
+            const std::string l1 = new_uuid_v4();
+            const std::string l2 = new_uuid_v4();
+            bare_exec(h, "BEGIN");
+            bare_run(h,
+                     "INSERT INTO powers_of_attorney (id, internal_sequence, official_number, issue_year, issue_date, "
+                     "notary_office, notes, created_at, updated_at) VALUES (?1, ?2, '1234 ب', 2026, '2026-12-01', "
+                     "'مكتب توثيق شبرا', NULL, ?3, ?3)",
+                     {id.c_str(), sequence.c_str(), now.c_str()});
+            bare_run(h, "SELECT client_id FROM power_of_attorney_clients WHERE power_of_attorney_id = ?1", {id.c_str()});
+            bare_run(h, "SELECT 1 FROM clients WHERE id = ?1", {who.c_str()});
+            bare_run(h, "INSERT INTO power_of_attorney_clients (power_of_attorney_id, client_id, created_at) "
+                        "VALUES (?1, ?2, ?3)",
+                     {id.c_str(), who.c_str(), now.c_str()});
+            bare_run(h, "DELETE FROM power_of_attorney_lawyers WHERE power_of_attorney_id = ?1", {id.c_str()});
+            for (const auto& [lid, name, bar] :
+                 {std::tuple<const char*, const char*, const char*>{l1.c_str(), "أ. هالة منصور", "12345"},
+                  {l2.c_str(), "أ. كريم عادل", nullptr}})
+              bare_run(h,
+                       "INSERT INTO power_of_attorney_lawyers (id, power_of_attorney_id, full_name, bar_number, "
+                       "notes, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, NULL, ?5, ?5)",
+                       {lid, id.c_str(), name, bar, now.c_str()});
+            bare_detail(h, id);
+            const std::string text = db::normalize_search_text(sequence + " 1234 ب مكتب توثيق شبرا");
+            bare_run(h, kUpsertSearchEntry,
+                     {"POWER_OF_ATTORNEY", id.c_str(), sequence.c_str(), "1234 ب", text.c_str(), now.c_str()});
+            bare_exec(h, "COMMIT");
+          });
+  return 0;
+}

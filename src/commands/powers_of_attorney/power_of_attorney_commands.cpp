@@ -1,0 +1,44 @@
+#include "commands/powers_of_attorney/power_of_attorney_commands.h"
+
+#include "commands/powers_of_attorney/power_of_attorney_records.h"
+#include "commands/record_support.h"
+
+namespace tavrilo::commands {
+namespace {
+
+ojson detail_json(const PowerOfAttorneyDetail& d) { return to_json(d); }
+
+Reply save(const App& app, Call& call) {
+  return gated_with_input(app, call, kPowerOfAttorneyInputLayout, [&](PowerOfAttorneyInput in) {
+    return reply_of(save_power_of_attorney(app, std::move(in)), detail_json);
+  });
+}
+
+Reply archive(const App& app, Call& call, bool flag) {
+  return gated_with_id(app, call, [&](const std::string& id) {
+    return reply_of(set_power_of_attorney_archived(app, id, flag), detail_json);
+  });
+}
+
+}  // namespace
+
+Reply power_of_attorney_create(const App& app, Call& call) { return save(app, call); }
+Reply power_of_attorney_update(const App& app, Call& call) { return save(app, call); }
+
+Reply power_of_attorney_get(const App& app, Call& call) {
+  return gated_with_id(app, call,
+                       [&](const std::string& id) { return reply_of(get_power_of_attorney(app, id), detail_json); });
+}
+
+Reply power_of_attorney_list(const App& app, Call& call) {
+  return gated_with_input(app, call, kPowerOfAttorneyListInputLayout, [&](const PowerOfAttorneyListInput& in) {
+    return reply_of(list_powers_of_attorney(app, in), [](const std::vector<PowerOfAttorneyListItem>& items) {
+      return json_array_of(items, [](const PowerOfAttorneyListItem& i) { return to_json(i); });
+    });
+  });
+}
+
+Reply power_of_attorney_archive(const App& app, Call& call) { return archive(app, call, true); }
+Reply power_of_attorney_restore(const App& app, Call& call) { return archive(app, call, false); }
+
+}  // namespace tavrilo::commands

@@ -1,0 +1,203 @@
+#include "repositories/power_of_attorney_repository.h"
+
+#include <unordered_set>
+
+#include "db/text_fold.h"
+#include "repositories/row_reading.h"
+
+namespace tavrilo {
+namespace {
+
+constexpr std::string_view kColumns =
+    "id, internal_sequence, official_number, issue_year, issue_date, notary_office, notes, archived_at, created_at, "
+    "updated_at";
+
+PowerOfAttorneyDetail read_row(const db::Statement& st) {
+  PowerOfAttorneyDetail p;
+  p.id = st.column_text(0);
+  p.internal_sequence = st.column_text(1);
+  p.official_number = st.column_optional_text(2);
+  p.issue_year = st.column_optional_int64(3);
+  p.issue_date = st.column_optional_text(4);
+  p.notary_office = st.column_optional_text(5);
+  p.notes = st.column_optional_text(6);
+  p.archived_at = st.column_optional_text(7);
+  p.created_at = st.column_text(8);
+  p.updated_at = st.column_text(9);
+  return p;
+}
+
+}  // namespace
+
+std::string current_power_of_attorney_of(std::string_view client_column) {
+  // The order of the view: active first, then the newest, then the smallest id.
+  return "(SELECT cur_link.power_of_attorney_id FROM power_of_attorney_clients AS cur_link "
+         "JOIN powers_of_attorney AS cur_poa ON cur_poa.id = cur_link.power_of_attorney_id "
+         "WHERE cur_link.client_id = " +
+         std::string(client_column) +
+         " ORDER BY cur_poa.archived_at IS NULL DESC, cur_poa.created_at DESC, cur_poa.id LIMIT 1)";
+}
+
+std::string power_of_attorney_case_ids_sql() {
+  return "SELECT DISTINCT cc.case_id FROM power_of_attorney_clients AS mine "
+         "JOIN case_clients AS cc ON cc.client_id = mine.client_id "
+         "WHERE mine.power_of_attorney_id = ?1 AND " +
+         current_power_of_attorney_of("mine.client_id") + " = ?1 ORDER BY cc.case_id";
+}
+
+Status insert_power_of_attorney(db::Connection& conn, const PowerOfAttorneyDetail& r) {
+  return conn.execute(
+      "INSERT INTO powers_of_attorney (id, internal_sequence, official_number, issue_year, issue_date, "
+      "notary_office, notes, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
+      r.id, r.internal_sequence, r.official_number, r.issue_year, r.issue_date, r.notary_office, r.notes,
+      r.created_at);
+}
+
+Status update_power_of_attorney_row(db::Connection& conn, const PowerOfAttorneyDetail& r) {
+  QX_TRY(conn.execute(
+      "UPDATE powers_of_attorney SET internal_sequence = ?2, official_number = ?3, issue_year = ?4, issue_date = ?5, "
+      "notary_office = ?6, notes = ?7, updated_at = ?8 WHERE id = ?1",
+      r.id, r.internal_sequence, r.official_number, r.issue_year, r.issue_date, r.notary_office, r.notes,
+      r.updated_at));
+  if (conn.changes() == 0) return ErrorKind::PowerOfAttorneyNotFound;
+  return {};
+}
+
+Status set_power_of_attorney_archived_row(db::Connection& conn, std::string_view id, bool archive,
+                                          std::string_view now) {
+  QX_TRY(conn.execute(
+      "UPDATE powers_of_attorney SET archived_at = CASE WHEN ?2 THEN ?3 ELSE NULL END, updated_at = ?3 WHERE id = ?1",
+      id, archive ? 1 : 0, now));
+  if (conn.changes() == 0) return ErrorKind::PowerOfAttorneyNotFound;
+  return {};
+}
+
+Status replace_power_of_attorney_clients(db::Connection& conn, std::string_view id,
+                                         const std::vector<std::string>& client_ids, std::string_view now) {
+  QX_ASSIGN(db::Statement stored_links,
+            conn.prepare("SELECT client_id FROM power_of_attorney_clients WHERE power_of_attorney_id = ?1"));
+  QX_TRY(stored_links.bind_all(id));
+  std::unordered_set<std::string> stored;
+  QX_TRY(for_each_row(stored_links, [&](const db::Statement& row) { stored.insert(row.column_text(0)); }));
+  const std::unordered_set<std::string_view> listed(client_ids.begin(), client_ids.end());
+
+  std::vector<std::string> gone;
+  for (const auto& c : stored)
+    if (!listed.contains(c)) gone.push_back(c);
+  if (!gone.empty()) {
+    QX_ASSIGN(db::Statement remove, conn.prepare("DELETE FROM power_of_attorney_clients "
+                                                 "WHERE power_of_attorney_id = ?1 AND client_id = ?2"));
+    for (const auto& c : gone) QX_TRY(remove.execute(id, c));
+  }
+
+  QX_ASSIGN(db::Statement exists, conn.prepare("SELECT 1 FROM clients WHERE id = ?1"));
+  QX_ASSIGN(db::Statement insert, conn.prepare("INSERT INTO power_of_attorney_clients "
+                                               "(power_of_attorney_id, client_id, created_at) VALUES (?1, ?2, ?3)"));
+  for (const auto& c : client_ids) {
+    if (stored.contains(c)) continue;
+    // A client removed meanwhile is named as such, not as a broken foreign key.
+    exists.reset();
+    QX_TRY(exists.bind_all(c));
+    QX_ASSIGN(bool found, exists.step());
+    if (!found) return ErrorKind::ClientNotFound;
+    QX_TRY(insert.execute(id, c, now));
+  }
+  return {};
+}
+
+Status replace_power_of_attorney_lawyers(db::Connection& conn, std::string_view id,
+                                         const std::vector<PowerOfAttorneyLawyer>& lawyers, std::string_view now) {
+  QX_TRY(conn.execute("DELETE FROM power_of_attorney_lawyers WHERE power_of_attorney_id = ?1", id));
+  if (lawyers.empty()) return {};
+  QX_ASSIGN(db::Statement insert,
+            conn.prepare("INSERT INTO power_of_attorney_lawyers (id, power_of_attorney_id, full_name, bar_number, "
+                         "notes, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)"));
+  for (const auto& l : lawyers) QX_TRY(insert.execute(l.id, id, l.full_name, l.bar_number, l.notes, now));
+  return {};
+}
+
+Result<PowerOfAttorneyDetail> find_power_of_attorney(db::Connection& conn, std::string_view id) {
+  QX_ASSIGN(db::Statement st, conn.query_row("SELECT " + std::string(kColumns) + " FROM powers_of_attorney WHERE id = ?1",
+                                             ErrorKind::PowerOfAttorneyNotFound, id));
+  return read_row(st);
+}
+
+Status load_power_of_attorney_relations(db::Connection& conn, PowerOfAttorneyDetail& detail) {
+  QX_ASSIGN(db::Statement clients,
+            conn.prepare("SELECT c.id, c.full_name, c.internal_number FROM power_of_attorney_clients AS pc "
+                         "JOIN clients AS c ON c.id = pc.client_id WHERE pc.power_of_attorney_id = ?1 "
+                         "ORDER BY c.full_name, c.id"));
+  QX_TRY(clients.bind_all(detail.id));
+  std::vector<PowerOfAttorneyClientRef> refs;
+  QX_TRY(for_each_row(clients, [&](const db::Statement& row) {
+    refs.push_back({row.column_text(0), row.column_text(1), row.column_text(2)});
+  }));
+
+  QX_ASSIGN(db::Statement lawyers,
+            conn.prepare("SELECT id, full_name, bar_number, notes FROM power_of_attorney_lawyers "
+                         "WHERE power_of_attorney_id = ?1 ORDER BY full_name, rowid"));
+  QX_TRY(lawyers.bind_all(detail.id));
+  std::vector<PowerOfAttorneyLawyer> named;
+  QX_TRY(for_each_row(lawyers, [&](const db::Statement& row) {
+    named.push_back({row.column_text(0), row.column_text(1), row.column_optional_text(2), row.column_optional_text(3)});
+  }));
+
+  QX_ASSIGN(db::Statement cases, conn.prepare(power_of_attorney_case_ids_sql()));
+  QX_TRY(cases.bind_all(detail.id));
+  std::vector<std::string> case_ids;
+  QX_TRY(for_each_row(cases, [&](const db::Statement& row) { case_ids.push_back(row.column_text(0)); }));
+
+  detail.clients = std::move(refs);
+  detail.lawyers = std::move(named);
+  detail.case_ids = std::move(case_ids);
+  return {};
+}
+
+Result<std::vector<PowerOfAttorneyListItem>> select_powers_of_attorney(db::Connection& conn,
+                                                                       const PowerOfAttorneyListFilter& filter) {
+  // Names and ids are aggregated as JSON arrays in one order, so a name holding
+  // any separator ("شركة النيل، فرع الجيزة") keeps its id beside it. The
+  // statement is made of fixed pieces; values only travel as parameters.
+  std::string sql =
+      "SELECT p.id, p.internal_sequence, p.official_number, p.issue_year, p.archived_at, "
+      "json_group_array(cl.full_name ORDER BY cl.full_name, cl.id), "
+      "json_group_array(cl.id ORDER BY cl.full_name, cl.id) "
+      "FROM powers_of_attorney AS p "
+      "LEFT JOIN power_of_attorney_clients AS pc ON pc.power_of_attorney_id = p.id "
+      "LEFT JOIN clients AS cl ON cl.id = pc.client_id WHERE 1";
+  SqlParameters params;
+  if (!filter.include_archived) sql += " AND p.archived_at IS NULL";
+  if (filter.client_id)
+    sql += " AND p.id IN (SELECT power_of_attorney_id FROM power_of_attorney_clients WHERE client_id = " +
+           params.add(*filter.client_id) + ")";
+  const std::optional<std::string> query = db::normalize_optional_text(filter.query);
+  if (query) {
+    const std::string q = params.add(db::build_like_pattern(db::normalize_search_text(*query)));
+    sql += " AND (qx_normalize(p.internal_sequence || ' ' || coalesce(p.official_number, '') || ' ' || "
+           "coalesce(p.notary_office, '')) LIKE " + q + " ESCAPE '\\' "
+           "OR EXISTS (SELECT 1 FROM power_of_attorney_clients AS qc JOIN clients AS ql ON ql.id = qc.client_id "
+           "WHERE qc.power_of_attorney_id = p.id AND qx_normalize(ql.full_name) LIKE " + q + " ESCAPE '\\'))";
+  }
+  sql += " GROUP BY p.id";
+  QX_ASSIGN(db::Statement st, conn.prepare(sql));
+  QX_TRY(params.bind(st));
+  std::vector<PowerOfAttorneyListItem> items;
+  QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {
+    PowerOfAttorneyListItem item;
+    item.id = row.column_text(0);
+    item.internal_sequence = row.column_text(1);
+    item.official_number = row.column_optional_text(2);
+    item.issue_year = row.column_optional_int64(3);
+    item.archived_at = row.column_optional_text(4);
+    QX_ASSIGN(item.client_names, read_text_array(row.column_text_view(5)));
+    QX_ASSIGN(item.client_ids, read_text_array(row.column_text_view(6)));
+    items.push_back(std::move(item));
+    return {};
+  }));
+  db::stable_sort_natural(
+      items, [](const PowerOfAttorneyListItem& i) -> const std::string& { return i.internal_sequence; },
+      [](const PowerOfAttorneyListItem& i) { return i.archived_at ? 1 : 0; });
+  return items;
+}
+
+}  // namespace tavrilo
