@@ -30,7 +30,7 @@ import {
   type Entry,
   type EntryKind,
 } from "./api/finances";
-import { AccountFigures } from "./account-figures";
+import { AccountFigures, Figures } from "./account-figures";
 import { EntryDialog, type DialogState } from "./entry-dialog";
 
 function FeeForm({ caseId, agreedMinor, readOnly }: { caseId: Id; agreedMinor: number; readOnly: boolean }) {
@@ -160,28 +160,18 @@ export function CaseAccountTab({ caseId, archived }: { caseId: Id; archived: boo
 /** The account card of the client page. */
 export function ClientAccountCard({ clientId }: { clientId: Id }) {
   const { t } = useTranslation();
-  const format = useFormatters();
   const account = useClientAccount(clientId);
-  const figures = (summary: { receivedMinor: number; expensesMinor: number; netCashMinor: number }) =>
-    [
-      ["clients.detail.received", summary.receivedMinor],
-      ["clients.detail.expenses", summary.expensesMinor],
-      ["clients.detail.net", summary.netCashMinor],
-    ] as const;
   return (
     <section className="flex flex-col gap-3" aria-label={t("clients.detail.tabs.account")}>
       <SectionLoader query={account} section={t("clients.detail.tabs.account")}>
         {(summary) => (
-          <dl className="grid gap-3 sm:grid-cols-3">
-            {figures(summary).map(([label, minor]) => (
-              <div key={label} className="rounded-lg border border-border p-3">
-                <dt className="text-xs font-semibold text-muted-foreground">{t(label)}</dt>
-                <dd className="text-lg font-bold">
-                  <bdi>{format.money(minor)}</bdi>
-                </dd>
-              </div>
-            ))}
-          </dl>
+          <Figures
+            figures={[
+              ["clients.detail.received", summary.receivedMinor],
+              ["clients.detail.expenses", summary.expensesMinor],
+              ["clients.detail.net", summary.netCashMinor],
+            ]}
+          />
         )}
       </SectionLoader>
       <p className="text-sm text-muted-foreground">{t("clients.detail.accountNote")}</p>

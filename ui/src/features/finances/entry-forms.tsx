@@ -2,8 +2,8 @@
 // and the case page. Both keep every value as text while editing and send the
 // back end's input on a valid submit; the back end checks the same rules again.
 
-import { useEffect } from "react";
-import { Controller, useForm, useWatch, type Control, type FieldValues, type Path } from "react-hook-form";
+import { useEffect, type SelectHTMLAttributes } from "react";
+import { Controller, useForm, useWatch, type Control, type FieldValues, type Path, type UseFormRegisterReturn } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
@@ -69,17 +69,38 @@ export function expense_input_of(values: ExpenseFormValues, id?: string): Expens
   };
 }
 
-function FormFooter({ busy, submit }: { busy?: boolean; submit: string }) {
+/** A select of a vocabulary's codes, each shown with its text under `texts`. */
+function CodeSelect({ codes, texts, empty, ...props }: { codes: readonly string[]; texts: string; empty?: string } & SelectHTMLAttributes<HTMLSelectElement>) {
   const { t } = useTranslation();
   return (
-    <div className="flex flex-wrap justify-end gap-2">
-      <Button variant="secondary" data-draft-cancel="">
-        {t("common.cancel")}
-      </Button>
-      <Button type="submit" disabled={busy}>
-        {submit}
-      </Button>
-    </div>
+    <Select {...props}>
+      {empty !== undefined && <option value="">{empty}</option>}
+      {codes.map((code) => (
+        <option key={code} value={code}>
+          {t(`${texts}.${code}`)}
+        </option>
+      ))}
+    </Select>
+  );
+}
+
+/** The notes and the footer that end both forms. */
+function FormTail({ notes, busy, submit }: { notes: UseFormRegisterReturn; busy?: boolean; submit: string }) {
+  const { t } = useTranslation();
+  return (
+    <>
+      <Field label={t("common.notes")}>
+        <Textarea {...notes} />
+      </Field>
+      <div className="flex flex-wrap justify-end gap-2">
+        <Button variant="secondary" data-draft-cancel="">
+          {t("common.cancel")}
+        </Button>
+        <Button type="submit" disabled={busy}>
+          {submit}
+        </Button>
+      </div>
+    </>
   );
 }
 
@@ -244,19 +265,9 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
         errors={{ amount: errors.amount && t("finances.amountInvalid"), date: errors.date && t("forms.invalidDate") }}
       />
       <Field label={t("finances.method")} error={errors.method && t("forms.invalid")}>
-        <Select {...form.register("method")}>
-          <option value="">{t("forms.notSpecified")}</option>
-          {PAYMENT_METHODS.map((m) => (
-            <option key={m} value={m}>
-              {t(`finances.methods.${m}`)}
-            </option>
-          ))}
-        </Select>
+        <CodeSelect codes={PAYMENT_METHODS} texts="finances.methods" empty={t("forms.notSpecified")} {...form.register("method")} />
       </Field>
-      <Field label={t("common.notes")}>
-        <Textarea {...form.register("notes")} />
-      </Field>
-      <FormFooter busy={busy} submit={t("finances.savePayment")} />
+      <FormTail notes={form.register("notes")} busy={busy} submit={t("finances.savePayment")} />
     </GuardedForm>
   );
 }
@@ -341,18 +352,9 @@ export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSa
         errors={{ amount: errors.amount && t("finances.amountInvalid"), date: errors.date && t("forms.invalidDate") }}
       />
       <Field label={t("finances.expenseType")} error={errors.type && t("forms.invalid")}>
-        <Select {...form.register("type")}>
-          {EXPENSE_TYPES.map((type) => (
-            <option key={type} value={type}>
-              {t(`finances.expenseTypes.${type}`)}
-            </option>
-          ))}
-        </Select>
+        <CodeSelect codes={EXPENSE_TYPES} texts="finances.expenseTypes" {...form.register("type")} />
       </Field>
-      <Field label={t("common.notes")}>
-        <Textarea {...form.register("notes")} />
-      </Field>
-      <FormFooter busy={busy} submit={t("finances.saveExpense")} />
+      <FormTail notes={form.register("notes")} busy={busy} submit={t("finances.saveExpense")} />
     </GuardedForm>
   );
 }
