@@ -191,6 +191,7 @@ GeneratedRecords generate_records(db::Connection& conn, const RecordsScale& scal
       const std::size_t pool = m.chance(60) ? out.client_ids.size() / 5 : out.client_ids.size();
       const std::size_t c = m.next() % pool;
       check(link->execute(id, out.client_ids[c], k == 0 ? "مدعي" : "مدعى عليه", now), "insert link");
+      if (conn.changes() > 0) out.case_clients.emplace_back(id, out.client_ids[c]);
       ++cases_of[c];
     }
     for (int k = 0, o = static_cast<int>(m.next() % 3); k < o; ++k) {
@@ -263,6 +264,77 @@ GeneratedRecords generate_records(db::Connection& conn, const RecordsScale& scal
     if (active.contains(out.client_ids[c]) && cases_of[c] > most) most = cases_of[c], best = c;
   out.busy_client_id = out.client_ids[best];
   out.busy_client_name = names[best];
+  return out;
+}
+
+GeneratedMoney generate_money(db::Connection& conn, const GeneratedRecords& records, const MoneyScale& scale,
+                              std::uint32_t seed) {
+  Maker m(seed);
+  GeneratedMoney out;
+  const std::string now = "2026-12-01T09:00:00Z";
+  auto tx = conn.begin_transaction();
+  check(tx, "begin money");
+  auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  // A day of the last seven years; the 28th at most, so every month has it.
+  auto real_date = [&] { return std::to_string(2020 + m.next() % 7) + "-" + two(1 + m.next() % 12) + "-" + two(1 + m.next() % 28); };
+  auto fee = conn.prepare(
+      "INSERT INTO case_fee_agreements (id, case_id, amount_minor, agreement_date, notes, created_at, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
+  check(fee, "prepare fee");
+  for (const auto& case_id : records.case_ids) {
+    if (!m.chance(70)) continue;
+    check(fee->execute(m.uuid(), case_id, static_cast<std::int64_t>(500'000 + m.next() % 50 * 100'000),
+                       m.chance(60) ? std::optional<std::string>(real_date()) : std::nullopt,
+                       m.chance(20) ? std::optional<std::string>("على ثلاث دفعات") : std::nullopt, now),
+          "insert fee");
+    ++out.fee_agreements;
+  }
+  static const std::vector<std::string> methods = {"CASH", "BANK_TRANSFER", "CHEQUE", "ELECTRONIC", "OTHER"};
+  static const std::vector<std::string> types = {"COURT_FEE", "TRANSPORT", "OFFICE_SUPPLIES", "EXPERT_FEE", "OTHER"};
+  auto payment = conn.prepare(
+      "INSERT INTO payments (id, case_id, payer_client_id, amount_minor, payment_date, payment_method, notes, "
+      "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)");
+  check(payment, "prepare payment");
+  std::map<std::string, int> payments_of_case;
+  std::map<std::string, int> payments_of_client;
+  const auto& links = records.case_clients;
+  for (int i = 0; i < scale.payments; ++i) {
+    // A tenth of the links take half of the payments: the busy files of an office.
+    const std::size_t pool = m.chance(50) ? std::max<std::size_t>(1, links.size() / 10) : links.size();
+    const auto& [case_id, client_id] = links[m.next() % pool];
+    check(payment->execute(m.uuid(), case_id, client_id, static_cast<std::int64_t>(10'000 + m.next() % 2'000 * 500),
+                           real_date(), m.chance(80) ? std::optional<std::string>(m.pick(methods)) : std::nullopt,
+                           m.chance(15) ? std::optional<std::string>("إيصال رقم " + std::to_string(i)) : std::nullopt,
+                           "2026-12-01T09:" + std::to_string(10 + i % 50) + ":00Z"),
+          "insert payment");
+    ++payments_of_case[case_id];
+    ++payments_of_client[client_id];
+  }
+  auto expense = conn.prepare(
+      "INSERT INTO expenses (id, case_id, client_id, amount_minor, expense_date, expense_type, notes, created_at, "
+      "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)");
+  check(expense, "prepare expense");
+  for (int i = 0; i < scale.expenses; ++i) {
+    const auto kind = m.next() % 100;
+    std::optional<std::string> case_id;
+    std::optional<std::string> client_id;
+    if (kind < 60) {
+      case_id = links[m.next() % links.size()].first;
+    } else if (kind < 85) {
+      client_id = m.pick(records.client_ids);
+    }
+    check(expense->execute(m.uuid(), case_id, client_id, static_cast<std::int64_t>(500 + m.next() % 400 * 250),
+                           real_date(), m.pick(types),
+                           m.chance(20) ? std::optional<std::string>("مصاريف انتقال") : std::nullopt, now),
+          "insert expense");
+  }
+  check(tx->commit(), "commit money");
+  auto busiest = [](const std::map<std::string, int>& counts) {
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+  };
+  out.busy_case_id = busiest(payments_of_case);
+  out.busy_client_id = busiest(payments_of_client);
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/connection.h"
@@ -39,10 +40,32 @@ struct GeneratedRecords {
   int opponents = 0;
   int archived_clients = 0;
   int archived_cases = 0;
+  // Every (case, client) pair of case_clients, in the order written.
+  std::vector<std::pair<std::string, std::string>> case_clients;
 };
 
 // Writes the records in one transaction on a migrated vault database (its search
 // index is left to the caller) and returns what the benchmarks need of them.
 GeneratedRecords generate_records(db::Connection& conn, const RecordsScale& scale, std::uint32_t seed = 20261216);
+
+// The money of the office: fee agreements on most cases, payments by the
+// clients of their cases, expenses of cases, of clients and of the office.
+struct MoneyScale {
+  int payments;
+  int expenses;
+  // 20,000 payments and 10,000 expenses (over the office's 5,000 cases).
+  static MoneyScale office() { return {20'000, 10'000}; }
+};
+
+struct GeneratedMoney {
+  int fee_agreements = 0;
+  // The case with the most payments, and the client on the most cases with payments.
+  std::string busy_case_id;
+  std::string busy_client_id;
+};
+
+// Writes the money of `records` in one transaction, deterministically.
+GeneratedMoney generate_money(db::Connection& conn, const GeneratedRecords& records, const MoneyScale& scale,
+                              std::uint32_t seed = 20261217);
 
 }  // namespace tavrilo::bench

@@ -16,6 +16,7 @@
 #include "commands/tasks/task_commands.h"
 #include "commands/support_bundle/support_bundle_commands.h"
 #include "commands/backup/backup_commands.h"
+#include "commands/finances/finance_commands.h"
 
 namespace tavrilo::commands {
 
@@ -92,15 +93,15 @@ const CommandTable& command_table() {
         {"attachment_remove", Sync, nullptr},
         {"attachment_select_source", Async, nullptr},
         // Finances
-        {"fee_agreement_save", Sync, nullptr},
-        {"payment_save", Sync, nullptr},
-        {"payment_list", Sync, nullptr},
-        {"payment_delete", Sync, nullptr},
-        {"expense_save", Sync, nullptr},
-        {"expense_list", Sync, nullptr},
-        {"expense_delete", Sync, nullptr},
-        {"finance_case_summary", Sync, nullptr},
-        {"finance_client_summary", Sync, nullptr},
+        {"fee_agreement_save", Sync, fee_agreement_save},
+        {"payment_save", Sync, payment_save},
+        {"payment_list", Sync, payment_list},
+        {"payment_delete", Sync, payment_delete},
+        {"expense_save", Sync, expense_save},
+        {"expense_list", Sync, expense_list},
+        {"expense_delete", Sync, expense_delete},
+        {"finance_case_summary", Sync, finance_case_summary},
+        {"finance_client_summary", Sync, finance_client_summary},
         // Backup and restore
         {"backup_create", Async, backup_create},
         {"backup_latest_successful", Sync, backup_latest_successful},

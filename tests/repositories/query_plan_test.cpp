@@ -9,6 +9,8 @@
 #include "db/db_test_support.h"
 #include "repositories/case_repository.h"
 #include "repositories/hearing_repository.h"
+#include "repositories/expense_repository.h"
+#include "repositories/payment_repository.h"
 #include "repositories/power_of_attorney_repository.h"
 #include "repositories/task_repository.h"
 #include "support/harness.h"
@@ -113,6 +115,41 @@ TEST_F(QueryPlan, TheCurrentPowerOfAttorneyOfACaseClient) {
       if (step.find("idx_power_of_attorney_clients_client") != std::string::npos) by_client = true;
     }
     EXPECT_TRUE(by_client) << what << " does not read the links by client:\n" << joined(plan);
+  }
+}
+
+TEST_F(QueryPlan, TheFinanceListsAndSums) {
+  struct Read {
+    std::string what;
+    std::string sql;
+    const char* table;
+    const char* index;
+  };
+  const std::optional<std::string> id = "id", day = "2026-03-10";
+  const std::vector<Read> reads = {
+      {"payments of a case", list_payments_sql({std::nullopt, id, std::nullopt, std::nullopt}), "payments",
+       "idx_payments_case_date"},
+      {"payments of a case in a month", list_payments_sql({std::nullopt, id, day, day}), "payments",
+       "idx_payments_case_date"},
+      {"payments of a payer", list_payments_sql({id, std::nullopt, std::nullopt, std::nullopt}), "payments",
+       "idx_payments_payer_date"},
+      {"expenses of a case", list_expenses_sql({std::nullopt, id, std::nullopt, std::nullopt}), "expenses",
+       "idx_expenses_case_date"},
+      {"expenses of a client", list_expenses_sql({id, std::nullopt, std::nullopt, std::nullopt}), "expenses",
+       "idx_expenses_client_date"},
+      {"received on a case", std::string(kSumPaymentsOfCaseSql), "payments", "idx_payments_case_date"},
+      {"paid by a client", std::string(kSumPaymentsByPayerSql), "payments", "idx_payments_payer_date"},
+      {"spent on a case", std::string(kSumExpensesOfCaseSql), "expenses", "idx_expenses_case_date"},
+  };
+  for (const auto& r : reads) expect_served(conn_, r.what, r.sql, r.table, r.index);
+
+  // The client's expenses, "client_id = ? OR case_id IN (its cases)": each side of
+  // the OR by its own index, and the client's cases by theirs.
+  for (const auto& sql : {std::string(kSumExpensesForClientSql),
+                          list_expenses_sql({id, std::nullopt, std::nullopt, std::nullopt})}) {
+    expect_served(conn_, "client expenses", sql, "expenses", "idx_expenses_client_date");
+    expect_served(conn_, "client expenses", sql, "expenses", "idx_expenses_case_date");
+    expect_served(conn_, "client expenses", sql, "case_clients", "idx_case_clients_client");
   }
 }
 

@@ -82,6 +82,15 @@ describe("amounts", () => {
     ["12,34,567", undefined],
     ["abc", undefined],
     ["99999999999999999", undefined],
+    ["15,000.50", 1_500_050],
+    ["١٥٠٠", 150_000],
+    ["٢٥٠٫٥", 25_050],
+    ["250 ج.م", 25_000],
+    ["1,5", 150],
+    ["90071992547409.91", 9_007_199_254_740_991],
+    ["90071992547409.92", undefined],
+    ["0.00", undefined],
+    ["", undefined],
   ])("%s is %s minor units", (text, expected) => {
     expect(parse_amount_minor(text)).toBe(expected);
   });

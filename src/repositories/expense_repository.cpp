@@ -1,0 +1,102 @@
+#include "repositories/expense_repository.h"
+
+#include <algorithm>
+
+#include "repositories/finance_rows.h"
+#include "repositories/row_reader.h"
+
+namespace tavrilo {
+namespace {
+
+constexpr std::string_view kSelect =
+    "SELECT id, case_id, client_id, amount_minor, expense_date, expense_type, notes, created_at, updated_at "
+    "FROM expenses";
+
+Result<ExpenseRecord> map_expense_row(const db::Statement& st) {
+  ExpenseRecord r;
+  QX_ASSIGN(r.id, rows::text(st, 0));
+  QX_ASSIGN(r.case_id, rows::optional_text(st, 1));
+  QX_ASSIGN(r.client_id, rows::optional_text(st, 2));
+  QX_ASSIGN(r.amount_minor, rows::integer(st, 3));
+  QX_ASSIGN(r.expense_date, rows::text(st, 4));
+  QX_ASSIGN(r.expense_type, rows::text(st, 5));
+  QX_ASSIGN(r.notes, rows::optional_text(st, 6));
+  QX_ASSIGN(r.created_at, rows::text(st, 7));
+  QX_ASSIGN(r.updated_at, rows::text(st, 8));
+  return r;
+}
+
+std::array<finance_rows::Condition, 4> conditions_of(const ExpenseFilter& f) {
+  return {{{&f.client_id, "(client_id = ?1 OR case_id IN (SELECT case_id FROM case_clients WHERE client_id = ?1))"},
+           {&f.case_id, "case_id = ?2"},
+           {&f.from_date, "expense_date >= ?3"},
+           {&f.to_date, "expense_date <= ?4"}}};
+}
+
+}  // namespace
+
+bool is_expense_type(std::string_view text) {
+  return std::ranges::find(kExpenseTypes, text) != std::end(kExpenseTypes);
+}
+
+Result<ExpenseRecord> get_expense(db::Connection& conn, std::string_view id) {
+  auto st = conn.query_row(std::string(kSelect) + " WHERE id = ?1", ErrorKind::ExpenseNotFound, id);
+  if (!st.ok()) return ErrorKind::ExpenseNotFound;
+  auto record = map_expense_row(*st);
+  if (!record.ok()) return ErrorKind::ExpenseNotFound;
+  return record;
+}
+
+std::string list_expenses_sql(const ExpenseFilter& filter) {
+  return finance_rows::filtered_sql(kSelect, conditions_of(filter), "ORDER BY expense_date DESC, created_at DESC");
+}
+
+Result<std::vector<ExpenseRecord>> list_expenses(db::Connection& conn, const ExpenseFilter& filter) {
+  QX_ASSIGN(db::Statement st, conn.prepare(list_expenses_sql(filter)));
+  QX_TRY(finance_rows::bind_filters(st, conditions_of(filter)));
+  return rows::all<ExpenseRecord>(st, map_expense_row);
+}
+
+Status insert_expense(db::Connection& conn, const ExpenseRecord& r) {
+  return conn.execute(
+      "INSERT INTO expenses (id, case_id, client_id, amount_minor, expense_date, expense_type, notes, created_at, "
+      "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
+      r.id, r.case_id, r.client_id, r.amount_minor, r.expense_date, r.expense_type, r.notes, r.created_at);
+}
+
+Status update_expense(db::Connection& conn, const ExpenseRecord& r) {
+  QX_TRY(conn.execute("UPDATE expenses SET case_id = ?2, client_id = ?3, amount_minor = ?4, expense_date = ?5, "
+                      "expense_type = ?6, notes = ?7, updated_at = ?8 WHERE id = ?1",
+                      r.id, r.case_id, r.client_id, r.amount_minor, r.expense_date, r.expense_type, r.notes,
+                      r.updated_at));
+  return rows::changed_one(conn, ErrorKind::ExpenseNotFound);
+}
+
+Status delete_expense(db::Connection& conn, std::string_view id) {
+  // Deleting the row would cascade to its documents' rows and leave their files
+  // behind, so the documents are removed first, through their own command.
+  QX_ASSIGN(db::Statement count, conn.prepare("SELECT COUNT(*) FROM attachments WHERE expense_id = ?1"));
+  QX_TRY(count.bind_text(1, id));
+  QX_ASSIGN(bool row, count.step());
+  if (!row) return ErrorKind::Operation;
+  QX_ASSIGN(std::int64_t attachments, rows::integer(count, 0));
+  if (attachments > 0) return ErrorKind::ExpenseHasAttachments;
+  QX_TRY(conn.execute("DELETE FROM expenses WHERE id = ?1", id));
+  return rows::changed_one(conn, ErrorKind::ExpenseNotFound);
+}
+
+Status ensure_client_exists(db::Connection& conn, std::string_view client_id) {
+  if (!conn.query_row("SELECT 1 FROM clients WHERE id = ?1", ErrorKind::ClientNotFound, client_id).ok())
+    return ErrorKind::ClientNotFound;
+  return {};
+}
+
+Result<std::int64_t> sum_expenses_of_case(db::Connection& conn, std::string_view case_id) {
+  return finance_rows::sum(conn, kSumExpensesOfCaseSql, case_id);
+}
+
+Result<std::int64_t> sum_expenses_for_client(db::Connection& conn, std::string_view client_id) {
+  return finance_rows::sum(conn, kSumExpensesForClientSql, client_id);
+}
+
+}  // namespace tavrilo

@@ -1,0 +1,36 @@
+// What the payment and expense repositories share: their lists are assembled
+// from fixed conditions, one per present filter, with the filter values bound to
+// fixed parameter numbers; and their sums are single statements of the database.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "db/connection.h"
+
+namespace tavrilo::finance_rows {
+
+// One condition of a list and the filter value it binds (as ?1 to ?4, by its
+// place in the array, whether or not the others are present).
+struct Condition {
+  const std::optional<std::string>* value;
+  std::string_view sql;
+};
+
+// `select` with " WHERE " and the conditions of the present filters joined by
+// " AND ", then `order`.
+std::string filtered_sql(std::string_view select, const std::array<Condition, 4>& conditions, std::string_view order);
+
+// Binds the present filter values to their fixed parameter numbers.
+Status bind_filters(db::Statement& st, const std::array<Condition, 4>& conditions);
+
+// The single integer of a sum statement with one text parameter. SQLite's SUM
+// fails with "integer overflow" instead of wrapping, so an absurd total is
+// OPERATION_FAILED, never a wrong figure.
+Result<std::int64_t> sum(db::Connection& conn, std::string_view sql, std::string_view id);
+
+}  // namespace tavrilo::finance_rows

@@ -1,0 +1,103 @@
+#include "repositories/payment_repository.h"
+
+#include <algorithm>
+
+#include "repositories/finance_rows.h"
+#include "repositories/row_reader.h"
+
+namespace tavrilo {
+namespace {
+
+constexpr std::string_view kSelect =
+    "SELECT id, case_id, payer_client_id, amount_minor, payment_date, payment_method, notes, created_at, updated_at "
+    "FROM payments";
+
+Result<PaymentRecord> map_payment_row(const db::Statement& st) {
+  PaymentRecord r;
+  QX_ASSIGN(r.id, rows::text(st, 0));
+  QX_ASSIGN(r.case_id, rows::text(st, 1));
+  QX_ASSIGN(r.payer_client_id, rows::text(st, 2));
+  QX_ASSIGN(r.amount_minor, rows::integer(st, 3));
+  QX_ASSIGN(r.payment_date, rows::text(st, 4));
+  QX_ASSIGN(r.payment_method, rows::optional_text(st, 5));
+  QX_ASSIGN(r.notes, rows::optional_text(st, 6));
+  QX_ASSIGN(r.created_at, rows::text(st, 7));
+  QX_ASSIGN(r.updated_at, rows::text(st, 8));
+  return r;
+}
+
+std::array<finance_rows::Condition, 4> conditions_of(const PaymentFilter& f) {
+  return {{{&f.payer_client_id, "payer_client_id = ?1"},
+           {&f.case_id, "case_id = ?2"},
+           {&f.from_date, "payment_date >= ?3"},
+           {&f.to_date, "payment_date <= ?4"}}};
+}
+
+// A single-row existence check; no row and any failure give `missing`.
+Status exists(db::Connection& conn, std::string_view sql, ErrorKind missing, std::string_view a,
+              std::optional<std::string_view> b = std::nullopt) {
+  auto st = b ? conn.query_row(sql, missing, a, *b) : conn.query_row(sql, missing, a);
+  if (!st.ok()) return missing;
+  return {};
+}
+
+}  // namespace
+
+bool is_payment_method(std::string_view text) {
+  return std::ranges::find(kPaymentMethods, text) != std::end(kPaymentMethods);
+}
+
+Result<PaymentRecord> get_payment(db::Connection& conn, std::string_view id) {
+  auto st = conn.query_row(std::string(kSelect) + " WHERE id = ?1", ErrorKind::PaymentNotFound, id);
+  if (!st.ok()) return ErrorKind::PaymentNotFound;
+  auto record = map_payment_row(*st);
+  if (!record.ok()) return ErrorKind::PaymentNotFound;
+  return record;
+}
+
+std::string list_payments_sql(const PaymentFilter& filter) {
+  return finance_rows::filtered_sql(kSelect, conditions_of(filter), "ORDER BY payment_date DESC, created_at DESC");
+}
+
+Result<std::vector<PaymentRecord>> list_payments(db::Connection& conn, const PaymentFilter& filter) {
+  QX_ASSIGN(db::Statement st, conn.prepare(list_payments_sql(filter)));
+  QX_TRY(finance_rows::bind_filters(st, conditions_of(filter)));
+  return rows::all<PaymentRecord>(st, map_payment_row);
+}
+
+Status insert_payment(db::Connection& conn, const PaymentRecord& r) {
+  return conn.execute(
+      "INSERT INTO payments (id, case_id, payer_client_id, amount_minor, payment_date, payment_method, notes, "
+      "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)",
+      r.id, r.case_id, r.payer_client_id, r.amount_minor, r.payment_date, r.payment_method, r.notes, r.created_at);
+}
+
+Status update_payment(db::Connection& conn, const PaymentRecord& r) {
+  QX_TRY(conn.execute("UPDATE payments SET case_id = ?2, payer_client_id = ?3, amount_minor = ?4, payment_date = ?5, "
+                      "payment_method = ?6, notes = ?7, updated_at = ?8 WHERE id = ?1",
+                      r.id, r.case_id, r.payer_client_id, r.amount_minor, r.payment_date, r.payment_method, r.notes,
+                      r.updated_at));
+  return rows::changed_one(conn, ErrorKind::PaymentNotFound);
+}
+
+Status delete_payment(db::Connection& conn, std::string_view id) {
+  QX_TRY(conn.execute("DELETE FROM payments WHERE id = ?1", id));
+  return rows::changed_one(conn, ErrorKind::PaymentNotFound);
+}
+
+Status verify_payment_links(db::Connection& conn, std::string_view case_id, std::string_view payer_client_id) {
+  QX_TRY(exists(conn, "SELECT 1 FROM cases WHERE id = ?1", ErrorKind::CaseNotFound, case_id));
+  QX_TRY(exists(conn, "SELECT 1 FROM clients WHERE id = ?1", ErrorKind::ClientNotFound, payer_client_id));
+  return exists(conn, "SELECT 1 FROM case_clients WHERE case_id = ?1 AND client_id = ?2", ErrorKind::Validation,
+                case_id, payer_client_id);
+}
+
+Result<std::int64_t> sum_payments_of_case(db::Connection& conn, std::string_view case_id) {
+  return finance_rows::sum(conn, kSumPaymentsOfCaseSql, case_id);
+}
+
+Result<std::int64_t> sum_payments_by_payer(db::Connection& conn, std::string_view client_id) {
+  return finance_rows::sum(conn, kSumPaymentsByPayerSql, client_id);
+}
+
+}  // namespace tavrilo

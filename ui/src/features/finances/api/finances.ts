@@ -1,0 +1,138 @@
+// The finance hooks over the nine finance commands, with what each write makes
+// stale, and the few record reads the finance screens need (cases, clients and
+// one case's detail), cached under the same keys as the records screens.
+
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import type { PickerItem } from "@/components/inputs/record-picker";
+import { QUERY_KEYS, invalidate_after_write } from "@/lib/commands/cache";
+import { CommandClient } from "@/lib/commands/client";
+import type {
+  CaseListItem,
+  ClientListItem,
+  ExpenseInput,
+  ExpenseListInput,
+  ExpenseRecord,
+  ExpenseType,
+  FeeAgreementInput,
+  Id,
+  PaymentInput,
+  PaymentListInput,
+  PaymentMethod,
+  PaymentRecord,
+} from "@/lib/commands/types";
+
+export const PAYMENT_METHODS: readonly PaymentMethod[] = ["CASH", "BANK_TRANSFER", "CHEQUE", "ELECTRONIC", "OTHER"];
+export const EXPENSE_TYPES: readonly ExpenseType[] = ["COURT_FEE", "TRANSPORT", "OFFICE_SUPPLIES", "EXPERT_FEE", "OTHER"];
+
+export type EntryKind = "payment" | "expense";
+export type Entry = { type: "payment"; value: PaymentRecord } | { type: "expense"; value: ExpenseRecord };
+
+export function entry_date(entry: Entry): string {
+  return entry.type === "payment" ? entry.value.paymentDate : entry.value.expenseDate;
+}
+
+/** The client an entry names: a payment's payer, an expense's own client. */
+export function entry_client_id(entry: Entry): Id | null {
+  return entry.type === "payment" ? entry.value.payerClientId : entry.value.clientId;
+}
+
+export function usePaymentList(input: PaymentListInput = {}) {
+  return useQuery({
+    queryKey: QUERY_KEYS.areaList("payments", input),
+    queryFn: () => CommandClient.paymentList(input),
+  });
+}
+
+export function useExpenseList(input: ExpenseListInput = {}, enabled = true) {
+  return useQuery({
+    queryKey: QUERY_KEYS.areaList("expenses", input),
+    queryFn: () => CommandClient.expenseList(input),
+    enabled,
+  });
+}
+
+export function useCaseAccount(caseId: Id) {
+  return useQuery({
+    queryKey: QUERY_KEYS.caseAccount(caseId),
+    queryFn: () => CommandClient.financeCaseSummary(caseId),
+    enabled: caseId !== "",
+  });
+}
+
+export function useClientAccount(clientId: Id) {
+  return useQuery({
+    queryKey: QUERY_KEYS.clientAccount(clientId),
+    queryFn: () => CommandClient.financeClientSummary(clientId),
+    enabled: clientId !== "",
+  });
+}
+
+export function useSavePayment() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: (input: PaymentInput) => CommandClient.paymentSave(input),
+    onSuccess: (saved: PaymentRecord) =>
+      void invalidate_after_write(client, { kind: "payment", caseId: saved.caseId, payerClientId: saved.payerClientId }),
+  });
+}
+
+export function useSaveExpense() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: (input: ExpenseInput) => CommandClient.expenseSave(input),
+    onSuccess: (saved: ExpenseRecord) =>
+      void invalidate_after_write(client, { kind: "expense", caseId: saved.caseId, clientId: saved.clientId }),
+  });
+}
+
+export function useDeleteEntry(entry: Entry) {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: () => (entry.type === "payment" ? CommandClient.paymentDelete(entry.value.id) : CommandClient.expenseDelete(entry.value.id)),
+    onSuccess: () =>
+      void invalidate_after_write(
+        client,
+        entry.type === "payment"
+          ? { kind: "payment", caseId: entry.value.caseId, payerClientId: entry.value.payerClientId }
+          : { kind: "expense", caseId: entry.value.caseId, clientId: entry.value.clientId },
+      ),
+  });
+}
+
+export function useSaveFeeAgreement() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: (input: FeeAgreementInput) => CommandClient.feeAgreementSave(input),
+    onSuccess: (_saved, input) => void invalidate_after_write(client, { kind: "feeAgreement", caseId: input.caseId }),
+  });
+}
+
+// ---- the records the finance screens offer
+
+/** Every case, archived ones too: owners of old entries, read-only rules and pickers. */
+export function useAllCases() {
+  const input = { includeArchived: true };
+  return useQuery({ queryKey: QUERY_KEYS.caseList(input), queryFn: () => CommandClient.caseList(input) });
+}
+
+export function useAllClients() {
+  const input = { includeArchived: true };
+  return useQuery({ queryKey: QUERY_KEYS.clientList(input), queryFn: () => CommandClient.clientList(input) });
+}
+
+export function useCaseDetail(id: Id) {
+  return useQuery({ queryKey: QUERY_KEYS.case(id), queryFn: () => CommandClient.caseGet(id), enabled: id !== "" });
+}
+
+export function case_picker_item(item: CaseListItem, join: (names: string[]) => string): PickerItem {
+  return {
+    value: item.id,
+    label: item.clientNames.length > 0 ? `${item.internalNumber} — ${join(item.clientNames)}` : item.internalNumber,
+    search: [item.officialNumber, item.courtName].filter(Boolean).join(" "),
+    disabled: item.archivedAt !== null,
+  };
+}
+
+export function client_picker_item(item: ClientListItem): PickerItem {
+  return { value: item.id, label: item.fullName, search: [item.internalNumber, item.primaryPhone].filter(Boolean).join(" ") };
+}
