@@ -200,28 +200,23 @@ export function RestoreFlow({ actions, replacesWorkspace = false, useActiveKey =
           >
             <PasswordInput name="secret" value={secret} disabled={busy} onChange={(event) => set_secret(event.target.value)} />
           </Field>
-          {kind === "recoveryKey" && (
-            <>
-              <Field label={t("restoreFrom.newPassword")} required>
+          {kind === "recoveryKey" &&
+            (
+              [
+                ["newPassword", new_password, set_new_password],
+                ["confirmPassword", confirm_password, set_confirm_password],
+              ] as const
+            ).map(([name, value, set_value]) => (
+              <Field key={name} label={t(`restoreFrom.${name}`)} required>
                 <PasswordInput
-                  name="newPassword"
+                  name={name}
                   autoComplete="new-password"
-                  value={new_password}
+                  value={value}
                   disabled={busy}
-                  onChange={(event) => set_new_password(event.target.value)}
+                  onChange={(event) => set_value(event.target.value)}
                 />
               </Field>
-              <Field label={t("restoreFrom.confirmPassword")} required>
-                <PasswordInput
-                  name="confirmPassword"
-                  autoComplete="new-password"
-                  value={confirm_password}
-                  disabled={busy}
-                  onChange={(event) => set_confirm_password(event.target.value)}
-                />
-              </Field>
-            </>
-          )}
+            ))}
           <Button type="submit" className="self-start" disabled={busy}>
             {t("restoreFrom.prepare")}
           </Button>
