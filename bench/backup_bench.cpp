@@ -1,7 +1,9 @@
 // A backup of a vault with a large document store, beside the bare work done
 // with the usual tools: `zip -6` of the same files followed by `openssl enc` of
 // the archive (ChaCha20). Prints both times, their ratio, and the backup's peak
-// resident memory (verification included).
+// resident memory (verification included). Then the restore of that backup
+// (prepare and commit through the dispatcher) beside `openssl enc -d` and
+// `unzip` of the bare archive, with its ratio and peak resident memory.
 //
 //   build/bin/qx-bench-backup [MiB of documents, default 2048]
 //
@@ -117,6 +119,33 @@ int run_backup(const fs::path& dir) {
   return 0;
 }
 
+// Restores the newest backup over the live vault the way the page does it:
+// select (the dialog answered with the file), prepare with the session's key,
+// commit. The replaced vault lands in its emergency snapshot.
+int run_restore(const fs::path& dir) {
+  ScriptedShell shell;
+  Application app(dir, shell);
+  (void)app.setup();
+  if (!bench::call(app, "app_unlock", {{"password", kPassword}}).ok) return 1;
+  fs::path newest;
+  for (const auto& e : fs::directory_iterator(dir / "TavriloVandi" / "Backups"))
+    if (e.path().extension() == ".qxvbackup") newest = e.path();
+  shell.queue_dialog(DialogAnswer{DialogAnswer::Kind::Chosen, {newest}});
+  Reply selected = bench::call(app, "backup_select_for_restore", ojson::object());
+  if (!selected.ok) return 1;
+  Reply prepared = bench::call(app, "backup_prepare_restore", {{"token", selected.value["token"]}, {"credential", nullptr}});
+  if (!prepared.ok) {
+    std::fprintf(stderr, "prepare failed: %s\n", prepared.value.dump().c_str());
+    return 1;
+  }
+  Reply committed = bench::call(app, "backup_commit_restore", {{"token", prepared.value["token"]}});
+  if (!committed.ok) {
+    std::fprintf(stderr, "commit failed: %s\n", committed.value.dump().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 // Runs `work` in a child process; its wall time in seconds and peak RSS in KiB.
 template <class F>
 bool in_child(F work, double& seconds, long& max_rss_kib) {
@@ -158,6 +187,20 @@ int main(int argc, char** argv) {
               static_cast<double>(rss) / 1024.0);
   std::printf("zip -6 + openssl enc -chacha20:     %.1f s\n", bare_s);
   std::printf("ratio: %.2f\n", backup_s / bare_s);
+  std::fflush(stdout);
+
+  // Restoring that backup, beside the bare reverse: openssl enc -d of the same
+  // archive's ciphertext and unzip of the archive, each flushed to disk once.
+  double restore_s = 0, unbare_s = 0;
+  long restore_rss = 0;
+  if (!in_child([&] { return run_restore(dir); }, restore_s, restore_rss)) return 1;
+  const std::string unbare = "cd '" + dir.string() + "' && openssl enc -d -chacha20 -K " + std::string(64, '1') +
+                             " -iv " + std::string(32, '2') + " -in bare.enc -out bare-out.zip && unzip -q bare-out.zip -d bare-out && sync -f bare-out";
+  if (!in_child([&] { return std::system(unbare.c_str()) == 0 ? 0 : 1; }, unbare_s, ignored)) return 1;
+  std::printf("restore (select, prepare, commit): %.1f s, peak resident memory %.1f MiB\n", restore_s,
+              static_cast<double>(restore_rss) / 1024.0);
+  std::printf("openssl enc -d + unzip:             %.1f s\n", unbare_s);
+  std::printf("ratio: %.2f\n", restore_s / unbare_s);
   fs::remove_all(dir);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "backup/restore.h"
 #include "commands/registry.h"
 #include "config/data_dir.h"
 #include "tray/tray.h"
@@ -20,6 +21,9 @@ Application::~Application() { shut_down(); }
 Status Application::setup() {
   QX_ASSIGN(std::filesystem::path data_dir, ensure_data_dir(app_));
   tighten_data_folder_modes(data_dir);
+  // Staging folders and backup temporaries that a crash left hold plaintext
+  // copies of the documents; nothing else would ever remove them.
+  backup::sweep_leftovers(data_dir);
   QX_ASSIGN(logging::LogGuard log_guard, logging::init_logging(data_dir));
   log_guard_.emplace(std::move(log_guard));
   logging::install_command_failed_logging();

@@ -445,7 +445,9 @@ Result<OpenedBackup> open_backup(const fs::path& path, const DataKey* current_ke
   return opened;
 }
 
-Status validate_backup_archive(const fs::path& archive, std::uint8_t expected_format_version) {
+namespace {
+
+Result<CheckedArchive> check_archive(const fs::path& archive, std::uint8_t expected_format_version, bool hash_payload) {
   QX_TRY(check_end_record(archive));
   int error = 0;
   ZipHandle za(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
@@ -497,9 +499,13 @@ Status validate_backup_archive(const fs::path& archive, std::uint8_t expected_fo
   QX_ASSIGN(std::string checksums_text, read_small_entry(za.get(), *checksums_index, "checksums.json"));
   auto checksums = parse_strict_json(checksums_text);
   if (!checksums || !checksums->is_object() || checksums->size() != payload.size()) return ErrorKind::BackupInvalid;
+  CheckedArchive checked;
+  checked.manifest = *manifest;
   for (const auto& [name, index] : payload) {
     auto it = checksums->find(name);
     if (it == checksums->end() || !it->is_string()) return ErrorKind::BackupInvalid;
+    checked.checksums.emplace(name, it->get<std::string>());
+    if (!hash_payload) continue;
     Sha256 sha;
     QX_TRY(read_entry(za.get(), index, name, [&](std::string_view piece) -> Status {
       sha.update(piece);
@@ -507,7 +513,18 @@ Status validate_backup_archive(const fs::path& archive, std::uint8_t expected_fo
     }));
     if (sha.hex() != it->get<std::string>()) return ErrorKind::BackupInvalid;
   }
+  return checked;
+}
+
+}  // namespace
+
+Status validate_backup_archive(const fs::path& archive, std::uint8_t expected_format_version) {
+  QX_TRY(check_archive(archive, expected_format_version, true));
   return {};
+}
+
+Result<CheckedArchive> check_backup_archive_layout(const fs::path& archive, std::uint8_t expected_format_version) {
+  return check_archive(archive, expected_format_version, false);
 }
 
 Status check_integrity(db::Connection& connection) {

@@ -52,6 +52,15 @@ Result<OpenedBackup> open_backup(const fs::path& path, const DataKey* current_ke
 // The archive's end record, entries, manifest and checksums.
 Status validate_backup_archive(const fs::path& archive, std::uint8_t expected_format_version);
 
+// The same checks with the payload's hashes left to the caller, who reads every
+// payload entry once anyway (a restore hashes while it extracts): the manifest
+// and the checksums come back for that.
+struct CheckedArchive {
+  BackupManifest manifest;
+  BackupChecksums checksums;  // entry name -> SHA-256 text, every payload entry
+};
+Result<CheckedArchive> check_backup_archive_layout(const fs::path& archive, std::uint8_t expected_format_version);
+
 // "PRAGMA integrity_check" must answer exactly "ok".
 Status check_integrity(db::Connection& connection);
 

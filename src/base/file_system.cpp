@@ -3,14 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <utility>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/error.h"
+#include "base/secret.h"
 
 namespace tavrilo::files {
 
@@ -441,5 +447,109 @@ fs::path with_extension(const fs::path& path, std::string_view extension) {
   p.replace_extension(std::string(extension));
   return p;
 }
+
+namespace {
+
+std::mutex g_space_mutex;
+SpaceProbe g_space_probe;
+
+// One background thread removes discarded trees, in the order they came. It is
+// started on first use and joined when the process ends.
+class Discarder {
+ public:
+  ~Discarder() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    cv_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  void add(fs::path path) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(path));
+    ++queued_;
+    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+    cv_.notify_all();
+  }
+
+  void wait() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t target = queued_;
+    cv_.wait(lock, [&] { return done_ >= target; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, nothing left
+      fs::path path = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      std::error_code ec;  // what cannot be removed stays for the start-up sweep
+      fs::remove_all(path, ec);
+      lock.lock();
+      ++done_;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<fs::path> queue_;
+  std::uint64_t queued_ = 0;
+  std::uint64_t done_ = 0;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+Discarder& discarder() {
+  static Discarder d;
+  return d;
+}
+
+}  // namespace
+
+Status sync_file_system(const fs::path& path) {
+  if (int e = injected(Op::Sync, path)) return fail(e, path);
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(errno, path);
+  if (::syncfs(fd.get()) != 0) return fail(errno, path);
+  return {};
+}
+
+void set_space_probe(SpaceProbe probe) {
+  std::lock_guard lock(g_space_mutex);
+  g_space_probe = std::move(probe);
+}
+
+Result<std::uint64_t> available_space(const fs::path& path) {
+  if (int e = injected(Op::Stat, path)) return fail(e, path);
+  {
+    std::lock_guard lock(g_space_mutex);
+    if (g_space_probe)
+      if (auto answer = g_space_probe(path)) return *answer;
+  }
+  struct statvfs st {};
+  if (::statvfs(path.c_str(), &st) != 0) return fail(errno, path);
+  return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+}
+
+void discard_tree(const fs::path& path) {
+  if (path.empty()) return;
+  fs::path target = path;
+  const fs::path aside = path.parent_path() / (std::string(kDiscardedPrefix) + new_uuid_v4());
+  if (::rename(path.c_str(), aside.c_str()) == 0) {
+    target = aside;
+  } else if (errno == ENOENT) {
+    return;
+  }
+  discarder().add(std::move(target));
+}
+
+void wait_for_discards() { discarder().wait(); }
 
 }  // namespace tavrilo::files

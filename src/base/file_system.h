@@ -101,6 +101,26 @@ Status sync_file(const fs::path& path);
 // Flushes a folder, so renames and creations inside it survive a power cut.
 Status sync_dir(const fs::path& dir);
 
+// syncfs(2) of the file system holding `path`: flushes everything written there
+// at once, one wait in place of one per file (a restore stages thousands).
+Status sync_file_system(const fs::path& path);
+
+// The bytes an unprivileged writer may still put on the file system holding
+// `path` (statvfs). Tests can make a file system look smaller.
+Result<std::uint64_t> available_space(const fs::path& path);
+using SpaceProbe = std::function<std::optional<std::uint64_t>(const fs::path&)>;
+void set_space_probe(SpaceProbe probe);
+
+// Takes a folder tree out of the way at once and removes it on a background
+// thread: it is renamed to ".discarded-<uuid>" beside itself (under whatever
+// lock the caller holds), then removed recursively. A tree that cannot be
+// renamed is removed under its own name. Never fails; what cannot be removed
+// stays, and the start-up sweep takes it later.
+void discard_tree(const fs::path& path);
+// Waits until every tree handed to discard_tree so far is removed.
+void wait_for_discards();
+inline constexpr std::string_view kDiscardedPrefix = ".discarded-";
+
 // rename(2): replaces an existing file at `to`.
 Status rename(const fs::path& from, const fs::path& to);
 // Removes a file or link (never a folder).

@@ -285,6 +285,13 @@ class Args {
         true);
   }
 
+  // An argument of a shape the layouts do not describe, read by the command's
+  // own decoder (absent is null when `optional`).
+  template <class D>
+  auto custom(std::string_view key, D decoder, bool optional) {
+    return get(key, std::move(decoder), optional);
+  }
+
   bool failed() const { return rejection_.has_value(); }
   // "invalid args `key` for command `cmd`: reason"
   Reply rejection() const { return Reply::reject_text(*rejection_); }

@@ -1,14 +1,13 @@
 #include "state/app_state.h"
 
-#include <system_error>
+#include "base/file_system.h"
 
 namespace tavrilo {
 
 PreparedRestoreData::~PreparedRestoreData() {
-  if (!staging_dir.empty()) {
-    std::error_code ec;  // a folder that cannot be removed stays on disk
-    fs::remove_all(staging_dir, ec);
-  }
+  // A staging folder may hold gigabytes: it leaves its name at once (the slots'
+  // lock may be held, the tray's Lock may be waiting) and is removed behind.
+  files::discard_tree(staging_dir);
 }
 
 Result<OperationGuard> AppState::begin_operation() {

@@ -95,6 +95,19 @@ Status roll_forward_restore(const fs::path& data_dir, const Intent& intent, cons
                               files::Kind::Directory));
   if (intent.had_security && intent.adopt_security)
     QX_TRY(snapshot_live_item(snapshot, "security.json", security, staged_security, files::Kind::File));
+  // SQLite's side files of the replaced database go with it: a hot rollback
+  // journal left beside the live name would be rolled into the restored
+  // database at its first open. Moved before the restored database arrives, so
+  // any side file found here still belongs to the replaced one.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    fs::path side = database;
+    side += suffix;
+    QX_ASSIGN(bool have_side, present(side));
+    if (!have_side) continue;
+    QX_TRY(files::make_dirs(snapshot));
+    QX_TRY(files::rename(side, snapshot / (std::string("database.sqlite") + suffix)));
+    QX_TRY(files::sync_dir(snapshot));
+  }
   QX_TRY(rename_if_exists(restore_temporary(attachments), attachments));
   QX_TRY(rename_if_exists(restore_temporary(database), database));
   if (intent.adopt_security) QX_TRY(rename_if_exists(staged_security, security));
@@ -210,9 +223,11 @@ Status sync_staged_attachments(const fs::path& folder) {
     QX_ASSIGN(auto info, files::link_status(folder / name));
     if (!info) return AppError::io((folder / name).string() + ": vanished");
     if (info->kind != files::Kind::File) return ErrorKind::VaultIncomplete;
-    QX_TRY(files::sync_file(folder / name));
   }
-  return {};
+  // A restored store may hold thousands of documents: one flush of the file
+  // system in place of one wait per file.
+  QX_TRY(files::sync_file_system(folder));
+  return files::sync_dir(folder);
 }
 
 Status apply_pending_operation(const fs::path& data_dir) {

@@ -91,7 +91,7 @@ describe("application root", () => {
     await waitFor(() => expect(gate_screen()).toBe("unlock"));
   });
 
-  it("blocks an interrupted or incomplete vault, offering no restore while the restore flow is absent", async () => {
+  it("blocks an interrupted vault; an incomplete one offers the restore from a backup", async () => {
     shell_with({ ...LOCKED, vaultState: "INTERRUPTED" });
     const first = start();
     expect(await screen.findByText(ar.errors.VAULT_INTERRUPTED)).toBeTruthy();
@@ -101,7 +101,8 @@ describe("application root", () => {
     shell_with({ ...LOCKED, vaultState: "INCOMPLETE" });
     start();
     expect(await screen.findByText(ar.errors.VAULT_INCOMPLETE)).toBeTruthy();
-    expect(screen.queryByRole("button", { name: ar.gate.restoreFromBackup })).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: ar.gate.restoreFromBackup }));
+    expect(await screen.findByRole("button", { name: ar.restoreFrom.chooseFile })).toBeTruthy();
   });
 
   it("goes to the unlock screen on the lock button and on a vault-locked event", async () => {

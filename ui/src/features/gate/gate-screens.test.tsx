@@ -4,6 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { recovery_key_display_form, recovery_key_lines } from "@/components/recovery-key-sheet";
 import { bump_session_generation } from "@/lib/commands/invoke";
 import { clear_unseen_recovery_key, is_recovery_key_unseen, mark_recovery_key_unseen } from "@/lib/commands/recovery-key";
+import { markRestored, wasRestored } from "@/lib/commands/restored";
 import { i18n } from "@/lib/i18n";
 import { app_error, install_fake_shell } from "@/testing/fake-shell";
 import { render_with_client } from "@/testing/render";
@@ -90,9 +91,11 @@ describe("set-up", () => {
     expect(is_recovery_key_unseen()).toBe(false);
   });
 
-  it("offers no restore while the restore flow does not exist", () => {
-    show("setup");
-    expect(screen.queryByRole("button", { name: t("gate.restoreFromBackup") })).toBeNull();
+  it("leads from set-up to the restore from a backup", async () => {
+    install_fake_shell();
+    const { user, cb } = show("setup");
+    await user.click(screen.getByRole("button", { name: t("gate.restoreFromBackup") }));
+    expect(cb.onSwitchToRestore).toHaveBeenCalled();
   });
 
   it("keeps a key that arrives after a lock off the locked screen and says plainly that one was made", async () => {
@@ -112,6 +115,20 @@ describe("set-up", () => {
 });
 
 describe("unlock", () => {
+  it("right after a restore says which password opens the vault, until an unlock succeeds", async () => {
+    install_fake_shell().on("app_unlock", null);
+    markRestored("newPassword");
+    const first = show("unlock");
+    expect(screen.getByText(t("restoreFrom.newPasswordNotice"))).toBeTruthy();
+    await first.user.type(input_of(t("gate.fields.password")), "the new password");
+    await first.user.click(screen.getByRole("button", { name: t("gate.submit.unlock") }));
+    await waitFor(() => expect(first.cb.onUnlocked).toHaveBeenCalled());
+    expect(wasRestored()).toBe(false);
+    first.unmount();
+    show("unlock");
+    expect(screen.queryByText(t("restoreFrom.newPasswordNotice"))).toBeNull();
+  });
+
   it("an empty password shows the required text and sends nothing", async () => {
     const shell = install_fake_shell();
     const { user } = show("unlock");

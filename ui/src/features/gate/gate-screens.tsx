@@ -12,6 +12,7 @@ import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
 import { PasswordInput } from "@/components/password-input";
 import { RecoveryKeySheet } from "@/components/recovery-key-sheet";
+import { RestoreFlow } from "@/components/restore-flow";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Checkbox, Input } from "@/components/ui/input";
@@ -19,6 +20,7 @@ import { QUERY_KEYS } from "@/lib/commands/cache";
 import { error_message_for, parse_command_error } from "@/lib/commands/errors";
 import { clear_new_password_notice, useNewPasswordNotice } from "@/lib/commands/new-password";
 import { recovery_key_actions, useShownRecoveryKey, useUnseenRecoveryKey } from "@/lib/commands/recovery-key";
+import { clearRestored, password_notice_key, RESTORE_ACTIONS, restoredPasswordSource, wasRestored } from "@/lib/commands/restored";
 import { as_language } from "@/lib/i18n";
 import {
   GATE_MUTATION_KEY,
@@ -151,8 +153,6 @@ function SetupForm({ onSetupSucceeded, onSwitchToRestore }: GateCallbacks) {
         <SubmitButton label={t("gate.submit.setup")} />
       </GuardedForm>
       <GateError error={setup.error} />
-      {/* The restore flow is built with the backups; until it exists this
-          screen offers no way to it. */}
       {RESTORE_AVAILABLE && (
         <Button variant="link" className="self-center" onClick={onSwitchToRestore}>
           {t("gate.restoreFromBackup")}
@@ -237,11 +237,19 @@ function UnlockForm({ onUnlocked, onSwitchToRecovery }: GateCallbacks) {
     await unlock.mutateAsync(password);
     unlock.reset();
     clear_new_password_notice();
+    clearRestored();
     onUnlocked();
   });
+  // Read once: the line stays while this screen shows, whatever is typed.
+  const [restored_notice] = useState(() => (wasRestored() ? password_notice_key(restoredPasswordSource()) : null));
 
   return (
     <>
+      {restored_notice && (
+        <p role="status" className="rounded-lg border border-primary/40 bg-primary/5 px-4 py-3 text-sm">
+          {t(restored_notice)}
+        </p>
+      )}
       <LockNotices />
       <GuardedForm onSubmit={submit} className="flex flex-col gap-4">
         <Field label={t("gate.fields.password")} required error={error_text(form.formState.errors.password?.message)}>
@@ -342,12 +350,7 @@ function RecoveryKeyStep({ recoveryKey, onRecoveryKeySaved }: { recoveryKey: str
   );
 }
 
-/** The place of the restore flow, which is built with the backups. */
-function RestorePlace({ onLeaveRestore }: GateCallbacks) {
-  const { t } = useTranslation();
-  return (
-    <Button variant="outline" className="self-start" onClick={onLeaveRestore}>
-      {t("common.cancel")}
-    </Button>
-  );
+/** Restoring an office from a backup before any vault is open: no current key. */
+function RestorePlace({ onLeaveRestore, onRestored }: GateCallbacks) {
+  return <RestoreFlow actions={RESTORE_ACTIONS} onRestored={onRestored} onCancel={onLeaveRestore} />;
 }

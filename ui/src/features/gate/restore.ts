@@ -1,6 +1,6 @@
 /**
- * Whether the gate can offer a restore from a backup. The restore flow is
- * built with the backups; until it exists no screen offers the way to it
- * (the set-up link, the problem screen's button of an incomplete vault).
+ * Whether the gate offers a restore from a backup: the set-up screen's link
+ * and the problem screen's button of an incomplete vault lead to the restore
+ * flow, so an office can start from a backup instead of an empty vault.
  */
-export const RESTORE_AVAILABLE = false;
+export const RESTORE_AVAILABLE = true;

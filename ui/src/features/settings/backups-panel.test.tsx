@@ -83,4 +83,31 @@ describe("backups panel", () => {
     await waitFor(() => expect(screen.getAllByRole("alert")).toHaveLength(2));
     expect(screen.getAllByRole("alert")[0]?.textContent).toBe(t("errors.BACKUP_CORRUPTED"));
   });
+
+  it("the restore and check dialogs hold the flow; closing one drops the back end's selection", async () => {
+    const shell = install_fake_shell()
+      .on("backup_latest_successful", null)
+      .on("backup_select_for_restore", { token: "sel", fileName: "office.qxvbackup" })
+      .on("backup_prepare_restore", { token: "prep", createdAt: "2026-01-05T10:00:00Z", documentCount: 2, passwordSource: "currentPassword" })
+      .on("backup_cancel_restore", null);
+    const user = userEvent.setup();
+    render_with_client(<BackupsPanel />);
+    await user.click(await screen.findByRole("button", { name: t("backups.validate") }));
+    const check = await screen.findByRole("dialog");
+    expect(check.textContent).toContain(t("backups.validateTitle"));
+    await user.click(screen.getByRole("button", { name: t("restoreFrom.chooseFile") }));
+    expect(await screen.findByText(t("restoreFrom.preview", { date: expect.anything(), count: 2 }).split(":")[0] ?? "", { exact: false })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: t("backups.restoreConfirm") })).toBeNull();
+    // The panel's own buttons wait while a dialog is open.
+    expect((screen.getByRole("button", { name: t("backups.createNow"), hidden: true }) as HTMLButtonElement).disabled).toBe(true);
+    await user.click(screen.getByRole("button", { name: t("common.cancel") }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(shell.calls_of("backup_cancel_restore").length).toBeGreaterThanOrEqual(1);
+
+    await user.click(screen.getByRole("button", { name: t("backups.restore") }));
+    expect(await screen.findByText(t("restoreFrom.replaceWarning"))).toBeTruthy();
+    await user.click(screen.getByRole("button", { name: t("restoreFrom.chooseFile") }));
+    expect(await screen.findByRole("button", { name: t("backups.restoreConfirm") })).toBeTruthy();
+    expect(screen.getByText(t("restoreFrom.currentPassword"))).toBeTruthy();
+  });
 });

@@ -1,10 +1,13 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import { FormDialog } from "@/components/form-dialog";
+import { RestoreFlow } from "@/components/restore-flow";
 import { useClickGuard } from "@/components/use-click-guard";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Icon } from "@/components/ui/icon";
 import { error_message_for, is_cancelled } from "@/lib/commands/errors";
+import { RESTORE_ACTIONS } from "@/lib/commands/restored";
 import { useFormatters } from "@/lib/format/format-context";
 import {
   backup_age,
@@ -15,7 +18,9 @@ import {
 } from "./api/backups";
 import { StatusLine } from "./section";
 
-/** The backups tab's panel: the latest backup, making one, and its copy elsewhere. */
+type FlowMode = "check" | "restore" | null;
+
+/** The backups tab's panel: the latest backup, making one, checking and restoring one, and its copy elsewhere. */
 export function BackupsPanel() {
   const { t } = useTranslation();
   const format = useFormatters();
@@ -25,11 +30,12 @@ export function BackupsPanel() {
   const save_copy = useSaveBackupCopy();
   const reveal = useRevealBackup();
   const guard = useClickGuard();
+  const [flow, set_flow] = useState<FlowMode>(null);
 
   const summary = latest.isError ? null : (latest.data ?? null);
   const loading = latest.isPending && !latest.isError;
   const { days, stale } = backup_age(summary?.completedAt, mounted_at);
-  const busy = create.isPending || save_copy.isPending || reveal.isPending;
+  const busy = create.isPending || save_copy.isPending || reveal.isPending || flow !== null;
   const has_backup = summary !== null || create.isSuccess;
   const run = (mutation: { mutateAsync: () => Promise<unknown> }) =>
     guard((release) => mutation.mutateAsync().finally(release));
@@ -87,6 +93,28 @@ export function BackupsPanel() {
         {create.isError && <Alert variant="destructive">{error_message_for(create.error, t("app.defaultError"))}</Alert>}
       </section>
 
+      <section className="panel backup-action flex flex-col gap-2 rounded-xl border border-border p-4">
+        <h3 className="font-semibold">{t("backups.validateTitle")}</h3>
+        <p className="text-sm text-muted-foreground">{t("backups.validateHint")}</p>
+        <div>
+          <Button variant="outline" disabled={busy} onClick={() => set_flow("check")}>
+            <Icon name="check" />
+            {t("backups.validate")}
+          </Button>
+        </div>
+      </section>
+
+      <section className="panel backup-action backup-danger flex flex-col gap-2 rounded-xl border border-destructive/40 p-4">
+        <h3 className="font-semibold">{t("backups.restoreTitle")}</h3>
+        <p className="text-sm text-muted-foreground">{t("backups.restoreHint")}</p>
+        <div>
+          <Button variant="outline" className="danger-outline border-destructive/60 text-destructive" disabled={busy} onClick={() => set_flow("restore")}>
+            <Icon name="backup" />
+            {t("backups.restore")}
+          </Button>
+        </div>
+      </section>
+
       <aside className="security-note backup-offsite flex items-start gap-3 rounded-xl border border-border bg-muted/50 p-4 text-sm">
         <Icon name="shield" className="mt-0.5 text-primary" />
         <p>{t("backups.offsiteAdvice")}</p>
@@ -107,6 +135,26 @@ export function BackupsPanel() {
       {save_copy.isSuccess && <StatusLine>{t("backups.saveCopySuccess", { name: save_copy.data })}</StatusLine>}
       {shown_error(save_copy.error)}
       {shown_error(reveal.error)}
+
+      <FormDialog
+        open={flow !== null}
+        onOpenChange={(open) => {
+          if (!open) set_flow(null);
+        }}
+        title={t(flow === "check" ? "backups.validateTitle" : "backups.restoreTitle")}
+      >
+        {flow !== null && (
+          <RestoreFlow
+            key={flow}
+            actions={RESTORE_ACTIONS}
+            replacesWorkspace
+            useActiveKey
+            validateOnly={flow === "check"}
+            onRestored={() => set_flow(null)}
+            onCancel={() => set_flow(null)}
+          />
+        )}
+      </FormDialog>
     </div>
   );
 }

@@ -26,11 +26,14 @@ export const SESSION_CHANGING_COMMANDS: ReadonlySet<string> = new Set([
 // an answer would report a failure for a change that happened, so it is
 // always delivered; the caller sees from the session generation whether a
 // session change came in between and decides how to show it.
+// A committed restore has replaced the vault and locked it: reporting it as
+// failed would send the user to restore again over the restored data.
 const COMMITTED_CHANGE_COMMANDS: ReadonlySet<string> = new Set([
   "app_initialize",
   "app_replace_recovery_key",
   "app_recover_access",
   "app_change_password",
+  "backup_commit_restore",
 ]);
 
 let session_generation = 0;
