@@ -22,9 +22,8 @@ import { CommandClient } from "@/lib/commands/client";
 import { is_cancelled, parse_command_error } from "@/lib/commands/errors";
 import type { AttachmentCategory, AttachmentListInput, AttachmentRecord, AttachmentSource, CaseListItem, ClientListItem, ExpenseRecord, Id } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
-import { attachment_schema } from "@/lib/forms/schemas";
+import { ATTACHMENT_CATEGORIES, attachment_schema } from "@/lib/forms/schemas";
 import {
-  ATTACHMENT_CATEGORIES,
   file_mark_for,
   useAddAttachment,
   useAttachmentList,

@@ -6,17 +6,6 @@ import { invalidate_after_write, QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
 import type { AttachmentInput, AttachmentListInput, AttachmentRecord, AttachmentUpdateInput, Id } from "@/lib/commands/types";
 
-export const ATTACHMENT_CATEGORIES = [
-  "IDENTIFICATION",
-  "POWER_OF_ATTORNEY",
-  "CASE_FILE",
-  "COURT_DECISION",
-  "EVIDENCE",
-  "RECEIPT",
-  "CORRESPONDENCE",
-  "OTHER",
-] as const;
-
 const LIST_OPTIONS = { retry: false, refetchOnWindowFocus: false } as const;
 
 export function useAttachmentList(owner: AttachmentListInput = {}) {
