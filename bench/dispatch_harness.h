@@ -33,6 +33,8 @@ class BenchBackEnd {
   ojson call_ok(const std::string& cmd, ojson args = ojson::object());
   std::filesystem::path database() const;
   DataKey key();
+  // The shell whose dialogs the benchmark answers.
+  ScriptedShell& shell() { return shell_; }
 
  private:
   std::filesystem::path dir_;

@@ -239,10 +239,16 @@ Status replace_file_whole(const fs::path& target, const fs::path& temporary, std
 
 Status sync_file(const fs::path& path) {
   if (int e = injected(Op::Create, path)) return fail(e, path);
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(errno, path);
   QX_TRY(fsync_fd(fd.get(), path));
   if (fd.close() != 0) return fail(errno, path);
+  return {};
+}
+
+Status set_mode(const fs::path& path, unsigned mode) {
+  if (int e = injected(Op::SetMode, path)) return fail(e, path);
+  if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) return fail(errno, path);
   return {};
 }
 

@@ -34,6 +34,7 @@ enum class Op {
   RemoveDir,
   MakeDir,
   List,
+  SetMode,
 };
 
 // Asked before every operation: 0 lets it run, an errno value makes it fail with
@@ -96,8 +97,11 @@ Status write_new_file(const fs::path& path, std::string_view bytes);
 // the temporary removed.
 Status replace_file_whole(const fs::path& target, const fs::path& temporary, std::string_view bytes);
 
-// Opens an existing file for writing (no creation, no truncation) and flushes it.
+// Opens an existing file (read-only, so a read-only file can be flushed too) and
+// flushes it to stable storage.
 Status sync_file(const fs::path& path);
+// chmod(2): sets a file's permission bits (0400 for a stored copy that must stay as written).
+Status set_mode(const fs::path& path, unsigned mode);
 // Flushes a folder, so renames and creations inside it survive a power cut.
 Status sync_dir(const fs::path& dir);
 

@@ -16,6 +16,7 @@
 #include "commands/tasks/task_commands.h"
 #include "commands/support_bundle/support_bundle_commands.h"
 #include "commands/backup/backup_commands.h"
+#include "commands/documents/attachment_commands.h"
 #include "commands/finances/finance_commands.h"
 
 namespace tavrilo::commands {
@@ -85,13 +86,13 @@ const CommandTable& command_table() {
         {"task_delete", Sync, task_delete},
         {"dashboard_get_summary", Sync, dashboard_get_summary},
         // Documents
-        {"attachment_add", Sync, nullptr},
-        {"attachment_update", Sync, nullptr},
-        {"attachment_list", Sync, nullptr},
-        {"attachment_open", Sync, nullptr},
-        {"attachment_reveal", Sync, nullptr},
-        {"attachment_remove", Sync, nullptr},
-        {"attachment_select_source", Async, nullptr},
+        {"attachment_add", Sync, attachment_add},
+        {"attachment_update", Sync, attachment_update},
+        {"attachment_list", Sync, attachment_list},
+        {"attachment_open", Sync, attachment_open},
+        {"attachment_reveal", Sync, attachment_reveal},
+        {"attachment_remove", Sync, attachment_remove},
+        {"attachment_select_source", Async, attachment_select_source},
         // Finances
         {"fee_agreement_save", Sync, fee_agreement_save},
         {"payment_save", Sync, payment_save},

@@ -2,7 +2,118 @@
 
 #include <sqlite3.h>
 
+#include <array>
+
+#include "repositories/row_reader.h"
+
 namespace tavrilo {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kCategories = {"IDENTIFICATION", "POWER_OF_ATTORNEY", "CASE_FILE",
+                                                         "COURT_DECISION", "EVIDENCE",          "RECEIPT",
+                                                         "CORRESPONDENCE", "OTHER"};
+
+constexpr std::string_view kColumns =
+    "id, client_id, case_id, power_of_attorney_id, expense_id, original_filename, stored_filename, relative_path, "
+    "mime_type, file_size_bytes, sha256, category, description, document_date, created_at, updated_at";
+
+// The columns in kColumns' order.
+Result<AttachmentRecord> map_attachment_row(const db::Statement& st) {
+  AttachmentRecord r;
+  QX_ASSIGN(r.id, rows::text(st, 0));
+  QX_ASSIGN(r.client_id, rows::optional_text(st, 1));
+  QX_ASSIGN(r.case_id, rows::optional_text(st, 2));
+  QX_ASSIGN(r.power_of_attorney_id, rows::optional_text(st, 3));
+  QX_ASSIGN(r.expense_id, rows::optional_text(st, 4));
+  QX_ASSIGN(r.original_filename, rows::text(st, 5));
+  QX_ASSIGN(r.stored_filename, rows::text(st, 6));
+  QX_ASSIGN(r.relative_path, rows::text(st, 7));
+  QX_ASSIGN(r.mime_type, rows::optional_text(st, 8));
+  QX_ASSIGN(r.file_size_bytes, rows::integer(st, 9));
+  QX_ASSIGN(r.sha256, rows::text(st, 10));
+  QX_ASSIGN(r.category, rows::text(st, 11));
+  QX_ASSIGN(r.description, rows::optional_text(st, 12));
+  QX_ASSIGN(r.document_date, rows::optional_text(st, 13));
+  QX_ASSIGN(r.created_at, rows::text(st, 14));
+  QX_ASSIGN(r.updated_at, rows::text(st, 15));
+  return r;
+}
+
+}  // namespace
+
+bool is_attachment_category(std::string_view code) {
+  for (auto c : kCategories)
+    if (c == code) return true;
+  return false;
+}
+
+Result<AttachmentRecord> get_attachment(db::Connection& conn, std::string_view id) {
+  auto st = conn.query_row(std::string("SELECT ") + std::string(kColumns) + " FROM attachments WHERE id = ?1",
+                           ErrorKind::AttachmentNotFound, id);
+  if (!st.ok()) return ErrorKind::AttachmentNotFound;
+  auto record = map_attachment_row(*st);
+  if (!record.ok()) return ErrorKind::AttachmentNotFound;
+  return record;
+}
+
+Result<std::vector<AttachmentRecord>> select_attachments(db::Connection& conn, const AttachmentFilter& f) {
+  // Only the given filters go into the statement (fixed column names, values
+  // bound), so an owner filter is served by its index.
+  std::string sql = std::string("SELECT ") + std::string(kColumns) + " FROM attachments";
+  std::vector<const std::string*> values;
+  auto add = [&](const std::optional<std::string>& value, std::string_view column) {
+    if (!value) return;
+    sql += values.empty() ? " WHERE " : " AND ";
+    sql += column;
+    sql += " = ?" + std::to_string(values.size() + 1);
+    values.push_back(&*value);
+  };
+  add(f.case_id, "case_id");
+  add(f.client_id, "client_id");
+  add(f.power_of_attorney_id, "power_of_attorney_id");
+  add(f.expense_id, "expense_id");
+  sql += " ORDER BY created_at DESC";
+  QX_ASSIGN(db::Statement st, conn.prepare(sql));
+  for (std::size_t i = 0; i < values.size(); ++i) QX_TRY(st.bind_text(static_cast<int>(i + 1), *values[i]));
+  return rows::all<AttachmentRecord>(st, map_attachment_row);
+}
+
+Status insert_attachment(db::Connection& conn, const AttachmentRecord& r) {
+  return conn.execute(
+      "INSERT INTO attachments (id, client_id, case_id, power_of_attorney_id, expense_id, original_filename, "
+      "stored_filename, relative_path, mime_type, file_size_bytes, sha256, category, description, document_date, "
+      "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?15)",
+      r.id, r.client_id, r.case_id, r.power_of_attorney_id, r.expense_id, r.original_filename, r.stored_filename,
+      r.relative_path, r.mime_type, r.file_size_bytes, r.sha256, r.category, r.description, r.document_date,
+      r.created_at);
+}
+
+Status update_attachment_row(db::Connection& conn, const AttachmentRecord& r) {
+  QX_TRY(conn.execute(
+      "UPDATE attachments SET category = ?2, description = ?3, document_date = ?4, updated_at = ?5 WHERE id = ?1",
+      r.id, r.category, r.description, r.document_date, r.updated_at));
+  return rows::changed_one(conn, ErrorKind::AttachmentNotFound);
+}
+
+Status delete_attachment_row(db::Connection& conn, std::string_view id) {
+  QX_TRY(conn.execute("DELETE FROM attachments WHERE id = ?1", id));
+  return rows::changed_one(conn, ErrorKind::AttachmentNotFound);
+}
+
+bool owner_exists(db::Connection& conn, std::string_view owner_table, std::string_view id) {
+  auto st = conn.query_row("SELECT 1 FROM " + std::string(owner_table) + " WHERE id = ?1",
+                           ErrorKind::Operation, id);
+  return st.ok();
+}
+
+Result<std::optional<std::string>> expense_case_id(db::Connection& conn, std::string_view expense_id) {
+  auto st = conn.query_row("SELECT case_id FROM expenses WHERE id = ?1", ErrorKind::ExpenseNotFound, expense_id);
+  if (!st.ok()) return ErrorKind::ExpenseNotFound;
+  auto case_id = rows::optional_text(*st, 0);
+  if (!case_id.ok()) return ErrorKind::ExpenseNotFound;
+  return *case_id;
+}
 
 Result<std::vector<AttachmentCheckRow>> select_attachment_check_rows(db::Connection& connection) {
   QX_ASSIGN(db::Statement st, connection.prepare("SELECT relative_path, file_size_bytes, sha256 FROM attachments"));
@@ -16,6 +127,16 @@ Result<std::vector<AttachmentCheckRow>> select_attachment_check_rows(db::Connect
     rows.push_back({st.column_text(0), st.column_int64(1), st.column_text(2)});
   }
   return rows;
+}
+
+Result<std::vector<AttachmentNameRow>> select_attachment_names(db::Connection& conn) {
+  QX_ASSIGN(db::Statement st, conn.prepare("SELECT id, relative_path FROM attachments"));
+  return rows::all<AttachmentNameRow>(st, [](const db::Statement& s) -> Result<AttachmentNameRow> {
+    AttachmentNameRow row;
+    QX_ASSIGN(row.id, rows::text(s, 0));
+    QX_ASSIGN(row.relative_path, rows::text(s, 1));
+    return row;
+  });
 }
 
 }  // namespace tavrilo

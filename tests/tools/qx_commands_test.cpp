@@ -129,6 +129,25 @@ TEST(CommandRunner, ReachesTheRecordCommands) {
   EXPECT_EQ(lines[18], R"({"ok":{"indexedCount":1}})");
 }
 
+// The runner's dialog answers stand in for the native open dialog of a document.
+TEST(CommandRunner, AnswersTheDocumentDialog) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "مذكرة.pdf";
+  std::ofstream(file) << "memo";
+  const std::string input =
+      std::string(R"({"cmd":"app_initialize","args":{"input":{"password":"correct horse battery","fullName":"Mona","language":"ar"}}})") +
+      "\n" + R"({"dialog":")" + file.string() + "\"}\n" + R"({"cmd":"attachment_select_source"})" + "\n" +
+      R"({"dialog":null})" + "\n" + R"({"cmd":"attachment_select_source"})" + "\n";
+  int code = -1;
+  auto lines = run(dir.path() / "app", input, &code);
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(lines.size(), 5u);
+  const auto picked = ojson::parse(lines[2]);
+  EXPECT_EQ(picked["ok"]["filename"], "مذكرة.pdf") << lines[2];
+  EXPECT_EQ(picked["ok"]["sourceToken"].get<std::string>().size(), 36u);
+  EXPECT_EQ(ojson::parse(lines[4])["err"]["code"], "OPERATION_CANCELLED") << lines[4];
+}
+
 std::string nested(std::size_t depth, bool objects) {
   std::string text;
   text.reserve(depth * 6 + 2);

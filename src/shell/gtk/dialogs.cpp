@@ -124,8 +124,13 @@ Status launch_default(const std::string& uri) {
   return {};
 }
 
+// The URI of a file made from the path's own bytes (a GFile), never from a text
+// conversion: a home folder whose name is not UTF-8 still names the same file.
 std::string file_uri(const std::filesystem::path& path) {
-  char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!path.is_absolute()) return "";
+  GFile* file = g_file_new_for_path(path.c_str());
+  char* uri = g_file_get_uri(file);
+  g_object_unref(file);
   std::string out = uri != nullptr ? uri : "";
   g_free(uri);
   return out;

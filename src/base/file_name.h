@@ -1,0 +1,15 @@
+// The one rule for a single file name inside a folder the application manages
+// (the attachment store, an export's documents, a backup's entries): a name
+// that every file system the office may copy it to accepts as it is.
+#pragma once
+
+#include <string_view>
+
+namespace tavrilo {
+
+// Not empty, not "." or "..", valid UTF-8 without control characters, none of
+// \ / : * ? " < > |, no trailing blank or dot, and not a reserved device name
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, whatever follows the first dot).
+bool is_safe_file_name(std::string_view name);
+
+}  // namespace tavrilo

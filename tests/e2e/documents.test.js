@@ -1,0 +1,166 @@
+// Documents in the real window: a file attached to a case through the GTK open
+// dialog, seen on the documents screen, opened with the default application (a
+// test handler), its details changed, then removed.
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  AR,
+  assert,
+  click,
+  equal,
+  fill,
+  invoke,
+  keepScreenshot,
+  PageApp,
+  pageTest,
+  setUpOnPage,
+  userFolder,
+  waitFor,
+  x11,
+} from "./helpers.js";
+
+const D = AR.documents;
+
+// The default application for text files, as the application's GIO sees it in
+// its XDG_DATA_HOME: writes down the path it was asked to open.
+function installFileHandler(home) {
+  const log = join(home, "opened-files.log");
+  const apps = join(home, "applications");
+  mkdirSync(apps, { recursive: true });
+  const script = join(home, "open-file.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
+  writeFileSync(
+    join(apps, "qx-open-file.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Open file\nExec=${script} %f\nMimeType=text/plain;\nNoDisplay=true\n`,
+  );
+  writeFileSync(join(apps, "mimeapps.list"), "[Default Applications]\ntext/plain=qx-open-file.desktop\n");
+  return () => {
+    try {
+      return readFileSync(log, "utf8").split("\n").filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+}
+
+// Answers the GTK open dialog with a path typed into its location field.
+async function answerOpenDialog(app, path) {
+  const dialog = await x11("dialog", app.pid(), 20);
+  assert(dialog.code === 0, "the open dialog did not appear");
+  // The chooser takes keys only once it has drawn its file list and holds the focus.
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  // Each step waits for the chooser to take the last one in: the location
+  // field opens, then completes the typed path, before Return chooses it.
+  for (const step of [["key", "ctrl+l"], ["type", path], ["key", "Return"]]) {
+    const r = await x11(step[0], dialog.out, step[1]);
+    assert(r.code === 0, `typing into the open dialog (${step.join(" ")}): ${r.code}`);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+  }
+}
+
+// Chooses a file with the pick button. On a loaded display the chooser can miss
+// keys typed while it draws; then the dialog is closed and the pick tried again.
+async function pickThroughDialog(app, d, path) {
+  const name = path.split("/").pop();
+  for (let attempt = 1; ; attempt++) {
+    await click(d, D.pick);
+    await answerOpenDialog(app, path);
+    try {
+      await waitFor(
+        "the picked file's name",
+        () => d.executeScript("return document.querySelector('[role=dialog]')?.textContent.includes(arguments[0])", name),
+        20000,
+      );
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+      const open = await x11("dialog", app.pid(), 1);
+      if (open.code === 0) await x11("key", open.out, "Escape");
+      await waitFor("the pick to end", async () => {
+        const button = await d.executeScript(
+          "return Array.from(document.querySelectorAll('button')).find((b) => b.textContent.trim() === arguments[0]) || null",
+          D.pick,
+        );
+        return button !== null && (await button.isEnabled());
+      }, 20000);
+    }
+  }
+}
+
+const rowNames = (d) =>
+  d.executeScript("return Array.from(document.querySelectorAll('.attachment-row bdi:first-of-type')).map((n) => n.textContent)");
+
+pageTest(
+  "a document is attached to a case through the open dialog, listed, opened, renamed and removed",
+  async (ctx) => {
+    const app = await PageApp.start(ctx, "documents");
+    const d = app.driver;
+    const opened = installFileHandler(app.home);
+    await setUpOnPage(app);
+    const client = await invoke(d, "client_create", { input: { internalNumber: "م-١", fullName: "منى عادل", confirmDuplicate: true } });
+    assert(client.ok, "client_create");
+    const made = await invoke(d, "case_create", {
+      input: { internalNumber: "ق-٧", status: "ACTIVE", clients: [{ clientId: client.value.id }] },
+    });
+    assert(made.ok, "case_create");
+
+    const files = userFolder("documents");
+    // The dialog is typed into key by key, and the typing tool knows Latin keys only.
+    const source = join(files, "defence-memo.txt");
+    writeFileSync(source, "مذكرة دفاع في الدعوى\n");
+
+    // From the documents screen: choose the case, then the file.
+    await click(d, AR.nav.documents);
+    await waitFor("the documents screen", () => d.executeScript("return location.pathname === '/attachments'"));
+    await click(d, D.add);
+    await fill(d, D.ownerKinds.case, "ق-٧");
+    await waitFor("the case in the picker", () => d.executeScript("return !!document.querySelector('[role=option]')"));
+    await d.executeScript("document.querySelector('[role=option]').click()");
+    await click(d, D.chooseOwnerContinue);
+    await pickThroughDialog(app, d, source);
+    await fill(d, D.description, "النسخة المقدمة للمحكمة");
+    await click(d, D.save);
+    await waitFor("the row", async () => (await rowNames(d)).includes("defence-memo.txt"));
+    equal(
+      await d.executeScript("return location.search"),
+      `?case=${made.value.id}`,
+      "the address keeps the record and forgets the add request",
+    );
+    await keepScreenshot(d, "documents-case-ar");
+
+    // The stored copy: beside its row, read-only, the original untouched.
+    const store = join(app.home, "com.tavrilo.vandi", "TavriloVandi", "attachments");
+    const stored = readdirSync(store);
+    equal(stored.length, 1, "one stored copy");
+    assert(stored[0].endsWith(".txt"), "the stored name keeps the extension");
+    equal(statSync(join(store, stored[0])).mode & 0o777, 0o400, "the stored copy is read-only");
+    equal(readFileSync(source, "utf8"), "مذكرة دفاع في الدعوى\n", "the original is unchanged");
+
+    // Every document, with its owner.
+    await click(d, AR.nav.documents);
+    await waitFor("the unscoped screen", () => d.executeScript("return location.search === ''"));
+    await waitFor("the row on every document's list", async () => (await rowNames(d)).includes("defence-memo.txt"));
+    await waitFor("the owner link", () =>
+      d.executeScript(
+        "return !!Array.from(document.querySelectorAll('.attachment-row a')).find((a) => a.getAttribute('href') === arguments[0] && !a.textContent.includes('…'))",
+        `/cases/${made.value.id}`,
+      ),
+    );
+
+    // Opened with the default application: the stored copy's own path.
+    await click(d, D.openAria.replace("{{name}}", "defence-memo.txt"));
+    await waitFor("the default application", () => opened().length === 1, 15000);
+    equal(opened()[0], join(store, stored[0]), "the path handed to the application");
+
+    // New details, then removal.
+    await click(d, D.editAria.replace("{{name}}", "defence-memo.txt"));
+    await fill(d, D.description, "مذكرة الدفاع الختامية");
+    await click(d, AR.records.saveEdits);
+    await waitFor("the new description", () => d.executeScript("return document.body.textContent.includes('مذكرة الدفاع الختامية')"));
+    await click(d, D.removeAria.replace("{{name}}", "defence-memo.txt"));
+    await click(d, D.removeTitle);
+    await waitFor("the empty list", () => d.executeScript("return document.body.textContent.includes(arguments[0])", D.empty));
+    equal(readdirSync(store), [], "the stored copy is gone");
+  },
+  { limitMs: 150000 },
+);
