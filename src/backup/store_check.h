@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/file_name.h"
 #include "base/result.h"
 #include "db/connection.h"
 #include "repositories/document_repository.h"
@@ -18,7 +19,7 @@ namespace tavrilo::backup {
 namespace fs = std::filesystem;
 
 // Whether a text may be used as one file name inside a managed folder.
-bool is_safe_file_name(std::string_view name);
+using ::tavrilo::is_safe_file_name;
 
 // The store as the rows describe it, checked without reading any content:
 // safe unique names, the folder holding exactly those regular files, each of

@@ -327,7 +327,16 @@ Status link_file(const fs::path& from, const fs::path& to) {
 
 Status rename_no_replace(const fs::path& from, const fs::path& to) {
   if (int e = injected(Op::Rename, from)) return fail(e, from);
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return fail(errno, from);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int err = errno;
+  // Some file systems (older network and FUSE mounts) lack the flag. Check,
+  // then rename: a plain rename would silently replace an empty folder or a
+  // file at `to`. The gap between the two is the best such a system offers.
+  if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return fail(err, from);
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return fail(EEXIST, to);
+  if (errno != ENOENT) return fail(errno, to);
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno, from);
   return {};
 }
 

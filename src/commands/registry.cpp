@@ -15,6 +15,7 @@
 #include "commands/tasks/task_commands.h"
 #include "commands/support_bundle/support_bundle_commands.h"
 #include "commands/backup/backup_commands.h"
+#include "commands/export/export_commands.h"
 
 namespace tavrilo::commands {
 
@@ -110,8 +111,8 @@ const CommandTable& command_table() {
         {"backup_commit_restore", Async, nullptr},
         {"backup_cancel_restore", Sync, nullptr},
         // Export, deletion and support
-        {"export_create", Async, nullptr},
-        {"export_reveal", Async, nullptr},
+        {"export_create", Async, export_create},
+        {"export_reveal", Async, export_reveal},
         {"deletion_preview", Async, nullptr},
         {"deletion_commit", Async, nullptr},
         {"deletion_retry_cleanup", Async, nullptr},
