@@ -52,7 +52,10 @@ int generate(const fs::path& dir, std::uint64_t documents, std::uint64_t total_m
   (void)app.setup();
   Reply init = bench::call(app, "app_initialize",
                            {{"input", {{"password", kPassword}, {"fullName", "Bench"}, {"language", "ar"}}}});
-  if (!init.ok) return 1;
+  if (!init.ok) {
+    std::fprintf(stderr, "app_initialize failed: %s\n", init.value.dump().c_str());
+    return 1;
+  }
   const fs::path data = dir / "TavriloVandi";
   const DataKey key = unlock_with_password(read_security_file(data / "security.json").value(), kPassword).value();
   bench::fill_office(data / "tavrilo.sqlite", key);
@@ -81,9 +84,14 @@ int generate(const fs::path& dir, std::uint64_t documents, std::uint64_t total_m
   }
   (void)tx->commit();
   // The bare side reads a plain copy: sqlite3 cannot open the encrypted file.
-  (void)conn->execute("ATTACH DATABASE ?1 AS plain KEY ''", (dir / "plain.sqlite").string());
+  std::ofstream(dir / "plain.sqlite").flush();  // the vault's connection may not create files
+  Status attached = conn->execute("ATTACH DATABASE ?1 AS plain KEY ''", (dir / "plain.sqlite").string());
   auto exported = conn->prepare("SELECT sqlcipher_export('plain')");
-  if (!exported.ok() || !exported->step().ok()) return 1;
+  if (!attached.ok() || !exported.ok() || !exported->step().ok()) {
+    std::fprintf(stderr, "the plain copy of the database failed: %s\n",
+                 (attached.ok() ? exported.ok() ? "export" : exported.error().display() : attached.error().display()).c_str());
+    return 1;
+  }
   std::printf("documents: %llu, %.0f MiB; database: %.1f MiB\n", static_cast<unsigned long long>(documents),
               static_cast<double>(written) / 1048576.0,
               static_cast<double>(fs::file_size(data / "tavrilo.sqlite")) / 1048576.0);
@@ -150,7 +158,7 @@ int main(int argc, char** argv) {
   std::printf("generated in %.1f s\n", gen_s);
   std::fflush(stdout);
 
-  // The export flushes every file it writes; the bare side gets one sync at the end.
+  // Both sides end with one flush of what they wrote.
   std::string bare = "cp -r '" + (data / "attachments").string() + "' '" + (dir / "bare" / "documents").string() + "'";
   for (const char* table : kTables)
     bare += " && sqlite3 -csv -header '" + (dir / "plain.sqlite").string() + "' 'SELECT * FROM " + table + "' > '" +

@@ -100,6 +100,10 @@ Status replace_file_whole(const fs::path& target, const fs::path& temporary, std
 Status sync_file(const fs::path& path);
 // Flushes a folder, so renames and creations inside it survive a power cut.
 Status sync_dir(const fs::path& dir);
+// Flushes everything written to the file system that holds `dir` (syncfs):
+// one flush for many new files, where a flush per file would cost more than
+// writing them.
+Status sync_file_system(const fs::path& dir);
 
 // rename(2): replaces an existing file at `to`.
 Status rename(const fs::path& from, const fs::path& to);

@@ -277,7 +277,6 @@ Status copy_export_document(RunContext& run, const db::Statement& statement) {
     if (n == 0) break;
     QX_TRY(target.write(std::string_view(run.buffer.data(), n)));
   }
-  QX_TRY(target.sync());
   QX_TRY(target.close());
 
   QX_ASSIGN(ExportFileEntry entry, hash_export_file(target_path, run.state, run.generation, run.buffer));
@@ -474,7 +473,6 @@ Result<std::uint64_t> write_export_csv(db::Statement& statement, const fs::path&
     ++rows;
   }
   QX_TRY(out.flush());
-  QX_TRY(file.sync());
   QX_TRY(file.close());
   return rows;
 }
@@ -521,8 +519,11 @@ Result<fs::path> run_export(db::Connection& connection, const fs::path& attachme
       QX_TRY(copy_export_document(run, documents));
     }
   }
-  // The copies' names must survive a power cut as surely as their bytes.
-  QX_TRY(files::sync_dir(staging_path / kDocumentsFolder));
+  // One flush of the whole file system for every CSV file, every copy and the
+  // folders' entries: a flush per file costs more than the copying itself on
+  // an office's thousands of documents. The manifest is written only after it,
+  // so it never describes a file that is not yet on disk.
+  QX_TRY(files::sync_file_system(staging_path));
 
   ExportManifest manifest;
   manifest.schema_version = db::read_schema_version(connection);

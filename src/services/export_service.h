@@ -4,9 +4,9 @@
 //
 // An export is made whole or not at all. Everything is written into a hidden
 // staging folder beside the final one; only when every file has been written,
-// flushed, read back and hashed, and the manifest is on disk, does the staging
-// folder take the final name, by one rename that never replaces anything. A
-// failure anywhere removes the staging folder again.
+// read back and hashed, all of it flushed to disk, and the manifest is on disk
+// too, does the staging folder take the final name, by one rename that never
+// replaces anything. A failure anywhere removes the staging folder again.
 //
 // Rows are streamed one at a time through an 8 KiB buffer and files move in
 // 64 KiB chunks through one buffer, so memory stays flat however large the
