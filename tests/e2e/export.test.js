@@ -93,6 +93,7 @@ pageTest("everything and one case are exported through the folder dialog, read b
   assert(/^Qaderly-export-\d{4}-\d\d-\d\d-\d{4}$/.test(names[0]), `the folder's name: ${names[0]}`);
   const status = await d.executeScript("return document.querySelector('[role=status] bdi').textContent");
   equal(status, names[0], "the status line names the folder");
+  await d.executeScript("document.querySelector('[role=status] bdi').scrollIntoView({ block: 'center' })");
   await keepScreenshot(d, "settings-export-done-ar");
 
   const all = join(folder, names[0]);
