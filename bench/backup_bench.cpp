@@ -56,11 +56,10 @@ int generate(const fs::path& dir, std::uint64_t total_mib) {
   ScriptedShell shell;
   Application app(dir, shell);
   (void)app.setup();
-  Reply init = bench::call(app, "app_initialize", {{"input", {{"password", kPassword}, {"fullName", "Bench"}, {"language", "ar"}}}});
-  if (!init.ok) return 1;
+  const auto office = bench::office_vault(app, dir, kPassword);
+  if (!office) return 1;
+  const DataKey& key = *office;
   const fs::path data = dir / "TavriloVandi";
-  const DataKey key = unlock_with_password(read_security_file(data / "security.json").value(), kPassword).value();
-  bench::fill_office(data / "tavrilo.sqlite", key);
   auto conn = db::open_vault_database(data / "tavrilo.sqlite", key);
   auto tx = conn->begin_transaction();
   const std::string client = new_uuid_v4();

@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/application.h"
 #include "db/database.h"
 #include "base/secret.h"
+#include "services/vault/security_file.h"
 
 namespace tavrilo::bench {
 
@@ -49,6 +51,18 @@ inline void fill_office(const std::filesystem::path& database, const DataKey& ke
         id, "K-" + std::to_string(i), now);
   }
   (void)tx->commit();
+}
+
+// A vault set up through the dispatcher in the application's folder and filled
+// to office size; its data key, or nothing when the set-up failed.
+inline std::optional<DataKey> office_vault(Application& app, const std::filesystem::path& dir, const char* password) {
+  Reply init = call(app, "app_initialize",
+                    {{"input", {{"password", password}, {"fullName", "Bench"}, {"language", "ar"}}}});
+  if (!init.ok) return std::nullopt;
+  const std::filesystem::path data = dir / "TavriloVandi";
+  DataKey key = unlock_with_password(read_security_file(data / "security.json").value(), password).value();
+  fill_office(data / "tavrilo.sqlite", key);
+  return key;
 }
 
 }  // namespace tavrilo::bench

@@ -260,6 +260,14 @@ Status sync_dir(const fs::path& dir) {
   return {};
 }
 
+Status sync_file_system(const fs::path& dir) {
+  if (int e = injected(Op::Sync, dir)) return fail(e, dir);
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(errno, dir);
+  if (::syncfs(fd.get()) != 0) return fail(errno, dir);
+  return {};
+}
+
 Status rename(const fs::path& from, const fs::path& to) {
   if (int e = injected(Op::Rename, from)) return fail(e, from);
   if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno, from);
@@ -339,7 +347,16 @@ Status link_file(const fs::path& from, const fs::path& to) {
 
 Status rename_no_replace(const fs::path& from, const fs::path& to) {
   if (int e = injected(Op::Rename, from)) return fail(e, from);
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return fail(errno, from);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int err = errno;
+  // Some file systems (older network and FUSE mounts) lack the flag. Check,
+  // then rename: a plain rename would silently replace an empty folder or a
+  // file at `to`. The gap between the two is the best such a system offers.
+  if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return fail(err, from);
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return fail(EEXIST, to);
+  if (errno != ENOENT) return fail(errno, to);
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno, from);
   return {};
 }
 

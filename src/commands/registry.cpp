@@ -18,6 +18,7 @@
 #include "commands/backup/backup_commands.h"
 #include "commands/documents/attachment_commands.h"
 #include "commands/finances/finance_commands.h"
+#include "commands/export/export_commands.h"
 
 namespace tavrilo::commands {
 
@@ -113,8 +114,8 @@ const CommandTable& command_table() {
         {"backup_commit_restore", Async, backup_commit_restore},
         {"backup_cancel_restore", Sync, backup_cancel_restore},
         // Export, deletion and support
-        {"export_create", Async, nullptr},
-        {"export_reveal", Async, nullptr},
+        {"export_create", Async, export_create},
+        {"export_reveal", Async, export_reveal},
         {"deletion_preview", Async, nullptr},
         {"deletion_commit", Async, nullptr},
         {"deletion_retry_cleanup", Async, nullptr},

@@ -43,7 +43,13 @@ DialogAnswer GtkShell::run_file_dialog(GtkFileChooserAction action, const FileDi
     }
     gtk_file_chooser_set_select_multiple(fc, multiple ? TRUE : FALSE);
     gtk_file_chooser_set_local_only(fc, FALSE);  // a remote choice is answered as "not a path"
-    if (options.start_folder) gtk_file_chooser_set_current_folder(fc, options.start_folder->c_str());
+    if (options.start_folder) {
+      gtk_file_chooser_set_current_folder(fc, options.start_folder->c_str());
+    } else if (action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
+      // GTK opens a folder chooser on "Recent", where no folder can be chosen
+      // until the user goes somewhere else: start at home instead.
+      gtk_file_chooser_set_current_folder(fc, g_get_home_dir());
+    }
     for (const FileFilter& f : options.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
       gtk_file_filter_set_name(filter, f.name.c_str());

@@ -10,6 +10,7 @@ import { ClientDetailPage } from "@/features/clients/client-detail-page";
 import { ClientListPage } from "@/features/clients/client-list-page";
 import { ClientNewPage } from "@/features/clients/client-new-page";
 import { DocumentsPage } from "@/features/documents/documents-page";
+import { ExportAllSection } from "@/features/export/export-all-section";
 import { FinancesPage } from "@/features/finances/finances-page";
 import { PowerOfAttorneyDetailPage } from "@/features/powers-of-attorney/power-of-attorney-detail-page";
 import { PowerOfAttorneyListPage } from "@/features/powers-of-attorney/power-of-attorney-list-page";
@@ -52,7 +53,7 @@ export function AppRoutes() {
       <Route path="/tasks" element={<TasksPage />} />
       <Route path="/attachments" element={<DocumentsPage />} />
       <Route path="/finances" element={<FinancesPage />} />
-      <Route path="/settings" element={<SettingsPage />} />
+      <Route path="/settings" element={<SettingsPage privacyExtras={<ExportAllSection />} />} />
       <Route path="*" element={<NotFoundPage />} />
     </Routes>
   );

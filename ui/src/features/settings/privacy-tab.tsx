@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
 import { Fact } from "@/components/page";
@@ -10,7 +11,7 @@ const PLACES = [
   ["settings.privacy.network", "settings.privacy.networkValue"],
 ] as const;
 
-export function PrivacyTab() {
+export function PrivacyTab({ extras }: { extras?: ReactNode } = {}) {
   const { t } = useTranslation();
   return (
     <div className="flex flex-col gap-6">
@@ -28,6 +29,7 @@ export function PrivacyTab() {
           {t("settings.privacy.manageBackups")}
         </Link>
       </Section>
+      {extras}
       <Note icon="lock" title={t("settings.privacy.documentsNoteTitle")} text={t("settings.privacy.documentsNote")} />
     </div>
   );
