@@ -260,14 +260,6 @@ Status sync_dir(const fs::path& dir) {
   return {};
 }
 
-Status sync_file_system(const fs::path& dir) {
-  if (int e = injected(Op::Sync, dir)) return fail(e, dir);
-  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(errno, dir);
-  if (::syncfs(fd.get()) != 0) return fail(errno, dir);
-  return {};
-}
-
 Status rename(const fs::path& from, const fs::path& to) {
   if (int e = injected(Op::Rename, from)) return fail(e, from);
   if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno, from);

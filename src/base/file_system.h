@@ -104,13 +104,8 @@ Status sync_file(const fs::path& path);
 Status set_mode(const fs::path& path, unsigned mode);
 // Flushes a folder, so renames and creations inside it survive a power cut.
 Status sync_dir(const fs::path& dir);
-// Flushes everything written to the file system that holds `dir` (syncfs):
-// one flush for many new files, where a flush per file would cost more than
-// writing them.
-Status sync_file_system(const fs::path& dir);
-
 // syncfs(2) of the file system holding `path`: flushes everything written there
-// at once, one wait in place of one per file (a restore stages thousands).
+// at once, one wait in place of one per file (a restore or an export writes thousands).
 Status sync_file_system(const fs::path& path);
 
 // The bytes an unprivileged writer may still put on the file system holding
