@@ -27,10 +27,11 @@ Result<std::string> perform_backup(const App& app, std::string_view stamp) {
     QX_TRY(repair_security_file(paths.security));
     QX_ASSIGN(header, read_security_file(paths.security));
   }
+  QX_ASSIGN(fs::path data_dir, ensure_data_dir(app));
   QX_ASSIGN(db::Connection connection, db::open_vault_database(paths.database, key));
+  // From here on every way out records how the run ended.
   const std::string id = new_uuid_v4();
   QX_TRY(insert_backup_run(connection, id, db::format_timestamp_now()));
-  QX_ASSIGN(fs::path data_dir, ensure_data_dir(app));
 
   CreateBackupInput input;
   input.database = paths.database;
