@@ -1,7 +1,135 @@
+// The client register: a search over names and phones, archived clients on
+// request. The list is not paged, so only the rows in view are drawn; every
+// row stays reachable by scrolling, in the order the back end gave.
+
+import { useLayoutEffect, useRef, useState } from "react";
+import { Link, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ScreenPending } from "@/components/page";
+import { useWindowVirtualizer } from "@tanstack/react-virtual";
+import { EmptyState, PageHeader } from "@/components/page";
+import { Alert } from "@/components/ui/alert";
+import { Badge } from "@/components/ui/badge";
+import { button_variants } from "@/components/ui/button";
+import { Skeleton } from "@/components/ui/card";
+import { Checkbox, Input } from "@/components/ui/input";
+import type { ClientListItem } from "@/lib/commands/types";
+import { useClientList } from "@/lib/records/clients";
+
+const ROW_HEIGHT = 45;
+
+function NewClientLink() {
+  const { t } = useTranslation();
+  return (
+    <Link to="/clients/new" className={button_variants()}>
+      {t("clients.newButton")}
+    </Link>
+  );
+}
 
 export function ClientListPage() {
   const { t } = useTranslation();
-  return <ScreenPending kicker={t("clients.kicker")} title={t("clients.title")} description={t("clients.description")} icon="clients" />;
+  const [query, set_query] = useState("");
+  const [archived, set_archived] = useState(false);
+  const list = useClientList({ ...(query === "" ? {} : { query }), includeArchived: archived });
+
+  return (
+    <section>
+      <PageHeader kicker={t("clients.kicker")} title={t("clients.title")} description={t("clients.description")} actions={<NewClientLink />} />
+      <div className="mb-4 flex flex-wrap items-center gap-4">
+        <Input
+          type="search"
+          className="max-w-sm"
+          placeholder={t("clients.searchPlaceholder")}
+          aria-label={t("clients.searchPlaceholder")}
+          value={query}
+          onChange={(event) => set_query(event.target.value)}
+        />
+        <label className="flex items-center gap-2 text-sm">
+          <Checkbox checked={archived} onChange={(event) => set_archived(event.target.checked)} />
+          {t("clients.showArchived")}
+        </label>
+      </div>
+      {list.isPending ? (
+        <div role="status" aria-label={t("clients.loading")} className="flex flex-col gap-2">
+          <Skeleton className="h-10 w-full" />
+          <Skeleton className="h-10 w-full" />
+        </div>
+      ) : list.isError ? (
+        <Alert variant="destructive">{t("app.loadError")}</Alert>
+      ) : list.data.length === 0 ? (
+        query.trim() !== "" ? (
+          <EmptyState title={t("clients.noResults")} description={t("clients.noResultsHint")} />
+        ) : (
+          <EmptyState title={t("clients.empty")} description={t("clients.emptyHint")} header={<NewClientLink />} />
+        )
+      ) : (
+        <ClientTable clients={list.data} />
+      )}
+    </section>
+  );
+}
+
+function ClientTable({ clients }: { clients: ClientListItem[] }) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const body = useRef<HTMLTableSectionElement>(null);
+  const [offset, set_offset] = useState(0);
+  useLayoutEffect(() => {
+    if (body.current) set_offset(body.current.getBoundingClientRect().top + window.scrollY);
+  }, []);
+  const rows = useWindowVirtualizer({ count: clients.length, estimateSize: () => ROW_HEIGHT, overscan: 10, scrollMargin: offset });
+  const items = rows.getVirtualItems();
+  const before = items.length > 0 ? (items[0]?.start ?? 0) - offset : 0;
+  const after = items.length > 0 ? rows.getTotalSize() - ((items[items.length - 1]?.end ?? 0) - offset) : 0;
+
+  return (
+    <div className="overflow-x-auto rounded-xl border border-border bg-card">
+      <table className="w-full border-collapse text-sm" aria-rowcount={clients.length + 1}>
+        <caption className="caption-bottom px-3 py-2 text-start text-xs text-muted-foreground">{t("clients.tableCaption")}</caption>
+        <thead className="bg-muted/60">
+          <tr aria-rowindex={1}>
+            <th className="px-3 py-2 text-start font-semibold">{t("clients.columns.name")}</th>
+            <th className="px-3 py-2 text-start font-semibold">{t("clients.columns.type")}</th>
+            <th className="px-3 py-2 text-start font-semibold">{t("clients.columns.phone")}</th>
+            <th className="px-3 py-2 text-start font-semibold">{t("clients.columns.status")}</th>
+          </tr>
+        </thead>
+        <tbody ref={body}>
+          {before > 0 && <tr aria-hidden="true" style={{ height: before }} />}
+          {items.map((item) => {
+            const client = clients[item.index] as ClientListItem;
+            return (
+              <tr
+                key={client.id}
+                aria-rowindex={item.index + 2}
+                data-index={item.index}
+                ref={rows.measureElement}
+                className="cursor-pointer border-t border-border hover:bg-accent/60"
+                onClick={(event) => {
+                  if ((event.target as Element).closest("a")) return;
+                  void navigate(`/clients/${encodeURIComponent(client.id)}`);
+                }}
+              >
+                <td className="px-3 py-2">
+                  <Link to={`/clients/${encodeURIComponent(client.id)}`} className="font-semibold text-primary underline-offset-4 hover:underline">
+                    <bdi>{client.fullName}</bdi>
+                  </Link>
+                </td>
+                <td className="px-3 py-2">
+                  <span className="ltr-isolate font-mono">{client.internalNumber}</span>
+                </td>
+                <td className="px-3 py-2">
+                  {client.primaryPhone ? <span className="ltr-isolate font-mono">{client.primaryPhone}</span> : <span className="text-muted-foreground">—</span>}
+                </td>
+                <td className="px-3 py-2">
+                  <Badge variant="secondary">{client.archivedAt ? t("clients.archivedBadge") : t("clients.active")}</Badge>
+                </td>
+              </tr>
+            );
+          })}
+          {after > 0 && <tr aria-hidden="true" style={{ height: after }} />}
+        </tbody>
+      </table>
+    </div>
+  );
 }

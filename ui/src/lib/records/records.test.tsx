@@ -10,7 +10,7 @@ import { test_query_client } from "@/testing/render";
 import { case_picker_item, official_reference_text, useCaseList, useSetCaseClients, useUpdateCase } from "./cases";
 import { client_picker_item, useClientList, useCreateClient, useUpdateClient } from "./clients";
 import { power_of_attorney_label, power_of_attorney_picker_item, power_of_attorney_reference, useSavePowerOfAttorney } from "./powers-of-attorney";
-import { group_search_hits, search_hit_path } from "./search";
+import { search_hit_path } from "./search";
 
 const t = i18n.t.bind(i18n);
 const L = "\u2068";
@@ -235,14 +235,8 @@ describe("picker items and labels", () => {
     expect(official_reference_text(t, number, year, judicial)).toBe(expected);
   });
 
-  it("search hits group clients, then cases, then powers of attorney, each to its own page", () => {
+  it("search hits open their record's page", () => {
     const hit = (entityType: "CLIENT" | "CASE" | "POWER_OF_ATTORNEY", entityId: string) => ({ entityType, entityId, title: entityId, subtitle: null });
-    const groups = group_search_hits([hit("POWER_OF_ATTORNEY", "p"), hit("CASE", "c"), hit("CLIENT", "k1"), hit("CLIENT", "k2")]);
-    expect(groups.map((group) => [group.type, group.hits.map((h) => h.entityId)])).toEqual([
-      ["CLIENT", ["k1", "k2"]],
-      ["CASE", ["c"]],
-      ["POWER_OF_ATTORNEY", ["p"]],
-    ]);
-    expect(groups.flatMap((group) => group.hits).map(search_hit_path)).toEqual(["/clients/k1", "/clients/k2", "/cases/c", "/powers-of-attorney/p"]);
+    expect([hit("CASE", "c"), hit("CLIENT", "k/1"), hit("POWER_OF_ATTORNEY", "p")].map(search_hit_path)).toEqual(["/cases/c", "/clients/k%2F1", "/powers-of-attorney/p"]);
   });
 });
