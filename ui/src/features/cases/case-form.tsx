@@ -2,13 +2,13 @@
 // dialog: their rules, their three sections and the input they send.
 
 import type { ReactNode } from "react";
-import { Controller, useForm, type Control, type FieldErrors, type UseFormRegister } from "react-hook-form";
+import { useForm, type Control, type FieldErrors, type UseFormRegister } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import { z } from "zod";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
-import { DateInput } from "@/components/inputs/date-input";
+import { ControlledDateInput } from "@/components/inputs/controlled";
 import { Button } from "@/components/ui/button";
 import { Input, Select, Textarea } from "@/components/ui/input";
 import type { CaseCreateInput, CaseDetail, CaseStatus, LitigationDegree } from "@/lib/commands/types";
@@ -208,10 +208,10 @@ export function CaseFields({ register, control, errors, autoFocus = true, number
           <FieldSuggestions kind="circuitName" {...register("circuitName")} />
         </Field>
         <Field label={t("cases.fields.filedOn")} error={error("filedOn")}>
-          <Controller control={control} name="filedOn" render={({ field }) => <DateInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />} />
+          <ControlledDateInput control={control} name="filedOn" />
         </Field>
         <Field label={t("cases.fields.closedOn")} error={error("closedOn")}>
-          <Controller control={control} name="closedOn" render={({ field }) => <DateInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />} />
+          <ControlledDateInput control={control} name="closedOn" />
         </Field>
       </fieldset>
       <fieldset className="grid gap-4">

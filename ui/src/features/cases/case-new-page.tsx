@@ -2,13 +2,14 @@
 // number suggested, then the case fields.
 
 import { useEffect, useMemo, useRef, useState } from "react";
-import { Controller, useForm, type Control, type UseFormRegister } from "react-hook-form";
+import { useForm, useWatch, type Control, type UseFormRegister } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useNavigate, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
-import { RecordMultiPicker, type PickerItem } from "@/components/inputs/record-picker";
+import { ControlledMultiPicker } from "@/components/inputs/controlled";
+import type { PickerItem } from "@/components/inputs/record-picker";
 import { EmptyState, PageHeader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -68,7 +69,7 @@ function NewCaseForm({ clients, preselected, suggestion, busy, error, onSubmit, 
     resolver: zodResolver(new_case_form_schema) as never,
     defaultValues: { ...EMPTY_CASE_FORM, clientIds: preselected ? [preselected] : [] },
   });
-  const number = form.watch("internalNumber");
+  const number = useWatch({ control: form.control, name: "internalNumber" });
 
   useEffect(() => {
     if (suggestion && form.getValues("internalNumber") === "") form.setValue("internalNumber", suggestion);
@@ -106,20 +107,13 @@ function NewCaseForm({ clients, preselected, suggestion, busy, error, onSubmit, 
           <p className="text-sm text-muted-foreground">{t("cases.form.clientsHint")}</p>
           {clients && clients.length === 0 && created.length === 0 && <EmptyState className="py-4" title={t("cases.form.noClientsTitle")} />}
           <Field label={t("cases.fields.clients")} required error={clients_error}>
-            <Controller
+            <ControlledMultiPicker
               control={form.control}
               name="clientIds"
-              render={({ field }) => (
-                <RecordMultiPicker
-                  name={field.name}
-                  value={field.value}
-                  onChange={(event) => field.onChange(event.target.value)}
-                  items={items}
-                  loading={clients === undefined}
-                  placeholder={t("cases.form.clientSearch")}
-                  onCreate={(text) => set_creating(text)}
-                />
-              )}
+              items={items}
+              loading={clients === undefined}
+              placeholder={t("cases.form.clientSearch")}
+              onCreate={(text) => set_creating(text)}
             />
           </Field>
         </fieldset>

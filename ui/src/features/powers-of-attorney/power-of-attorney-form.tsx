@@ -4,14 +4,14 @@
 // The issue year is not typed: it is taken from the date of issue.
 
 import { useMemo, useState } from "react";
-import { Controller, useFieldArray, useForm, type Control } from "react-hook-form";
+import { useFieldArray, useForm, type Control } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import { z } from "zod";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
-import { DateInput } from "@/components/inputs/date-input";
-import { RecordMultiPicker, type PickerItem } from "@/components/inputs/record-picker";
+import { ControlledDateInput, ControlledMultiPicker } from "@/components/inputs/controlled";
+import type { PickerItem } from "@/components/inputs/record-picker";
 import { Button } from "@/components/ui/button";
 import { Icon } from "@/components/ui/icon";
 import { Input, Textarea } from "@/components/ui/input";
@@ -141,7 +141,7 @@ export function PowerOfAttorneyForm({ detail, suggestedNumber, busy = false, onS
             <Input dir="ltr" autoComplete="off" {...form.register("officialNumber")} />
           </Field>
           <Field label={t("poa.fields.issueDate")} error={issue_error}>
-            <Controller control={form.control} name="issueDate" render={({ field }) => <DateInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />} />
+            <ControlledDateInput control={form.control} name="issueDate" />
           </Field>
           <Field label={t("poa.fields.notaryOffice")}>
             <FieldSuggestions kind="notaryOffice" {...form.register("notaryOffice")} />
@@ -152,20 +152,13 @@ export function PowerOfAttorneyForm({ detail, suggestedNumber, busy = false, onS
           <legend className="mb-2 text-base font-bold">{t("poa.clientsTitle")}</legend>
           <p className="text-sm text-muted-foreground">{t("poa.clientsHint")}</p>
           <Field label={t("poa.tabs.clients")} required error={errors.clientIds ? t("poa.clientsRequired") : clients.isError ? t("cases.form.clientsLoadError") : undefined}>
-            <Controller
+            <ControlledMultiPicker
               control={form.control}
               name="clientIds"
-              render={({ field }) => (
-                <RecordMultiPicker
-                  name={field.name}
-                  value={field.value}
-                  onChange={(event) => field.onChange(event.target.value)}
-                  items={items}
-                  loading={clients.isPending}
-                  placeholder={t("cases.form.clientSearch")}
-                  onCreate={(text) => set_creating(text)}
-                />
-              )}
+              items={items}
+              loading={clients.isPending}
+              placeholder={t("cases.form.clientSearch")}
+              onCreate={(text) => set_creating(text)}
             />
           </Field>
         </fieldset>

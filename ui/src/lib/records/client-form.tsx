@@ -3,7 +3,7 @@
 // of that quick creation with its probable-duplicate warning.
 
 import { useEffect, useState, type ReactNode } from "react";
-import { useForm } from "react-hook-form";
+import { useForm, useWatch } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import { z } from "zod";
@@ -64,7 +64,7 @@ export function ClientForm({ defaultValues, suggestedNumber, busy = false, submi
     defaultValues: { internalNumber: "", fullName: "", ...defaultValues },
   });
   const { errors, isSubmitting } = form.formState;
-  const number = form.watch("internalNumber");
+  const number = useWatch({ control: form.control, name: "internalNumber" });
 
   useEffect(() => {
     if (suggestedNumber && form.getValues("internalNumber") === "") form.setValue("internalNumber", suggestedNumber);
