@@ -2,10 +2,9 @@
 // request. The list is not paged, so only the rows in view are drawn; every
 // row stays reachable by scrolling, in the order the back end gave.
 
-import { useLayoutEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
-import { useWindowVirtualizer } from "@tanstack/react-virtual";
 import { EmptyState, PageHeader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
@@ -14,7 +13,10 @@ import { Skeleton } from "@/components/ui/card";
 import { Checkbox, Input } from "@/components/ui/input";
 import type { ClientListItem } from "@/lib/commands/types";
 import { useClientList } from "@/lib/records/clients";
+import { useWindowRows } from "./use-window-rows";
 
+// Every row is one line of this height, so the rows in view follow from the
+// scroll position alone.
 const ROW_HEIGHT = 45;
 
 function NewClientLink() {
@@ -73,14 +75,9 @@ function ClientTable({ clients }: { clients: ClientListItem[] }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const body = useRef<HTMLTableSectionElement>(null);
-  const [offset, set_offset] = useState(0);
-  useLayoutEffect(() => {
-    if (body.current) set_offset(body.current.getBoundingClientRect().top + window.scrollY);
-  }, []);
-  const rows = useWindowVirtualizer({ count: clients.length, estimateSize: () => ROW_HEIGHT, overscan: 10, scrollMargin: offset });
-  const items = rows.getVirtualItems();
-  const before = items.length > 0 ? (items[0]?.start ?? 0) - offset : 0;
-  const after = items.length > 0 ? rows.getTotalSize() - ((items[items.length - 1]?.end ?? 0) - offset) : 0;
+  const { first, last } = useWindowRows(body, clients.length, ROW_HEIGHT);
+  const before = first * ROW_HEIGHT;
+  const after = (clients.length - last) * ROW_HEIGHT;
 
   return (
     <div className="overflow-x-auto rounded-xl border border-border bg-card">
@@ -96,15 +93,15 @@ function ClientTable({ clients }: { clients: ClientListItem[] }) {
         </thead>
         <tbody ref={body}>
           {before > 0 && <tr aria-hidden="true" style={{ height: before }} />}
-          {items.map((item) => {
-            const client = clients[item.index] as ClientListItem;
+          {clients.slice(first, last).map((client, offset) => {
+            const index = first + offset;
             return (
               <tr
                 key={client.id}
-                aria-rowindex={item.index + 2}
-                data-index={item.index}
-                ref={rows.measureElement}
-                className="cursor-pointer border-t border-border hover:bg-accent/60"
+                aria-rowindex={index + 2}
+                data-index={index}
+                style={{ height: ROW_HEIGHT }}
+                className="cursor-pointer whitespace-nowrap border-t border-border hover:bg-accent/60"
                 onClick={(event) => {
                   if ((event.target as Element).closest("a")) return;
                   void navigate(`/clients/${encodeURIComponent(client.id)}`);

@@ -109,6 +109,24 @@ describe("the client list", () => {
     expect(location()).toBe("/clients/k2");
   });
 
+  it("draws only the rows around the window of a long list, in order, and follows the scroll", async () => {
+    const many = Array.from({ length: 20000 }, (_, i) => ({ id: `k${i}`, internalNumber: String(i + 1), fullName: `موكل ${i + 1}`, primaryPhone: null, archivedAt: null }));
+    install_fake_shell().on("client_list", many);
+    render_at("/clients", "/clients", <ClientListPage />);
+    const drawn = () => Array.from(document.querySelectorAll("tbody tr[data-index]"), (row) => Number(row.getAttribute("data-index")));
+    await waitFor(() => expect(drawn().length).toBeGreaterThan(0));
+    expect(drawn().length).toBeLessThan(100);
+    const body = document.querySelector("tbody") as HTMLElement;
+    body.getBoundingClientRect = () => ({ top: -45 * 12000 }) as DOMRect;
+    window.dispatchEvent(new Event("scroll"));
+    await waitFor(() => expect(drawn()[0]).toBe(11990));
+    const indexes = drawn();
+    expect(indexes).toEqual(indexes.map((_, i) => 11990 + i));
+    expect(screen.getByRole("table").getAttribute("aria-rowcount")).toBe("20001");
+    const spacers = Array.from(body.querySelectorAll("tr[aria-hidden=true]"), (row) => (row as HTMLElement).style.height);
+    expect(spacers).toEqual([`${11990 * 45}px`, `${(20000 - 11990 - indexes.length) * 45}px`]);
+  });
+
   it("tells an empty office from a search that found nothing", async () => {
     install_fake_shell().on("client_list", []);
     const { user } = render_at("/clients", "/clients", <ClientListPage />);
