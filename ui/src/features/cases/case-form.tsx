@@ -227,6 +227,21 @@ export function CaseFields({ register, control, errors, autoFocus = true, number
   );
 }
 
+/** Submit, and the cancel that the enclosing dialog checks for unsaved input first. */
+export function CaseFormActions({ submitLabel, disabled, onCancel }: { submitLabel: string; disabled: boolean; onCancel: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <div className="flex flex-wrap gap-2">
+      <Button type="submit" disabled={disabled}>
+        {submitLabel}
+      </Button>
+      <Button variant="outline" data-draft-cancel="" onClick={onCancel}>
+        {t("cases.cancel")}
+      </Button>
+    </div>
+  );
+}
+
 /** The edit form of a stored case; the case's clients are edited elsewhere. */
 export function CaseEditForm({ detail, busy = false, onSubmit, onCancel }: {
   detail: CaseDetail;
@@ -239,14 +254,7 @@ export function CaseEditForm({ detail, busy = false, onSubmit, onCancel }: {
   return (
     <GuardedForm control={form.control as unknown as Control<CaseFormInput>} onSubmit={form.handleSubmit((values) => onSubmit(case_input(values)))} className="flex flex-col gap-6">
       <CaseFields register={form.register} control={form.control} errors={form.formState.errors} />
-      <div className="flex flex-wrap gap-2">
-        <Button type="submit" disabled={busy || form.formState.isSubmitting}>
-          {t("records.saveEdits")}
-        </Button>
-        <Button variant="outline" data-draft-cancel="" onClick={onCancel}>
-          {t("cases.cancel")}
-        </Button>
-      </div>
+      <CaseFormActions submitLabel={t("records.saveEdits")} disabled={busy || form.formState.isSubmitting} onCancel={onCancel} />
     </GuardedForm>
   );
 }

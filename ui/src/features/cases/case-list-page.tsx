@@ -6,11 +6,10 @@ import { useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { DataTable } from "@/components/data-table";
-import { EmptyState, PageHeader } from "@/components/page";
-import { Alert } from "@/components/ui/alert";
+import { PageHeader } from "@/components/page";
+import { ListStates, ListToolbar } from "@/components/record-screens";
 import { button_variants } from "@/components/ui/button";
-import { Skeleton } from "@/components/ui/card";
-import { Checkbox, Input, Select } from "@/components/ui/input";
+import { Select } from "@/components/ui/input";
 import type { CaseListItem, CaseStatus } from "@/lib/commands/types";
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
@@ -39,15 +38,14 @@ export function CaseListPage() {
   return (
     <section>
       <PageHeader kicker={t("cases.kicker")} title={t("cases.title")} description={t("cases.description")} actions={<NewCaseLink />} />
-      <div className="mb-4 flex flex-wrap items-center gap-4">
-        <Input
-          type="search"
-          className="max-w-sm"
-          placeholder={t("cases.searchPlaceholder")}
-          aria-label={t("cases.searchPlaceholder")}
-          value={query}
-          onChange={(event) => set_query(event.target.value)}
-        />
+      <ListToolbar
+        searchLabel={t("cases.searchPlaceholder")}
+        query={query}
+        onQuery={set_query}
+        archivedLabel={t("cases.showArchived")}
+        archived={archived}
+        onArchived={set_archived}
+      >
         <Select className="w-auto" aria-label={t("cases.statusFilter")} value={status} onChange={(event) => set_status(event.target.value as CaseStatus | "")}>
           <option value="">{t("cases.allStatuses")}</option>
           {CASE_STATUSES.map((value) => (
@@ -56,27 +54,17 @@ export function CaseListPage() {
             </option>
           ))}
         </Select>
-        <label className="flex items-center gap-2 text-sm">
-          <Checkbox checked={archived} onChange={(event) => set_archived(event.target.checked)} />
-          {t("cases.showArchived")}
-        </label>
-      </div>
-      {list.isPending ? (
-        <div role="status" aria-label={t("cases.loading")} className="flex flex-col gap-2">
-          <Skeleton className="h-10 w-full" />
-          <Skeleton className="h-10 w-full" />
-        </div>
-      ) : list.isError ? (
-        <Alert variant="destructive">{t("app.loadError")}</Alert>
-      ) : list.data.length === 0 ? (
-        filtering ? (
-          <EmptyState title={t("cases.noResults")} description={t("cases.noResultsHint")} />
-        ) : (
-          <EmptyState title={t("cases.empty")} description={t("cases.emptyHint")} header={<NewCaseLink />} />
-        )
-      ) : (
-        <CaseTable cases={list.data} />
-      )}
+      </ListToolbar>
+      <ListStates
+        query={list}
+        loadingLabel={t("cases.loading")}
+        errorText={t("app.loadError")}
+        filtering={filtering}
+        empty={{ title: t("cases.empty"), hint: t("cases.emptyHint"), action: <NewCaseLink /> }}
+        noResults={{ title: t("cases.noResults"), hint: t("cases.noResultsHint") }}
+      >
+        {(rows) => <CaseTable cases={rows} />}
+      </ListStates>
     </section>
   );
 }

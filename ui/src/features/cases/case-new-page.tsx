@@ -12,14 +12,13 @@ import { ControlledMultiPicker } from "@/components/inputs/controlled";
 import type { PickerItem } from "@/components/inputs/record-picker";
 import { EmptyState, PageHeader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
-import { Button } from "@/components/ui/button";
 import { error_message_for } from "@/lib/commands/errors";
 import type { ClientDetail } from "@/lib/commands/types";
 import { useCaseList, useCreateCase } from "@/lib/records/cases";
 import { ClientQuickCreateDialog } from "@/lib/records/client-form";
 import { client_picker_item, useClientList } from "@/lib/records/clients";
 import { suggest_next_number } from "@/lib/records/numbers";
-import { CaseFields, EMPTY_CASE_FORM, case_input, new_case_form_schema, type CaseFormInput, type CaseFormValues } from "./case-form";
+import { CaseFields, CaseFormActions, EMPTY_CASE_FORM, case_input, new_case_form_schema, type CaseFormInput, type CaseFormValues } from "./case-form";
 
 type NewCaseInput = CaseFormInput & { clientIds: string[] };
 
@@ -125,14 +124,7 @@ function NewCaseForm({ clients, preselected, suggestion, busy, error, onSubmit, 
           numberHint={hint}
         />
         {error && <Alert variant="destructive">{error}</Alert>}
-        <div className="flex flex-wrap gap-2">
-          <Button type="submit" disabled={busy || form.formState.isSubmitting}>
-            {t("cases.save")}
-          </Button>
-          <Button variant="outline" data-draft-cancel="" onClick={onCancel}>
-            {t("cases.cancel")}
-          </Button>
-        </div>
+        <CaseFormActions submitLabel={t("cases.save")} disabled={busy || form.formState.isSubmitting} onCancel={onCancel} />
       </GuardedForm>
       <ClientQuickCreateDialog
         open={creating !== null}

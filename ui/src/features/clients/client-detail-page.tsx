@@ -6,6 +6,7 @@ import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ConfirmDialog } from "@/components/confirm-dialog";
 import { FormDialog } from "@/components/form-dialog";
+import { StatusActions } from "@/components/record-screens";
 import { Fact, RecordHeader, SectionCard, SectionLoader, SectionPending } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
@@ -98,24 +99,16 @@ export function ClientDetailPage() {
                 {t("clients.detail.newCase")}
               </Link>
             )}
-            <Button variant="outline" onClick={() => set_editing(true)}>
-              {t("records.edit")}
-            </Button>
-            {archived ? (
-              <Button variant="secondary" disabled={restore.isPending} onClick={() => restore.mutate(record.id)}>
-                {t("records.restore")}
-              </Button>
-            ) : (
-              <Button
-                variant="ghost"
-                onClick={() => {
-                  archive.reset();
-                  set_confirming(true);
-                }}
-              >
-                {t("records.archive")}
-              </Button>
-            )}
+            <StatusActions
+              archived={archived}
+              restoring={restore.isPending}
+              onEdit={() => set_editing(true)}
+              onRestore={() => restore.mutate(record.id)}
+              onArchive={() => {
+                archive.reset();
+                set_confirming(true);
+              }}
+            />
           </>
         }
       />

@@ -5,12 +5,10 @@
 import { useRef, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
-import { EmptyState, PageHeader } from "@/components/page";
-import { Alert } from "@/components/ui/alert";
+import { PageHeader } from "@/components/page";
+import { ListStates, ListToolbar } from "@/components/record-screens";
 import { Badge } from "@/components/ui/badge";
 import { button_variants } from "@/components/ui/button";
-import { Skeleton } from "@/components/ui/card";
-import { Checkbox, Input } from "@/components/ui/input";
 import type { ClientListItem } from "@/lib/commands/types";
 import { useClientList } from "@/lib/records/clients";
 import { useWindowRows } from "./use-window-rows";
@@ -37,36 +35,24 @@ export function ClientListPage() {
   return (
     <section>
       <PageHeader kicker={t("clients.kicker")} title={t("clients.title")} description={t("clients.description")} actions={<NewClientLink />} />
-      <div className="mb-4 flex flex-wrap items-center gap-4">
-        <Input
-          type="search"
-          className="max-w-sm"
-          placeholder={t("clients.searchPlaceholder")}
-          aria-label={t("clients.searchPlaceholder")}
-          value={query}
-          onChange={(event) => set_query(event.target.value)}
-        />
-        <label className="flex items-center gap-2 text-sm">
-          <Checkbox checked={archived} onChange={(event) => set_archived(event.target.checked)} />
-          {t("clients.showArchived")}
-        </label>
-      </div>
-      {list.isPending ? (
-        <div role="status" aria-label={t("clients.loading")} className="flex flex-col gap-2">
-          <Skeleton className="h-10 w-full" />
-          <Skeleton className="h-10 w-full" />
-        </div>
-      ) : list.isError ? (
-        <Alert variant="destructive">{t("app.loadError")}</Alert>
-      ) : list.data.length === 0 ? (
-        query.trim() !== "" ? (
-          <EmptyState title={t("clients.noResults")} description={t("clients.noResultsHint")} />
-        ) : (
-          <EmptyState title={t("clients.empty")} description={t("clients.emptyHint")} header={<NewClientLink />} />
-        )
-      ) : (
-        <ClientTable clients={list.data} />
-      )}
+      <ListToolbar
+        searchLabel={t("clients.searchPlaceholder")}
+        query={query}
+        onQuery={set_query}
+        archivedLabel={t("clients.showArchived")}
+        archived={archived}
+        onArchived={set_archived}
+      />
+      <ListStates
+        query={list}
+        loadingLabel={t("clients.loading")}
+        errorText={t("app.loadError")}
+        filtering={query.trim() !== ""}
+        empty={{ title: t("clients.empty"), hint: t("clients.emptyHint"), action: <NewClientLink /> }}
+        noResults={{ title: t("clients.noResults"), hint: t("clients.noResultsHint") }}
+      >
+        {(rows) => <ClientTable clients={rows} />}
+      </ListStates>
     </section>
   );
 }

@@ -6,10 +6,10 @@ import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ConfirmDialog } from "@/components/confirm-dialog";
 import { FormDialog } from "@/components/form-dialog";
+import { StatusActions } from "@/components/record-screens";
 import { Fact, RecordHeader, SectionCard, SectionLoader, SectionPending } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
-import { Button } from "@/components/ui/button";
 import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
 import { error_message_or_fallback } from "@/lib/commands/errors";
 import type { PowerOfAttorneyDetail } from "@/lib/commands/types";
@@ -56,26 +56,16 @@ export function PowerOfAttorneyDetailPage() {
         badges={archived && <Badge variant="secondary">{t("records.archived")}</Badge>}
         meta={meta}
         actions={
-          <>
-            <Button variant="outline" onClick={() => set_editing(true)}>
-              {t("records.edit")}
-            </Button>
-            {archived ? (
-              <Button variant="secondary" disabled={restore.isPending} onClick={() => restore.mutate(poa.id)}>
-                {t("records.restore")}
-              </Button>
-            ) : (
-              <Button
-                variant="ghost"
-                onClick={() => {
-                  archive.reset();
-                  set_confirming(true);
-                }}
-              >
-                {t("records.archive")}
-              </Button>
-            )}
-          </>
+          <StatusActions
+            archived={archived}
+            restoring={restore.isPending}
+            onEdit={() => set_editing(true)}
+            onRestore={() => restore.mutate(poa.id)}
+            onArchive={() => {
+              archive.reset();
+              set_confirming(true);
+            }}
+          />
         }
       />
       <Tabs value={tab} onValueChange={(value) => set_tab(value as TabName)}>
