@@ -17,7 +17,7 @@ import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
 import { error_message_or_fallback } from "@/lib/commands/errors";
 import type { CaseListItem, ClientDetail, PowerOfAttorneyListItem } from "@/lib/commands/types";
 import { CaseStatusBadge, OfficialReference, useCaseList } from "@/lib/records/cases";
-import { ClientForm } from "@/lib/records/client-form";
+import { ClientForm, client_form_defaults } from "@/lib/records/client-form";
 import { useArchiveClient, useClient, useRestoreClient, useUpdateClient } from "@/lib/records/clients";
 import { power_of_attorney_label, usePowerOfAttorneyList } from "@/lib/records/powers-of-attorney";
 
@@ -251,15 +251,7 @@ function ClientEditDialog({ record, open, onOpenChange }: { record: ClientDetail
         {update.isError && <Alert variant="destructive">{error_message_or_fallback(update.error, t("records.saveRetry"))}</Alert>}
         {open && (
           <ClientForm
-            defaultValues={{
-              internalNumber: record.internalNumber,
-              fullName: record.fullName,
-              nationalId: record.nationalId ?? "",
-              primaryPhone: record.primaryPhone ?? "",
-              email: record.email ?? "",
-              address: record.address ?? "",
-              notes: record.notes ?? "",
-            }}
+            defaultValues={client_form_defaults(record)}
             busy={update.isPending}
             submitLabel={t("records.saveEdits")}
             onSubmit={(values) => update.mutateAsync({ id: record.id, ...values }).then(() => onOpenChange(false))}

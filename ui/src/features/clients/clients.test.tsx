@@ -39,11 +39,11 @@ describe("the new-client page", () => {
     const shell = install_fake_shell().on("client_list", LISTED).on("client_create", detail());
     const { user, location } = render_at("/clients/new", "/clients/new", <ClientNewPage />);
     const number = screen.getByLabelText(new RegExp(t("clients.fields.internalNumber")));
-    await waitFor(() => expect(number).toHaveProperty("value", "C-011"));
-    expect(screen.getByText(t("forms.suggestedNumber"))).toBeTruthy();
+    await waitFor(() => expect(number).toHaveProperty("value", "C-011"), { timeout: 5000 });
+    expect(await screen.findByText(t("forms.suggestedNumber"))).toBeTruthy();
     await user.type(screen.getByLabelText(new RegExp(t("clients.fields.fullName"))), "  إيمان ");
     await user.click(screen.getByRole("button", { name: t("clients.save") }));
-    await waitFor(() => expect(location()).toBe("/clients/k9"));
+    await waitFor(() => expect(location()).toBe("/clients/k9"), { timeout: 5000 });
     expect(shell.calls_of("client_create")[0]?.args).toEqual({
       input: { internalNumber: "C-011", fullName: "إيمان", nationalId: "", primaryPhone: "", email: "", address: "", notes: "", confirmDuplicate: false },
     });

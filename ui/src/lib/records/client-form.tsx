@@ -46,6 +46,19 @@ function complete(values: z.output<typeof client_form_schema>): ClientFormValues
   };
 }
 
+/** The form's values of a stored client, absent values as empty texts. */
+export function client_form_defaults(record: ClientDetail): ClientFormInput {
+  return {
+    internalNumber: record.internalNumber,
+    fullName: record.fullName,
+    nationalId: record.nationalId ?? "",
+    primaryPhone: record.primaryPhone ?? "",
+    email: record.email ?? "",
+    address: record.address ?? "",
+    notes: record.notes ?? "",
+  };
+}
+
 export interface ClientFormProps {
   defaultValues?: Partial<ClientFormInput>;
   suggestedNumber?: string;

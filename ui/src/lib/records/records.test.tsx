@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { QueryClientProvider, type QueryClient, type QueryKey } from "@tanstack/react-query";
+import { seed, stale_keys } from "@/testing/query-cache";
 import type { ReactNode } from "react";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import type { CaseDetail, CaseListItem, ClientListItem, PowerOfAttorneyDetail, PowerOfAttorneyListItem } from "@/lib/commands/types";
@@ -18,19 +19,6 @@ const R = "\u2069";
 
 function wrapper(client: QueryClient) {
   return ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
-}
-
-function seed(client: QueryClient, keys: QueryKey[]): void {
-  for (const key of keys) client.setQueryData(key, { seeded: true });
-}
-
-function stale(client: QueryClient): string[] {
-  return client
-    .getQueryCache()
-    .getAll()
-    .filter((q) => q.state.isInvalidated)
-    .map((q) => JSON.stringify(q.queryKey))
-    .sort();
 }
 
 const keys = (...list: QueryKey[]) => list.map((key) => JSON.stringify(key)).sort();
@@ -80,7 +68,7 @@ describe("the cache rules of record writes", () => {
     const { result } = renderHook(() => useUpdateCase(), { wrapper: wrapper(client) });
     await act(() => result.current.mutateAsync({ ...answer, clients: [] }));
     expect(client.getQueryData(QUERY_KEYS.case("c1"))).toEqual(answer);
-    expect(stale(client)).toEqual(
+    expect(stale_keys(client)).toEqual(
       keys(QUERY_KEYS.caseList({}), QUERY_KEYS.case("c1"), QUERY_KEYS.case("c2"), QUERY_KEYS.client("k1"), QUERY_KEYS.client("k2"), QUERY_KEYS.powerOfAttorney("p1"), QUERY_KEYS.searchResults("x")),
     );
   });
@@ -103,7 +91,7 @@ describe("the cache rules of record writes", () => {
     const { result } = renderHook(() => useSetCaseClients(), { wrapper: wrapper(client) });
     await act(() => result.current.mutateAsync({ caseId: "c1", clients: [{ clientId: "came" }] }));
     expect(shell.calls.map((call) => call.cmd)).toEqual(["case_get", "case_set_clients"]);
-    expect(stale(client)).toEqual(
+    expect(stale_keys(client)).toEqual(
       keys(
         QUERY_KEYS.client("gone"),
         QUERY_KEYS.clientAccount("gone"),
@@ -130,7 +118,7 @@ describe("the cache rules of record writes", () => {
     seed(client, [QUERY_KEYS.clientList({}), QUERY_KEYS.case("c"), QUERY_KEYS.powerOfAttorneyList({}), QUERY_KEYS.searchResults("q"), QUERY_KEYS.settings, ["hearings"]]);
     const { result } = renderHook(hook, { wrapper: wrapper(client) });
     await act(() => (result.current.mutateAsync as (input: object) => Promise<unknown>)({ internalSequence: "1", clientIds: [], lawyers: [] }));
-    expect(stale(client)).toEqual(keys(QUERY_KEYS.clientList({}), QUERY_KEYS.case("c"), QUERY_KEYS.powerOfAttorneyList({}), QUERY_KEYS.searchResults("q"), ...(command === "client_create" ? [] : [command === "client_update" ? QUERY_KEYS.client("k1") : QUERY_KEYS.powerOfAttorney("p1")])));
+    expect(stale_keys(client)).toEqual(keys(QUERY_KEYS.clientList({}), QUERY_KEYS.case("c"), QUERY_KEYS.powerOfAttorneyList({}), QUERY_KEYS.searchResults("q"), ...(command === "client_create" ? [] : [command === "client_update" ? QUERY_KEYS.client("k1") : QUERY_KEYS.powerOfAttorney("p1")])));
   });
 
   it("a power-of-attorney save with an id updates, without one creates", async () => {
