@@ -6,10 +6,10 @@
 import {
   AR,
   assert,
+  audit,
   auditBothLanguages,
   click,
   control,
-  EN,
   equal,
   field,
   fill,
@@ -23,6 +23,7 @@ import {
   said,
   settled,
   setUpOnPage,
+  switchLanguage,
   waitFor,
   waitSaid,
   WIDE,
@@ -184,25 +185,32 @@ pageTest("axe-core finds nothing on the records screens, in Arabic and English a
   assert(made.ok, `case_create: ${JSON.stringify(made)}`);
 
   const screens = [
-    ["/clients", AR.clients.title, "the client list"],
-    ["/clients/new", AR.clients.newTitle, "the new client"],
-    [`/clients/${client.value.id}`, FIRST, "the client file"],
-    ["/cases", AR.cases.title, "the case list"],
-    ["/cases/new", AR.cases.newTitle, "the new case"],
-    ["/powers-of-attorney/new", AR.poa.add, "the new power of attorney"],
+    ["/clients", AR.clients.title, "the client list", null],
+    ["/clients/new", AR.clients.newTitle, "the new client", "client-new-ar"],
+    [`/clients/${client.value.id}`, FIRST, "the client file", null],
+    ["/cases", AR.cases.title, "the case list", null],
+    ["/cases/new", AR.cases.newTitle, "the new case", null],
+    ["/powers-of-attorney", AR.poa.title, "the power-of-attorney list", "power-of-attorney-list-ar"],
+    ["/powers-of-attorney/new", AR.poa.add, "the new power of attorney", "power-of-attorney-new-ar"],
   ];
-  for (const [to, heading, what] of screens) {
+  for (const [to, heading, what, picture] of screens) {
     await windowSize(d, WIDE);
     await go(d, to);
     await waitHeading(d, heading);
     await inPage(d, "await new Promise((r) => setTimeout(r, 400)); return true;");
+    if (picture) await keepScreenshot(d, picture);
     await auditBothLanguages(d, what);
   }
-  await windowSize(d, WIDE);
-  await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
-  const search = await waitFor("the search field", () => d.executeScript("return document.querySelector('.global-search-palette input')"));
-  await search.sendKeys("احمد");
-  await waitFor("the hits", async () => (await options(d)).length > 0);
-  await auditBothLanguages(d, "the search palette");
-  assert(EN.search.unavailable, "the English text of a failed search");
+  // The palette is modal: the language is switched with it closed.
+  for (const language of ["ar", "en"]) {
+    await windowSize(d, WIDE);
+    if (language === "en") await switchLanguage(d, "en");
+    await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
+    const search = await waitFor("the search field", () => d.executeScript("return document.querySelector('.global-search-palette input')"));
+    await search.sendKeys("احمد");
+    await waitFor("the hits", async () => (await options(d)).length > 0);
+    await audit(d, "the search palette");
+    await search.sendKeys(Key.ESCAPE);
+  }
+  await switchLanguage(d, "ar");
 }, { limitMs: 420000 });
