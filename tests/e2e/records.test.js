@@ -76,7 +76,7 @@ pageTest("clients, a duplicate met and confirmed, a case of two clients, the sea
 
   // The first client, then the same name with another alef spelling.
   await newClient(d, FIRST, PHONE);
-  await waitPath(d, /^\/clients\/[^/]+$/);
+  await waitPath(d, /^\/clients\/(?!new$)[^/]+$/);
   const first_id = (await path(d)).split("/")[2];
   await waitHeading(d, FIRST);
   await keepScreenshot(d, "client-file-ar");
@@ -84,7 +84,7 @@ pageTest("clients, a duplicate met and confirmed, a case of two clients, the sea
   await waitFor("the duplicate warning", async () => (await said(d)).some((text) => text.startsWith(AR.clients.duplicateWarning)));
   await keepScreenshot(d, "client-duplicate-warning-ar");
   await click(d, AR.clients.confirmCreate);
-  await waitPath(d, /^\/clients\/[^/]+$/);
+  await waitPath(d, /^\/clients\/(?!new$)[^/]+$/);
   assert((await path(d)) !== `/clients/${first_id}`, "the confirmed duplicate is a client of its own");
   await newClient(d, SECOND);
   await waitHeading(d, SECOND);
@@ -104,7 +104,7 @@ pageTest("clients, a duplicate met and confirmed, a case of two clients, the sea
   await fill(d, AR.cases.fields.caseYear, "٢٠٢٦");
   await keepScreenshot(d, "case-new-ar");
   await click(d, AR.cases.save);
-  await waitPath(d, /^\/cases\/[^/]+$/);
+  await waitPath(d, /^\/cases\/(?!new$)[^/]+$/);
   const case_id = (await path(d)).split("/")[2];
   const stored = await invoke(d, "case_get", { id: case_id });
   assert(stored.ok, `case_get: ${JSON.stringify(stored)}`);
