@@ -1,0 +1,129 @@
+import { describe, expect, it } from "vitest";
+import { act, renderHook, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { useForm } from "react-hook-form";
+import { QueryClientProvider } from "@tanstack/react-query";
+import type { ReactNode } from "react";
+import type { CaseDetail } from "@/lib/commands/types";
+import { app_error, install_fake_shell, type FakeShell } from "@/testing/fake-shell";
+import { render_with_client, test_query_client } from "@/testing/render";
+import { useUpdateCase } from "./cases";
+import { FieldSuggestions, merge_suggestions } from "./pickers";
+
+function office(shell: FakeShell, cases: Array<Partial<CaseDetail> & { id: string }>): FakeShell {
+  const details = new Map(cases.map((c) => [c.id, { clients: [], ...c }]));
+  return shell
+    .on("case_list", () => cases.map((c) => ({ id: c.id, courtName: c.courtName ?? null })))
+    .on("case_get", (args: Record<string, unknown>) => details.get(String(args.id)));
+}
+
+function options(): string[] {
+  return within(screen.getByRole("listbox")).getAllByRole("option").map((option) => option.textContent ?? "");
+}
+
+describe("merge_suggestions", () => {
+  it("keeps stored values, then standard answers, then the current value, once each and none empty", () => {
+    expect(merge_suggestions(["مدعٍ", "وكيل", "", "وكيل"], ["مدعٍ", "متهم"], "وكيل")).toEqual(["مدعٍ", "وكيل", "متهم"]);
+    expect(merge_suggestions([], [], "  ")).toEqual([]);
+    expect(merge_suggestions([], [], "جديد")).toEqual(["جديد"]);
+  });
+});
+
+describe("FieldSuggestions", () => {
+  it("reads nothing when it appears and the stored values when its list first opens", async () => {
+    const shell = office(install_fake_shell(), [
+      { id: "a", caseType: "مدني", courtName: "شمال القاهرة" },
+      { id: "b", caseType: "جنح" },
+      { id: "c", caseType: "مدني" },
+    ]);
+    render_with_client(<FieldSuggestions kind="caseType" name="caseType" aria-label="type" defaultValue="" />);
+    expect(shell.calls).toEqual([]);
+    await userEvent.click(screen.getByRole("combobox"));
+    await waitFor(() => expect(options()).toEqual(["مدني", "جنح"]));
+    expect(shell.calls_of("case_get")).toHaveLength(3);
+  });
+
+  it("shares one read of the case details between the kinds, and opens later lists without a command", async () => {
+    const shell = office(install_fake_shell(), [
+      { id: "a", caseType: "مدني", circuitName: "الدائرة ٣", courtName: "الجيزة", clients: [{ legalCapacity: "مدعٍ" } as CaseDetail["clients"][number]] },
+    ]);
+    const client = test_query_client();
+    const { unmount } = render_with_client(
+      <>
+        <FieldSuggestions kind="caseType" name="caseType" aria-label="type" />
+        <FieldSuggestions kind="circuitName" name="circuitName" aria-label="circuit" />
+        <FieldSuggestions kind="courtName" name="courtName" aria-label="court" />
+      </>,
+      client,
+    );
+    await userEvent.click(screen.getByLabelText("type"));
+    await waitFor(() => expect(options()).toEqual(["مدني"]));
+    await userEvent.click(screen.getByLabelText("circuit"));
+    await waitFor(() => expect(options()).toEqual(["الدائرة ٣"]));
+    await userEvent.click(screen.getByLabelText("court"));
+    await waitFor(() => expect(options()).toEqual(["الجيزة"]));
+    unmount();
+    const before = shell.calls.length;
+    render_with_client(<FieldSuggestions kind="legalCapacity" name="legalCapacity" aria-label="capacity" />, client);
+    await userEvent.click(screen.getByLabelText("capacity"));
+    expect(options()[0]).toBe("مدعٍ");
+    expect(options()).toContain("متهم");
+    expect(shell.calls.length).toBe(before);
+    expect(shell.calls_of("case_list")).toHaveLength(1);
+  });
+
+  it("after a case write offers its new values, reading again only the list", async () => {
+    const shell = office(install_fake_shell(), [
+      { id: "a", caseType: "مدني" },
+      { id: "b", caseType: "جنح" },
+    ]);
+    const client = test_query_client();
+    render_with_client(<FieldSuggestions kind="caseType" name="caseType" aria-label="type" />, client);
+    await userEvent.click(screen.getByLabelText("type"));
+    await waitFor(() => expect(options()).toEqual(["مدني", "جنح"]));
+    await userEvent.keyboard("{Escape}");
+
+    shell.on("case_update", { id: "a", caseType: "أسرة", clients: [] });
+    const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+    const { result } = renderHook(() => useUpdateCase(), { wrapper });
+    await act(() => result.current.mutateAsync({ id: "a", internalNumber: "1", status: "ACTIVE", clients: [] }));
+    await userEvent.click(screen.getByLabelText("type"));
+    await waitFor(() => expect(options()).toEqual(["أسرة", "جنح"]));
+    expect(shell.calls_of("case_get")).toHaveLength(2);
+    expect(shell.calls_of("case_list")).toHaveLength(2);
+  });
+
+  it("stays a free-text field with its own value when the values cannot be read", async () => {
+    install_fake_shell().on("case_list", () => {
+      throw app_error("OPERATION_BUSY");
+    });
+    render_with_client(<FieldSuggestions kind="caseType" name="caseType" aria-label="type" defaultValue="عمال" />);
+    await userEvent.click(screen.getByLabelText("type"));
+    await waitFor(() => expect(options()).toEqual(["عمال"]));
+    await userEvent.type(screen.getByLabelText("type"), "ي");
+    expect(screen.getByLabelText("type")).toHaveProperty("value", "عمالي");
+  });
+
+  it("reports typed and picked text to a form as an ordinary input", async () => {
+    office(install_fake_shell(), [{ id: "a", caseType: "مدني" }, { id: "b", caseType: "مدنى كلي" }]);
+    let values: Record<string, string> = {};
+    function Form() {
+      const form = useForm({ defaultValues: { caseType: "" } });
+      return (
+        <form onSubmit={form.handleSubmit((v) => void (values = v))}>
+          <FieldSuggestions kind="caseType" aria-label="type" {...form.register("caseType")} />
+          <button type="submit">save</button>
+        </form>
+      );
+    }
+    render_with_client(<Form />);
+    const field = screen.getByLabelText("type");
+    await userEvent.type(field, "مدن");
+    // The typed text is offered last, and the letters match folded (ى as ي).
+    await waitFor(() => expect(options()).toEqual(["مدني", "مدنى كلي", "مدن"]));
+    await userEvent.keyboard("{ArrowDown}{ArrowDown}{Enter}");
+    expect(field).toHaveProperty("value", "مدنى كلي");
+    await userEvent.click(screen.getByText("save"));
+    await waitFor(() => expect(values).toEqual({ caseType: "مدنى كلي" }));
+  });
+});
