@@ -10,7 +10,7 @@ import { Link, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ConfirmDialog } from "@/components/confirm-dialog";
 import { PageHeader } from "@/components/page";
-import { DecisionDialog, HearingDialog, type HearingDialogState } from "@/components/schedule/schedule-dialogs";
+import { DecisionDialog, HearingDialog, type HearingDialogState } from "@/lib/schedule/schedule-dialogs";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
@@ -33,7 +33,7 @@ import {
 } from "@/lib/schedule/calendar";
 import { by_id, case_context_text } from "@/lib/schedule/context";
 import { hearing_list_query, useDeleteHearing, useHearing, useHearingList, useTaskList } from "@/lib/schedule/hooks";
-import { useCaseList } from "@/lib/schedule/records";
+import { useCaseList } from "@/lib/records/cases";
 
 const VIEWS: readonly AgendaView[] = ["month", "week", "list"];
 

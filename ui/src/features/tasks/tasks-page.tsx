@@ -9,7 +9,7 @@ import { useTranslation } from "react-i18next";
 import { ConfirmDialog } from "@/components/confirm-dialog";
 import { RecordPicker } from "@/components/inputs/record-picker";
 import { PageHeader } from "@/components/page";
-import { TaskDialog, type TaskDialogState } from "@/components/schedule/schedule-dialogs";
+import { TaskDialog, type TaskDialogState } from "@/lib/schedule/schedule-dialogs";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -23,7 +23,8 @@ import { useFormatters } from "@/lib/format/format-context";
 import { task_status, type TaskStatus } from "@/lib/schedule/calendar";
 import { by_id, task_locked } from "@/lib/schedule/context";
 import { useCompleteTask, useDeleteTask, useReopenTask, useTaskList } from "@/lib/schedule/hooks";
-import { case_picker_item, useCaseList, useClientList } from "@/lib/schedule/records";
+import { case_picker_item, useCaseList } from "@/lib/records/cases";
+import { useClientList } from "@/lib/records/clients";
 
 export const TASK_VIEWS: readonly TaskView[] = ["TODAY", "OVERDUE", "UPCOMING", "COMPLETED", "ALL"];
 

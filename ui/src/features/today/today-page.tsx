@@ -18,7 +18,8 @@ import { useFormatters } from "@/lib/format/format-context";
 import { by_hearing_time, later_hearings, week_ahead } from "@/lib/schedule/calendar";
 import { by_id, case_context_text, task_context_text, task_locked } from "@/lib/schedule/context";
 import { useCompleteTask, useDashboardSummary } from "@/lib/schedule/hooks";
-import { useCaseList, useClientList } from "@/lib/schedule/records";
+import { useCaseList } from "@/lib/records/cases";
+import { useClientList } from "@/lib/records/clients";
 
 const UPCOMING_SHOWN = 8;
 const REGISTER_ROWS = 5;

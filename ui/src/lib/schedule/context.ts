@@ -1,14 +1,11 @@
 // The texts that tell which case or client a hearing or a task belongs to.
 // Numbers and names inside a sentence are isolated for direction.
 
+import { isolate } from "@/lib/records/labels";
 import type { CaseListItem, ClientListItem, HearingRecord, Id, TaskRecord } from "@/lib/commands/types";
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;
 type ListFormat = (items: readonly string[]) => string;
-
-export function isolate(text: string): string {
-  return `\u2068${text}\u2069`;
-}
 
 export function by_id<T extends { id: Id }>(records: readonly T[] | undefined): Map<Id, T> {
   return new Map((records ?? []).map((record) => [record.id, record]));

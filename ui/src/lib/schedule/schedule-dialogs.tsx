@@ -9,7 +9,7 @@ import { FormDialog } from "@/components/form-dialog";
 import { Alert } from "@/components/ui/alert";
 import { error_message_or_fallback } from "@/lib/commands/errors";
 import type { CaseListItem, ClientListItem, HearingRecord, Id, TaskRecord } from "@/lib/commands/types";
-import { useCompleteTask, useRecordDecision, useReopenTask, useSaveHearing, useSaveTask } from "@/lib/schedule/hooks";
+import { useCompleteTask, useRecordDecision, useReopenTask, useSaveHearing, useSaveTask } from "./hooks";
 import { DecisionForm, HearingForm } from "./hearing-forms";
 import { TaskForm } from "./task-form";
 

@@ -17,7 +17,7 @@ import type { CaseListItem, ClientListItem, Id, TaskInput, TaskRecord } from "@/
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
 import { field_error_text, task_schema } from "@/lib/forms/schemas";
-import { case_picker_item, useCase } from "@/lib/schedule/records";
+import { case_picker_item, useCase } from "@/lib/records/cases";
 
 type TaskValues = z.input<typeof task_schema>;
 type TaskParsed = z.output<typeof task_schema>;
@@ -104,14 +104,20 @@ export function TaskForm(props: TaskFormProps) {
         <Input autoFocus {...form.register("title")} />
       </Field>
       <div className="grid gap-4 sm:grid-cols-2">
-        <Field label={t("tasks.dueDate")} required error={field_error_text(errors.dueDate, t)}>
-          <Controller control={form.control} name="dueDate" render={({ field }) => <DateInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} required />} />
-        </Field>
-        <Field label={t("tasks.case")} error={errors.caseId && t("forms.invalid")}>
-          <Controller
-            control={form.control}
-            name="caseId"
-            render={({ field }) => (
+        <Controller
+          control={form.control}
+          name="dueDate"
+          render={({ field }) => (
+            <Field label={t("tasks.dueDate")} required error={field_error_text(errors.dueDate, t)}>
+              <DateInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} required />
+            </Field>
+          )}
+        />
+        <Controller
+          control={form.control}
+          name="caseId"
+          render={({ field }) => (
+            <Field label={t("tasks.case")} error={errors.caseId && t("forms.invalid")}>
               <RecordPicker
                 name={field.name}
                 value={field.value}
@@ -125,19 +131,19 @@ export function TaskForm(props: TaskFormProps) {
                   if (event.target.value !== "") form.setValue("clientId", "", { shouldDirty: true });
                 }}
               />
-            )}
-          />
-        </Field>
+            </Field>
+          )}
+        />
       </div>
-      <Field
-        label={t("tasks.client")}
-        error={errors.clientId && t("forms.invalid")}
-        hint={case_id !== "" ? t("forms.clientFromCase", { names: format.list(case_names) }) : undefined}
-      >
-        <Controller
-          control={form.control}
-          name="clientId"
-          render={({ field }) => (
+      <Controller
+        control={form.control}
+        name="clientId"
+        render={({ field }) => (
+          <Field
+            label={t("tasks.client")}
+            error={errors.clientId && t("forms.invalid")}
+            hint={case_id !== "" ? t("forms.clientFromCase", { names: format.list(case_names) }) : undefined}
+          >
             <RecordPicker
               name={field.name}
               value={field.value}
@@ -148,9 +154,9 @@ export function TaskForm(props: TaskFormProps) {
               emptyText={t("clients.noResults")}
               placeholder={t("tasks.noClient")}
             />
-          )}
-        />
-      </Field>
+          </Field>
+        )}
+      />
       <Field label={t("tasks.fieldDetails")}>
         <Textarea {...form.register("details")} />
       </Field>

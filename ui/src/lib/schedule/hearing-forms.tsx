@@ -3,11 +3,9 @@
 // adjourned, the date of the next one. Both live in a FormDialog of their
 // owner (the agenda, the case page), which runs the save and shows a failure.
 
-import { useEffect, useId, useMemo, useRef, type ComponentProps } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import { Controller, useForm, useWatch } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
-import { useQueryClient } from "@tanstack/react-query";
-import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
 import type { z } from "zod";
 import { Field } from "@/components/field";
@@ -15,12 +13,13 @@ import { GuardedForm } from "@/components/guarded-form";
 import { DateInput } from "@/components/inputs/date-input";
 import { RecordPicker } from "@/components/inputs/record-picker";
 import { TimeInput } from "@/components/inputs/time-input";
-import { Button, button_variants } from "@/components/ui/button";
-import { Input, Textarea } from "@/components/ui/input";
+import { Button } from "@/components/ui/button";
+import { Textarea } from "@/components/ui/input";
 import type { HearingDecisionInput, HearingInput, HearingRecord, Id } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
 import { field_error_text, hearing_decision_schema, hearing_schema } from "@/lib/forms/schemas";
-import { case_picker_item, useCase, useCaseList } from "@/lib/schedule/records";
+import { case_picker_item, useCase, useCaseList } from "@/lib/records/cases";
+import { FieldSuggestions, NoCasesPrompt } from "@/lib/records/pickers";
 
 type HearingValues = z.input<typeof hearing_schema>;
 type HearingParsed = z.output<typeof hearing_schema>;
@@ -68,66 +67,6 @@ export function decision_input_of(values: DecisionParsed, hearing: HearingRecord
           requiredDocuments: text_or_absent(hearing.requiredDocuments),
         });
   return without_absent<HearingDecisionInput>({ id: hearing.id, decisionText: text === "" ? undefined : text, nextHearing: next });
-}
-
-function unique(texts: Iterable<string | null | undefined>): string[] {
-  const seen = new Set<string>();
-  for (const text of texts) {
-    const trimmed = text?.trim();
-    if (trimmed) seen.add(trimmed);
-  }
-  return [...seen];
-}
-
-/** A text field offering earlier answers; the typed text always stands. */
-function SuggestedInput({ suggestions, ...props }: ComponentProps<typeof Input> & { suggestions: string[] }) {
-  const list_id = useId();
-  return (
-    <>
-      <Input list={list_id} autoComplete="off" {...props} />
-      <datalist id={list_id}>
-        {suggestions.map((text) => (
-          <option key={text} value={text} />
-        ))}
-      </datalist>
-    </>
-  );
-}
-
-/** Hearing types, courts and circuits already known: of the hearings the page holds and the cases listed. */
-function useHearingSuggestions(courts: Array<string | null>) {
-  const { t } = useTranslation();
-  const client = useQueryClient();
-  return useMemo(() => {
-    const hearings = client
-      .getQueriesData<HearingRecord[]>({ queryKey: ["hearings", "list"] })
-      .flatMap(([, data]) => data ?? []);
-    const standard = t("forms.standardAnswers.hearingType", { returnObjects: true });
-    return {
-      types: unique([...hearings.map((h) => h.hearingType), ...(Array.isArray(standard) ? (standard as string[]) : [])]),
-      courts: unique([...courts, ...hearings.map((h) => h.location)]),
-      circuits: unique(hearings.map((h) => h.circuitName)),
-    };
-  }, [client, courts, t]);
-}
-
-export function NoCasesPrompt({ onClose }: { onClose: () => void }) {
-  const { t } = useTranslation();
-  return (
-    <div className="flex flex-col gap-4">
-      <p>
-        <strong>{t("agenda.noCasesTitle")}</strong> {t("agenda.noCasesHint")}
-      </p>
-      <div className="flex flex-wrap justify-end gap-2">
-        <Link to="/cases/new" className={button_variants()} onClick={onClose}>
-          {t("dashboard.addCase")}
-        </Link>
-        <Button variant="secondary" onClick={onClose}>
-          {t("common.cancel")}
-        </Button>
-      </div>
-    </div>
-  );
 }
 
 export interface HearingFormProps {
@@ -179,10 +118,8 @@ export function HearingForm({ hearing, initialCaseId, initialDate, busy, onSave,
   }, [chosen_case.data, chosen, creating, form]);
 
   const items = useMemo(() => (cases.data ?? []).map((item) => case_picker_item(item, i18n.language)), [cases.data, i18n.language]);
-  const courts = useMemo(() => (cases.data ?? []).map((item) => item.courtName), [cases.data]);
-  const suggestions = useHearingSuggestions(courts);
 
-  if (creating && cases.data && cases.data.length === 0) return <NoCasesPrompt onClose={onCancel} />;
+  if (creating && cases.data && cases.data.length === 0) return <NoCasesPrompt onCancel={onCancel} />;
 
   const submit = form.handleSubmit(async (values) => {
     await onSave(hearing_input_of(values, hearing));
@@ -190,11 +127,11 @@ export function HearingForm({ hearing, initialCaseId, initialDate, busy, onSave,
 
   return (
     <GuardedForm onSubmit={submit} control={form.control} className="flex flex-col gap-4">
-      <Field label={t("agenda.fields.case")} required error={field_error_text(errors.caseId, t)}>
-        <Controller
-          control={form.control}
-          name="caseId"
-          render={({ field }) => (
+      <Controller
+        control={form.control}
+        name="caseId"
+        render={({ field }) => (
+          <Field label={t("agenda.fields.case")} required error={field_error_text(errors.caseId, t)}>
             <RecordPicker
               name={field.name}
               value={field.value}
@@ -205,28 +142,58 @@ export function HearingForm({ hearing, initialCaseId, initialDate, busy, onSave,
               emptyText={t("cases.noResults")}
               placeholder={t("agenda.fields.casePlaceholder")}
             />
+          </Field>
+        )}
+      />
+      <div className="grid gap-4 sm:grid-cols-2">
+        <Controller
+          control={form.control}
+          name="date"
+          render={({ field }) => (
+            <Field label={t("agenda.fields.date")} required error={field_error_text(errors.date, t)}>
+              <DateInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} required />
+            </Field>
           )}
         />
-      </Field>
-      <div className="grid gap-4 sm:grid-cols-2">
-        <Field label={t("agenda.fields.date")} required error={field_error_text(errors.date, t)}>
-          <Controller control={form.control} name="date" render={({ field }) => <DateInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} required />} />
-        </Field>
-        <Field label={t("agenda.fields.time")} error={errors.time && t("forms.invalidTime")}>
-          <Controller control={form.control} name="time" render={({ field }) => <TimeInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />} />
-        </Field>
+        <Controller
+          control={form.control}
+          name="time"
+          render={({ field }) => (
+            <Field label={t("agenda.fields.time")} error={errors.time && t("forms.invalidTime")}>
+              <TimeInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />
+            </Field>
+          )}
+        />
       </div>
       <div className="grid gap-4 sm:grid-cols-2">
-        <Field label={t("agenda.fields.type")}>
-          <SuggestedInput suggestions={suggestions.types} {...form.register("type")} />
-        </Field>
-        <Field label={t("agenda.fields.location")}>
-          <SuggestedInput suggestions={suggestions.courts} {...form.register("location")} />
-        </Field>
+        <Controller
+          control={form.control}
+          name="type"
+          render={({ field }) => (
+            <Field label={t("agenda.fields.type")}>
+              <FieldSuggestions kind="hearingType" name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />
+            </Field>
+          )}
+        />
+        <Controller
+          control={form.control}
+          name="location"
+          render={({ field }) => (
+            <Field label={t("agenda.fields.location")}>
+              <FieldSuggestions kind="courtName" name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />
+            </Field>
+          )}
+        />
       </div>
-      <Field label={t("agenda.fields.circuit")}>
-        <SuggestedInput suggestions={suggestions.circuits} {...form.register("circuit")} />
-      </Field>
+      <Controller
+        control={form.control}
+        name="circuit"
+        render={({ field }) => (
+          <Field label={t("agenda.fields.circuit")}>
+            <FieldSuggestions kind="circuitName" name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />
+          </Field>
+        )}
+      />
       <Field label={t("agenda.fields.requiredDocuments")}>
         <Textarea {...form.register("requiredDocuments")} />
       </Field>
@@ -274,13 +241,19 @@ export function DecisionForm({ hearing, busy, onSave }: DecisionFormProps) {
       <Field label={t("agenda.fields.decisionText")}>
         <Textarea autoFocus {...form.register("decisionText")} />
       </Field>
-      <Field
-        label={t("agenda.fields.nextHearing")}
-        error={errors.nextDate && t("forms.invalidDate")}
-        hint={not_later ? t("agenda.nextHearingNotLater", { date: format.date(hearing.hearingDate) }) : undefined}
-      >
-        <Controller control={form.control} name="nextDate" render={({ field }) => <DateInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />} />
-      </Field>
+      <Controller
+        control={form.control}
+        name="nextDate"
+        render={({ field }) => (
+          <Field
+            label={t("agenda.fields.nextHearing")}
+            error={errors.nextDate && t("forms.invalidDate")}
+            hint={not_later ? t("agenda.nextHearingNotLater", { date: format.date(hearing.hearingDate) }) : undefined}
+          >
+            <DateInput name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />
+          </Field>
+        )}
+      />
       <p className="text-sm text-muted-foreground">{t("agenda.nextHearingHint")}</p>
       <div className="flex flex-wrap justify-end gap-2">
         <Button variant="outline" data-draft-cancel="">
