@@ -4,7 +4,7 @@
 // hearings of the days they draw, so a large office's agenda stays quick; the
 // day map is built once for each answer, not on every render.
 
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Link, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
@@ -442,13 +442,14 @@ function DayPanel({ day, entry, cases, unavailable, onDismiss, onAdd, onEdit, on
 }) {
   const { t } = useTranslation();
   const format = useFormatters();
+  const heading_id = useId();
   const hearings = by_hearing_time(entry?.hearings ?? []);
   const tasks = entry?.tasks ?? [];
   return (
-    <Card className="flex flex-col gap-3" aria-labelledby="agenda-day-heading">
+    <Card role="region" className="flex flex-col gap-3" aria-labelledby={heading_id}>
       <div>
         <p className="text-sm font-semibold text-primary">{t("agenda.dayDetails")}</p>
-        <h2 id="agenda-day-heading" className="text-lg font-bold">
+        <h2 id={heading_id} className="text-lg font-bold">
           {format.dateLong(day)}
         </h2>
       </div>
