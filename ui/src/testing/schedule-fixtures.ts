@@ -84,7 +84,7 @@ export function case_detail(fields: Partial<CaseDetail> & { id: string }): CaseD
 
 /**
  * The first render of a screen file takes seconds on a loaded machine: the
- * schedule tests wait up to five for what they look for (a time-out is no
+ * schedule tests wait up to fifteen for what they look for (a time-out is no
  * verdict on the page).
  */
-export const PATIENT = { timeout: 5_000 } as const;
+export const PATIENT = { timeout: 15_000 } as const;

@@ -38,24 +38,32 @@ export function TodayPage() {
   const cases = useCaseList({ includeArchived: true });
   const queries = [summary, clients, cases];
 
+  // One tree in every state, so the heading the window focused stays in place.
+  let body: ReactNode;
   if (queries.some((query) => query.isPending && !query.isError)) {
-    return (
+    body = (
       <p role="status" className="text-sm text-muted-foreground">
         {t("dashboard.loading")}
       </p>
     );
-  }
-  if (queries.some((query) => query.isError) || !summary.data || !clients.data || !cases.data) {
-    return (
+  } else if (queries.some((query) => query.isError) || !summary.data || !clients.data || !cases.data) {
+    body = (
       <Alert variant="destructive" className="flex flex-wrap items-center justify-between gap-3">
-        <span>{t("dashboard.loadError")}</span>
-        <Button variant="secondary" size="sm" onClick={() => queries.forEach((query) => void query.refetch())}>
-          {t("app.retry")}
-        </Button>
+          <span>{t("dashboard.loadError")}</span>
+          <Button variant="secondary" size="sm" onClick={() => queries.forEach((query) => void query.refetch())}>
+            {t("app.retry")}
+          </Button>
       </Alert>
     );
+  } else {
+    body = <TodayContent today={today} summary={summary.data} cases={cases.data} clients={clients.data} />;
   }
-  return <TodayContent today={today} summary={summary.data} cases={cases.data} clients={clients.data} />;
+  return (
+    <section className="flex flex-col gap-6">
+      <TodayHeader today={today} />
+      {body}
+    </section>
+  );
 }
 
 function TodayContent({ today, summary, cases, clients }: { today: string; summary: NonNullable<ReturnType<typeof useDashboardSummary>["data"]>; cases: CaseListItem[]; clients: ClientListItem[] }) {
@@ -73,22 +81,7 @@ function TodayContent({ today, summary, cases, clients }: { today: string; summa
   );
 
   return (
-    <section className="flex flex-col gap-6">
-      <PageHeader
-        kicker={<time dateTime={today}>{format.dateLong(today)}</time>}
-        title={t("dashboard.today")}
-        description={t("dashboard.todayDescription")}
-        actions={
-          <>
-            <Link to={`/calendar?create=hearing&date=${today}`} className={button_variants()}>
-              {t("dashboard.addHearing")}
-            </Link>
-            <Link to={`/tasks?create=task&date=${today}`} className={button_variants({ variant: "secondary" })}>
-              {t("dashboard.addTask")}
-            </Link>
-          </>
-        }
-      />
+    <>
       <ul aria-label={t("dashboard.summary")} className="grid grid-cols-2 gap-3 lg:grid-cols-4">
         <StatTile to={`/calendar?date=${today}`} icon="calendar" count={summary.todayHearings.length} label={t("dashboard.stats.hearingsToday")} />
         <StatTile to="/tasks" icon="tasks" count={summary.todayTasks.length} label={t("dashboard.stats.tasksToday")} />
@@ -157,7 +150,30 @@ function TodayContent({ today, summary, cases, clients }: { today: string; summa
           />
         </Panel>
       </div>
-    </section>
+    </>
+  );
+}
+
+/** The header shows at once, whatever the queries' state: the window moves the focus to its heading. */
+function TodayHeader({ today }: { today: string }) {
+  const { t } = useTranslation();
+  const format = useFormatters();
+  return (
+    <PageHeader
+      kicker={<time dateTime={today}>{format.dateLong(today)}</time>}
+      title={t("dashboard.today")}
+      description={t("dashboard.todayDescription")}
+      actions={
+        <>
+          <Link to={`/calendar?create=hearing&date=${today}`} className={button_variants()}>
+            {t("dashboard.addHearing")}
+          </Link>
+          <Link to={`/tasks?create=task&date=${today}`} className={button_variants({ variant: "secondary" })}>
+            {t("dashboard.addTask")}
+          </Link>
+        </>
+      }
+    />
   );
 }
 
