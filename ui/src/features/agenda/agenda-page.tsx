@@ -34,6 +34,7 @@ import {
 import { by_id, case_context_text } from "@/lib/schedule/context";
 import { hearing_list_query, useDeleteHearing, useHearing, useHearingList, useTaskList } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
+import { RecordsLoadError } from "@/lib/schedule/load-error";
 
 const VIEWS: readonly AgendaView[] = ["month", "week", "list"];
 
@@ -150,14 +151,7 @@ export function AgendaPage() {
   return (
     <section className="flex flex-col gap-4">
       {header}
-      {cases.isError && (
-        <Alert variant="destructive" className="flex flex-wrap items-center justify-between gap-3">
-          <span>{t("records.sectionLoadError", { section: t("cases.title") })}</span>
-          <Button variant="outline" size="sm" onClick={() => void cases.refetch()}>
-            {t("app.retry")}
-          </Button>
-        </Alert>
-      )}
+      {cases.isError && <RecordsLoadError section={t("cases.title")} onRetry={() => void cases.refetch()} />}
       <Toolbar
         view={view}
         cursor={cursor}

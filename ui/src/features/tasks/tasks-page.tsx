@@ -24,6 +24,7 @@ import { task_status, type TaskStatus } from "@/lib/schedule/calendar";
 import { by_id, task_locked } from "@/lib/schedule/context";
 import { useCompleteTask, useDeleteTask, useReopenTask, useTaskList } from "@/lib/schedule/hooks";
 import { case_picker_item, useCaseList } from "@/lib/records/cases";
+import { RecordsLoadError } from "@/lib/schedule/load-error";
 import { useClientList } from "@/lib/records/clients";
 
 export const TASK_VIEWS: readonly TaskView[] = ["TODAY", "OVERDUE", "UPCOMING", "COMPLETED", "ALL"];
@@ -250,19 +251,6 @@ export function TasksPage() {
         }}
       />
     </section>
-  );
-}
-
-/** A records list the screen needs failed: said, with a retry, instead of locking every row in silence. */
-export function RecordsLoadError({ section, onRetry }: { section: string; onRetry: () => void }) {
-  const { t } = useTranslation();
-  return (
-    <Alert variant="destructive" className="flex flex-wrap items-center justify-between gap-3">
-      <span>{t("records.sectionLoadError", { section })}</span>
-      <Button variant="outline" size="sm" onClick={onRetry}>
-        {t("app.retry")}
-      </Button>
-    </Alert>
   );
 }
 
