@@ -606,3 +606,60 @@ export async function openSettings(d, tab, texts = AR) {
 
 // A fresh folder of its own for files the user saves.
 export const userFolder = (name) => mkdtempSync(join(WORK, `${name}-files-`));
+
+// ---- axe-core in the real window, at both sizes and in both languages
+
+const AXE_SOURCE = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "node_modules", "axe-core", "axe.min.js"), "utf8");
+export const WIDE = [1280, 800];
+export const SMALLEST = [760, 560];
+
+// Sets the window's size and waits until the page has it.
+export async function windowSize(d, [width, height]) {
+  await d.manage().window().setRect({ width, height });
+  await waitFor(`the page at ${width}×${height}`, async () => {
+    const got = await d.executeScript("return [window.innerWidth, window.innerHeight]");
+    return got[0] === width && got[1] === height;
+  });
+  // The layout of the new size, then its next frame.
+  await inPage(d, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
+}
+
+// Every axe-core finding on the page as it is (any impact), each with the
+// elements it names: the rules axe-core runs by default, and the experimental
+// one that a control's name must contain its visible label.
+async function axeFindings(d) {
+  if (!(await d.executeScript("return typeof window.axe === 'object'"))) await d.executeScript(AXE_SOURCE);
+  const r = await inPage(
+    d,
+    `await document.fonts.ready;
+     const rules = { "label-content-name-mismatch": { enabled: true } };
+     const result = await window.axe.run(document, { resultTypes: ["violations"], rules });
+     return result.violations.map((v) => ({ rule: v.id, impact: v.impact,
+       nodes: v.nodes.slice(0, 4).map((n) => n.target.join(" ") + ": " + n.failureSummary.replace(/\\s+/g, " ")) }));`,
+  );
+  assert(r.ok, `axe-core did not run: ${JSON.stringify(r.error)}`);
+  return r.value;
+}
+
+// The screen shown, checked at both sizes in the interface's language.
+export async function audit(d, what) {
+  const [lang] = await documentLanguage(d);
+  for (const size of [WIDE, SMALLEST]) {
+    await windowSize(d, size);
+    equal(await axeFindings(d), [], `axe-core findings on ${what} (${lang}, ${size.join("×")})`);
+  }
+}
+
+// The same screen in the other language too, through the page's switcher.
+export async function auditBothLanguages(d, what) {
+  await audit(d, what);
+  const [lang] = await documentLanguage(d);
+  await switchLanguage(d, lang === "ar" ? "en" : "ar");
+  await audit(d, what);
+  await switchLanguage(d, lang);
+}
+
+export async function switchLanguage(d, to) {
+  await click(d, to === "en" ? "English" : "العربية");
+  await waitFor(`the page in ${to}`, async () => (await documentLanguage(d))[0] === to);
+}

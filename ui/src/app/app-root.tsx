@@ -19,6 +19,7 @@ import type { AppSettings, Language } from "@/lib/commands/types";
 import { useVaultLockedListener } from "@/lib/commands/vault-locked";
 import { FormatProvider, make_format_context } from "@/lib/format/format-context";
 import { as_language, change_language, direction_of } from "@/lib/i18n";
+import { GlobalSearch } from "@/features/search/global-search";
 import { AppShell } from "./app-shell";
 import { INITIAL_GATE_STATE, compute_gate, effective_gate, gate_problem, gate_reducer, type GateEvent } from "./gate";
 import { ProblemScreen } from "./problem-screen";
@@ -126,7 +127,11 @@ export function Gate() {
             {i18n.t("app.defaultError")}
           </Alert>
         )}
-        <AppShell onLock={() => on_lock().catch(() => undefined)} lockTimeoutMinutes={settings.data?.lockTimeoutMinutes} />
+        <AppShell
+          onLock={() => on_lock().catch(() => undefined)}
+          lockTimeoutMinutes={settings.data?.lockTimeoutMinutes}
+          searchPalette={(close) => <GlobalSearch palette onNavigate={close} />}
+        />
       </>
     );
   } else {

@@ -138,7 +138,7 @@ function Footer() {
   );
 }
 
-export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock: () => Promise<unknown> | void; lockTimeoutMinutes?: number; searchPalette?: ReactNode }) {
+export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock: () => Promise<unknown> | void; lockTimeoutMinutes?: number; searchPalette?: (close: () => void) => ReactNode }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const { pathname } = useLocation();
@@ -283,7 +283,7 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
       <DialogRoot open={palette_open} onOpenChange={set_palette_open}>
         <DialogPopup size="md" className="top-24 translate-y-0">
           <DialogTitle className="mb-3 text-lg font-bold">{t("search.paletteTitle")}</DialogTitle>
-          {searchPalette}
+          {searchPalette?.(() => set_palette_open(false))}
         </DialogPopup>
       </DialogRoot>
     </div>

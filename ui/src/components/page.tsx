@@ -110,3 +110,25 @@ export function ScreenPending({ kicker, title, description, icon }: { kicker?: R
     </section>
   );
 }
+
+/** A titled card of a record page. */
+export function SectionCard({ title, actions, children }: { title: ReactNode; actions?: ReactNode; children: ReactNode }) {
+  return (
+    <section className="flex flex-col gap-3 rounded-xl border border-border bg-card p-5">
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <h2 className="text-lg font-bold">{title}</h2>
+        {actions}
+      </div>
+      {children}
+    </section>
+  );
+}
+
+/** The frame of a section that another screen fills: its heading, never sample records. */
+export function SectionPending({ title }: { title: ReactNode }) {
+  return (
+    <SectionCard title={title}>
+      <div data-screen-pending="" className="min-h-32 rounded-lg border-2 border-dashed border-border" />
+    </SectionCard>
+  );
+}

@@ -1,7 +1,118 @@
+// The client register: a search over names and phones, archived clients on
+// request. The list is not paged, so only the rows in view are drawn; every
+// row stays reachable by scrolling, in the order the back end gave.
+
+import { useRef, useState } from "react";
+import { Link, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ScreenPending } from "@/components/page";
+import { PageHeader } from "@/components/page";
+import { ListStates, ListToolbar } from "@/components/record-screens";
+import { Badge } from "@/components/ui/badge";
+import { button_variants } from "@/components/ui/button";
+import type { ClientListItem } from "@/lib/commands/types";
+import { useClientList } from "@/lib/records/clients";
+import { useWindowRows } from "./use-window-rows";
+
+// Every row is one line of this height, so the rows in view follow from the
+// scroll position alone.
+const ROW_HEIGHT = 45;
+
+function NewClientLink() {
+  const { t } = useTranslation();
+  return (
+    <Link to="/clients/new" className={button_variants()}>
+      {t("clients.newButton")}
+    </Link>
+  );
+}
 
 export function ClientListPage() {
   const { t } = useTranslation();
-  return <ScreenPending kicker={t("clients.kicker")} title={t("clients.title")} description={t("clients.description")} icon="clients" />;
+  const [query, set_query] = useState("");
+  const [archived, set_archived] = useState(false);
+  const list = useClientList({ ...(query === "" ? {} : { query }), includeArchived: archived });
+
+  return (
+    <section>
+      <PageHeader kicker={t("clients.kicker")} title={t("clients.title")} description={t("clients.description")} actions={<NewClientLink />} />
+      <ListToolbar
+        searchLabel={t("clients.searchPlaceholder")}
+        query={query}
+        onQuery={set_query}
+        archivedLabel={t("clients.showArchived")}
+        archived={archived}
+        onArchived={set_archived}
+      />
+      <ListStates
+        query={list}
+        loadingLabel={t("clients.loading")}
+        errorText={t("app.loadError")}
+        filtering={query.trim() !== ""}
+        empty={{ title: t("clients.empty"), hint: t("clients.emptyHint"), action: <NewClientLink /> }}
+        noResults={{ title: t("clients.noResults"), hint: t("clients.noResultsHint") }}
+      >
+        {(rows) => <ClientTable clients={rows} />}
+      </ListStates>
+    </section>
+  );
+}
+
+function ClientTable({ clients }: { clients: ClientListItem[] }) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const body = useRef<HTMLTableSectionElement>(null);
+  const { first, last } = useWindowRows(body, clients.length, ROW_HEIGHT);
+  const before = first * ROW_HEIGHT;
+  const after = (clients.length - last) * ROW_HEIGHT;
+
+  return (
+    <div className="overflow-x-auto rounded-xl border border-border bg-card">
+      <table className="w-full border-collapse text-sm" aria-rowcount={clients.length + 1}>
+        <caption className="caption-bottom px-3 py-2 text-start text-xs text-muted-foreground">{t("clients.tableCaption")}</caption>
+        <thead className="bg-muted/60">
+          <tr aria-rowindex={1}>
+            <th className="px-3 py-2 text-start font-semibold">{t("clients.columns.name")}</th>
+            <th className="px-3 py-2 text-start font-semibold">{t("clients.columns.type")}</th>
+            <th className="px-3 py-2 text-start font-semibold">{t("clients.columns.phone")}</th>
+            <th className="px-3 py-2 text-start font-semibold">{t("clients.columns.status")}</th>
+          </tr>
+        </thead>
+        <tbody ref={body}>
+          {before > 0 && <tr aria-hidden="true" style={{ height: before }} />}
+          {clients.slice(first, last).map((client, offset) => {
+            const index = first + offset;
+            return (
+              <tr
+                key={client.id}
+                aria-rowindex={index + 2}
+                data-index={index}
+                style={{ height: ROW_HEIGHT }}
+                className="cursor-pointer whitespace-nowrap border-t border-border hover:bg-accent/60"
+                onClick={(event) => {
+                  if ((event.target as Element).closest("a")) return;
+                  void navigate(`/clients/${encodeURIComponent(client.id)}`);
+                }}
+              >
+                <td className="px-3 py-2">
+                  <Link to={`/clients/${encodeURIComponent(client.id)}`} className="font-semibold text-primary underline-offset-4 hover:underline">
+                    <bdi>{client.fullName}</bdi>
+                  </Link>
+                </td>
+                <td className="px-3 py-2">
+                  <span className="ltr-isolate font-mono">{client.internalNumber}</span>
+                </td>
+                <td className="px-3 py-2">
+                  {client.primaryPhone ? <span className="ltr-isolate font-mono">{client.primaryPhone}</span> : <span className="text-muted-foreground">—</span>}
+                </td>
+                <td className="px-3 py-2">
+                  <Badge variant="secondary">{client.archivedAt ? t("clients.archivedBadge") : t("clients.active")}</Badge>
+                </td>
+              </tr>
+            );
+          })}
+          {after > 0 && <tr aria-hidden="true" style={{ height: after }} />}
+        </tbody>
+      </table>
+    </div>
+  );
 }

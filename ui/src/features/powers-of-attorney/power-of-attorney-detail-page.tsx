@@ -1,7 +1,217 @@
+// A power of attorney's file: its data, clients, lawyers and the cases it
+// covers; its documents have their own screen's frame here.
+
+import { useState } from "react";
+import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ScreenPending } from "@/components/page";
+import { ConfirmDialog } from "@/components/confirm-dialog";
+import { FormDialog } from "@/components/form-dialog";
+import { StatusActions } from "@/components/record-screens";
+import { Fact, RecordHeader, SectionCard, SectionLoader, SectionPending } from "@/components/page";
+import { Alert } from "@/components/ui/alert";
+import { Badge } from "@/components/ui/badge";
+import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
+import { error_message_or_fallback } from "@/lib/commands/errors";
+import type { PowerOfAttorneyDetail } from "@/lib/commands/types";
+import { useFormatters } from "@/lib/format/format-context";
+import { CaseStatusBadge, useCaseList } from "@/lib/records/cases";
+import { isolate } from "@/lib/records/labels";
+import { power_of_attorney_label, useArchivePowerOfAttorney, usePowerOfAttorney, useRestorePowerOfAttorney, useSavePowerOfAttorney } from "@/lib/records/powers-of-attorney";
+import { PowerOfAttorneyForm } from "./power-of-attorney-form";
+
+type TabName = "summary" | "clients" | "lawyers" | "cases" | "attachments";
+const link_class = "font-semibold text-primary underline-offset-4 hover:underline";
 
 export function PowerOfAttorneyDetailPage() {
   const { t } = useTranslation();
-  return <ScreenPending kicker={t("poa.kicker")} title={t("poa.title")} icon="poa" />;
+  const format = useFormatters();
+  const { id = "" } = useParams();
+  const record = usePowerOfAttorney(id);
+  const cases = useCaseList({ includeArchived: true });
+  const archive = useArchivePowerOfAttorney();
+  const restore = useRestorePowerOfAttorney();
+  const [tab, set_tab] = useState<TabName>("summary");
+  const [editing, set_editing] = useState(false);
+  const [confirming, set_confirming] = useState(false);
+
+  if (record.isPending) return <p role="status">{t("records.loading")}</p>;
+  if (record.isError) return <Alert variant="destructive">{t("records.loadError")}</Alert>;
+  if (!record.data) return <p>{t("poa.notFound")}</p>;
+  const poa: PowerOfAttorneyDetail = record.data;
+  const archived = poa.archivedAt !== null;
+  const reference = poa.officialNumber ? (poa.issueYear !== null ? t("cases.officialReference", { number: isolate(poa.officialNumber), year: poa.issueYear }) : t("cases.officialNumberOnly", { number: isolate(poa.officialNumber) })) : t("poa.noOfficialNumber");
+  const meta = [reference, poa.notaryOffice, poa.clients.length > 0 ? format.list(poa.clients.map((client) => client.fullName)) : null].filter(Boolean).join(" · ");
+
+  return (
+    <section>
+      {(restore.isError || (archive.isError && !confirming)) && (
+        <Alert variant="destructive" className="mb-4">
+          {t("records.statusChangeError")}
+        </Alert>
+      )}
+      <RecordHeader
+        icon="poa"
+        kicker={t("poa.kicker")}
+        title={power_of_attorney_label(t, poa)}
+        badges={archived && <Badge variant="secondary">{t("records.archived")}</Badge>}
+        meta={meta}
+        actions={
+          <StatusActions
+            archived={archived}
+            restoring={restore.isPending}
+            onEdit={() => set_editing(true)}
+            onRestore={() => restore.mutate(poa.id)}
+            onArchive={() => {
+              archive.reset();
+              set_confirming(true);
+            }}
+          />
+        }
+      />
+      <Tabs value={tab} onValueChange={(value) => set_tab(value as TabName)}>
+        <TabsList aria-label={t("poa.sectionsLabel")} className="mb-4 flex-wrap">
+          <Tab value="summary">{t("poa.tabs.summary")}</Tab>
+          <Tab value="clients">
+            {t("poa.tabs.clients")} <span className="text-xs">({format.number(poa.clients.length)})</span>
+          </Tab>
+          <Tab value="lawyers">
+            {t("poa.tabs.lawyers")} <span className="text-xs">({format.number(poa.lawyers.length)})</span>
+          </Tab>
+          <Tab value="cases">
+            {t("poa.tabs.cases")} <span className="text-xs">({format.number(poa.caseIds.length)})</span>
+          </Tab>
+          <Tab value="attachments">{t("poa.tabs.documents")}</Tab>
+        </TabsList>
+
+        <TabsPanel value="summary" className="grid gap-4 lg:grid-cols-2">
+          <SectionCard title={t("poa.dataTitle")}>
+            <dl className="grid gap-3 sm:grid-cols-2">
+              <Fact label={t("poa.fields.officialNumber")} value={poa.officialNumber && <span className="ltr-isolate font-mono">{poa.officialNumber}</span>} />
+              <Fact label={t("poa.fields.issueYear")} value={poa.issueYear} />
+              <Fact label={t("poa.fields.issueDate")} value={poa.issueDate && <span className="ltr-isolate">{format.date(poa.issueDate)}</span>} />
+              <Fact label={t("poa.fields.notaryOffice")} value={poa.notaryOffice} />
+              {poa.notes && <Fact label={t("common.notes")} value={<span className="whitespace-pre-line">{poa.notes}</span>} wide />}
+            </dl>
+          </SectionCard>
+          <SectionCard title={t("poa.clientsTitle")}>
+            <ClientLines poa={poa} />
+            <dl className="grid gap-3 sm:grid-cols-2">
+              <Fact label={t("poa.lawyersTitle")} value={format.number(poa.lawyers.length)} />
+              <Fact label={t("poa.linkedCases")} value={format.number(poa.caseIds.length)} />
+            </dl>
+          </SectionCard>
+        </TabsPanel>
+
+        <TabsPanel value="clients">
+          <SectionCard title={t("poa.tabs.clients")}>
+            <ClientLines poa={poa} />
+          </SectionCard>
+        </TabsPanel>
+
+        <TabsPanel value="lawyers">
+          <SectionCard title={t("poa.lawyersTitle")}>
+            {poa.lawyers.length === 0 ? (
+              <p className="text-sm text-muted-foreground">{t("poa.noLawyers")}</p>
+            ) : (
+              <ul className="flex flex-col divide-y divide-border">
+                {poa.lawyers.map((lawyer) => (
+                  <li key={lawyer.id} className="py-2 text-sm">
+                    <strong>{lawyer.fullName}</strong> — {lawyer.barNumber ? <span className="ltr-isolate font-mono">{lawyer.barNumber}</span> : t("poa.noBarNumber")}
+                    {lawyer.notes && ` · ${lawyer.notes}`}
+                  </li>
+                ))}
+              </ul>
+            )}
+          </SectionCard>
+        </TabsPanel>
+
+        <TabsPanel value="cases">
+          <SectionCard title={t("poa.linkedCasesTitle")}>
+            {poa.caseIds.length === 0 ? (
+              <p className="text-sm text-muted-foreground">{t("poa.noCases")}</p>
+            ) : (
+              <SectionLoader query={cases} section={t("poa.linkedCasesTitle")}>
+                {(list) => (
+                  <ul className="flex flex-col divide-y divide-border">
+                    {poa.caseIds.map((case_id) => {
+                      const found = list.find((item) => item.id === case_id);
+                      const line = found ? [found.courtName, found.clientNames.length > 0 ? format.list(found.clientNames) : null].filter(Boolean).join(" · ") : "";
+                      return (
+                        <li key={case_id} className="flex flex-wrap items-center gap-3 py-2 text-sm">
+                          <Link to={`/cases/${encodeURIComponent(case_id)}`} className={link_class}>
+                            {found ? <span className="ltr-isolate">{found.internalNumber}</span> : t("poa.openCase")}
+                          </Link>
+                          {line && <span className="text-muted-foreground">{line}</span>}
+                          {found && <CaseStatusBadge status={found.status} archived={found.archivedAt !== null} />}
+                        </li>
+                      );
+                    })}
+                  </ul>
+                )}
+              </SectionLoader>
+            )}
+          </SectionCard>
+        </TabsPanel>
+
+        <TabsPanel value="attachments">
+          <SectionPending title={t("poa.documentsTitle")} />
+        </TabsPanel>
+      </Tabs>
+
+      <PowerOfAttorneyEditDialog poa={poa} open={editing} onOpenChange={set_editing} />
+      <ConfirmDialog
+        open={confirming}
+        onOpenChange={set_confirming}
+        title={t("poa.archiveTitle")}
+        description={t("poa.archiveDescription")}
+        confirmLabel={t("poa.archiveTitle")}
+        cancelLabel={t("common.cancel")}
+        pending={archive.isPending}
+        error={archive.isError ? t("records.archiveError") : null}
+        onConfirm={() => archive.mutate(poa.id, { onSuccess: () => set_confirming(false) })}
+      />
+    </section>
+  );
+}
+
+function ClientLines({ poa }: { poa: PowerOfAttorneyDetail }) {
+  return (
+    <ul className="flex flex-col divide-y divide-border">
+      {poa.clients.map((client) => (
+        <li key={client.id} className="flex flex-wrap items-center gap-3 py-2 text-sm">
+          <Link to={`/clients/${encodeURIComponent(client.id)}`} className={link_class}>
+            <bdi>{client.fullName}</bdi>
+          </Link>
+          <span className="ltr-isolate font-mono text-muted-foreground">{client.internalNumber}</span>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function PowerOfAttorneyEditDialog({ poa, open, onOpenChange }: { poa: PowerOfAttorneyDetail; open: boolean; onOpenChange: (open: boolean) => void }) {
+  const { t } = useTranslation();
+  const save = useSavePowerOfAttorney();
+  return (
+    <FormDialog
+      open={open}
+      onOpenChange={(next) => {
+        if (!next) save.reset();
+        onOpenChange(next);
+      }}
+      title={t("poa.editTitle")}
+    >
+      <div className="flex flex-col gap-4">
+        {open && (
+          <PowerOfAttorneyForm
+            detail={poa}
+            busy={save.isPending}
+            onSubmit={(input) => save.mutateAsync({ ...input, id: poa.id }).then(() => onOpenChange(false))}
+            onCancel={() => onOpenChange(false)}
+          />
+        )}
+        {save.isError && <Alert variant="destructive">{error_message_or_fallback(save.error, t("poa.saveError"))}</Alert>}
+      </div>
+    </FormDialog>
+  );
 }

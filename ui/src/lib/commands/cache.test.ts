@@ -1,21 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { QueryClient, QueryKey } from "@tanstack/react-query";
 import { install_fake_shell } from "@/testing/fake-shell";
+import { seed, stale_keys } from "@/testing/query-cache";
 import { test_query_client } from "@/testing/render";
 import { LOCKED_STATUS, QUERY_KEYS, invalidate_accounts, invalidate_after_write, reset_to_locked } from "./cache";
-
-function seed(client: QueryClient, keys: QueryKey[]): void {
-  for (const key of keys) client.setQueryData(key, { seeded: true });
-}
-
-function stale_keys(client: QueryClient): string[] {
-  return client
-    .getQueryCache()
-    .getAll()
-    .filter((q) => q.state.isInvalidated)
-    .map((q) => JSON.stringify(q.queryKey))
-    .sort();
-}
 
 const CASE = "case-1";
 const OTHER = "case-2";

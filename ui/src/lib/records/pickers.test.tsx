@@ -8,7 +8,9 @@ import type { CaseDetail } from "@/lib/commands/types";
 import { app_error, install_fake_shell, type FakeShell } from "@/testing/fake-shell";
 import { render_with_client, test_query_client } from "@/testing/render";
 import { useUpdateCase } from "./cases";
-import { FieldSuggestions, merge_suggestions } from "./pickers";
+import { i18n } from "@/lib/i18n";
+import { render_at } from "@/testing/route";
+import { FieldSuggestions, NoCasesPrompt, merge_suggestions } from "./pickers";
 
 function office(shell: FakeShell, cases: Array<Partial<CaseDetail> & { id: string }>): FakeShell {
   const details = new Map(cases.map((c) => [c.id, { clients: [], ...c }]));
@@ -125,5 +127,19 @@ describe("FieldSuggestions", () => {
     expect(field).toHaveProperty("value", "مدنى كلي");
     await userEvent.click(screen.getByText("save"));
     await waitFor(() => expect(values).toEqual({ caseType: "مدنى كلي" }));
+  });
+});
+
+describe("NoCasesPrompt", () => {
+  it.each([
+    ["dashboard.addCase", "/cases/new"],
+    ["common.cancel", "/calendar"],
+  ])("%s ends the form and leads to %s", async (button, path) => {
+    let cancelled = 0;
+    const { user, location } = render_at("/calendar", "/calendar", <NoCasesPrompt onCancel={() => (cancelled += 1)} />);
+    expect(screen.getByText(i18n.t("agenda.noCasesTitle"))).toBeTruthy();
+    await user.click(screen.getByRole("button", { name: i18n.t(button) }));
+    expect(cancelled).toBe(1);
+    expect(location()).toBe(path);
   });
 });

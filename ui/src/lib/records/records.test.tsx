@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { QueryClientProvider, type QueryClient, type QueryKey } from "@tanstack/react-query";
+import { seed, stale_keys } from "@/testing/query-cache";
 import type { ReactNode } from "react";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import type { CaseDetail, CaseListItem, ClientListItem, PowerOfAttorneyDetail, PowerOfAttorneyListItem } from "@/lib/commands/types";
@@ -10,7 +11,7 @@ import { test_query_client } from "@/testing/render";
 import { case_picker_item, official_reference_text, useCaseList, useSetCaseClients, useUpdateCase } from "./cases";
 import { client_picker_item, useClientList, useCreateClient, useUpdateClient } from "./clients";
 import { power_of_attorney_label, power_of_attorney_picker_item, power_of_attorney_reference, useSavePowerOfAttorney } from "./powers-of-attorney";
-import { group_search_hits, search_hit_path } from "./search";
+import { search_hit_path } from "./search";
 
 const t = i18n.t.bind(i18n);
 const L = "\u2068";
@@ -18,19 +19,6 @@ const R = "\u2069";
 
 function wrapper(client: QueryClient) {
   return ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
-}
-
-function seed(client: QueryClient, keys: QueryKey[]): void {
-  for (const key of keys) client.setQueryData(key, { seeded: true });
-}
-
-function stale(client: QueryClient): string[] {
-  return client
-    .getQueryCache()
-    .getAll()
-    .filter((q) => q.state.isInvalidated)
-    .map((q) => JSON.stringify(q.queryKey))
-    .sort();
 }
 
 const keys = (...list: QueryKey[]) => list.map((key) => JSON.stringify(key)).sort();
@@ -80,7 +68,7 @@ describe("the cache rules of record writes", () => {
     const { result } = renderHook(() => useUpdateCase(), { wrapper: wrapper(client) });
     await act(() => result.current.mutateAsync({ ...answer, clients: [] }));
     expect(client.getQueryData(QUERY_KEYS.case("c1"))).toEqual(answer);
-    expect(stale(client)).toEqual(
+    expect(stale_keys(client)).toEqual(
       keys(QUERY_KEYS.caseList({}), QUERY_KEYS.case("c1"), QUERY_KEYS.case("c2"), QUERY_KEYS.client("k1"), QUERY_KEYS.client("k2"), QUERY_KEYS.powerOfAttorney("p1"), QUERY_KEYS.searchResults("x")),
     );
   });
@@ -103,7 +91,7 @@ describe("the cache rules of record writes", () => {
     const { result } = renderHook(() => useSetCaseClients(), { wrapper: wrapper(client) });
     await act(() => result.current.mutateAsync({ caseId: "c1", clients: [{ clientId: "came" }] }));
     expect(shell.calls.map((call) => call.cmd)).toEqual(["case_get", "case_set_clients"]);
-    expect(stale(client)).toEqual(
+    expect(stale_keys(client)).toEqual(
       keys(
         QUERY_KEYS.client("gone"),
         QUERY_KEYS.clientAccount("gone"),
@@ -130,7 +118,7 @@ describe("the cache rules of record writes", () => {
     seed(client, [QUERY_KEYS.clientList({}), QUERY_KEYS.case("c"), QUERY_KEYS.powerOfAttorneyList({}), QUERY_KEYS.searchResults("q"), QUERY_KEYS.settings, ["hearings"]]);
     const { result } = renderHook(hook, { wrapper: wrapper(client) });
     await act(() => (result.current.mutateAsync as (input: object) => Promise<unknown>)({ internalSequence: "1", clientIds: [], lawyers: [] }));
-    expect(stale(client)).toEqual(keys(QUERY_KEYS.clientList({}), QUERY_KEYS.case("c"), QUERY_KEYS.powerOfAttorneyList({}), QUERY_KEYS.searchResults("q"), ...(command === "client_create" ? [] : [command === "client_update" ? QUERY_KEYS.client("k1") : QUERY_KEYS.powerOfAttorney("p1")])));
+    expect(stale_keys(client)).toEqual(keys(QUERY_KEYS.clientList({}), QUERY_KEYS.case("c"), QUERY_KEYS.powerOfAttorneyList({}), QUERY_KEYS.searchResults("q"), ...(command === "client_create" ? [] : [command === "client_update" ? QUERY_KEYS.client("k1") : QUERY_KEYS.powerOfAttorney("p1")])));
   });
 
   it("a power-of-attorney save with an id updates, without one creates", async () => {
@@ -235,14 +223,8 @@ describe("picker items and labels", () => {
     expect(official_reference_text(t, number, year, judicial)).toBe(expected);
   });
 
-  it("search hits group clients, then cases, then powers of attorney, each to its own page", () => {
+  it("search hits open their record's page", () => {
     const hit = (entityType: "CLIENT" | "CASE" | "POWER_OF_ATTORNEY", entityId: string) => ({ entityType, entityId, title: entityId, subtitle: null });
-    const groups = group_search_hits([hit("POWER_OF_ATTORNEY", "p"), hit("CASE", "c"), hit("CLIENT", "k1"), hit("CLIENT", "k2")]);
-    expect(groups.map((group) => [group.type, group.hits.map((h) => h.entityId)])).toEqual([
-      ["CLIENT", ["k1", "k2"]],
-      ["CASE", ["c"]],
-      ["POWER_OF_ATTORNEY", ["p"]],
-    ]);
-    expect(groups.flatMap((group) => group.hits).map(search_hit_path)).toEqual(["/clients/k1", "/clients/k2", "/cases/c", "/powers-of-attorney/p"]);
+    expect([hit("CASE", "c"), hit("CLIENT", "k/1"), hit("POWER_OF_ATTORNEY", "p")].map(search_hit_path)).toEqual(["/cases/c", "/clients/k%2F1", "/powers-of-attorney/p"]);
   });
 });

@@ -1,14 +1,12 @@
-// The global search: hits for a query, grouped by kind in the order the
-// palette shows them.
+// The global search: the hits of a settled query, in the back end's order
+// (cases, then clients, then powers of attorney), and the page of each hit.
 
 import { useQuery } from "@tanstack/react-query";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
-import type { SearchEntityType, SearchHit } from "@/lib/commands/types";
+import type { SearchHit } from "@/lib/commands/types";
 import { useDebouncedValue } from "@/lib/use-debounced-value";
 import { QUERY_DEBOUNCE_MS } from "./query-input";
-
-export const SEARCH_GROUP_ORDER: readonly SearchEntityType[] = ["CLIENT", "CASE", "POWER_OF_ATTORNEY"];
 
 /** The route of a hit's record. */
 export function search_hit_path(hit: SearchHit): string {
@@ -21,10 +19,6 @@ export function search_hit_path(hit: SearchHit): string {
     case "POWER_OF_ATTORNEY":
       return `/powers-of-attorney/${id}`;
   }
-}
-
-export function group_search_hits(hits: readonly SearchHit[]): Array<{ type: SearchEntityType; hits: SearchHit[] }> {
-  return SEARCH_GROUP_ORDER.map((type) => ({ type, hits: hits.filter((hit) => hit.entityType === type) })).filter((group) => group.hits.length > 0);
 }
 
 /**

@@ -1,0 +1,102 @@
+import { describe, expect, it } from "vitest";
+import { screen, waitFor, within } from "@testing-library/react";
+import type { CaseListItem, ClientListItem } from "@/lib/commands/types";
+import { i18n } from "@/lib/i18n";
+import { install_fake_shell } from "@/testing/fake-shell";
+import { render_at } from "@/testing/route";
+import { case_form_schema, EMPTY_CASE_FORM, parse_year_text } from "./case-form";
+import { CaseListPage } from "./case-list-page";
+import { CaseNewPage } from "./case-new-page";
+
+const t = (key: string) => i18n.t(key);
+
+const CLIENTS: ClientListItem[] = [{ id: "k1", internalNumber: "1", fullName: "أحمد علي", primaryPhone: null, archivedAt: null }];
+const CASES: CaseListItem[] = [
+  { id: "c1", internalNumber: "15/2026", officialNumber: null, officialYear: null, judicialYear: null, status: "ACTIVE", clientNames: ["أحمد علي"], archivedAt: null, courtName: null, nextHearingDate: null },
+  { id: "c2", internalNumber: "16/2026", officialNumber: "44", officialYear: 2026, judicialYear: null, status: "CLOSED", clientNames: [], archivedAt: "2026-01-01T00:00:00Z", courtName: "الجيزة", nextHearingDate: "2000-01-01" },
+];
+
+describe("the case form's rules", () => {
+  const issues = (values: Partial<typeof EMPTY_CASE_FORM>) => {
+    const result = case_form_schema.safeParse({ ...EMPTY_CASE_FORM, internalNumber: "1", ...values });
+    return result.success ? [] : result.error.issues.map((issue) => `${issue.path.join(".")}:${issue.message.startsWith("Invalid") || issue.message.startsWith("Too") ? "invalid" : issue.message}`);
+  };
+
+  it.each([
+    [{}, []],
+    [{ officialYear: "2026" }, ["officialNumber:NUMBER_REQUIRED_WITH_YEAR"]],
+    [{ judicialYear: "89" }, ["officialNumber:NUMBER_REQUIRED_WITH_YEAR"]],
+    [{ officialNumber: "12", officialYear: "٢٠٢٦" }, []],
+    [{ officialNumber: "12", officialYear: "20a6" }, ["officialYear:invalid"]],
+    [{ officialNumber: "12", officialYear: "1799" }, ["officialYear:invalid"]],
+    [{ officialNumber: "12", officialYear: "9999", judicialYear: "0" }, ["judicialYear:invalid"]],
+    [{ filedOn: "2026-03-02", closedOn: "2026-03-01" }, ["closedOn:CLOSED_BEFORE_FILED"]],
+    [{ filedOn: "2026-02-30" }, ["filedOn:INVALID_DATE"]],
+    [{ internalNumber: "  " }, ["internalNumber:invalid"]],
+  ] as const)("%j gives %j", (values, expected) => {
+    expect(issues(values)).toEqual(expected);
+  });
+
+  it("reads years in any digits, empty as absent and anything else as not a number", () => {
+    expect([parse_year_text("٢٠٢٦"), parse_year_text(" "), parse_year_text(2026)]).toEqual([2026, undefined, 2026]);
+    expect(parse_year_text("2026x")).toBeNaN();
+  });
+});
+
+describe("the new-case page", () => {
+  it("creates a client from the picker, labels it with the saved name, and saves the case with the suggested number", async () => {
+    const shell = install_fake_shell()
+      .on("client_list", CLIENTS)
+      .on("case_list", CASES)
+      .on("client_create", { id: "k2", internalNumber: "2", fullName: "منى عادل حسن", primaryPhone: "", archivedAt: null })
+      .on("case_create", { id: "c3", clients: [] });
+    const { user, location } = render_at("/cases/new?client=k1", "/cases/new", <CaseNewPage />);
+    const number = screen.getByLabelText(new RegExp(t("cases.fields.caseNumber")));
+    await waitFor(() => expect(number).toHaveProperty("value", "17/2026"));
+
+    await user.type(screen.getByPlaceholderText(t("cases.form.clientSearch")), "منى");
+    await user.click(screen.getAllByRole("button", { name: new RegExp(t("cases.form.addClientLink")) })[0] as HTMLElement);
+    const dialog = await screen.findByRole("dialog");
+    const name = within(dialog).getByLabelText(new RegExp(t("clients.fields.fullName")));
+    expect(name).toHaveProperty("value", "منى");
+    await user.type(name, " عادل حسن");
+    await user.click(within(dialog).getByRole("button", { name: t("poa.saveClientAndLink") }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(screen.getByText("منى عادل حسن")).toBeTruthy();
+
+    await user.click(screen.getByRole("button", { name: t("cases.save") }));
+    await waitFor(() => expect(location()).toBe("/cases/c3"));
+    expect(shell.calls_of("case_create")[0]?.args).toEqual({
+      input: { internalNumber: "17/2026", status: "ACTIVE", clients: [{ clientId: "k1" }, { clientId: "k2" }] },
+    });
+  });
+
+  it("drops a preselected client that is not listed and asks for one", async () => {
+    const shell = install_fake_shell().on("client_list", CLIENTS).on("case_list", []);
+    const { user } = render_at("/cases/new?client=archived", "/cases/new", <CaseNewPage />);
+    await screen.findByText(t("cases.form.clientsHint"));
+    await waitFor(() => expect(screen.queryByText(t("cases.form.loadingClients"))).toBeNull());
+    await user.click(screen.getByRole("button", { name: t("cases.save") }));
+    expect(await screen.findByText(t("cases.form.clientsRequired"))).toBeTruthy();
+    expect(shell.calls_of("case_create")).toEqual([]);
+  });
+});
+
+describe("the case list", () => {
+  it("keeps the back end's order, marks a past hearing and filters by status without a key for all", async () => {
+    const shell = install_fake_shell().on("case_list", CASES);
+    const { user } = render_at("/cases", "/cases", <CaseListPage />);
+    const rows = await screen.findAllByRole("row");
+    expect(rows.slice(1).map((row) => within(row).getAllByRole("cell")[0]?.textContent)).toEqual(["15/2026", "16/2026"]);
+    expect(rows[2]?.querySelector(".pending-decision")?.textContent).toContain(t("cases.pendingDecision"));
+    expect(rows[2]?.className).toContain("clickable-row");
+    await user.selectOptions(screen.getByLabelText(t("cases.statusFilter")), "CLOSED");
+    await user.selectOptions(screen.getByLabelText(t("cases.statusFilter")), "");
+    await waitFor(() => expect(shell.calls_of("case_list")).toHaveLength(3));
+    expect(shell.calls_of("case_list").map((call) => call.args.input)).toEqual([
+      { includeArchived: false },
+      { status: "CLOSED", includeArchived: false },
+      { includeArchived: false },
+    ]);
+  });
+});
