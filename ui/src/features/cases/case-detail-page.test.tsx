@@ -80,6 +80,18 @@ describe("case page", () => {
     expect(screen.queryByRole("button", { name: t("records.edit") })).toBeNull();
   });
 
+  it("edits the case's own fields and sends its clients as they are", async () => {
+    const shell = office().on("case_update", (args: Record<string, unknown>) => case_detail({ id: "c1", ...(args.input as object), clients: [entry("k1", "مدعي")] }));
+    const user = userEvent.setup();
+    open_case();
+    await user.click(await screen.findByRole("button", { name: t("records.edit") }));
+    const dialog = await screen.findByRole("dialog", { name: t("cases.detail.editTitle") });
+    await user.click(within(dialog).getByRole("button", { name: t("records.saveEdits") }));
+    expect(await screen.findByText(t("records.saved"))).toBeTruthy();
+    expect(shell.calls_of("case_update")[0]?.args.input).toMatchObject({ id: "c1", internalNumber: "7/2027", clients: [{ clientId: "k1", legalCapacity: "مدعي" }] });
+    expect((shell.calls_of("case_update")[0]?.args.input as { clients: object[] }).clients[0]).not.toHaveProperty("notes");
+  });
+
   it("shows the documents and the account as empty frames with their headings", async () => {
     office();
     const user = userEvent.setup();

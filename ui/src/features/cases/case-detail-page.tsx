@@ -8,6 +8,7 @@ import { useMemo, useState, type ReactNode } from "react";
 import { useParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ConfirmDialog } from "@/components/confirm-dialog";
+import { FormDialog } from "@/components/form-dialog";
 import { Fact, RecordHeader, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
@@ -20,10 +21,12 @@ import { cn } from "@/lib/cn";
 import type { CaseDetail, HearingRecord, Id, TaskRecord } from "@/lib/commands/types";
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
-import { CaseStatusBadge, OfficialReference, useArchiveCase, useCase, useCaseList, useRestoreCase } from "@/lib/records/cases";
+import { error_message_or_fallback } from "@/lib/commands/errors";
+import { CaseStatusBadge, OfficialReference, useArchiveCase, useCase, useCaseList, useRestoreCase, useUpdateCase } from "@/lib/records/cases";
 import { useClientList } from "@/lib/records/clients";
 import { useCompleteTask, useHearingList, useReopenTask, useTaskList } from "@/lib/schedule/hooks";
 import { DecisionDialog, HearingDialog, TaskDialog, type HearingDialogState, type TaskDialogState } from "@/lib/schedule/schedule-dialogs";
+import { CaseEditForm } from "./case-form";
 import { CaseClientsPanel, OpponentsPanel } from "./case-parties";
 
 const TABS = ["summary", "relationships", "hearings", "tasks", "attachments", "account"] as const;
@@ -98,6 +101,9 @@ function CaseFile({ detail }: { detail: CaseDetail }) {
   const restore = useRestoreCase();
   const complete = useCompleteTask();
   const reopen = useReopenTask();
+  const update = useUpdateCase();
+  const [editing, set_editing] = useState(false);
+  const [saved, set_saved] = useState(false);
   const [tab, set_tab] = useState<CaseTab>("summary");
   const [asking_archive, set_asking_archive] = useState(false);
   const [hearing_dialog, set_hearing_dialog] = useState<HearingDialogState>(null);
@@ -138,7 +144,20 @@ function CaseFile({ detail }: { detail: CaseDetail }) {
           </span>
         ))}
         actions={
-          archived ? (
+          <>
+            {!archived && (
+              <Button
+                variant="outline"
+                onClick={() => {
+                  update.reset();
+                  set_saved(false);
+                  set_editing(true);
+                }}
+              >
+                {t("records.edit")}
+              </Button>
+            )}
+            {archived ? (
             <Button variant="outline" disabled={restore.isPending} onClick={() => restore.mutate(id)}>
               {t("records.restore")}
             </Button>
@@ -152,9 +171,15 @@ function CaseFile({ detail }: { detail: CaseDetail }) {
             >
               {t("records.archive")}
             </Button>
-          )
+            )}
+          </>
         }
       />
+      {saved && (
+        <p role="status" className="text-sm text-muted-foreground">
+          {t("records.saved")}
+        </p>
+      )}
       {archived && <Alert>{t("cases.detail.archivedNotice")}</Alert>}
       {restore.isError && <Alert variant="destructive">{t("records.statusChangeError")}</Alert>}
 
@@ -348,6 +373,29 @@ function CaseFile({ detail }: { detail: CaseDetail }) {
         </TabsPanel>
       </Tabs>
 
+      <FormDialog open={editing} onOpenChange={set_editing} title={t("cases.detail.editTitle")}>
+        {editing && (
+          <div className="flex flex-col gap-4">
+            <CaseEditForm
+              detail={detail}
+              busy={update.isPending}
+              onCancel={() => set_editing(false)}
+              onSubmit={async (values) => {
+                // The clients stay as they are: only the case's own fields change here.
+                const clients = detail.clients.map((entry) => ({
+                  clientId: entry.clientId,
+                  ...(entry.legalCapacity !== null && { legalCapacity: entry.legalCapacity }),
+                  ...(entry.notes !== null && { notes: entry.notes }),
+                }));
+                await update.mutateAsync({ id, ...values, clients });
+                set_editing(false);
+                set_saved(true);
+              }}
+            />
+            {update.isError && <Alert variant="destructive">{error_message_or_fallback(update.error, t("records.saveRetry"))}</Alert>}
+          </div>
+        )}
+      </FormDialog>
       <ConfirmDialog
         open={asking_archive}
         onOpenChange={set_asking_archive}
