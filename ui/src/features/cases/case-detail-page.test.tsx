@@ -92,6 +92,19 @@ describe("case page", () => {
     expect((shell.calls_of("case_update")[0]?.args.input as { clients: object[] }).clients[0]).not.toHaveProperty("notes");
   });
 
+  it("links a task added here to the case", async () => {
+    const shell = office().on("task_create", (args: Record<string, unknown>) => task({ id: "new", ...(args.input as object) }));
+    const user = userEvent.setup();
+    open_case();
+    await user.click(await screen.findByRole("tab", { name: t("cases.detail.tabs.tasks") }));
+    await user.click(await screen.findByRole("button", { name: t("tasks.add") }));
+    const dialog = await screen.findByRole("dialog", { name: t("tasks.add") });
+    await user.type(within(dialog).getByLabelText((text) => text.startsWith(t("tasks.task")), { selector: "input" }), "متابعة");
+    await user.click(within(dialog).getByRole("button", { name: t("tasks.save") }));
+    await waitFor(() => expect(shell.calls_of("task_create")).toHaveLength(1));
+    expect(shell.calls_of("task_create")[0]?.args.input).toEqual({ title: "متابعة", dueDate: today, caseId: "c1" });
+  });
+
   it("shows the documents and the account as empty frames with their headings", async () => {
     office();
     const user = userEvent.setup();
