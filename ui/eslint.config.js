@@ -32,6 +32,7 @@ const APP = restricted("The application level imports the features, not the othe
 const ANY_FEATURE = restricted("Shared code does not know the features.", ["@/features/*"]);
 const SHARED_COMPONENTS = restricted("The library below the components does not use them.", ["@/components/*"]);
 const RECORDS = restricted("The record hooks use the components, not the other way round.", ["@/lib/records/*"]);
+const SCHEDULE = restricted("The schedule hooks and forms use the components, not the other way round.", ["@/lib/schedule/*"]);
 
 const imports = (...patterns) => ({ "no-restricted-imports": ["error", { patterns }] });
 
@@ -61,12 +62,15 @@ export default tseslint.config(
 
   // The layers, from the bottom up.
   { files: ["src/**"], rules: imports(OUT_OF_FOLDER) },
-  { files: ["src/lib/**"], ignores: ["src/lib/commands/**", "src/lib/records/**"], rules: imports(OUT_OF_FOLDER, BRIDGE, APP, ANY_FEATURE, SHARED_COMPONENTS) },
+  { files: ["src/lib/**"], ignores: ["src/lib/commands/**", "src/lib/records/**", "src/lib/schedule/**"], rules: imports(OUT_OF_FOLDER, BRIDGE, APP, ANY_FEATURE, SHARED_COMPONENTS) },
   { files: ["src/lib/commands/**"], rules: imports(OUT_OF_FOLDER, APP, ANY_FEATURE, SHARED_COMPONENTS) },
   // The record hooks and pickers sit above the components: the screens of
   // several features share them, with the pickers and badges they render.
   { files: ["src/lib/records/**"], rules: imports(OUT_OF_FOLDER, BRIDGE, APP, ANY_FEATURE) },
-  { files: ["src/components/**"], rules: imports(OUT_OF_FOLDER, BACK_END, APP, ANY_FEATURE, RECORDS) },
+  // The hearing and task hooks and forms likewise: Today, the agenda, the
+  // tasks screen and the case page share them.
+  { files: ["src/lib/schedule/**"], rules: imports(OUT_OF_FOLDER, BRIDGE, APP, ANY_FEATURE) },
+  { files: ["src/components/**"], rules: imports(OUT_OF_FOLDER, BACK_END, APP, ANY_FEATURE, RECORDS, SCHEDULE) },
   ...FEATURES.map((feature) => ({
     files: [`src/features/${feature}/**`],
     rules: imports(

@@ -28,7 +28,13 @@ function shell_with(status: VaultStatus | (() => unknown)): FakeShell {
     .on("app_get_status", status)
     .on("settings_get", SETTINGS)
     .on("settings_update", (args: Record<string, unknown>) => ({ ...SETTINGS, ...(args.input as object) }))
-    .on("app_lock", null);
+    .on("app_lock", null)
+    // An empty office: the screens behind the gate load nothing.
+    .on("dashboard_get_summary", { todayHearings: [], todayTasks: [], overdueTasks: [], upcomingHearings: [] })
+    .on("client_list", [])
+    .on("case_list", [])
+    .on("task_list", [])
+    .on("hearing_list", []);
 }
 
 function start(path = "/") {
@@ -250,6 +256,9 @@ describe("application root", () => {
       ar.app.addTask,
     ]);
     await userEvent.click(within(menu).getByText(ar.app.addTask));
-    await waitFor(() => expect(window.location.pathname + window.location.search).toBe("/tasks?create=task"));
+    // The tasks screen takes "create=task" and opens its new-task dialog once,
+    // then removes the parameter from the address.
+    expect(await screen.findByRole("dialog", { name: ar.tasks.add })).toBeTruthy();
+    await waitFor(() => expect(window.location.pathname + window.location.search).toBe("/tasks"));
   });
 });

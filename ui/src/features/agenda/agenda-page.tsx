@@ -1,7 +1,513 @@
+// The agenda at "/calendar": every hearing and task by day in a month, week
+// or list view, the selected day's details, and from there adding, editing,
+// deciding and deleting hearings. The month and week views load only the
+// hearings of the days they draw, so a large office's agenda stays quick; the
+// day map is built once for each answer, not on every render.
+
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useQueryClient } from "@tanstack/react-query";
+import { Link, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ScreenPending } from "@/components/page";
+import { ConfirmDialog } from "@/components/confirm-dialog";
+import { PageHeader } from "@/components/page";
+import { DecisionDialog, HearingDialog, type HearingDialogState } from "@/lib/schedule/schedule-dialogs";
+import { Alert } from "@/components/ui/alert";
+import { Button } from "@/components/ui/button";
+import { Card } from "@/components/ui/card";
+import { Icon } from "@/components/ui/icon";
+import { Tab, Tabs, TabsList } from "@/components/ui/tabs";
+import { cn } from "@/lib/cn";
+import type { CaseListItem, HearingRecord, Id } from "@/lib/commands/types";
+import { add_days, date_of_iso, is_real_date, today_iso } from "@/lib/format/dates";
+import { useFormatContext, useFormatters } from "@/lib/format/format-context";
+import {
+  build_day_map,
+  by_hearing_time,
+  day_counts,
+  month_grid,
+  period_range,
+  step_period,
+  week_days,
+  type AgendaView,
+  type DayEntry,
+} from "@/lib/schedule/calendar";
+import { by_id, case_context_text } from "@/lib/schedule/context";
+import { hearing_list_query, useDeleteHearing, useHearing, useHearingList, useTaskList } from "@/lib/schedule/hooks";
+import { useCaseList } from "@/lib/records/cases";
+import { RecordsLoadError } from "@/lib/schedule/load-error";
+
+const VIEWS: readonly AgendaView[] = ["month", "week", "list"];
+
+function date_param(params: URLSearchParams): string | undefined {
+  const date = params.get("date");
+  return date && is_real_date(date) ? date : undefined;
+}
 
 export function AgendaPage() {
   const { t } = useTranslation();
-  return <ScreenPending kicker={t("agenda.kicker")} title={t("agenda.title")} description={t("agenda.description")} icon="calendar" />;
+  const { weekStartsOn: week_start, direction } = useFormatContext();
+  const [params, set_params] = useSearchParams();
+  const today = today_iso();
+  const [view, set_view] = useState<AgendaView>("month");
+  const [cursor, set_cursor] = useState(today);
+  const [selected, set_selected] = useState(() => date_param(params) ?? today);
+  const [hearing_dialog, set_hearing_dialog] = useState<HearingDialogState>(null);
+  const [deciding, set_deciding] = useState<HearingRecord | null>(null);
+  const [to_delete, set_to_delete] = useState<HearingRecord | null>(null);
+  const [handled_hearing, set_handled_hearing] = useState<string | null>(null);
+  const [dismissed, set_dismissed] = useState<string | null>(null);
+  const [create_seen, set_create_seen] = useState(false);
+
+  const range = period_range(view, cursor, week_start);
+  const hearings = useHearingList(range ?? {}, { keepPrevious: true });
+  // The same query as the tasks screen's "All" view, so the two share one answer.
+  const tasks = useTaskList({ view: "ALL", referenceDate: today });
+  const cases = useCaseList({ includeArchived: true });
+  const remove = useDeleteHearing();
+  const case_map = useMemo(() => by_id(cases.data), [cases.data]);
+  const day_map = useMemo(() => build_day_map(hearings.data ?? [], tasks.data ?? []), [hearings.data, tasks.data]);
+
+  // The periods either side are fetched ahead, so a step shows at once.
+  const client = useQueryClient();
+  useEffect(() => {
+    if (view === "list") return;
+    for (const direction of [-1, 1] as const) {
+      const neighbour = period_range(view, step_period(view, cursor, direction), week_start);
+      if (neighbour) void client.prefetchQuery(hearing_list_query(neighbour));
+    }
+  }, [client, view, cursor, week_start]);
+
+  const move_to = (day: string) => {
+    set_selected(day);
+    set_cursor(day);
+  };
+
+  // "create=hearing" opens the new-hearing dialog once per appearance, on "date" when given.
+  const create = params.get("create") === "hearing";
+  if (create && !create_seen) {
+    set_create_seen(true);
+    const day = date_param(params);
+    if (day) move_to(day);
+    set_hearing_dialog({});
+  } else if (!create && create_seen) {
+    set_create_seen(false);
+  }
+  useEffect(() => {
+    if (!create) return;
+    set_params(
+      (current) => {
+        const next = new URLSearchParams(current);
+        next.delete("create");
+        return next;
+      },
+      { replace: true },
+    );
+  }, [create, set_params]);
+
+  // "hearing=<id>" is read on its own (it may lie outside the period shown),
+  // selects its day and opens a scheduled one for editing, once per id.
+  const hearing_param = params.get("hearing");
+  const named = useHearing(hearing_param);
+  if (hearing_param && named.data && named.data.id === hearing_param && handled_hearing !== hearing_param) {
+    set_handled_hearing(hearing_param);
+    move_to(named.data.hearingDate);
+    if (named.data.status === "SCHEDULED") set_hearing_dialog({ hearing: named.data });
+  }
+  const unavailable = Boolean(hearing_param && named.isError && dismissed !== hearing_param);
+
+  const panel = useRef<HTMLDivElement | null>(null);
+  const choose_day = (day: string) => {
+    set_selected(day);
+    const element = panel.current;
+    const before = element?.previousElementSibling;
+    // Laid out below the calendar in a narrow window: bring it into view.
+    if (element && before && element.getBoundingClientRect().top >= before.getBoundingClientRect().bottom) {
+      element.scrollIntoView({ behavior: "smooth", block: "start" });
+    }
+  };
+
+  const header = (
+    <PageHeader kicker={t("agenda.kicker")} title={t("agenda.title")} description={t("agenda.description")} actions={<Button onClick={() => set_hearing_dialog({})}>{t("agenda.add")}</Button>} />
+  );
+  if ((hearings.isPending && !hearings.isError) || (tasks.isPending && !tasks.isError)) {
+    return (
+      <section>
+        {header}
+        <p role="status" className="text-sm text-muted-foreground">
+          {t("agenda.loading")}
+        </p>
+      </section>
+    );
+  }
+  if (hearings.isError || tasks.isError) {
+    return (
+      <section>
+        {header}
+        <Alert variant="destructive">{t("agenda.loadError")}</Alert>
+      </section>
+    );
+  }
+
+  return (
+    <section className="flex flex-col gap-4">
+      {header}
+      {cases.isError && <RecordsLoadError section={t("cases.title")} onRetry={() => void cases.refetch()} />}
+      <Toolbar
+        view={view}
+        cursor={cursor}
+        rtl={direction === "rtl"}
+        onView={set_view}
+        onStep={(step) => set_cursor((current) => step_period(view, current, step))}
+        onToday={() => move_to(today_iso())}
+      />
+      <div className="grid gap-4 lg:grid-cols-[minmax(0,1fr)_20rem]">
+        <div className="min-w-0" aria-busy={hearings.isPlaceholderData || undefined}>
+          {view === "month" && <MonthGrid cursor={cursor} selected={selected} today={today} weekStart={week_start} dayMap={day_map} rtl={direction === "rtl"} onSelect={choose_day} onMove={move_to} />}
+          {view === "week" && <WeekList days={week_days(cursor, week_start)} selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
+          {view === "list" && <AgendaList selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
+        </div>
+        <div ref={panel}>
+          <DayPanel
+            day={selected}
+            entry={day_map.get(selected)}
+            cases={case_map}
+            unavailable={unavailable}
+            onDismiss={() => set_dismissed(hearing_param)}
+            onAdd={() => set_hearing_dialog({})}
+            onEdit={(hearing) => set_hearing_dialog({ hearing })}
+            onDecide={set_deciding}
+            onDelete={(hearing) => {
+              remove.reset();
+              set_to_delete(hearing);
+            }}
+          />
+        </div>
+      </div>
+
+      <HearingDialog state={hearing_dialog} initialCaseId={params.get("case") ?? undefined} initialDate={selected} onClose={() => set_hearing_dialog(null)} />
+      <DecisionDialog hearing={deciding} onClose={() => set_deciding(null)} />
+      <ConfirmDialog
+        open={to_delete !== null}
+        onOpenChange={(open) => !open && set_to_delete(null)}
+        title={t("agenda.deleteHearing")}
+        description={t("agenda.deleteDescription")}
+        confirmLabel={t("agenda.confirmDelete")}
+        cancelLabel={t("common.cancel")}
+        destructive
+        pending={remove.isPending}
+        error={remove.isError ? t("agenda.deleteError") : null}
+        onConfirm={() => {
+          if (!to_delete || remove.isPending) return;
+          remove.mutate(to_delete, { onSuccess: () => set_to_delete(null) });
+        }}
+      />
+    </section>
+  );
+}
+
+function Toolbar({ view, cursor, rtl, onView, onStep, onToday }: { view: AgendaView; cursor: string; rtl: boolean; onView: (view: AgendaView) => void; onStep: (step: 1 | -1) => void; onToday: () => void }) {
+  const { t } = useTranslation();
+  const format = useFormatters();
+  return (
+    <div className="flex flex-wrap items-center justify-between gap-3">
+      <div className="flex items-center gap-2">
+        <Button variant="outline" size="icon" aria-label={t("agenda.previousPeriod")} onClick={() => onStep(-1)}>
+          <Icon name={rtl ? "chevron-right" : "chevron-left"} size={18} />
+        </Button>
+        <h2 aria-live="polite" className="min-w-40 text-center text-lg font-bold">
+          {format.monthYear(date_of_iso(cursor) ?? new Date())}
+        </h2>
+        <Button variant="outline" size="icon" aria-label={t("agenda.nextPeriod")} onClick={() => onStep(1)}>
+          <Icon name={rtl ? "chevron-left" : "chevron-right"} size={18} />
+        </Button>
+        <Button variant="ghost" onClick={onToday}>
+          {t("agenda.goToday")}
+        </Button>
+      </div>
+      <Tabs value={view} onValueChange={(value) => onView(value as AgendaView)}>
+        <TabsList aria-label={t("agenda.viewLabel")}>
+          {VIEWS.map((value) => (
+            <Tab key={value} value={value}>
+              {t(`agenda.views.${value}`)}
+            </Tab>
+          ))}
+        </TabsList>
+      </Tabs>
+    </div>
+  );
+}
+
+/** The day an arrow key leads to in the month grid: sideways by the text direction, up and down by weeks. */
+export function grid_key_step(key: string, rtl: boolean): number | undefined {
+  switch (key) {
+    case "ArrowRight":
+      return rtl ? -1 : 1;
+    case "ArrowLeft":
+      return rtl ? 1 : -1;
+    case "ArrowDown":
+      return 7;
+    case "ArrowUp":
+      return -7;
+    default:
+      return undefined;
+  }
+}
+
+function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, onMove }: {
+  cursor: string;
+  selected: string;
+  today: string;
+  weekStart: number;
+  dayMap: ReadonlyMap<string, DayEntry>;
+  rtl: boolean;
+  onSelect: (day: string) => void;
+  onMove: (day: string) => void;
+}) {
+  const { t } = useTranslation();
+  const format = useFormatters();
+  const days = month_grid(cursor, weekStart);
+  const month = cursor.slice(0, 7);
+  const focus_day = days.includes(selected) ? selected : `${month}-01`;
+  const grid = useRef<HTMLDivElement | null>(null);
+  const wants_focus = useRef<string | null>(null);
+
+  useEffect(() => {
+    const day = wants_focus.current;
+    if (!day) return;
+    wants_focus.current = null;
+    grid.current?.querySelector<HTMLButtonElement>(`[data-day="${day}"]`)?.focus();
+  });
+
+  const on_key_down = (event: KeyboardEvent<HTMLButtonElement>, day: string) => {
+    const step = grid_key_step(event.key, rtl);
+    if (step === undefined) return;
+    event.preventDefault();
+    const next = add_days(day, step);
+    wants_focus.current = next;
+    if (days.includes(next) && next.slice(0, 7) === month) onSelect(next);
+    else onMove(next);
+  };
+
+  return (
+    <div ref={grid} role="grid" aria-label={format.monthYear(date_of_iso(cursor) ?? new Date())} className="overflow-hidden rounded-xl border border-border">
+      <div role="row" className="grid grid-cols-7 bg-muted">
+        {days.slice(0, 7).map((day) => (
+          <span role="columnheader" key={day} className="px-1 py-2 text-center text-xs font-semibold text-muted-foreground">
+            {format.weekday(date_of_iso(day) ?? new Date(), "short")}
+          </span>
+        ))}
+      </div>
+      {[0, 1, 2, 3, 4, 5].map((row) => (
+        <div role="row" key={row} className="grid grid-cols-7">
+          {days.slice(row * 7, row * 7 + 7).map((day) => {
+            const counts = day_counts(dayMap.get(day));
+            return (
+              <div role="gridcell" key={day} aria-selected={day === selected} className="min-w-0 border-t border-border">
+                <button
+                  type="button"
+                  data-day={day}
+                  tabIndex={day === focus_day ? 0 : -1}
+                  aria-label={t("agenda.dayAria", { date: format.dateLong(day), hearings: counts.hearings, tasks: counts.open, completed: counts.completed })}
+                  aria-current={day === today ? "date" : undefined}
+                  className={cn(
+                    "agenda-day flex h-24 w-full flex-col items-start gap-0.5 overflow-hidden p-1 text-start text-xs hover:bg-accent focus-visible:outline-2 focus-visible:outline-primary",
+                    day.slice(0, 7) !== month && "is-outside text-muted-foreground opacity-60",
+                    day === selected && "is-selected bg-accent",
+                    day === today && "is-today font-bold",
+                  )}
+                  onClick={() => onSelect(day)}
+                  onKeyDown={(event) => on_key_down(event, day)}
+                >
+                  <span className={cn("text-sm", day === today && "rounded-full bg-primary px-1.5 text-primary-foreground")}>{Number(day.slice(8))}</span>
+                  {counts.shownHearings.map((hearing) => (
+                    <span key={hearing.id} className="w-full truncate rounded bg-secondary px-1 text-secondary-foreground">
+                      {hearing.hearingType ?? t("agenda.hearing")}
+                    </span>
+                  ))}
+                  {counts.open > 0 && <span>{t("agenda.openTaskCount", { count: counts.open })}</span>}
+                  {counts.completed > 0 && <span className="text-muted-foreground">{t("agenda.completedTaskCount", { count: counts.completed })}</span>}
+                  {counts.more && <span className="text-primary">{t("agenda.moreEvents")}</span>}
+                </button>
+              </div>
+            );
+          })}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function DayLines({ entry, cases }: { entry: DayEntry | undefined; cases: ReadonlyMap<Id, CaseListItem> }) {
+  const { t } = useTranslation();
+  const format = useFormatters();
+  const hearings = by_hearing_time(entry?.hearings ?? []);
+  const tasks = entry?.tasks ?? [];
+  const open = tasks.filter((task) => !task.completed);
+  const completed = tasks.length - open.length;
+  if (hearings.length === 0 && tasks.length === 0) return <span className="text-sm text-muted-foreground">{t("agenda.noEvents")}</span>;
+  return (
+    <span className="flex flex-col gap-0.5 text-sm">
+      {hearings.map((hearing) => (
+        <span key={hearing.id}>
+          {hearing.hearingTime ? format.time(hearing.hearingTime) : t("agenda.allDay")} {[case_context_text(t, format.list, hearing, cases), hearing.location].filter(Boolean).join(" · ")}
+          {hearing.status !== "SCHEDULED" && ` · ${t("agenda.decisionRecorded")}`}
+        </span>
+      ))}
+      {open.map((task) => (
+        <span key={task.id}>
+          {t("agenda.task")}: {task.title}
+        </span>
+      ))}
+      {completed > 0 && <span className="text-muted-foreground">{t("agenda.completedTaskCount", { count: completed })}</span>}
+    </span>
+  );
+}
+
+function DayButton({ day, label, selected, today, onSelect, children }: { day: string; label: string; selected: boolean; today: boolean; onSelect: (day: string) => void; children: ReactNode }) {
+  return (
+    <li>
+      <button
+        type="button"
+        aria-current={today ? "date" : undefined}
+        aria-pressed={selected}
+        className={cn("flex w-full flex-col items-start gap-1 rounded-lg border border-border p-3 text-start hover:bg-accent", selected && "is-selected bg-accent", today && "is-today border-primary")}
+        onClick={() => onSelect(day)}
+      >
+        <span className="font-semibold">{label}</span>
+        {children}
+      </button>
+    </li>
+  );
+}
+
+function WeekList({ days, selected, today, dayMap, cases, onSelect }: { days: string[]; selected: string; today: string; dayMap: ReadonlyMap<string, DayEntry>; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
+  const format = useFormatters();
+  return (
+    <ul className="flex flex-col gap-2">
+      {days.map((day) => (
+        <DayButton key={day} day={day} label={format.dateCompact(day)} selected={day === selected} today={day === today} onSelect={onSelect}>
+          <DayLines entry={dayMap.get(day)} cases={cases} />
+        </DayButton>
+      ))}
+    </ul>
+  );
+}
+
+function AgendaList({ selected, today, dayMap, cases, onSelect }: { selected: string; today: string; dayMap: ReadonlyMap<string, DayEntry>; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
+  const { t } = useTranslation();
+  const format = useFormatters();
+  const [show_past, set_show_past] = useState(false);
+  const days = useMemo(() => [...dayMap.keys()].sort(), [dayMap]);
+  const past = days.filter((day) => day < today).length;
+  const shown = show_past ? days : days.slice(past);
+  if (days.length === 0) return <p className="text-sm text-muted-foreground">{t("agenda.empty")}</p>;
+  return (
+    <div className="flex flex-col gap-3">
+      {past > 0 && (
+        <Button variant="ghost" size="sm" className="self-start" onClick={() => set_show_past((value) => !value)}>
+          {show_past ? t("agenda.hidePast") : t("agenda.showPast", { count: past })}
+        </Button>
+      )}
+      {shown.length === 0 ? (
+        <p className="text-sm text-muted-foreground">{t("agenda.noUpcoming")}</p>
+      ) : (
+        <ul className="flex flex-col gap-2">
+          {shown.map((day) => (
+            <DayButton key={day} day={day} label={format.dateLong(day)} selected={day === selected} today={day === today} onSelect={onSelect}>
+              <DayLines entry={dayMap.get(day)} cases={cases} />
+            </DayButton>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}
+
+function DayPanel({ day, entry, cases, unavailable, onDismiss, onAdd, onEdit, onDecide, onDelete }: {
+  day: string;
+  entry: DayEntry | undefined;
+  cases: ReadonlyMap<Id, CaseListItem>;
+  unavailable: boolean;
+  onDismiss: () => void;
+  onAdd: () => void;
+  onEdit: (hearing: HearingRecord) => void;
+  onDecide: (hearing: HearingRecord) => void;
+  onDelete: (hearing: HearingRecord) => void;
+}) {
+  const { t } = useTranslation();
+  const format = useFormatters();
+  const heading_id = useId();
+  const hearings = by_hearing_time(entry?.hearings ?? []);
+  const tasks = entry?.tasks ?? [];
+  return (
+    <Card role="region" className="flex flex-col gap-3" aria-labelledby={heading_id}>
+      <div>
+        <p className="text-sm font-semibold text-primary">{t("agenda.dayDetails")}</p>
+        <h2 id={heading_id} className="text-lg font-bold">
+          {format.dateLong(day)}
+        </h2>
+      </div>
+      {unavailable && (
+        <Alert className="flex flex-col items-start gap-2">
+          <span>{t("agenda.recordUnavailable")}</span>
+          <Button variant="outline" size="sm" onClick={onDismiss}>
+            {t("agenda.dismissUnavailable")}
+          </Button>
+        </Alert>
+      )}
+      {hearings.length === 0 && tasks.length === 0 && (
+        <div className="flex flex-col items-start gap-2 text-sm text-muted-foreground">
+          <p>{t("agenda.emptyDay")}</p>
+          <Button variant="ghost" size="sm" onClick={onAdd}>
+            {t("agenda.addOnDay")}
+          </Button>
+        </div>
+      )}
+      {hearings.map((hearing) => {
+        const place = [hearing.location, hearing.circuitName].filter(Boolean).join(" · ");
+        const scheduled = hearing.status === "SCHEDULED";
+        return (
+          <article key={hearing.id} className="flex flex-col gap-1 rounded-lg border border-border p-3 text-sm" data-hearing={hearing.id}>
+            <h3 className="font-semibold">{hearing.hearingType ?? t("agenda.hearing")}</h3>
+            <p>{hearing.hearingTime ? format.time(hearing.hearingTime) : t("agenda.allDay")}</p>
+            <p className="text-muted-foreground">{case_context_text(t, format.list, hearing, cases)}</p>
+            <p className="text-muted-foreground">{place || t("agenda.noLocation")}</p>
+            {hearing.requiredDocuments && (
+              <p>
+                {t("dashboard.preparation")}: {hearing.requiredDocuments}
+              </p>
+            )}
+            {!scheduled && <p>{hearing.decisionText ?? t("agenda.decisionRecorded")}</p>}
+            <div className="mt-1 flex flex-wrap gap-2">
+              {scheduled && (
+                <>
+                  <Button size="sm" onClick={() => onDecide(hearing)}>
+                    {t("agenda.recordDecision")}
+                  </Button>
+                  <Button size="sm" variant="outline" onClick={() => onEdit(hearing)}>
+                    {t("agenda.editHearing")}
+                  </Button>
+                </>
+              )}
+              <Button size="sm" variant="ghost" onClick={() => onDelete(hearing)}>
+                {t("agenda.deleteHearing")}
+              </Button>
+            </div>
+          </article>
+        );
+      })}
+      {tasks.length > 0 && (
+        <ul className="flex flex-col gap-1 text-sm">
+          {tasks.map((task) => (
+            <li key={task.id} className={cn(task.completed && "is-done text-muted-foreground")}>
+              {task.completed ? t("agenda.completedTask") : t("agenda.task")}:{" "}
+              <Link to={`/tasks?task=${task.id}`} className={cn("font-semibold hover:underline", task.completed && "line-through")}>
+                {task.title}
+              </Link>
+            </li>
+          ))}
+        </ul>
+      )}
+    </Card>
+  );
 }

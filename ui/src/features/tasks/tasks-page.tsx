@@ -1,7 +1,298 @@
+// The tasks screen at "/tasks": the office's follow-ups in five views,
+// filtered by case or client, ticked off with one click, opened to edit and
+// deleted after a confirmation. Other screens open it on a view, on a task or
+// straight into a new task through the address.
+
+import { useEffect, useMemo, useState } from "react";
+import { useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ScreenPending } from "@/components/page";
+import { ConfirmDialog } from "@/components/confirm-dialog";
+import { RecordPicker } from "@/components/inputs/record-picker";
+import { PageHeader } from "@/components/page";
+import { TaskDialog, type TaskDialogState } from "@/lib/schedule/schedule-dialogs";
+import { Alert } from "@/components/ui/alert";
+import { Badge } from "@/components/ui/badge";
+import { Button } from "@/components/ui/button";
+import { Card } from "@/components/ui/card";
+import { Checkbox } from "@/components/ui/input";
+import { Tab, Tabs, TabsList } from "@/components/ui/tabs";
+import { cn } from "@/lib/cn";
+import type { CaseListItem, ClientListItem, Id, TaskListInput, TaskRecord, TaskView } from "@/lib/commands/types";
+import { today_iso } from "@/lib/format/dates";
+import { useFormatters } from "@/lib/format/format-context";
+import { task_status, type TaskStatus } from "@/lib/schedule/calendar";
+import { by_id, task_locked } from "@/lib/schedule/context";
+import { useCompleteTask, useDeleteTask, useReopenTask, useTaskList } from "@/lib/schedule/hooks";
+import { case_picker_item, useCaseList } from "@/lib/records/cases";
+import { RecordsLoadError } from "@/lib/schedule/load-error";
+import { useClientList } from "@/lib/records/clients";
+
+export const TASK_VIEWS: readonly TaskView[] = ["TODAY", "OVERDUE", "UPCOMING", "COMPLETED", "ALL"];
+
+/** The first view: "ALL" when a task is named (it wins), else the "view" parameter when it is one. */
+export function initial_view(params: URLSearchParams): TaskView {
+  if (params.get("task")) return "ALL";
+  const view = params.get("view");
+  return (TASK_VIEWS as readonly string[]).includes(view ?? "") ? (view as TaskView) : "TODAY";
+}
+
+/** The list's input: the filters only when set. */
+export function task_list_input(view: TaskView, today: string, case_id: Id, client_id: Id): TaskListInput {
+  const input: TaskListInput = { view, referenceDate: today };
+  if (case_id !== "") input.caseId = case_id;
+  if (client_id !== "") input.clientId = client_id;
+  return input;
+}
+
+const STATUS_BADGE: Record<TaskStatus, { variant: "destructive" | "default" | "secondary" | "outline"; key: string }> = {
+  overdue: { variant: "destructive", key: "tasks.overdue" },
+  today: { variant: "default", key: "tasks.today" },
+  upcoming: { variant: "secondary", key: "tasks.upcoming" },
+  completed: { variant: "outline", key: "tasks.completed" },
+};
 
 export function TasksPage() {
+  const { t, i18n } = useTranslation();
+  const [params, set_params] = useSearchParams();
+  const today = today_iso();
+  const [view, set_view] = useState<TaskView>(() => initial_view(params));
+  const [case_filter, set_case_filter] = useState(() => params.get("case") ?? "");
+  const [client_filter, set_client_filter] = useState(() => params.get("client") ?? "");
+  const [dialog, set_dialog] = useState<TaskDialogState>(null);
+  const [initial_date, set_initial_date] = useState<string | undefined>(undefined);
+  const [to_delete, set_to_delete] = useState<TaskRecord | null>(null);
+  const [handled_task, set_handled_task] = useState<string | null>(null);
+  const [dismissed_task, set_dismissed_task] = useState<string | null>(null);
+  const [create_seen, set_create_seen] = useState(false);
+
+  const list = useTaskList(task_list_input(view, today, case_filter, client_filter));
+  const cases = useCaseList({ includeArchived: true });
+  const clients = useClientList({ includeArchived: true });
+  const complete = useCompleteTask();
+  const reopen = useReopenTask();
+  const remove = useDeleteTask();
+  const case_map = useMemo(() => by_id(cases.data), [cases.data]);
+  const client_map = useMemo(() => by_id(clients.data), [clients.data]);
+  const active_cases = useMemo(() => (cases.data ?? []).filter((item) => item.archivedAt === null), [cases.data]);
+
+  // "create=task" opens the new-task dialog once for each time it appears.
+  const create = params.get("create") === "task";
+  if (create && !create_seen) {
+    set_create_seen(true);
+    set_initial_date(params.get("date") ?? undefined);
+    set_dialog({});
+  } else if (!create && create_seen) {
+    set_create_seen(false);
+  }
+  useEffect(() => {
+    if (!create) return;
+    set_params(
+      (current) => {
+        const next = new URLSearchParams(current);
+        next.delete("create");
+        next.delete("date");
+        return next;
+      },
+      { replace: true },
+    );
+  }, [create, set_params]);
+
+  // "task=<id>" opens that task once the list (and the cases that decide its lock) are known.
+  const task_param = params.get("task");
+  const cases_settled = cases.isSuccess || cases.isError;
+  if (task_param && list.data && cases_settled && handled_task !== task_param) {
+    set_handled_task(task_param);
+    const named = list.data.find((task) => task.id === task_param);
+    if (named && !task_locked(named, case_map)) set_dialog({ task: named });
+  }
+  const unavailable = Boolean(task_param && list.data && !list.data.some((task) => task.id === task_param) && dismissed_task !== task_param);
+
+  const toggling = complete.isPending || reopen.isPending;
+  const toggle = (task: TaskRecord) => {
+    if (toggling) return;
+    complete.reset();
+    reopen.reset();
+    if (task.completed) reopen.mutate(task.id);
+    else complete.mutate(task.id);
+  };
+
+  return (
+    <section className="flex flex-col gap-4">
+      <PageHeader
+        kicker={t("tasks.kicker")}
+        title={t("tasks.title")}
+        description={t("tasks.description")}
+        actions={
+          <Button
+            onClick={() => {
+              set_initial_date(undefined);
+              set_dialog({});
+            }}
+          >
+            {t("tasks.add")}
+          </Button>
+        }
+      />
+      <Tabs value={view} onValueChange={(value) => set_view(value as TaskView)}>
+        <TabsList aria-label={t("tasks.filter")} className="flex-wrap">
+          {TASK_VIEWS.map((value) => (
+            <Tab key={value} value={value}>
+              {t(`tasks.views.${value}`)}
+            </Tab>
+          ))}
+        </TabsList>
+      </Tabs>
+
+      {unavailable && (
+        <Alert className="flex flex-wrap items-center justify-between gap-3">
+          <span>{t("tasks.recordUnavailable")}</span>
+          <Button variant="outline" size="sm" onClick={() => set_dismissed_task(task_param)}>
+            {t("tasks.dismissUnavailable")}
+          </Button>
+        </Alert>
+      )}
+
+      <div className="grid items-end gap-3 sm:grid-cols-[1fr_1fr_auto]">
+        <label className="flex flex-col gap-1.5 text-sm font-semibold">
+          {t("tasks.case")}
+          <RecordPicker
+            name="caseFilter"
+            value={case_filter}
+            onChange={(event) => set_case_filter(event.target.value)}
+            items={(cases.data ?? []).map((item) => case_picker_item(item, i18n.language))}
+            loading={cases.isPending}
+            placeholder={t("tasks.allCases")}
+            emptyText={t("cases.noResults")}
+          />
+        </label>
+        <label className="flex flex-col gap-1.5 text-sm font-semibold">
+          {t("tasks.client")}
+          <RecordPicker
+            name="clientFilter"
+            value={client_filter}
+            onChange={(event) => set_client_filter(event.target.value)}
+            items={(clients.data ?? []).map((client) => ({ value: client.id, label: client.fullName, search: `${client.internalNumber} ${client.primaryPhone ?? ""}` }))}
+            loading={clients.isPending}
+            placeholder={t("tasks.allClients")}
+          />
+        </label>
+        <Button
+          variant="secondary"
+          onClick={() => {
+            set_case_filter("");
+            set_client_filter("");
+          }}
+        >
+          {t("tasks.clearFilters")}
+        </Button>
+      </div>
+      {cases.isError && <RecordsLoadError section={t("cases.title")} onRetry={() => void cases.refetch()} />}
+      {clients.isError && <RecordsLoadError section={t("clients.title")} onRetry={() => void clients.refetch()} />}
+
+      <Card className="flex flex-col gap-3">
+        <div className="flex flex-wrap items-baseline justify-between gap-2">
+          <h2 className="text-lg font-bold">{t(`tasks.views.${view}`)}</h2>
+          {list.data && <span className="text-sm text-muted-foreground">{t("tasks.count", { count: list.data.length })}</span>}
+        </div>
+        {list.isError ? (
+          <Alert variant="destructive">{t("app.loadError")}</Alert>
+        ) : list.isPending ? (
+          <p role="status" className="text-sm text-muted-foreground">
+            {t("records.loading")}
+          </p>
+        ) : list.data.length === 0 ? (
+          <p className="text-sm text-muted-foreground">{t(`tasks.emptyViews.${view}`)}</p>
+        ) : (
+          <ul className="flex flex-col divide-y divide-border">
+            {list.data.map((task) => (
+              <TaskLine
+                key={task.id}
+                task={task}
+                today={today}
+                cases={case_map}
+                clients={client_map}
+                busy={toggling}
+                onToggle={toggle}
+                onOpen={() => set_dialog({ task })}
+                onDelete={() => {
+                  remove.reset();
+                  set_to_delete(task);
+                }}
+              />
+            ))}
+          </ul>
+        )}
+        {(complete.isError || reopen.isError) && dialog === null && <Alert variant="destructive">{t("tasks.statusError")}</Alert>}
+      </Card>
+
+      <TaskDialog
+        state={dialog}
+        cases={active_cases}
+        clients={clients.data ?? []}
+        loading={cases.isPending || clients.isPending}
+        initialCaseId={case_filter || undefined}
+        initialClientId={client_filter || undefined}
+        initialDate={initial_date}
+        onClose={() => set_dialog(null)}
+      />
+      <ConfirmDialog
+        open={to_delete !== null}
+        onOpenChange={(open) => !open && set_to_delete(null)}
+        title={t("tasks.deleteTitle")}
+        description={t("tasks.deleteDescription")}
+        confirmLabel={t("tasks.deleteTitle")}
+        cancelLabel={t("common.cancel")}
+        destructive
+        pending={remove.isPending}
+        error={remove.isError ? t("tasks.deleteError") : null}
+        onConfirm={() => {
+          if (!to_delete || remove.isPending) return;
+          remove.mutate(to_delete, { onSuccess: () => set_to_delete(null) });
+        }}
+      />
+    </section>
+  );
+}
+
+function TaskLine({ task, today, cases, clients, busy, onToggle, onOpen, onDelete }: {
+  task: TaskRecord;
+  today: string;
+  cases: ReadonlyMap<Id, CaseListItem>;
+  clients: ReadonlyMap<Id, ClientListItem>;
+  busy: boolean;
+  onToggle: (task: TaskRecord) => void;
+  onOpen: () => void;
+  onDelete: () => void;
+}) {
   const { t } = useTranslation();
-  return <ScreenPending kicker={t("tasks.kicker")} title={t("tasks.title")} description={t("tasks.description")} icon="tasks" />;
+  const format = useFormatters();
+  const locked = task_locked(task, cases);
+  const status = STATUS_BADGE[task_status(task, today)];
+  const linked_case = task.caseId ? cases.get(task.caseId) : undefined;
+  const linked_client = task.clientId ? clients.get(task.clientId) : undefined;
+  const link = linked_case?.internalNumber ?? linked_client?.fullName;
+  return (
+    <li className={cn("flex flex-wrap items-center gap-3 py-3", task.completed && "is-done", locked && "is-locked")}>
+      <Checkbox
+        checked={task.completed}
+        disabled={busy || locked}
+        aria-label={task.completed ? t("tasks.reopenAria", { title: task.title }) : t("tasks.completeAria", { title: task.title })}
+        onChange={() => onToggle(task)}
+      />
+      <div className="min-w-0 flex-1">
+        <Button variant="link" className={cn("h-auto p-0 font-semibold", task.completed && "line-through")} disabled={locked} onClick={onOpen}>
+          {task.title}
+        </Button>
+        <p className="text-sm text-muted-foreground">
+          {format.date(task.dueDate)}
+          {link && ` · ${link}`}
+          {task.details && ` · ${task.details}`}
+        </p>
+      </div>
+      <Badge variant={status.variant}>{t(status.key)}</Badge>
+      <Button variant="ghost" size="sm" disabled={locked} aria-label={t("tasks.deleteAria", { title: task.title })} onClick={onDelete}>
+        {t("tasks.delete")}
+      </Button>
+    </li>
+  );
 }

@@ -1,5 +1,6 @@
 // Dates travel as YYYY-MM-DD; only what is shown and typed changes form.
 
+import { addDays, differenceInCalendarDays } from "date-fns";
 import type { DateFormat } from "@/lib/commands/types";
 import { fold_digits } from "./digits";
 
@@ -45,9 +46,22 @@ export function today_iso(now: Date = new Date()): string {
   return iso_of_local_date(now);
 }
 
-/** Whole days from `from` to `to`, between the two dates' UTC midnights. */
+/**
+ * Whole calendar days from `from` to `to`, counted on the local calendar (a day
+ * of 23 or 25 hours at a daylight-saving change is still one day). Dates that
+ * are not real give NaN.
+ */
 export function days_between(from: string, to: string): number {
-  return Math.round((Date.parse(`${to}T00:00:00Z`) - Date.parse(`${from}T00:00:00Z`)) / 86_400_000);
+  const start = date_of_iso(from);
+  const end = date_of_iso(to);
+  if (!start || !end) return Number.NaN;
+  return differenceInCalendarDays(end, start);
+}
+
+/** The ISO date `days` days after `iso` (before it when negative), at local midnight. */
+export function add_days(iso: string, days: number): string {
+  const date = date_of_iso(iso);
+  return date ? iso_of_local_date(addDays(date, days)) : iso;
 }
 
 /** A local date object for an ISO date (midnight), or nothing. */

@@ -1,0 +1,132 @@
+import { describe, expect, it } from "vitest";
+import { configure, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { make_format_context, FormatProvider } from "@/lib/format/format-context";
+import { i18n } from "@/lib/i18n";
+import { install_fake_shell } from "@/testing/fake-shell";
+import { render_at } from "@/testing/render";
+import { PATIENT, case_item, hearing, task } from "@/testing/schedule-fixtures";
+import { AgendaPage } from "./agenda-page";
+
+configure({ asyncUtilTimeout: PATIENT.timeout });
+const t = (key: string, options?: Record<string, unknown>) => i18n.t(key, options);
+
+const HEARINGS = [
+  hearing({ id: "h1", caseId: "c1", hearingDate: "2027-03-04", hearingTime: "09:30", hearingType: "مرافعة" }),
+  hearing({ id: "h2", caseId: "c1", hearingDate: "2027-03-04", hearingType: "إعلان" }),
+  hearing({ id: "h3", caseId: "c9", hearingDate: "2027-03-04", hearingTime: "11:00", hearingType: "تحضير" }),
+  hearing({ id: "done", caseId: "c1", hearingDate: "2027-03-10", status: "COMPLETED", decisionText: "حجز للحكم" }),
+];
+
+function office() {
+  return install_fake_shell()
+    .on("hearing_list", (args: Record<string, unknown>) => {
+      const { fromDate, toDate } = args.input as { fromDate?: string; toDate?: string };
+      return HEARINGS.filter((h) => (!fromDate || h.hearingDate >= fromDate) && (!toDate || h.hearingDate <= toDate));
+    })
+    .on("hearing_get", (args: Record<string, unknown>) => {
+      const found = HEARINGS.find((h) => h.id === args.id);
+      if (!found) throw { code: "HEARING_NOT_FOUND", message: "x", details: null, diagnostic: null };
+      return found;
+    })
+    .on("task_list", [task({ id: "t1", title: "تجهيز الحافظة", dueDate: "2027-03-04" }), task({ id: "t2", title: "تم", dueDate: "2027-03-04", completed: true })])
+    .on("case_list", [case_item({ id: "c1", internalNumber: "7/2027", clientNames: ["منى عادل"] })]);
+}
+
+function at(path: string, week_start = 6) {
+  return render_at(
+    path,
+    <FormatProvider value={make_format_context("ar", { weekStartsOn: week_start, dateFormat: "dd/MM/yyyy" })}>
+      <AgendaPage />
+    </FormatProvider>,
+  );
+}
+
+describe("agenda", () => {
+  it.each([
+    [6, "2027-02-27"],
+    [0, "2027-02-28"],
+  ])("with week start %i the month grid of March 2027 starts on %s and only that period is asked for", async (start, first) => {
+    const shell = office();
+    at("/calendar?hearing=h1", start);
+    await screen.findByRole("dialog", { name: t("agenda.editHearing") });
+    const days = [...document.querySelectorAll<HTMLElement>("[data-day]")].map((cell) => cell.dataset.day);
+    expect(days[0]).toBe(first);
+    expect(days).toHaveLength(42);
+    const ranges = shell.calls_of("hearing_list").map((call) => call.args.input);
+    expect(ranges).toContainEqual({ fromDate: first, toDate: days[41] });
+    expect(ranges).not.toContainEqual({});
+  });
+
+  it("draws two hearing types, the open and done task counts and More… in a busy day's cell", async () => {
+    office();
+    const user = userEvent.setup();
+    at("/calendar?create=hearing&date=2027-03-04");
+    await user.click(within(await screen.findByRole("dialog", { name: t("agenda.add") })).getByRole("button", { name: t("common.cancel") }));
+    const cell = document.querySelector<HTMLElement>('[data-day="2027-03-04"]')!;
+    expect(within(cell).getByText("مرافعة")).toBeTruthy();
+    expect(within(cell).getByText("إعلان")).toBeTruthy();
+    expect(within(cell).queryByText("تحضير")).toBeNull();
+    expect(within(cell).getByText(t("agenda.openTaskCount", { count: 1 }))).toBeTruthy();
+    expect(within(cell).getByText(t("agenda.completedTaskCount", { count: 1 }))).toBeTruthy();
+    expect(within(cell).getByText(t("agenda.moreEvents"))).toBeTruthy();
+    expect(cell.getAttribute("aria-label")).toContain("3");
+  });
+
+  it("opens a new hearing on the given day from the address and removes only create", async () => {
+    office();
+    at("/calendar?create=hearing&date=2027-03-04&case=c1");
+    const dialog = await screen.findByRole("dialog", { name: t("agenda.add") });
+    await waitFor(() => expect(window.location.search).toBe("?date=2027-03-04&case=c1"));
+    expect((within(dialog).getByLabelText((text) => text.startsWith(t("agenda.fields.date")), { selector: "input" }) as HTMLInputElement).value).toBe("04/03/2027");
+  });
+
+  it("shows a day's hearings in time order with their cases, untimed last, and an unknown case as unavailable", async () => {
+    office();
+    const user = userEvent.setup();
+    at("/calendar?create=hearing&date=2027-03-04");
+    await user.click(within(await screen.findByRole("dialog", { name: t("agenda.add") })).getByRole("button", { name: t("common.cancel") }));
+    const panel = screen.getByRole("region", { name: /2027/ });
+    const cards = within(panel).getAllByRole("heading", { level: 3 }).map((heading) => heading.textContent);
+    expect(cards).toEqual(["مرافعة", "تحضير", "إعلان"]);
+    expect(within(panel).getByText(t("dashboard.caseContextUnavailable"))).toBeTruthy();
+    expect(within(panel).getByRole("link", { name: "تجهيز الحافظة" }).getAttribute("href")).toBe("/tasks?task=t1");
+  });
+
+  it("selects a decided hearing's day without opening it, and tells of an unknown one until dismissed", async () => {
+    office();
+    const user = userEvent.setup();
+    const { unmount } = at("/calendar?hearing=done");
+    expect(await screen.findByText("حجز للحكم")).toBeTruthy();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    unmount();
+
+    at("/calendar?hearing=gone");
+    expect(await screen.findByText(t("agenda.recordUnavailable"))).toBeTruthy();
+    await user.click(screen.getByRole("button", { name: t("agenda.dismissUnavailable") }));
+    expect(screen.queryByText(t("agenda.recordUnavailable"))).toBeNull();
+  });
+
+  it("says when the case list failed", async () => {
+    office().on("case_list", () => {
+      throw { code: "OPERATION_FAILED", message: "x", details: null, diagnostic: null };
+    });
+    at("/calendar");
+    expect(await screen.findByText(t("records.sectionLoadError", { section: t("cases.title") }))).toBeTruthy();
+  });
+
+  it("moves the selection with the arrow keys, by the text direction, across months", async () => {
+    office();
+    const user = userEvent.setup();
+    at("/calendar?create=hearing&date=2027-03-31");
+    await user.click(within(await screen.findByRole("dialog", { name: t("agenda.add") })).getByRole("button", { name: t("common.cancel") }));
+    const day = (iso: string) => document.querySelector<HTMLButtonElement>(`[data-day="${iso}"]`)!;
+    day("2027-03-31").focus();
+    // Right to left: the left arrow is the next day.
+    await user.keyboard("{ArrowLeft}");
+    await waitFor(() => expect(document.activeElement).toBe(day("2027-04-01")));
+    expect(screen.getByRole("grid", { name: /أبريل|إبريل/ })).toBeTruthy();
+    await user.keyboard("{ArrowUp}");
+    await waitFor(() => expect(document.activeElement).toBe(day("2027-03-25")));
+  });
+});

@@ -1,0 +1,176 @@
+import { describe, expect, it } from "vitest";
+import { configure, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { add_days, today_iso } from "@/lib/format/dates";
+import { i18n } from "@/lib/i18n";
+import { install_fake_shell } from "@/testing/fake-shell";
+import { render_at } from "@/testing/render";
+import { PATIENT, case_detail, case_item, client_item, task } from "@/testing/schedule-fixtures";
+import { TasksPage } from "./tasks-page";
+
+configure({ asyncUtilTimeout: PATIENT.timeout });
+const t = (key: string, options?: Record<string, unknown>) => i18n.t(key, options);
+const today = today_iso();
+
+const CASES = [case_item({ id: "c1", internalNumber: "7/2027", clientNames: ["منى عادل"] }), case_item({ id: "c2", internalNumber: "8/2027", archivedAt: "2027-01-02T00:00:00Z" })];
+const CLIENTS = [client_item({ id: "k1", fullName: "منى عادل" }), client_item({ id: "k2", fullName: "سعيد حسن", archivedAt: "2027-01-02T00:00:00Z" })];
+const TASKS = [
+  task({ id: "t1", title: "متأخرة", dueDate: add_days(today, -1), caseId: "c1" }),
+  task({ id: "t2", title: "اليوم", dueDate: today, clientId: "k1" }),
+  task({ id: "t3", title: "مكتملة", dueDate: add_days(today, 5), completed: true }),
+  task({ id: "t4", title: "قضية مؤرشفة", dueDate: add_days(today, 2), caseId: "c2" }),
+];
+
+function office() {
+  return install_fake_shell()
+    .on("task_list", TASKS)
+    .on("case_list", CASES)
+    .on("client_list", CLIENTS)
+    .on("case_get", (args: Record<string, unknown>) => case_detail({ id: String(args.id), clients: [{ clientId: "k1", fullName: "منى عادل", internalNumber: "C-1", legalCapacity: null, powerOfAttorneyId: null, powerOfAttorney: null, notes: null }] }))
+    .on("task_create", (args: Record<string, unknown>) => task({ id: "new", ...(args.input as object) }))
+    .on("task_update", (args: Record<string, unknown>) => task({ id: "t2", ...(args.input as object) }))
+    .on("task_reopen", (args: Record<string, unknown>) => task({ id: String(args.id), completed: false }));
+}
+
+const row = (title: string) => screen.getByRole("button", { name: title }).closest("li") as HTMLElement;
+
+describe("tasks screen", () => {
+  it("shows each task's status and locks the tasks of archived cases", async () => {
+    const shell = office();
+    render_at("/tasks?view=ALL", <TasksPage />);
+    await screen.findByRole("button", { name: "متأخرة" });
+    expect(["متأخرة", "اليوم", "مكتملة", "قضية مؤرشفة"].map((title) => within(row(title)).getAllByText(/./).at(-2)?.textContent)).toEqual([
+      t("tasks.overdue"),
+      t("tasks.today"),
+      t("tasks.completed"),
+      t("tasks.upcoming"),
+    ]);
+    const locked = row("قضية مؤرشفة");
+    expect((within(locked).getByRole("checkbox") as HTMLInputElement).disabled).toBe(true);
+    expect((within(locked).getByRole("button", { name: "قضية مؤرشفة" }) as HTMLButtonElement).disabled).toBe(true);
+    expect((within(locked).getByRole("button", { name: t("tasks.deleteAria", { title: "قضية مؤرشفة" }) }) as HTMLButtonElement).disabled).toBe(true);
+    expect(within(row("متأخرة")).getByText((text) => text.includes("7/2027"))).toBeTruthy();
+    // No filter, no filter field in the list's input.
+    expect(shell.calls_of("task_list")[0]?.args.input).toEqual({ view: "ALL", referenceDate: today });
+  });
+
+  it("opens a named task on the All view whatever the view asked, and never a locked one", async () => {
+    office();
+    const { unmount } = render_at("/tasks?view=OVERDUE&task=t2", <TasksPage />);
+    expect(await screen.findByRole("dialog", { name: t("tasks.details") })).toBeTruthy();
+    expect(screen.getByRole("tab", { name: t("tasks.views.ALL"), hidden: true }).getAttribute("aria-selected")).toBe("true");
+    unmount();
+
+    render_at("/tasks?task=t4", <TasksPage />);
+    await screen.findByRole("button", { name: "قضية مؤرشفة" });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("tells of a named task that is gone until dismissed", async () => {
+    office();
+    const user = userEvent.setup();
+    render_at("/tasks?task=missing", <TasksPage />);
+    expect(await screen.findByText(t("tasks.recordUnavailable"))).toBeTruthy();
+    await user.click(screen.getByRole("button", { name: t("tasks.dismissUnavailable") }));
+    expect(screen.queryByText(t("tasks.recordUnavailable"))).toBeNull();
+  });
+
+  it("opens the new-task dialog from the address once, on its date, and removes create and date", async () => {
+    const shell = office();
+    const user = userEvent.setup();
+    render_at("/tasks?create=task&date=2027-03-04&view=UPCOMING", <TasksPage />);
+    const dialog = await screen.findByRole("dialog", { name: t("tasks.add") });
+    await waitFor(() => expect(window.location.search).toBe("?view=UPCOMING"));
+    expect((within(dialog).getByLabelText((text) => text.startsWith(t("tasks.dueDate")), { selector: "input" }) as HTMLInputElement).value).toBe("04/03/2027");
+    await user.type(within(dialog).getByLabelText((text) => text.startsWith(t("tasks.task")), { selector: "input" }), "تقديم مذكرة");
+    await user.click(within(dialog).getByRole("button", { name: t("tasks.save") }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(shell.calls_of("task_create")[0]?.args.input).toEqual({ title: "تقديم مذكرة", dueDate: "2027-03-04" });
+  });
+
+  it("says when the case list failed instead of silently locking every case's task", async () => {
+    office().on("case_list", () => {
+      throw { code: "OPERATION_FAILED", message: "x", details: null, diagnostic: null };
+    });
+    render_at("/tasks?view=ALL", <TasksPage />);
+    expect(await screen.findByText(t("records.sectionLoadError", { section: t("cases.title") }))).toBeTruthy();
+  });
+
+  it("reopens a completed task with one click; a failure shows its fixed text", async () => {
+    const shell = office();
+    const user = userEvent.setup();
+    render_at("/tasks?view=ALL", <TasksPage />);
+    await user.click(await screen.findByRole("checkbox", { name: t("tasks.reopenAria", { title: "مكتملة" }) }));
+    await waitFor(() => expect(shell.calls_of("task_reopen")).toHaveLength(1));
+    await waitFor(() => expect(shell.calls_of("task_list").length).toBeGreaterThan(1));
+    shell.on("task_reopen", () => {
+      throw { code: "TASK_NOT_FOUND", message: "x", details: null, diagnostic: null };
+    });
+    await user.click(screen.getByRole("checkbox", { name: t("tasks.reopenAria", { title: "مكتملة" }) }));
+    expect(await screen.findByText(t("tasks.statusError"))).toBeTruthy();
+  });
+});
+
+describe("task form", () => {
+  async function open_new(path = "/tasks") {
+    render_at(path, <TasksPage />);
+    await userEvent.click(await screen.findByRole("button", { name: t("tasks.add") }));
+    return screen.findByRole("dialog", { name: t("tasks.add") });
+  }
+  const input = (dialog: HTMLElement, label: string) => within(dialog).getByLabelText((text) => text.startsWith(label), { selector: "input" }) as HTMLInputElement;
+
+  it("links a task to a case or a client, never both", async () => {
+    const shell = office();
+    const user = userEvent.setup();
+    const dialog = await open_new();
+    await user.type(input(dialog, t("tasks.task")), "متابعة");
+    await user.click(within(dialog).getByRole("combobox", { name: t("tasks.client") }));
+    await user.click(await within(dialog).findByRole("option", { name: "منى عادل" }));
+    await user.click(within(dialog).getByRole("combobox", { name: t("tasks.case") }));
+    await user.click(await within(dialog).findByRole("option", { name: /7\/2027/ }));
+    expect(input(dialog, t("tasks.client")).disabled).toBe(true);
+    expect(await within(dialog).findByText(t("forms.clientFromCase", { names: "منى عادل" }))).toBeTruthy();
+    await user.click(within(dialog).getByRole("button", { name: t("tasks.save") }));
+    await waitFor(() => expect(shell.calls_of("task_create")).toHaveLength(1));
+    expect(shell.calls_of("task_create")[0]?.args.input).toEqual({ title: "متابعة", dueDate: today, caseId: "c1" });
+  });
+
+  it("leaves neither link once the case is cleared, and offers no archived case", async () => {
+    const shell = office();
+    const user = userEvent.setup();
+    const dialog = await open_new();
+    await user.type(input(dialog, t("tasks.task")), "متابعة");
+    await user.click(within(dialog).getByRole("combobox", { name: t("tasks.case") }));
+    expect(within(dialog).queryByRole("option", { name: /8\/2027/ })).toBeNull();
+    await user.click(await within(dialog).findByRole("option", { name: /7\/2027/ }));
+    await user.click(within(dialog).getByRole("button", { name: t("forms.clearSelection") }));
+    expect(input(dialog, t("tasks.client")).disabled).toBe(false);
+    await user.click(within(dialog).getByRole("button", { name: t("tasks.save") }));
+    await waitFor(() => expect(shell.calls_of("task_create")).toHaveLength(1));
+    expect(shell.calls_of("task_create")[0]?.args.input).toEqual({ title: "متابعة", dueDate: today });
+  });
+
+  it("starts without a client when the client filter names an archived one", async () => {
+    office();
+    const dialog = await open_new("/tasks?client=k2");
+    expect(input(dialog, t("tasks.client")).value).toBe("");
+  });
+
+  it.each([
+    ["   ", "", "forms.required"],
+    ["متابعة", "31/4/2027", "forms.invalid"],
+  ])("refuses the title %j with the date %j", async (title, date, message) => {
+    const shell = office();
+    const user = userEvent.setup();
+    const dialog = await open_new();
+    await user.type(input(dialog, t("tasks.task")), title);
+    if (date) {
+      await user.clear(input(dialog, t("tasks.dueDate")));
+      await user.type(input(dialog, t("tasks.dueDate")), date);
+    }
+    await user.click(within(dialog).getByRole("button", { name: t("tasks.save") }));
+    expect(await within(dialog).findByText(t(message))).toBeTruthy();
+    expect(shell.calls_of("task_create")).toHaveLength(0);
+  });
+});

@@ -1,0 +1,110 @@
+import { describe, expect, it } from "vitest";
+import { configure, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { DashboardSummary } from "@/lib/commands/types";
+import { add_days, today_iso } from "@/lib/format/dates";
+import { i18n } from "@/lib/i18n";
+import { install_fake_shell } from "@/testing/fake-shell";
+import { render_at } from "@/testing/render";
+import { PATIENT, case_item, client_item, hearing, task } from "@/testing/schedule-fixtures";
+import { TodayPage } from "./today-page";
+
+configure({ asyncUtilTimeout: PATIENT.timeout });
+const t = (key: string, options?: Record<string, unknown>) => i18n.t(key, options);
+const today = today_iso();
+
+function summary(fields: Partial<DashboardSummary> = {}): DashboardSummary {
+  return { todayHearings: [], todayTasks: [], overdueTasks: [], upcomingHearings: [], ...fields };
+}
+
+function office(data: DashboardSummary, cases = [case_item({ id: "c1", internalNumber: "7/2027" })], clients = [client_item({ id: "k1", fullName: "منى عادل" })]) {
+  return install_fake_shell().on("dashboard_get_summary", data).on("case_list", cases).on("client_list", clients).on("task_complete", (args: Record<string, unknown>) => task({ id: String(args.id), completed: true }));
+}
+
+function tile(label: string): HTMLElement {
+  return screen.getByRole("link", { name: new RegExp(label) });
+}
+
+describe("Today", () => {
+  it("counts hearings up to 7 days ahead, lists the first 8 later ones and never today's among them", async () => {
+    const ahead = [0, 1, 3, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16];
+    const shell = office(summary({ upcomingHearings: ahead.map((days) => hearing({ id: `d${days}`, caseId: "c1", hearingDate: add_days(today, days), hearingType: `نوع ${days}` })) }));
+    render_at("/", <TodayPage />);
+    const upcoming = (await screen.findByRole("heading", { name: t("dashboard.upcomingHearings") })).closest("div")!.parentElement!;
+    expect(within(tile(t("dashboard.stats.weekAhead"))).getByText("3")).toBeTruthy();
+    const listed = within(upcoming).getAllByRole("link", { name: /نوع/ }).map((link) => link.textContent);
+    expect(listed).toEqual(["نوع 1", "نوع 3", "نوع 7", "نوع 8", "نوع 9", "نوع 10", "نوع 11", "نوع 12"]);
+    expect(within(upcoming).getByText(t("dashboard.tomorrow"))).toBeTruthy();
+    expect(within(upcoming).getByText(t("dashboard.inDays", { count: 8 }))).toBeTruthy();
+    // The lookups include archived records.
+    expect(shell.calls_of("case_list")[0]?.args.input).toEqual({ includeArchived: true });
+    expect(shell.calls_of("client_list")[0]?.args.input).toEqual({ includeArchived: true });
+  });
+
+  it.each([
+    ["ar", 3, "متأخرة 3 أيام"],
+    ["ar", 2, "متأخرة يومين"],
+    ["ar", 11, "متأخرة 11 يومًا"],
+    ["en", 3, "3 days overdue"],
+    ["en", 1, "1 day overdue"],
+  ])("in %s a task due %i days ago reads %j", async (language, days, text) => {
+    await i18n.changeLanguage(language);
+    office(summary({ overdueTasks: [task({ id: "t1", dueDate: add_days(today, -days) })] }));
+    render_at("/", <TodayPage />);
+    expect(await screen.findByText(text)).toBeTruthy();
+    expect(tile(i18n.t("dashboard.stats.overdue")).dataset.tone).toBe("danger");
+  });
+
+  it("names the client of an archived client's task and locks the task of an archived case", async () => {
+    office(
+      summary({
+        todayTasks: [
+          task({ id: "t1", title: "موكل مؤرشف", clientId: "k2" }),
+          task({ id: "t2", title: "قضية مؤرشفة", caseId: "c2" }),
+          task({ id: "t3", title: "قضية جارية", caseId: "c1" }),
+          task({ id: "t4", title: "قضية غير معروفة", caseId: "c9" }),
+        ],
+      }),
+      [case_item({ id: "c1", internalNumber: "7/2027" }), case_item({ id: "c2", internalNumber: "8/2027", archivedAt: "2027-01-02T00:00:00Z" })],
+      [client_item({ id: "k1" }), client_item({ id: "k2", fullName: "سعيد حسن", archivedAt: "2027-01-02T00:00:00Z" })],
+    );
+    render_at("/", <TodayPage />);
+    const row = (title: string) => (screen.getByRole("link", { name: title }).closest("li") as HTMLElement);
+    await screen.findByRole("link", { name: "موكل مؤرشف" });
+    expect(row("موكل مؤرشف").textContent).toContain("سعيد حسن");
+    const box = (title: string) => within(row(title)).getByRole("checkbox") as HTMLInputElement;
+    expect([box("موكل مؤرشف").disabled, box("قضية مؤرشفة").disabled, box("قضية جارية").disabled, box("قضية غير معروفة").disabled]).toEqual([false, true, false, true]);
+    // The archived client is no row of the clients register.
+    expect(screen.queryByRole("link", { name: "سعيد حسن" })).toBeNull();
+  });
+
+  it("completes a task with one click and reads the summary again; a failure says so", async () => {
+    const shell = office(summary({ todayTasks: [task({ id: "t1", title: "اتصال بالموكل", caseId: "c1" })] }));
+    const user = userEvent.setup();
+    render_at("/", <TodayPage />);
+    await user.click(await screen.findByRole("checkbox", { name: t("tasks.completeAria", { title: "اتصال بالموكل" }) }));
+    await waitFor(() => expect(shell.calls_of("dashboard_get_summary").length).toBe(2));
+    expect(shell.calls_of("task_complete")[0]?.args).toEqual({ id: "t1" });
+    expect(shell.calls_of("dashboard_get_summary")[0]?.args).toEqual({ today });
+
+    shell.on("task_complete", () => {
+      throw { code: "CASE_ARCHIVED", message: "x", details: null, diagnostic: null };
+    });
+    await user.click(screen.getByRole("checkbox", { name: t("tasks.completeAria", { title: "اتصال بالموكل" }) }));
+    expect(await screen.findByText(t("tasks.statusError"))).toBeTruthy();
+  });
+
+  it("shows one load error for any failed query and retries all three", async () => {
+    const shell = office(summary()).on("case_list", () => {
+      throw { code: "OPERATION_FAILED", message: "x", details: null, diagnostic: null };
+    });
+    const user = userEvent.setup();
+    render_at("/", <TodayPage />);
+    expect(await screen.findByText(t("dashboard.loadError"))).toBeTruthy();
+    shell.on("case_list", []);
+    await user.click(screen.getByRole("button", { name: t("app.retry") }));
+    expect(await screen.findByText(t("cases.empty"))).toBeTruthy();
+    expect(shell.calls_of("dashboard_get_summary")).toHaveLength(2);
+    expect(within(tile(t("dashboard.stats.hearingsToday"))).getByText("0")).toBeTruthy();
+  });
+});

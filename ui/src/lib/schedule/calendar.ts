@@ -1,0 +1,131 @@
+// The calendar arithmetic of Today, the agenda and the tasks screen. Every
+// date is a "YYYY-MM-DD" text of the local calendar; days are counted with
+// date-fns on local midnights, never on UTC instants.
+
+import { addMonths, startOfMonth } from "date-fns";
+import type { HearingRecord, TaskRecord } from "@/lib/commands/types";
+import { add_days, date_of_iso, days_between, iso_of_local_date } from "@/lib/format/dates";
+
+/** The sort text of a hearing's time: one without a time comes after every other. */
+function time_key(hearing: Pick<HearingRecord, "hearingTime">, untimed: string): string {
+  return hearing.hearingTime ?? untimed;
+}
+
+/** Orders two hearings of one day by their times; untimed ones last. */
+export function compare_hearing_time(a: Pick<HearingRecord, "hearingTime">, b: Pick<HearingRecord, "hearingTime">): number {
+  const left = time_key(a, "99:99");
+  const right = time_key(b, "99:99");
+  return left < right ? -1 : left > right ? 1 : 0;
+}
+
+/** Hearings in time order; a stable sort, so equal times keep their order. */
+export function by_hearing_time<T extends Pick<HearingRecord, "hearingTime">>(hearings: readonly T[]): T[] {
+  return [...hearings].sort(compare_hearing_time);
+}
+
+/** The weekday (0 Sunday … 6 Saturday) of an ISO date. */
+export function weekday_of(iso: string): number {
+  return date_of_iso(iso)?.getDay() ?? 0;
+}
+
+/** The day of the week start on or before `iso`. */
+export function week_start_on_or_before(iso: string, week_starts_on: number): string {
+  return add_days(iso, -((weekday_of(iso) - week_starts_on + 7) % 7));
+}
+
+export function first_of_month(iso: string): string {
+  const date = date_of_iso(iso);
+  return date ? iso_of_local_date(startOfMonth(date)) : iso;
+}
+
+/** The first day of the month `months` months after the one of `iso`. */
+export function shift_month(iso: string, months: number): string {
+  const date = date_of_iso(iso);
+  return date ? iso_of_local_date(addMonths(startOfMonth(date), months)) : iso;
+}
+
+/** `count` consecutive dates from `start`. */
+export function days_from(start: string, count: number): string[] {
+  return Array.from({ length: count }, (_, i) => add_days(start, i));
+}
+
+/** The 42 days (6 rows of 7) of the month grid of the month holding `cursor`. */
+export function month_grid(cursor: string, week_starts_on: number): string[] {
+  return days_from(week_start_on_or_before(first_of_month(cursor), week_starts_on), 42);
+}
+
+/** The 7 days of the week holding `cursor`. */
+export function week_days(cursor: string, week_starts_on: number): string[] {
+  return days_from(week_start_on_or_before(cursor, week_starts_on), 7);
+}
+
+export type AgendaView = "month" | "week" | "list";
+
+/** The dates a view draws, as an inclusive range; the list view draws every day. */
+export function period_range(view: AgendaView, cursor: string, week_starts_on: number): { fromDate: string; toDate: string } | undefined {
+  if (view === "list") return undefined;
+  const days = view === "month" ? month_grid(cursor, week_starts_on) : week_days(cursor, week_starts_on);
+  return { fromDate: days[0]!, toDate: days[days.length - 1]! };
+}
+
+/** One step of the period: a month (to its first day) in the month view, 7 days otherwise. */
+export function step_period(view: AgendaView, cursor: string, direction: 1 | -1): string {
+  return view === "month" ? shift_month(cursor, direction) : add_days(cursor, 7 * direction);
+}
+
+export interface DayEntry {
+  hearings: HearingRecord[];
+  tasks: TaskRecord[];
+}
+
+/** Each day's hearings and tasks, in the lists' order; a day without entries has no key. */
+export function build_day_map(hearings: readonly HearingRecord[], tasks: readonly TaskRecord[]): Map<string, DayEntry> {
+  const map = new Map<string, DayEntry>();
+  const entry_of = (day: string) => {
+    let entry = map.get(day);
+    if (!entry) {
+      entry = { hearings: [], tasks: [] };
+      map.set(day, entry);
+    }
+    return entry;
+  };
+  for (const hearing of hearings) entry_of(hearing.hearingDate).hearings.push(hearing);
+  for (const task of tasks) entry_of(task.dueDate).tasks.push(task);
+  return map;
+}
+
+export interface DayCounts {
+  hearings: number;
+  open: number;
+  completed: number;
+  /** The hearing types shown in a month cell: at most two. */
+  shownHearings: HearingRecord[];
+  /** Hearings plus open tasks are more than a cell shows. */
+  more: boolean;
+}
+
+export function day_counts(entry: DayEntry | undefined): DayCounts {
+  const hearings = entry?.hearings ?? [];
+  const tasks = entry?.tasks ?? [];
+  const completed = tasks.filter((task) => task.completed).length;
+  const open = tasks.length - completed;
+  return { hearings: hearings.length, open, completed, shownHearings: hearings.slice(0, 2), more: hearings.length + open > 2 };
+}
+
+/** The hearings of the summary dated strictly after today. */
+export function later_hearings(hearings: readonly HearingRecord[], today: string): HearingRecord[] {
+  return hearings.filter((hearing) => hearing.hearingDate > today);
+}
+
+/** Of the later hearings, those at most 7 days ahead. */
+export function week_ahead(hearings: readonly HearingRecord[], today: string): HearingRecord[] {
+  return later_hearings(hearings, today).filter((hearing) => days_between(today, hearing.hearingDate) <= 7);
+}
+
+export type TaskStatus = "completed" | "overdue" | "today" | "upcoming";
+
+export function task_status(task: Pick<TaskRecord, "completed" | "dueDate">, today: string): TaskStatus {
+  if (task.completed) return "completed";
+  if (task.dueDate < today) return "overdue";
+  return task.dueDate === today ? "today" : "upcoming";
+}

@@ -1,0 +1,91 @@
+// The hearing, task and dashboard hooks: cached reads keyed by area and input,
+// and writes that mark stale what they changed, so every open screen that
+// shows hearings or tasks (Today, the agenda, the tasks screen, the case page)
+// refetches.
+
+import { keepPreviousData, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { QUERY_KEYS, invalidate_after_write } from "@/lib/commands/cache";
+import { CommandClient } from "@/lib/commands/client";
+import type { HearingDecisionInput, HearingInput, HearingListInput, HearingRecord, Id, IsoDate, TaskInput, TaskListInput, TaskRecord } from "@/lib/commands/types";
+
+export function hearing_list_query(input: HearingListInput = {}) {
+  return { queryKey: QUERY_KEYS.areaList("hearings", input), queryFn: () => CommandClient.hearingList(input) };
+}
+
+/** `keepPrevious` keeps the last period's answer on screen while another loads. */
+export function useHearingList(input: HearingListInput = {}, options: { keepPrevious?: boolean; enabled?: boolean } = {}) {
+  return useQuery({
+    ...hearing_list_query(input),
+    placeholderData: options.keepPrevious ? keepPreviousData : undefined,
+    enabled: options.enabled ?? true,
+  });
+}
+
+export function task_list_query(input: TaskListInput) {
+  return { queryKey: QUERY_KEYS.areaList("tasks", input), queryFn: () => CommandClient.taskList(input) };
+}
+
+export function useTaskList(input: TaskListInput) {
+  return useQuery(task_list_query(input));
+}
+
+export function useDashboardSummary(today: IsoDate) {
+  return useQuery({ queryKey: QUERY_KEYS.todaySummary(today), queryFn: () => CommandClient.dashboardSummary(today) });
+}
+
+function useHearingWrite<A, R>(run: (argument: A) => Promise<R>, case_of: (result: R, argument: A) => Id) {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: run,
+    onSuccess: (result, argument) => void invalidate_after_write(client, { kind: "hearing", caseId: case_of(result, argument) }),
+  });
+}
+
+export function useSaveHearing() {
+  return useHearingWrite(
+    (input: HearingInput) => (input.id ? CommandClient.hearingUpdate(input) : CommandClient.hearingCreate(input)),
+    (saved) => saved.caseId,
+  );
+}
+
+export function useRecordDecision() {
+  return useHearingWrite((input: HearingDecisionInput) => CommandClient.hearingRecordDecision(input), (result) => result.hearing.caseId);
+}
+
+export function useDeleteHearing() {
+  return useHearingWrite((hearing: HearingRecord) => CommandClient.hearingDelete(hearing.id), (_, hearing) => hearing.caseId);
+}
+
+function useTaskWrite<A>(run: (argument: A) => Promise<TaskRecord | null>, task_of: (result: TaskRecord | null, argument: A) => Pick<TaskRecord, "caseId" | "clientId">) {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: run,
+    onSuccess: (result, argument) => {
+      const task = task_of(result, argument);
+      void invalidate_after_write(client, { kind: "taskCompletion", caseId: task.caseId, clientId: task.clientId });
+    },
+  });
+}
+
+const returned = (result: TaskRecord | null) => result as TaskRecord;
+
+export function useSaveTask() {
+  return useTaskWrite((input: TaskInput) => (input.id ? CommandClient.taskUpdate(input) : CommandClient.taskCreate(input)), returned);
+}
+
+export function useCompleteTask() {
+  return useTaskWrite((id: Id) => CommandClient.taskComplete(id), returned);
+}
+
+export function useReopenTask() {
+  return useTaskWrite((id: Id) => CommandClient.taskReopen(id), returned);
+}
+
+export function useDeleteTask() {
+  return useTaskWrite((task: TaskRecord) => CommandClient.taskDelete(task.id), (_, task) => task);
+}
+
+/** One hearing, read when a link names it (it may lie outside the period loaded). */
+export function useHearing(id: Id | null | undefined) {
+  return useQuery({ queryKey: ["hearings", "one", id ?? ""], queryFn: () => CommandClient.hearingGet(id ?? ""), enabled: Boolean(id) });
+}
