@@ -49,7 +49,15 @@ export function tasks_in_display_order(tasks: readonly TaskRecord[]): TaskRecord
   return [...tasks].sort((a, b) => Number(a.completed) - Number(b.completed) || (a.dueDate < b.dueDate ? -1 : a.dueDate > b.dueDate ? 1 : 0));
 }
 
-export function CaseDetailPage() {
+/** What other parts of the application show on a case's file (handed in by the routes). */
+export type CaseSlots = {
+  account?: (caseId: Id, archived: boolean) => ReactNode;
+  attachments?: (caseId: Id, archived: boolean) => ReactNode;
+  exportAction?: (caseId: Id) => ReactNode;
+  deletion?: (caseId: Id) => ReactNode;
+};
+
+export function CaseDetailPage({ slots = {} }: { slots?: CaseSlots }) {
   const { id = "" } = useParams();
   const { t } = useTranslation();
   const detail = useCase(id);
@@ -73,7 +81,7 @@ export function CaseDetailPage() {
       </Alert>
     );
   }
-  return <CaseFile key={id} detail={detail.data} />;
+  return <CaseFile key={id} detail={detail.data} slots={slots} />;
 }
 
 function Frame({ title, icon }: { title: string; icon: string }) {
@@ -87,7 +95,7 @@ function Frame({ title, icon }: { title: string; icon: string }) {
   );
 }
 
-function CaseFile({ detail }: { detail: CaseDetail }) {
+function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
   const { t } = useTranslation();
   const format = useFormatters();
   const id = detail.id;
@@ -157,6 +165,7 @@ function CaseFile({ detail }: { detail: CaseDetail }) {
                 {t("records.edit")}
               </Button>
             )}
+            {slots.exportAction?.(id)}
             {archived ? (
             <Button variant="outline" disabled={restore.isPending} onClick={() => restore.mutate(id)}>
               {t("records.restore")}
@@ -258,9 +267,11 @@ function CaseFile({ detail }: { detail: CaseDetail }) {
             <dl>
               <Fact label={t("cases.detail.openTasks")} value={tasks.data ? format.number(open_tasks) : null} />
             </dl>
-            <div data-frame-pending="" className="flex min-h-16 items-center justify-center rounded-lg border-2 border-dashed border-border text-muted-foreground">
-              <Icon name="finances" size={24} />
-            </div>
+            {!slots.account && (
+              <div data-frame-pending="" className="flex min-h-16 items-center justify-center rounded-lg border-2 border-dashed border-border text-muted-foreground">
+                <Icon name="finances" size={24} />
+              </div>
+            )}
           </Card>
         </TabsPanel>
 
@@ -364,13 +375,17 @@ function CaseFile({ detail }: { detail: CaseDetail }) {
         </TabsPanel>
 
         <TabsPanel value="attachments">
-          <Frame title={t("cases.detail.attachmentsTitle")} icon="documents" />
+          {slots.attachments ? slots.attachments(id, archived) : <Frame title={t("cases.detail.attachmentsTitle")} icon="documents" />}
         </TabsPanel>
-        <TabsPanel value="account" className="grid gap-4 lg:grid-cols-2">
-          <Frame title={t("cases.detail.feeTitle")} icon="finances" />
-          <Frame title={t("cases.detail.paymentsTitle")} icon="receipt" />
-          <Frame title={t("cases.detail.expensesTitle")} icon="receipt" />
-        </TabsPanel>
+        {slots.account ? (
+          <TabsPanel value="account">{slots.account(id, archived)}</TabsPanel>
+        ) : (
+          <TabsPanel value="account" className="grid gap-4 lg:grid-cols-2">
+            <Frame title={t("cases.detail.feeTitle")} icon="finances" />
+            <Frame title={t("cases.detail.paymentsTitle")} icon="receipt" />
+            <Frame title={t("cases.detail.expensesTitle")} icon="receipt" />
+          </TabsPanel>
+        )}
       </Tabs>
 
       <FormDialog open={editing} onOpenChange={set_editing} title={t("cases.detail.editTitle")}>

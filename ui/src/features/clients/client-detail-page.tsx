@@ -1,7 +1,7 @@
 // A client's file: contact details, cases, powers of attorney, and the
 // account and documents, which have their own screens' frames here.
 
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ConfirmDialog } from "@/components/confirm-dialog";
@@ -47,7 +47,13 @@ function CaseLines({ cases, withoutOfficial }: { cases: CaseListItem[]; withoutO
   );
 }
 
-export function ClientDetailPage() {
+/** What other parts of the application show on a client's file (handed in by the routes). */
+export type ClientSlots = {
+  account?: (clientId: string) => ReactNode;
+  attachments?: (clientId: string) => ReactNode;
+};
+
+export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
   const { t } = useTranslation();
   const { id = "" } = useParams();
   const client = useClient(id);
@@ -193,10 +199,10 @@ export function ClientDetailPage() {
         </TabsPanel>
 
         <TabsPanel value="account">
-          <SectionPending title={t("clients.detail.tabs.account")} />
+          {slots.account ? slots.account(id) : <SectionPending title={t("clients.detail.tabs.account")} />}
         </TabsPanel>
         <TabsPanel value="attachments">
-          <SectionPending title={t("clients.detail.attachmentsTitle")} />
+          {slots.attachments ? slots.attachments(id) : <SectionPending title={t("clients.detail.attachmentsTitle")} />}
         </TabsPanel>
       </Tabs>
 

@@ -1,7 +1,7 @@
 // A power of attorney's file: its data, clients, lawyers and the cases it
 // covers; its documents have their own screen's frame here.
 
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ConfirmDialog } from "@/components/confirm-dialog";
@@ -22,7 +22,12 @@ import { PowerOfAttorneyForm } from "./power-of-attorney-form";
 type TabName = "summary" | "clients" | "lawyers" | "cases" | "attachments";
 const link_class = "font-semibold text-primary underline-offset-4 hover:underline";
 
-export function PowerOfAttorneyDetailPage() {
+/** What other parts of the application show on a power of attorney's file (handed in by the routes). */
+export type PowerOfAttorneySlots = {
+  attachments?: (powerOfAttorneyId: string) => ReactNode;
+};
+
+export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttorneySlots }) {
   const { t } = useTranslation();
   const format = useFormatters();
   const { id = "" } = useParams();
@@ -154,7 +159,7 @@ export function PowerOfAttorneyDetailPage() {
         </TabsPanel>
 
         <TabsPanel value="attachments">
-          <SectionPending title={t("poa.documentsTitle")} />
+          {slots.attachments ? slots.attachments(id) : <SectionPending title={t("poa.documentsTitle")} />}
         </TabsPanel>
       </Tabs>
 
