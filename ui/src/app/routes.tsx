@@ -9,6 +9,7 @@ import { CaseNewPage } from "@/features/cases/case-new-page";
 import { ClientDetailPage } from "@/features/clients/client-detail-page";
 import { ClientListPage } from "@/features/clients/client-list-page";
 import { ClientNewPage } from "@/features/clients/client-new-page";
+import { DeletionFlow, PendingCleanupPanel } from "@/features/deletion/deletion-flow";
 import { DocumentsPage } from "@/features/documents/documents-page";
 import { FinancesPage } from "@/features/finances/finances-page";
 import { PowerOfAttorneyDetailPage } from "@/features/powers-of-attorney/power-of-attorney-detail-page";
@@ -52,7 +53,19 @@ export function AppRoutes() {
       <Route path="/tasks" element={<TasksPage />} />
       <Route path="/attachments" element={<DocumentsPage />} />
       <Route path="/finances" element={<FinancesPage />} />
-      <Route path="/settings" element={<SettingsPage />} />
+      <Route
+        path="/settings"
+        element={
+          <SettingsPage
+            dangerZone={
+              <>
+                <DeletionFlow target={{ kind: "all" }} />
+                <PendingCleanupPanel />
+              </>
+            }
+          />
+        }
+      />
       <Route path="*" element={<NotFoundPage />} />
     </Routes>
   );

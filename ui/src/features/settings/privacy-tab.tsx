@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
 import { Fact } from "@/components/page";
@@ -10,13 +11,12 @@ const PLACES = [
   ["settings.privacy.network", "settings.privacy.networkValue"],
 ] as const;
 
-export function PrivacyTab() {
+export function PrivacyTab({ dangerZone }: { dangerZone?: ReactNode }) {
   const { t } = useTranslation();
   return (
     <div className="flex flex-col gap-6">
       <Section title={t("deletion.dangerZone")} hint={t("deletion.policy.all")} className="border-destructive/40">
-        {/* The deletion of everything and the retry of pending file
-            deletions are built with the deletion flow and go here. */}
+        {dangerZone}
       </Section>
       <Section title={t("settings.privacy.title")} hint={t("settings.privacy.hint")}>
         <dl className="grid gap-4">

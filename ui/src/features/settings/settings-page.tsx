@@ -2,6 +2,7 @@
 // "tab" parameter so that links (the footer's "about", the privacy tab's
 // "manage backups") open the right one.
 
+import type { ReactNode } from "react";
 import { useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { PageHeader } from "@/components/page";
@@ -36,7 +37,12 @@ export function tab_of(value: string | null): SettingsTab {
   return (SETTINGS_TABS as readonly string[]).includes(value ?? "") ? (value as SettingsTab) : "profile";
 }
 
-export function SettingsPage() {
+/**
+ * `dangerZone`: what the privacy tab's danger zone holds (the delete-all flow
+ * and the retry of pending file removals); the application level supplies it,
+ * as features never import one another.
+ */
+export function SettingsPage({ dangerZone }: { dangerZone?: ReactNode } = {}) {
   const { t } = useTranslation();
   const unlocked = useUnlocked();
   const settings = useSettingsQuery(unlocked);
@@ -58,10 +64,10 @@ export function SettingsPage() {
       </Alert>
     );
   }
-  return <SettingsTabs settings={settings.data} unlocked={unlocked} />;
+  return <SettingsTabs settings={settings.data} unlocked={unlocked} dangerZone={dangerZone} />;
 }
 
-function SettingsTabs({ settings, unlocked }: { settings: AppSettings; unlocked: boolean }) {
+function SettingsTabs({ settings, unlocked, dangerZone }: { settings: AppSettings; unlocked: boolean; dangerZone?: ReactNode }) {
   const { t } = useTranslation();
   const [params, set_params] = useSearchParams();
   const active = tab_of(params.get("tab"));
@@ -113,7 +119,7 @@ function SettingsTabs({ settings, unlocked }: { settings: AppSettings; unlocked:
             <BackupsTab />
           </TabsPanel>
           <TabsPanel value="privacy">
-            <PrivacyTab />
+            <PrivacyTab dangerZone={dangerZone} />
           </TabsPanel>
           <TabsPanel value="about">
             <AboutTab />

@@ -25,9 +25,12 @@ export const SESSION_CHANGING_COMMANDS: ReadonlySet<string> = new Set([
 // longer opens it; after a lock the vault simply stays locked). Dropping such
 // an answer would report a failure for a change that happened, so it is
 // always delivered; the caller sees from the session generation whether a
-// session change came in between and decides how to show it.
+// session change came in between and decides how to show it. A deletion
+// commit's answer is a deletion that happened (rows gone, perhaps files left
+// to retry): it is never turned into a failure either.
 const COMMITTED_CHANGE_COMMANDS: ReadonlySet<string> = new Set([
   "app_initialize",
+  "deletion_commit",
   "app_replace_recovery_key",
   "app_recover_access",
   "app_change_password",
