@@ -29,10 +29,10 @@ describe("invoke_command session guard", () => {
     await expect(second).resolves.toBeNull();
   });
 
-  // A set-up, a recovery, a password change and a key replacement are in
-  // force when they answer; every other session change is undone or
-  // overtaken by the one that came in between.
-  const DELIVERED_AFTER_A_LOCK = new Set(["app_initialize", "app_recover_access", "app_change_password", "app_replace_recovery_key"]);
+  // A set-up, a recovery, a password change, a key replacement and a deletion
+  // commit are in force when they answer; every other session change is undone
+  // or overtaken by the one that came in between.
+  const DELIVERED_AFTER_A_LOCK = new Set(["app_initialize", "app_recover_access", "app_change_password", "app_replace_recovery_key", "deletion_commit"]);
 
   it.each([...SESSION_CHANGING_COMMANDS])("%s: its answer after a vault-locked event is delivered only when it is a change in force", async (cmd) => {
     const shell = install_fake_shell().on(cmd, { done: cmd }).hold(cmd);
