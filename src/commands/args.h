@@ -285,6 +285,13 @@ class Args {
         true);
   }
 
+  // An argument of a shape no layout describes (a tagged union), read by its own
+  // decoder: a function from the value to Decoded<T>.
+  template <class D>
+  auto decoded(std::string_view key, D decoder) {
+    return get(key, decoder, false);
+  }
+
   bool failed() const { return rejection_.has_value(); }
   // "invalid args `key` for command `cmd`: reason"
   Reply rejection() const { return Reply::reject_text(*rejection_); }

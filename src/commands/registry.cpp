@@ -15,6 +15,7 @@
 #include "commands/tasks/task_commands.h"
 #include "commands/support_bundle/support_bundle_commands.h"
 #include "commands/backup/backup_commands.h"
+#include "commands/deletion/deletion_commands.h"
 
 namespace tavrilo::commands {
 
@@ -112,9 +113,9 @@ const CommandTable& command_table() {
         // Export, deletion and support
         {"export_create", Async, nullptr},
         {"export_reveal", Async, nullptr},
-        {"deletion_preview", Async, nullptr},
-        {"deletion_commit", Async, nullptr},
-        {"deletion_retry_cleanup", Async, nullptr},
+        {"deletion_preview", Async, deletion_preview},
+        {"deletion_commit", Async, deletion_commit},
+        {"deletion_retry_cleanup", Async, deletion_retry_cleanup},
         {"support_bundle_save", Async, support_bundle_save},
     };
     require_sound_command_table(table, kCommandCount);

@@ -1,10 +1,9 @@
 #include "commands/backup/backup_commands.h"
 
-#include <new>
-
 #include "config/data_dir.h"
 #include "backup/copy.h"
 #include "backup/runs.h"
+#include "commands/guarded_work.h"
 #include "commands/support.h"
 #include "db/database.h"
 #include "repositories/backup_repository.h"
@@ -12,21 +11,6 @@
 #include "services/vault/vault_service.h"
 
 namespace tavrilo::commands {
-
-namespace {
-
-// A backup touches every byte of the vault: running out of memory anywhere in
-// it must answer "OPERATION_FAILED" with the gate released, never end the process.
-template <class F>
-Reply guarded_work(F&& work) {
-  try {
-    return std::forward<F>(work)();
-  } catch (const std::bad_alloc&) {
-    return error_reply(AppError(ErrorKind::Operation, "out of memory"));
-  }
-}
-
-}  // namespace
 
 // Asynchronous: the whole run happens on the pool, under the gate; a session
 // that ended or changed meanwhile turns the answer into "APP_LOCKED" although
