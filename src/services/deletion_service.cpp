@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 #include "base/file_system.h"
 #include "base/secret.h"
@@ -306,22 +307,16 @@ Result<DeletionPlan> build_deletion_plan(db::Connection& conn, const fs::path& d
   QX_ASSIGN(plan.managed_paths,
             query_text_column(conn, cat({"SELECT DISTINCT relative_path FROM attachments WHERE ", attachments,
                                          " ORDER BY relative_path"})));
-  if (target.kind != DeletionKind::All) {
-    QX_ASSIGN(db::Statement shared,
-              conn.prepare(cat({"SELECT count(*) FROM attachments WHERE relative_path=?1 AND NOT COALESCE((",
-                                attachments, "), 0)"})));
-    for (const std::string& relative : plan.managed_paths) {
-      QX_TRY(attachment_store_path(data_dir, relative));
-      shared.reset();
-      QX_TRY(shared.bind_text(1, relative));
-      QX_ASSIGN(bool row, shared.step());
-      if (!row) return ErrorKind::Operation;
-      if (shared.column_int64(0) != 0) return ErrorKind::DeletionSharedIntegrity;
-    }
-  } else {
-    // Every row is swept: nothing outside the scope can share a file, but each
-    // name must still be one the store can hold.
-    for (const std::string& relative : plan.managed_paths) QX_TRY(attachment_store_path(data_dir, relative));
+  // Every name must be one the store can hold; then one pass finds a retained
+  // document that stores the same file as a swept one (the attachments table
+  // has no index on the path, so a query per path would scan it per path).
+  for (const std::string& relative : plan.managed_paths) QX_TRY(attachment_store_path(data_dir, relative));
+  if (target.kind != DeletionKind::All && !plan.managed_paths.empty()) {
+    QX_ASSIGN(std::int64_t shared,
+              query_count(conn, cat({"SELECT count(*) FROM attachments WHERE relative_path IN (SELECT relative_path "
+                                     "FROM attachments WHERE ",
+                                     attachments, ") AND NOT COALESCE((", attachments, "), 0)"})));
+    if (shared != 0) return ErrorKind::DeletionSharedIntegrity;
   }
   QX_ASSIGN(plan.managed_files, count_managed_files(data_dir, target, plan.managed_paths));
   if (target.kind == DeletionKind::All) {
@@ -360,28 +355,22 @@ Status apply_deletion_plan(db::Connection& conn, const DeletionTarget& target) {
 
 std::uint64_t process_pending_file_deletions(db::Connection& conn, const fs::path& data_dir,
                                              std::vector<std::string> paths) {
-  auto referenced = conn.prepare("SELECT count(*) FROM attachments WHERE relative_path=?1");
+  // The stored names still referenced by a document, read in one pass (no
+  // index serves a query per path); nothing else writes while the gate is held.
+  std::unordered_set<std::string> referenced;
+  bool listed = false;
+  if (auto rows = query_text_column(conn, "SELECT DISTINCT relative_path FROM attachments"); rows.ok()) {
+    referenced.insert(rows->begin(), rows->end());
+    listed = true;
+  }
   auto remove_row = conn.prepare("DELETE FROM pending_file_deletions WHERE relative_path=?1");
-  if (!referenced.ok() || !remove_row.ok()) return paths.size();
+  if (!listed || !remove_row.ok()) return paths.size();
   std::uint64_t failed = 0;
   std::vector<std::string> settled;
   settled.reserve(std::min(paths.size(), kOutboxBatch));
   for (std::string& relative : paths) {
     auto path = attachment_store_path(data_dir, relative);
-    if (!path.ok()) {
-      ++failed;
-      continue;
-    }
-    db::Statement& q = *referenced;
-    q.reset();
-    if (!q.bind_text(1, relative).ok()) {
-      ++failed;
-      continue;
-    }
-    auto row = q.step();
-    const bool still_named = !row.ok() || !row.value() || q.column_int64(0) > 0;
-    q.reset();
-    if (still_named) {
+    if (!path.ok() || referenced.contains(relative)) {
       ++failed;
       continue;
     }
