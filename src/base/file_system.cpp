@@ -272,6 +272,13 @@ Status remove_file(const fs::path& path) {
   return {};
 }
 
+Result<bool> remove_file_if_present(const fs::path& path) {
+  if (int e = injected(Op::Remove, path)) return fail(e, path);
+  if (::unlink(path.c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  return fail(errno, path);
+}
+
 Status remove_dir(const fs::path& path) {
   if (int e = injected(Op::RemoveDir, path)) return fail(e, path);
   if (::rmdir(path.c_str()) != 0) return fail(errno, path);
@@ -311,10 +318,8 @@ Status copy_file(const fs::path& from, const fs::path& to) {
   return write_file(to, bytes, Create::New);
 }
 
-Result<std::vector<std::string>> list_dir(const fs::path& dir) {
-  if (int e = injected(Op::List, dir)) return fail(e, dir);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return fail(errno, dir);
+// Every name of an open folder stream but "." and "..", closing it on every path out.
+static Result<std::vector<std::string>> read_names(DIR* d, const fs::path& dir) {
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
@@ -323,12 +328,86 @@ Result<std::vector<std::string>> list_dir(const fs::path& dir) {
       int err = errno;
       ::closedir(d);
       if (err != 0) return fail(err, dir);
-      break;
+      return names;
     }
     std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(std::move(name));
   }
-  return names;
+}
+
+Result<std::vector<std::string>> list_dir(const fs::path& dir) {
+  if (int e = injected(Op::List, dir)) return fail(e, dir);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return fail(errno, dir);
+  return read_names(d, dir);
+}
+
+Result<Folder> Folder::open(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(errno, path);
+  return Folder(fd, path);
+}
+
+Folder::Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::optional<Info>> Folder::entry_status(const std::string& name) const {
+  const fs::path path = path_ / name;
+  if (int e = injected(Op::Stat, path)) return fail(e, path);
+  struct stat st {};
+  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<Info>{};
+    return fail(errno, path);
+  }
+  return std::optional<Info>(info_of(st));
+}
+
+Result<Folder> Folder::open_entry(const std::string& name) const {
+  const fs::path path = path_ / name;
+  int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(errno, path);
+  return Folder(fd, path);
+}
+
+Result<std::vector<std::string>> Folder::names() const {
+  if (int e = injected(Op::List, path_)) return fail(e, path_);
+  // fdopendir takes the descriptor over: give it a copy, read from the start.
+  int copy = ::dup(fd_);
+  if (copy < 0) return fail(errno, path_);
+  DIR* d = ::fdopendir(copy);
+  if (d == nullptr) {
+    int err = errno;
+    ::close(copy);
+    return fail(err, path_);
+  }
+  ::rewinddir(d);
+  return read_names(d, path_);
+}
+
+Status Folder::remove_file(const std::string& name) const {
+  const fs::path path = path_ / name;
+  if (int e = injected(Op::Remove, path)) return fail(e, path);
+  if (::unlinkat(fd_, name.c_str(), 0) != 0) return fail(errno, path);
+  return {};
+}
+
+Status Folder::remove_dir(const std::string& name) const {
+  const fs::path path = path_ / name;
+  if (int e = injected(Op::RemoveDir, path)) return fail(e, path);
+  if (::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) != 0) return fail(errno, path);
+  return {};
 }
 
 Status link_file(const fs::path& from, const fs::path& to) {

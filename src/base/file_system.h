@@ -128,6 +128,9 @@ inline constexpr std::string_view kDiscardedPrefix = ".discarded-";
 Status rename(const fs::path& from, const fs::path& to);
 // Removes a file or link (never a folder).
 Status remove_file(const fs::path& path);
+// The same, where a missing file is no failure: true when it was removed, false
+// when nothing was there. A folder of that name fails (unlink never removes one).
+Result<bool> remove_file_if_present(const fs::path& path);
 // Removes an empty folder.
 Status remove_dir(const fs::path& path);
 // Creates one folder; an existing folder is an error unless `existing_ok`.
@@ -193,6 +196,39 @@ class InFile {
 
  private:
   InFile(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  fs::path path_;
+};
+
+// A folder held open by its descriptor, for walks that must never follow a
+// link: each entry is inspected, opened and removed relative to the folder the
+// walk already holds (fstatat, openat with O_NOFOLLOW, unlinkat), so an entry
+// swapped for a link in the middle of a walk is removed as a link, never walked
+// into. The fault hook sees the entry's full path, one operation per call
+// (opening counts with the listing that follows it).
+class Folder {
+ public:
+  // The folder at `path`; a link there is refused (ELOOP/ENOTDIR).
+  static Result<Folder> open(const fs::path& path);
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+
+  const fs::path& path() const { return path_; }
+  // The entry's own metadata (links not followed); nullopt when it is gone.
+  Result<std::optional<Info>> entry_status(const std::string& name) const;
+  // The entry as a folder, refused when it is a link or not a folder.
+  Result<Folder> open_entry(const std::string& name) const;
+  // The names inside, without "." and "..".
+  Result<std::vector<std::string>> names() const;
+  // unlink / rmdir of one entry.
+  Status remove_file(const std::string& name) const;
+  Status remove_dir(const std::string& name) const;
+
+ private:
+  Folder(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   fs::path path_;
 };

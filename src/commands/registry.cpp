@@ -19,6 +19,7 @@
 #include "commands/documents/attachment_commands.h"
 #include "commands/finances/finance_commands.h"
 #include "commands/export/export_commands.h"
+#include "commands/deletion/deletion_commands.h"
 
 namespace tavrilo::commands {
 
@@ -116,9 +117,9 @@ const CommandTable& command_table() {
         // Export, deletion and support
         {"export_create", Async, export_create},
         {"export_reveal", Async, export_reveal},
-        {"deletion_preview", Async, nullptr},
-        {"deletion_commit", Async, nullptr},
-        {"deletion_retry_cleanup", Async, nullptr},
+        {"deletion_preview", Async, deletion_preview},
+        {"deletion_commit", Async, deletion_commit},
+        {"deletion_retry_cleanup", Async, deletion_retry_cleanup},
         {"support_bundle_save", Async, support_bundle_save},
     };
     require_sound_command_table(table, kCommandCount);

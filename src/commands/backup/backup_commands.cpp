@@ -8,6 +8,7 @@
 #include "backup/copy.h"
 #include "backup/restore.h"
 #include "backup/runs.h"
+#include "commands/guarded_work.h"
 #include "commands/support.h"
 #include "db/database.h"
 #include "repositories/backup_repository.h"
@@ -17,21 +18,6 @@
 #include "state/session.h"
 
 namespace tavrilo::commands {
-
-namespace {
-
-// A backup touches every byte of the vault: running out of memory anywhere in
-// it must answer "OPERATION_FAILED" with the gate released, never end the process.
-template <class F>
-Reply guarded_work(F&& work) {
-  try {
-    return std::forward<F>(work)();
-  } catch (const std::bad_alloc&) {
-    return error_reply(AppError(ErrorKind::Operation, "out of memory"));
-  }
-}
-
-}  // namespace
 
 // Asynchronous: the whole run happens on the pool, under the gate; a session
 // that ended or changed meanwhile turns the answer into "APP_LOCKED" although

@@ -29,20 +29,24 @@ Status remove_vault_delete_journal(const fs::path& data_dir) {
   return {};
 }
 
-RemovalCounts remove_vault_entry(const fs::path& path, bool managed) {
-  auto info = files::link_status(path);
+RemovalCounts remove_vault_entry(const files::Folder& parent, const std::string& name, bool managed) {
+  auto info = parent.entry_status(name);
   if (!info.ok()) return {0, 1};
   if (!info.value()) return {0, 0};
   // Links of every kind are removed as files and never followed.
   if (info.value()->kind != files::Kind::Directory) {
-    if (files::remove_file(path).ok()) return {0, 0};
+    if (parent.remove_file(name).ok()) return {0, 0};
     return managed ? RemovalCounts{1, 1} : RemovalCounts{0, 1};
   }
-  auto names = files::list_dir(path);
+  // Opened without following a link: a folder swapped for a link since the
+  // status above is refused here instead of walked.
+  auto folder = parent.open_entry(name);
+  if (!folder.ok()) return {0, 1};
+  auto names = folder->names();
   if (!names.ok()) return {0, 1};
   RemovalCounts counts;
-  for (const std::string& name : names.value()) counts += remove_vault_entry(path / name, managed);
-  if (counts.failed_entries == 0 && !files::remove_dir(path).ok()) counts.failed_entries = 1;
+  for (const std::string& inner : names.value()) counts += remove_vault_entry(*folder, inner, managed);
+  if (counts.failed_entries == 0 && !parent.remove_dir(name).ok()) counts.failed_entries = 1;
   return counts;
 }
 
@@ -52,14 +56,22 @@ Result<RemovalCounts> delete_all_vault_artifacts(const fs::path& data_dir) {
   auto text = files::read_file(journal, 4096);
   if (!text.ok()) return RemovalCounts{0, 1};
   if (text.value() != kDeleteJournalText) return ErrorKind::VaultIncomplete;
-  auto names = files::list_dir(data_dir);
+  auto folder = files::Folder::open(data_dir);
+  if (!folder.ok()) return RemovalCounts{0, 1};
+  auto names = folder->names();
   if (!names.ok()) return RemovalCounts{0, 1};
   RemovalCounts counts;
   for (const std::string& name : names.value()) {
     if (!is_vault_artifact(name)) continue;
-    counts += remove_vault_entry(data_dir / name, name.starts_with("attachments"));
+    counts += remove_vault_entry(*folder, name, name.starts_with("attachments"));
   }
+  // A journal written by linking its temporary into place leaves that
+  // temporary behind when the process died between the link and its removal:
+  // it is part of the delete-all too.
+  if (counts.failed_entries == 0 && !files::remove_file_if_present(journal_temporary(journal)).ok())
+    counts.failed_entries = 1;
   if (counts.failed_entries == 0) {
+    // The removals reach the disk before the journal that says they are due goes.
     (void)files::sync_dir(data_dir);
     if (!remove_vault_delete_journal(data_dir).ok()) counts.failed_entries = 1;
   }

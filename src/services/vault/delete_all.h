@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "base/file_system.h"
 #include "base/result.h"
 
 namespace tavrilo {
@@ -32,7 +34,9 @@ bool is_vault_delete_pending(const fs::path& data_dir);
 Status write_vault_delete_journal(const fs::path& data_dir);
 Status remove_vault_delete_journal(const fs::path& data_dir);
 Result<RemovalCounts> delete_all_vault_artifacts(const fs::path& data_dir);
-RemovalCounts remove_vault_entry(const fs::path& path, bool managed);
+// Removes one entry of an open folder, a whole tree depth first. Every step is
+// relative to a folder already held open and never follows a link.
+RemovalCounts remove_vault_entry(const files::Folder& parent, const std::string& name, bool managed);
 
 // Whether a direct entry of the data folder belongs to the vault.
 bool is_vault_artifact(std::string_view name);

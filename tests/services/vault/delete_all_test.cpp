@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_system.h"
+
 #include "services/vault/journal.h"
 #include "support/fault_plan.h"
 #include "support/harness.h"
@@ -89,6 +91,37 @@ TEST(DeleteAll, OtherJournalTextRemovesNothingAndLinksAreNotFollowed) {
   EXPECT_EQ(names_in(d), std::vector<std::string>{});
   fs::remove(d / "missing-journal");
   EXPECT_EQ(delete_all_vault_artifacts(d).error().code(), "VALIDATION_FAILED");
+}
+
+// A folder of the store swapped for a link to somewhere else between its
+// inspection and its walk: the walk holds its parent open and opens the entry
+// without following links, so nothing outside is touched; the link goes on
+// the next walk.
+TEST(DeleteAll, AFolderSwappedForALinkMidWalkIsNeverWalkedInto) {
+  TempDir dir;
+  TempDir outside;
+  const fs::path d = dir.path();
+  fs::create_directories(d / "attachments" / "sub");
+  put(d / "attachments" / "sub" / "doc", "x");
+  put(outside.path() / "precious", "keep");
+  ASSERT_TRUE(write_vault_delete_journal(d).ok());
+  bool swapped = false;
+  files::set_fault_hook([&](files::Op op, const fs::path& path) {
+    if (!swapped && op == files::Op::List && path == d / "attachments" / "sub") {
+      swapped = true;
+      fs::remove_all(path);
+      fs::create_directory_symlink(outside.path(), path);
+    }
+    return 0;
+  });
+  const auto first = delete_all_vault_artifacts(d);
+  files::set_fault_hook(nullptr);
+  ASSERT_TRUE(swapped);
+  EXPECT_GE(first.value().failed_entries, 1u);
+  EXPECT_EQ(testing::slurp(outside.path() / "precious"), "keep");
+  EXPECT_EQ(delete_all_vault_artifacts(d).value(), (RemovalCounts{0, 0}));
+  EXPECT_EQ(names_in(outside.path()), std::vector<std::string>{"precious"});
+  EXPECT_FALSE(is_vault_delete_pending(d));
 }
 
 TEST(DeleteAll, JournalIsRefusedWhileAnotherOperationIsPending) {

@@ -10,6 +10,7 @@ import { ClientDetailPage, type ClientSlots } from "@/features/clients/client-de
 import { ClientListPage } from "@/features/clients/client-list-page";
 import { ClientNewPage } from "@/features/clients/client-new-page";
 import { AttachmentsPanel } from "@/features/documents/attachments-panel";
+import { DeletionFlow, PendingCleanupPanel } from "@/features/deletion/deletion-flow";
 import { DocumentsPage } from "@/features/documents/documents-page";
 import { ExportAction } from "@/features/export/export-action";
 import { ExportAllSection } from "@/features/export/export-all-section";
@@ -45,10 +46,12 @@ const case_slots: CaseSlots = {
     <CaseAttachments caseId={caseId} archived={archived} />
   ),
   exportAction: (caseId) => <ExportAction key={caseId} caseId={caseId} />,
+  deletion: (caseId) => <DeletionFlow key={caseId} target={{ kind: "case", id: caseId }} />,
 };
 const client_slots: ClientSlots = {
   account: (clientId) => <ClientAccountCard clientId={clientId} />,
   attachments: (clientId) => <ClientAttachments clientId={clientId} />,
+  deletion: (clientId) => <DeletionFlow key={clientId} target={{ kind: "client", id: clientId }} />,
 };
 const power_of_attorney_slots: PowerOfAttorneySlots = {
   attachments: (powerOfAttorneyId) => <PowerOfAttorneyAttachments powerOfAttorneyId={powerOfAttorneyId} />,
@@ -86,7 +89,20 @@ export function AppRoutes() {
       <Route path="/tasks" element={<TasksPage />} />
       <Route path="/attachments" element={<DocumentsPage />} />
       <Route path="/finances" element={<FinancesPage />} />
-      <Route path="/settings" element={<SettingsPage privacyExtras={<ExportAllSection />} />} />
+      <Route
+        path="/settings"
+        element={
+          <SettingsPage
+            privacyExtras={<ExportAllSection />}
+            dangerZone={
+              <>
+                <DeletionFlow target={{ kind: "all" }} />
+                <PendingCleanupPanel />
+              </>
+            }
+          />
+        }
+      />
       <Route path="*" element={<NotFoundPage />} />
     </Routes>
   );

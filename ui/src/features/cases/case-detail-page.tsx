@@ -166,6 +166,7 @@ function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
               </Button>
             )}
             {slots.exportAction?.(id)}
+            {archived && slots.deletion?.(id)}
             {archived ? (
             <Button variant="outline" disabled={restore.isPending} onClick={() => restore.mutate(id)}>
               {t("records.restore")}

@@ -51,6 +51,7 @@ function CaseLines({ cases, withoutOfficial }: { cases: CaseListItem[]; withoutO
 export type ClientSlots = {
   account?: (clientId: string) => ReactNode;
   attachments?: (clientId: string) => ReactNode;
+  deletion?: (clientId: string) => ReactNode;
 };
 
 export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
@@ -105,6 +106,7 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
                 {t("clients.detail.newCase")}
               </Link>
             )}
+            {archived && slots.deletion?.(record.id)}
             <StatusActions
               archived={archived}
               restoring={restore.isPending}

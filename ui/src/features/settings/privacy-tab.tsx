@@ -11,13 +11,12 @@ const PLACES = [
   ["settings.privacy.network", "settings.privacy.networkValue"],
 ] as const;
 
-export function PrivacyTab({ extras }: { extras?: ReactNode } = {}) {
+export function PrivacyTab({ extras, dangerZone }: { extras?: ReactNode; dangerZone?: ReactNode } = {}) {
   const { t } = useTranslation();
   return (
     <div className="flex flex-col gap-6">
       <Section title={t("deletion.dangerZone")} hint={t("deletion.policy.all")} className="border-destructive/40">
-        {/* The deletion of everything and the retry of pending file
-            deletions are built with the deletion flow and go here. */}
+        {dangerZone}
       </Section>
       <Section title={t("settings.privacy.title")} hint={t("settings.privacy.hint")}>
         <dl className="grid gap-4">

@@ -39,10 +39,11 @@ export function tab_of(value: string | null): SettingsTab {
 
 /**
  * `privacyExtras`: what other areas put into the privacy tab (the export of
- * every record); the application level hands them in, so the settings never
- * import another feature.
+ * every record); `dangerZone`: what its danger zone holds (the delete-all flow
+ * and the retry of pending file removals). The application level hands them
+ * in, so the settings never import another feature.
  */
-export function SettingsPage({ privacyExtras }: { privacyExtras?: ReactNode } = {}) {
+export function SettingsPage({ privacyExtras, dangerZone }: { privacyExtras?: ReactNode; dangerZone?: ReactNode } = {}) {
   const { t } = useTranslation();
   const unlocked = useUnlocked();
   const settings = useSettingsQuery(unlocked);
@@ -64,10 +65,20 @@ export function SettingsPage({ privacyExtras }: { privacyExtras?: ReactNode } = 
       </Alert>
     );
   }
-  return <SettingsTabs settings={settings.data} unlocked={unlocked} privacyExtras={privacyExtras} />;
+  return <SettingsTabs settings={settings.data} unlocked={unlocked} privacyExtras={privacyExtras} dangerZone={dangerZone} />;
 }
 
-function SettingsTabs({ settings, unlocked, privacyExtras }: { settings: AppSettings; unlocked: boolean; privacyExtras?: ReactNode }) {
+function SettingsTabs({
+  settings,
+  unlocked,
+  privacyExtras,
+  dangerZone,
+}: {
+  settings: AppSettings;
+  unlocked: boolean;
+  privacyExtras?: ReactNode;
+  dangerZone?: ReactNode;
+}) {
   const { t } = useTranslation();
   const [params, set_params] = useSearchParams();
   const active = tab_of(params.get("tab"));
@@ -119,7 +130,7 @@ function SettingsTabs({ settings, unlocked, privacyExtras }: { settings: AppSett
             <BackupsTab />
           </TabsPanel>
           <TabsPanel value="privacy">
-            <PrivacyTab extras={privacyExtras} />
+            <PrivacyTab extras={privacyExtras} dangerZone={dangerZone} />
           </TabsPanel>
           <TabsPanel value="about">
             <AboutTab />

@@ -29,15 +29,16 @@ describe("invoke_command session guard", () => {
     await expect(second).resolves.toBeNull();
   });
 
-  // A set-up, a recovery, a password change, a key replacement and a restore
-  // commit are in force when they answer; every other session change is
-  // undone or overtaken by the one that came in between.
+  // A set-up, a recovery, a password change, a key replacement, a restore
+  // commit and a deletion commit are in force when they answer; every other
+  // session change is undone or overtaken by the one that came in between.
   const DELIVERED_AFTER_A_LOCK = new Set([
     "app_initialize",
     "app_recover_access",
     "app_change_password",
     "app_replace_recovery_key",
     "backup_commit_restore",
+    "deletion_commit",
   ]);
 
   it.each([...SESSION_CHANGING_COMMANDS])("%s: its answer after a vault-locked event is delivered only when it is a change in force", async (cmd) => {

@@ -27,9 +27,12 @@ export const SESSION_CHANGING_COMMANDS: ReadonlySet<string> = new Set([
 // always delivered; the caller sees from the session generation whether a
 // session change came in between and decides how to show it.
 // A committed restore has replaced the vault and locked it: reporting it as
-// failed would send the user to restore again over the restored data.
+// failed would send the user to restore again over the restored data. A
+// deletion commit's answer is a deletion that happened (rows gone, perhaps
+// files left to retry): it is never turned into a failure either.
 const COMMITTED_CHANGE_COMMANDS: ReadonlySet<string> = new Set([
   "app_initialize",
+  "deletion_commit",
   "app_replace_recovery_key",
   "app_recover_access",
   "app_change_password",

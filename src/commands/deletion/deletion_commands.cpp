@@ -1,0 +1,206 @@
+#include "commands/deletion/deletion_commands.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "backup/copy.h"
+#include "backup/runs.h"
+#include "commands/guarded_work.h"
+#include "commands/support.h"
+#include "config/data_dir.h"
+#include "services/vault/journal.h"
+
+namespace tavrilo::commands {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTargetName = "internally tagged enum DeletionTarget";
+
+Decoded<DeletionTarget> target_with_id(DeletionKind kind, const ajson& id) {
+  if (!id.is_string()) return decode::invalid_type(id, "a string");
+  return DeletionTarget{kind, id.get<std::string>()};
+}
+
+std::optional<DeletionKind> kind_of(const std::string& text) {
+  if (text == "client") return DeletionKind::Client;
+  if (text == "case") return DeletionKind::Case;
+  if (text == "all") return DeletionKind::All;
+  return std::nullopt;
+}
+
+DecodeFailure unknown_kind(const std::string& text) {
+  return {"unknown variant `" + text + "`, expected one of `client`, `case`, `all`"};
+}
+
+const char* variant_name(DeletionKind kind) {
+  return kind == DeletionKind::Client ? "struct variant DeletionTarget::Client with 1 element"
+                                      : "struct variant DeletionTarget::Case with 1 element";
+}
+
+// The safety-backup stamp: the current UTC time, "YYYY-MM-DD-HH-MM-SS".
+Result<std::string> utc_stamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  if (gmtime_r(&now, &tm) == nullptr) return ErrorKind::Operation;
+  char buf[32];
+  if (std::strftime(buf, sizeof buf, "%Y-%m-%d-%H-%M-%S", &tm) != 19) return ErrorKind::Operation;
+  return std::string(buf);
+}
+
+// The copy of a delete-all's safety backup must survive the delete-all: its
+// folder lies outside the data folder.
+Status check_copy_destination(const fs::path& data_dir, const std::optional<fs::path>& destination) {
+  if (!destination) return ErrorKind::Validation;
+  const fs::path parent = destination->parent_path();
+  if (parent.empty() || parent == destination->root_path()) return ErrorKind::Validation;
+  QX_ASSIGN(bool inside, is_inside_data_dir(data_dir, parent));
+  if (inside) return ErrorKind::Validation;
+  return {};
+}
+
+SafetyBackup safety_backup_for(const App& app, const DeletionInput& input, const std::optional<fs::path>& destination) {
+  return [&app, &input, &destination](const fs::path& data_dir) -> Status {
+    if (input.target.kind == DeletionKind::All) QX_TRY(check_copy_destination(data_dir, destination));
+    QX_ASSIGN(std::string stamp, utc_stamp());
+    QX_ASSIGN(std::string name, backup::perform_backup(app, stamp));
+    if (destination) QX_TRY(backup::copy_backup_to(data_dir / backup::kBackupsFolderName / name, *destination));
+    return {};
+  };
+}
+
+}  // namespace
+
+Decoded<DeletionTarget> decode_deletion_target(const ajson& v) {
+  if (v.is_object()) {
+    auto kind_it = v.find("kind");
+    if (kind_it == v.end()) return decode::missing_field("kind");
+    if (!kind_it->is_string()) return decode::invalid_type(*kind_it, "variant identifier");
+    const std::string text = kind_it->get<std::string>();
+    auto kind = kind_of(text);
+    if (!kind) return unknown_kind(text);
+    if (*kind == DeletionKind::All) return DeletionTarget{DeletionKind::All, {}};
+    auto id_it = v.find("id");
+    if (id_it == v.end()) return decode::missing_field("id");
+    return target_with_id(*kind, *id_it);
+  }
+  if (v.is_array()) {
+    if (v.empty()) return decode::missing_field("kind");
+    if (!v[0].is_string()) return decode::invalid_type(v[0], "variant identifier");
+    const std::string text = v[0].get<std::string>();
+    auto kind = kind_of(text);
+    if (!kind) return unknown_kind(text);
+    const std::size_t rest = v.size() - 1;
+    if (*kind == DeletionKind::All) {
+      if (rest != 0) return decode::invalid_length(rest, "unit variant DeletionTarget::All");
+      return DeletionTarget{DeletionKind::All, {}};
+    }
+    if (rest != 1) return decode::invalid_length(rest, variant_name(*kind));
+    return target_with_id(*kind, v[1]);
+  }
+  return decode::invalid_type(v, kTargetName);
+}
+
+Decoded<DeletionInput> decode_deletion_input(const ajson& v) {
+  static const RecordLayout<DeletionInput> kLayout{
+      "DeletionInput",
+      {FieldLayout<DeletionInput>{"target",
+                                  [](const ajson& value, DeletionInput& r) -> std::optional<DecodeFailure> {
+                                    auto d = decode_deletion_target(value);
+                                    if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
+                                    r.target = std::move(std::get<0>(d));
+                                    return std::nullopt;
+                                  },
+                                  {},
+                                  false,
+                                  {}},
+       field::text("token", &DeletionInput::token), field::boolean("backupFirst", &DeletionInput::backup_first)}};
+  return decode_record(kLayout, v);
+}
+
+ojson serialize_deletion_preview(const DeletionPreview& preview) {
+  ojson counts = ojson::object();
+  for (const auto& [table, n] : preview.counts) counts[table] = n;
+  ojson o = ojson::object();
+  o["token"] = preview.token;
+  o["counts"] = std::move(counts);
+  o["managedFiles"] = preview.managed_files;
+  o["vaultFiles"] = preview.vault_files;
+  return o;
+}
+
+ojson serialize_deletion_commit_result(const DeletionCommitResult& result) {
+  ojson o = ojson::object();
+  o["failedManagedFiles"] = result.failed_managed_files;
+  o["failedVaultEntries"] = result.failed_vault_entries;
+  o["resetComplete"] = result.reset_complete;
+  o["backupCreated"] = result.backup_created;
+  return o;
+}
+
+// Asynchronous: the plan runs on the pool under the gate; a session that
+// started or ended after the call arrived answers "APP_LOCKED".
+Reply deletion_preview(const App& app, Call& call) {
+  Args a(call);
+  auto target = a.custom("target", decode_deletion_target, false);
+  QX_ARGS_OK(a);
+  AppState& state = *app.state;
+  const std::uint64_t generation = state.current_generation();
+  return guarded_work([&]() -> Reply {
+    auto guard = state.begin_operation();
+    if (!guard.ok()) return error_reply(guard.error());
+    if (state.current_generation() != generation) return error_reply(ErrorKind::Locked);
+    auto preview = preview_deletion(app, *target);
+    if (!preview.ok()) return error_reply(preview.error());
+    return Reply::success(serialize_deletion_preview(*preview));
+  });
+}
+
+// Asynchronous. Only a delete-all with a safety backup asks where its copy
+// goes: the gate is checked first and let go while the save dialog is open,
+// and a session change meanwhile answers "APP_LOCKED" with nothing deleted.
+Reply deletion_commit(const App& app, Call& call) {
+  Args a(call);
+  auto input = a.custom("input", decode_deletion_input, false);
+  QX_ARGS_OK(a);
+  AppState& state = *app.state;
+  const std::uint64_t g0 = state.current_generation();
+  return guarded_work([&]() -> Reply {
+    std::optional<fs::path> destination;
+    if (input->target.kind == DeletionKind::All && input->backup_first) {
+      {
+        auto guard = state.begin_operation();
+        if (!guard.ok()) return error_reply(guard.error());
+        if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
+        auto data_dir = ensure_data_dir(app);
+        if (!data_dir.ok()) return error_reply(data_dir.error());
+        if (is_vault_operation_pending(*data_dir)) return error_reply(ErrorKind::VaultInterrupted);
+      }
+      auto picked = backup::pick_backup_destination(app, "before-deletion.qxvbackup");
+      if (!picked.ok()) return error_reply(picked.error());
+      destination = *picked;
+    }
+    auto guard = state.begin_operation();
+    if (!guard.ok()) return error_reply(guard.error());
+    if (state.current_generation() != g0) return error_reply(ErrorKind::Locked);
+    auto result = execute_deletion(app, *input, safety_backup_for(app, *input, destination));
+    if (!result.ok()) return error_reply(result.error());
+    return Reply::success(serialize_deletion_commit_result(*result));
+  });
+}
+
+// Asynchronous, under the gate; it needs no open session when a delete-all
+// was interrupted, so the set-up screen can be reached again.
+Reply deletion_retry_cleanup(const App& app, Call&) {
+  AppState& state = *app.state;
+  return guarded_work([&]() -> Reply {
+    auto guard = state.begin_operation();
+    if (!guard.ok()) return error_reply(guard.error());
+    auto result = startup_recovery(app);
+    if (!result.ok()) return error_reply(result.error());
+    return Reply::success(serialize_deletion_commit_result(*result));
+  });
+}
+
+}  // namespace tavrilo::commands

@@ -1,0 +1,237 @@
+// The page's side of a permanent deletion. `DeletionFlow` previews what a
+// deletion removes, takes the confirmation (with the safety backup for a
+// delete-all), commits, offers to retry files that could not be removed and
+// then leaves the deleted record's page, or resets the application after a
+// delete-all. `PendingCleanupPanel` retries removals an earlier deletion left.
+//
+// Every run (preview, commit, retry) carries the run number it started with:
+// Cancel and unmounting move the number, so an answer that arrives later
+// changes nothing on screen.
+
+import { useEffect, useRef, useState } from "react";
+import { AlertDialog } from "@base-ui/react/alert-dialog";
+import { useQueryClient } from "@tanstack/react-query";
+import { useTranslation } from "react-i18next";
+import { useNavigate } from "react-router";
+import { Field } from "@/components/field";
+import { Alert } from "@/components/ui/alert";
+import { Button } from "@/components/ui/button";
+import { Checkbox } from "@/components/ui/input";
+import { invalidate_after_write, reset_to_locked } from "@/lib/commands/cache";
+import { CommandClient } from "@/lib/commands/client";
+import { error_message_for, is_cancelled, parse_command_error } from "@/lib/commands/errors";
+import type { DeletionCommitResult, DeletionPreview, DeletionTarget } from "@/lib/commands/types";
+import { useFormatters } from "@/lib/format/format-context";
+
+const has_failures = (r: DeletionCommitResult) => r.failedManagedFiles > 0 || r.failedVaultEntries > 0;
+
+export function DeletionFlow({ target }: { target: DeletionTarget }) {
+  const { t, i18n } = useTranslation();
+  const format = useFormatters();
+  const navigate = useNavigate();
+  const query_client = useQueryClient();
+  const [open, set_open] = useState(false);
+  const [preview, set_preview] = useState<DeletionPreview | null>(null);
+  const [backup_first, set_backup_first] = useState(false);
+  const [working, set_working] = useState(false);
+  const [error, set_error] = useState<{ value: unknown } | null>(null);
+  const [result, set_result] = useState<DeletionCommitResult | null>(null);
+  const busy = useRef(false);
+  const run_number = useRef(0);
+
+  useEffect(
+    () => () => {
+      run_number.current += 1;
+    },
+    [],
+  );
+
+  const run = async (work: (current: () => boolean) => Promise<void>) => {
+    if (busy.current) return;
+    busy.current = true;
+    const started = run_number.current;
+    const current = () => run_number.current === started;
+    set_working(true);
+    set_error(null);
+    try {
+      await work(current);
+    } catch (failure) {
+      if (current() && !is_cancelled(failure)) set_error({ value: failure });
+    } finally {
+      busy.current = false;
+      if (current()) set_working(false);
+    }
+  };
+
+  const finish = () => {
+    set_open(false);
+    if (target.kind === "all") {
+      void navigate("/", { replace: true });
+      void reset_to_locked(query_client);
+    } else {
+      void navigate(target.kind === "client" ? "/clients" : "/cases", { replace: true });
+      void invalidate_after_write(query_client, { kind: "permanentDeletion" });
+    }
+  };
+
+  const handle_result = (answer: DeletionCommitResult) => {
+    set_result(answer);
+    set_preview(null);
+    if (!has_failures(answer)) finish();
+  };
+
+  const start_preview = () =>
+    run(async (current) => {
+      set_open(true);
+      set_result(null);
+      set_preview(null);
+      set_backup_first(false);
+      const answer = await CommandClient.deletionPreview(target);
+      if (current()) set_preview(answer);
+    });
+
+  const start_commit = () => {
+    if (!preview) return;
+    const input = { target, token: preview.token, backupFirst: target.kind === "all" && backup_first };
+    void run(async (current) => {
+      try {
+        const answer = await CommandClient.deletionCommit(input);
+        if (current()) handle_result(answer);
+      } catch (failure) {
+        if (current() && parse_command_error(failure)?.code === "DELETION_PREVIEW_EXPIRED") set_preview(null);
+        throw failure;
+      }
+    });
+  };
+
+  const start_retry = () =>
+    run(async (current) => {
+      const answer = await CommandClient.deletionRetryCleanup();
+      if (current()) handle_result(answer);
+    });
+
+  const cancel = () => {
+    if (busy.current) return;
+    run_number.current += 1;
+    set_open(false);
+    set_preview(null);
+    set_error(null);
+  };
+
+  const request_open_change = (next: boolean) => {
+    if (!next && !working && !result) cancel();
+  };
+
+  const counts = preview?.counts ?? {};
+  const amount = (table: string) => format.number(counts[table] ?? 0);
+
+  return (
+    <>
+      <Button type="button" variant="destructive" onClick={() => void start_preview()}>
+        {t(`deletion.title.${target.kind}`)}
+      </Button>
+      <AlertDialog.Root open={open} onOpenChange={request_open_change}>
+        <AlertDialog.Portal>
+          <AlertDialog.Backdrop className="fixed inset-0 z-40 bg-black/40" />
+          <AlertDialog.Popup
+            dir={i18n.dir()}
+            aria-busy={working}
+            className="fixed start-1/2 top-1/2 z-50 max-h-[90dvh] w-[calc(100vw-2rem)] -translate-y-1/2 overflow-y-auto rounded-xl border border-border bg-card p-6 text-card-foreground shadow-xl ltr:-translate-x-1/2 rtl:translate-x-1/2 sm:max-w-lg"
+          >
+            <AlertDialog.Title className="text-lg font-bold">{t("deletion.confirmTitle")}</AlertDialog.Title>
+            {preview && (
+              <AlertDialog.Description className="mt-2 text-sm text-muted-foreground">
+                {t(`deletion.summary.${target.kind}`, {
+                  clients: amount("clients"),
+                  cases: amount("cases"),
+                  documents: amount("attachments"),
+                })}
+              </AlertDialog.Description>
+            )}
+            {working && (preview || result) && (
+              <p role="status" className="mt-3 text-sm">
+                {t("deletion.working")}
+              </p>
+            )}
+            {error && (
+              <Alert variant="destructive" className="mt-4">
+                {error_message_for(error.value, t("deletion.error"))}
+              </Alert>
+            )}
+            {target.kind === "all" && preview && (
+              <Field label={t("deletion.backupFirst")} hint={t("deletion.backupOutside")} className="mt-4">
+                <Checkbox checked={backup_first} disabled={working} onChange={(e) => set_backup_first(e.target.checked)} />
+              </Field>
+            )}
+            {result && (
+              <Alert variant="destructive" className="mt-4">
+                {t("deletion.fileFailure", { count: result.failedManagedFiles, entries: result.failedVaultEntries })}
+              </Alert>
+            )}
+            <div className="mt-6 flex flex-wrap gap-2 sm:justify-start">
+              {(preview || (working && !result)) && (
+                <Button variant="destructive" disabled={!preview || working} onClick={start_commit}>
+                  {t("deletion.confirmDelete")}
+                </Button>
+              )}
+              {!preview && !result && !working && (
+                <Button onClick={() => void start_preview()}>{t("deletion.reviewAgain")}</Button>
+              )}
+              {result ? (
+                <>
+                  <Button disabled={working} onClick={() => void start_retry()}>
+                    {t("deletion.retryFiles")}
+                  </Button>
+                  <Button variant="outline" disabled={working} onClick={finish}>
+                    {t("deletion.done")}
+                  </Button>
+                </>
+              ) : (
+                <Button variant="outline" disabled={working} onClick={cancel}>
+                  {t("common.cancel")}
+                </Button>
+              )}
+            </div>
+          </AlertDialog.Popup>
+        </AlertDialog.Portal>
+      </AlertDialog.Root>
+    </>
+  );
+}
+
+export function PendingCleanupPanel() {
+  const { t } = useTranslation();
+  const [running, set_running] = useState(false);
+  const [message, set_message] = useState<{ text: string; error: boolean } | null>(null);
+  const busy = useRef(false);
+
+  const retry = async () => {
+    if (busy.current) return;
+    busy.current = true;
+    set_running(true);
+    set_message(null);
+    try {
+      const answer = await CommandClient.deletionRetryCleanup();
+      set_message(
+        has_failures(answer)
+          ? { text: t("deletion.fileFailure", { count: answer.failedManagedFiles, entries: answer.failedVaultEntries }), error: true }
+          : { text: t("deletion.cleanupComplete"), error: false },
+      );
+    } catch (failure) {
+      set_message({ text: error_message_for(failure, t("deletion.error")), error: true });
+    } finally {
+      busy.current = false;
+      set_running(false);
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-2">
+      <p className="text-sm text-muted-foreground">{t("deletion.pendingHint")}</p>
+      <Button variant="outline" className="self-start" disabled={running} onClick={() => void retry()}>
+        {t("deletion.retryFiles")}
+      </Button>
+      {message && <Alert variant={message.error ? "destructive" : "default"}>{message.text}</Alert>}
+    </div>
+  );
+}
