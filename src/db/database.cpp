@@ -252,17 +252,5 @@ std::string format_timestamp_now() {
   return format_timestamp(std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
 }
 
-bool is_vault_entry_name(std::string_view name) {
-  return name.starts_with("tavrilo.") || name.starts_with("security.") || name.starts_with("attachments") ||
-         name == "Backups" || name == "vault-delete.json" || name == "EmergencySnapshots" ||
-         name == "vault-operation.json";
-}
-
-Result<bool> data_dir_has_vault_files(const fs::path& data_dir) {
-  QX_ASSIGN(std::vector<std::string> names, files::list_dir(data_dir));
-  for (const std::string& name : names)
-    if (is_vault_entry_name(name)) return true;
-  return false;
-}
 
 }  // namespace tavrilo::db

@@ -72,9 +72,5 @@ Status register_sql_functions(Connection& connection);
 std::string format_timestamp_now();
 std::string format_timestamp(std::chrono::sys_time<std::chrono::nanoseconds> time);
 
-// True when the data folder already holds anything of a vault.
-Result<bool> data_dir_has_vault_files(const std::filesystem::path& data_dir);
-// Whether an entry of the data folder with this name is part of a vault.
-bool is_vault_entry_name(std::string_view name);
 
 }  // namespace tavrilo::db

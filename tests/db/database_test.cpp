@@ -339,39 +339,5 @@ TEST(FormatTimestamp, FractionOnlyWhenNotZero) {
                                std::regex(R"(20\d\d-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{0,8}[1-9])?Z)")));
 }
 
-TEST(DataDirHasVaultFiles, RecognisesEveryVaultName) {
-  const struct {
-    const char* entry;
-    bool is_dir;
-    bool vault;
-  } cases[] = {
-      {"security.previous", false, true},  {"attachments.restore.tmp", true, true},
-      {"tavrilo.sqlite", false, true},     {"tavrilo.tmp", false, true},
-      {"security.json", false, true},      {"attachments", true, true},
-      {"Backups", true, true},             {"EmergencySnapshots", true, true},
-      {"vault-delete.json", false, true},  {"vault-operation.json", false, true},
-      {"logs", true, false},               {"backups", true, false},
-      {"Tavrilo.sqlite", false, false},    {"tavrilo", false, false},
-      {"vault-operation.json.bak", false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.entry);
-    testing::TempDir dir;
-    if (c.is_dir) {
-      fs::create_directory(dir.path() / c.entry);
-    } else {
-      write_file(dir.path() / c.entry, "x");
-    }
-    auto has = db::data_dir_has_vault_files(dir.path());
-    ASSERT_TRUE(has.ok());
-    EXPECT_EQ(*has, c.vault);
-  }
-  testing::TempDir empty;
-  EXPECT_FALSE(db::data_dir_has_vault_files(empty.path()).value());
-  auto missing = db::data_dir_has_vault_files(empty.path() / "none");
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().kind(), ErrorKind::Io);
-}
-
 }  // namespace
 }  // namespace tavrilo

@@ -37,11 +37,24 @@ Status create_database(const fs::path& path, const DataKey& key, const Initializ
 
 }  // namespace
 
+bool is_vault_entry_name(std::string_view name) {
+  return name.starts_with("tavrilo.") || name.starts_with("security.") || name.starts_with("attachments") ||
+         name == "Backups" || name == "vault-delete.json" || name == "EmergencySnapshots" ||
+         name == "vault-operation.json";
+}
+
+Result<bool> data_dir_has_vault_files(const fs::path& data_dir) {
+  QX_ASSIGN(std::vector<std::string> names, files::list_dir(data_dir));
+  for (const std::string& name : names)
+    if (is_vault_entry_name(name)) return true;
+  return false;
+}
+
 Result<bool> holds_only_setup_leftovers(const fs::path& data_dir) {
   bool any = false;
   QX_ASSIGN(std::vector<std::string> names, files::list_dir(data_dir));
   for (const std::string& name : names) {
-    if (!db::is_vault_entry_name(name)) continue;
+    if (!is_vault_entry_name(name)) continue;
     bool leftover = false;
     for (const char* l : kSetupLeftovers) leftover = leftover || name == l;
     if (!leftover || !files::is_regular_file(data_dir / name)) return false;
@@ -72,7 +85,7 @@ Result<std::string> initialize_vault(const App& app, const InitializeInput& inpu
     QX_ASSIGN(bool still, holds_only_setup_leftovers(data_dir_again));
     if (still) return AppError::io("set-up temporaries could not be removed");
   }
-  QX_ASSIGN(bool has_vault, db::data_dir_has_vault_files(data_dir_again));
+  QX_ASSIGN(bool has_vault, data_dir_has_vault_files(data_dir_again));
   if (has_vault) return ErrorKind::Initialized;
 
   // Key material, in the order that keeps each secret alive for the shortest time.

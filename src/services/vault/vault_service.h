@@ -64,6 +64,10 @@ struct VaultFiles {
 Result<VaultFiles> open_vault_files(const App& app);
 
 Result<VaultStatus> get_vault_status(const App& app);
+// Whether an entry of the data folder with this name is part of a vault.
+bool is_vault_entry_name(std::string_view name);
+// True when the data folder already holds anything of a vault.
+Result<bool> data_dir_has_vault_files(const std::filesystem::path& data_dir);
 // True when the data folder's only vault entries are what a first-run set-up
 // writes before its journal exists (the two temporaries and the database's side
 // files). Nothing in them was ever handed to the user: the recovery key is shown

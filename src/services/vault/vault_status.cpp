@@ -82,7 +82,7 @@ Result<VaultStatus> get_vault_status(const App& app) {
   }
   if (session_open && !complete) QX_TRY(lock_vault(state));
   QX_ASSIGN(auto data_dir_again, ensure_data_dir(app));
-  QX_ASSIGN(bool initialized, db::data_dir_has_vault_files(data_dir_again));
+  QX_ASSIGN(bool initialized, data_dir_has_vault_files(data_dir_again));
   if (!initialized) return VaultStatus{false, complete && session_open, VaultState::Empty};
   QX_ASSIGN(bool only_leftovers, holds_only_setup_leftovers(data_dir_again));
   if (only_leftovers) return VaultStatus{false, false, VaultState::Empty};  // set-up clears them
