@@ -19,7 +19,9 @@ import { format_amount_minor, parse_amount_minor } from "@/lib/format/amount";
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
 import { expense_schema, payment_schema } from "@/lib/forms/schemas";
-import { EXPENSE_TYPES, PAYMENT_METHODS, case_picker_item, client_picker_item, useCaseDetail } from "./api/finances";
+import { case_picker_item, useCase } from "@/lib/records/cases";
+import { client_picker_item } from "@/lib/records/clients";
+import { EXPENSE_TYPES, PAYMENT_METHODS } from "./api/finances";
 
 export interface PaymentFormValues {
   caseId: string;
@@ -193,8 +195,7 @@ export interface PaymentFormProps {
 }
 
 export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCancel }: PaymentFormProps) {
-  const { t } = useTranslation();
-  const format = useFormatters();
+  const { t, i18n } = useTranslation();
   const form = useForm<PaymentFormValues>({
     resolver: zodResolver(payment_schema) as never,
     mode: "onSubmit",
@@ -210,7 +211,7 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
   });
   const case_id = useWatch({ control: form.control, name: "caseId" });
   const payer = useWatch({ control: form.control, name: "payerClientId" });
-  const detail = useCaseDetail(case_id);
+  const detail = useCase(case_id);
   const loaded = detail.data && detail.data.id === case_id ? detail.data : undefined;
   const parties = loaded?.clients ?? NO_PARTIES;
 
@@ -236,7 +237,7 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
       <CasePicker
         control={form.control}
         name="caseId"
-        items={(cases ?? []).map((c) => case_picker_item(c, format.list))}
+        items={(cases ?? []).map((c) => case_picker_item(c, i18n.language))}
         required
         onChosen={() => form.setValue("payerClientId", "")}
         error={errors.caseId && t("forms.chooseCase")}
@@ -283,7 +284,7 @@ export interface ExpenseFormProps {
 }
 
 export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSave }: ExpenseFormProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const format = useFormatters();
   const start_case = initial?.caseId ?? initialCaseId ?? "";
   const form = useForm<ExpenseFormValues>({
@@ -320,7 +321,7 @@ export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSa
         <CasePicker
           control={form.control}
           name="caseId"
-          items={(cases ?? []).map((c) => case_picker_item(c, format.list))}
+          items={(cases ?? []).map((c) => case_picker_item(c, i18n.language))}
           required={false}
           onChosen={() => form.setValue("clientId", "")}
           error={errors.caseId && t("forms.chooseCase")}

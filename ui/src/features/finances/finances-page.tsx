@@ -16,15 +16,14 @@ import { Button } from "@/components/ui/button";
 import { Tab, Tabs, TabsList } from "@/components/ui/tabs";
 import type { CaseListItem, ClientListItem, ExpenseListInput, PaymentListInput } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
+import { case_picker_item, useCase } from "@/lib/records/cases";
+import { client_picker_item } from "@/lib/records/clients";
 import {
-  case_picker_item,
-  client_picker_item,
   entry_client_id,
   entry_date,
   useAllCases,
   useAllClients,
   useCaseAccount,
-  useCaseDetail,
   useExpenseList,
   usePaymentList,
   type Entry,
@@ -39,7 +38,7 @@ function filters_of<K extends string>(pairs: Record<K, string>): Partial<Record<
 }
 
 export function FinancesPage() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const format = useFormatters();
   const [params] = useSearchParams();
   const [tab, set_tab] = useState<EntryKind>("payment");
@@ -49,7 +48,7 @@ export function FinancesPage() {
 
   const cases = useAllCases();
   const clients = useAllClients();
-  const detail = useCaseDetail(case_filter);
+  const detail = useCase(case_filter);
   const account = useCaseAccount(case_filter);
   const payments = usePaymentList(filters_of({ caseId: case_filter, payerClientId: client_filter }) as PaymentListInput);
   const expenses = useExpenseList(filters_of({ caseId: case_filter, clientId: client_filter }) as ExpenseListInput);
@@ -67,7 +66,7 @@ export function FinancesPage() {
 
   const selected_case = cases.data?.find((c) => c.id === case_filter);
   const add_disabled = case_filter !== "" && (!detail.data || detail.data.archivedAt !== null || selected_case?.archivedAt != null);
-  const case_items = (cases.data ?? []).map((c) => case_picker_item(c, format.list));
+  const case_items = (cases.data ?? []).map((c) => case_picker_item(c, i18n.language));
   const client_items =
     tab === "payment" && case_filter !== "" && detail.data
       ? detail.data.clients.map((c) => ({ value: c.clientId, label: c.fullName }))

@@ -3,12 +3,11 @@
 // one case's detail), cached under the same keys as the records screens.
 
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import type { PickerItem } from "@/components/inputs/record-picker";
 import { QUERY_KEYS, invalidate_after_write } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
+import { useCaseList } from "@/lib/records/cases";
+import { useClientList } from "@/lib/records/clients";
 import type {
-  CaseListItem,
-  ClientListItem,
   ExpenseInput,
   ExpenseListInput,
   ExpenseRecord,
@@ -110,29 +109,6 @@ export function useSaveFeeAgreement() {
 // ---- the records the finance screens offer
 
 /** Every case, archived ones too: owners of old entries, read-only rules and pickers. */
-export function useAllCases() {
-  const input = { includeArchived: true };
-  return useQuery({ queryKey: QUERY_KEYS.caseList(input), queryFn: () => CommandClient.caseList(input) });
-}
-
-export function useAllClients() {
-  const input = { includeArchived: true };
-  return useQuery({ queryKey: QUERY_KEYS.clientList(input), queryFn: () => CommandClient.clientList(input) });
-}
-
-export function useCaseDetail(id: Id) {
-  return useQuery({ queryKey: QUERY_KEYS.case(id), queryFn: () => CommandClient.caseGet(id), enabled: id !== "" });
-}
-
-export function case_picker_item(item: CaseListItem, join: (names: string[]) => string): PickerItem {
-  return {
-    value: item.id,
-    label: item.clientNames.length > 0 ? `${item.internalNumber} — ${join(item.clientNames)}` : item.internalNumber,
-    search: [item.officialNumber, item.courtName].filter(Boolean).join(" "),
-    disabled: item.archivedAt !== null,
-  };
-}
-
-export function client_picker_item(item: ClientListItem): PickerItem {
-  return { value: item.id, label: item.fullName, search: [item.internalNumber, item.primaryPhone].filter(Boolean).join(" ") };
-}
+export const useAllCases = () => useCaseList(WITH_ARCHIVED);
+export const useAllClients = () => useClientList(WITH_ARCHIVED);
+const WITH_ARCHIVED = { includeArchived: true } as const;
