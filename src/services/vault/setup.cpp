@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/text_fold.h"
 #include "repositories/settings_repository.h"
+#include "services/vault/delete_all.h"
 #include "services/vault/journal.h"
 #include "services/vault/vault_service.h"
 #include "state/app_state.h"
@@ -37,11 +38,8 @@ Status create_database(const fs::path& path, const DataKey& key, const Initializ
 
 }  // namespace
 
-bool is_vault_entry_name(std::string_view name) {
-  return name.starts_with("tavrilo.") || name.starts_with("security.") || name.starts_with("attachments") ||
-         name == "Backups" || name == "vault-delete.json" || name == "EmergencySnapshots" ||
-         name == "vault-operation.json";
-}
+// What a delete-all removes, and its own journal, which goes last.
+bool is_vault_entry_name(std::string_view name) { return is_vault_artifact(name) || name == kDeleteJournalName; }
 
 Result<bool> data_dir_has_vault_files(const fs::path& data_dir) {
   QX_ASSIGN(std::vector<std::string> names, files::list_dir(data_dir));
