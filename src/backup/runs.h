@@ -8,13 +8,15 @@
 
 #include "base/app.h"
 #include "base/result.h"
+#include "services/vault/journal.h"
 
 namespace tavrilo::backup {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kBackupsFolderName = "Backups";
-inline constexpr const char* kAttachmentsFolderName = "attachments";
+// The data folder's "Backups" and "attachments": the names the vault's journal knows.
+using ::tavrilo::kAttachmentsFolderName;
+using ::tavrilo::kBackupsFolderName;
 
 // Writes a verified backup into "Backups" and records the run; answers the new
 // file's name. The caller holds the operation gate and neither file lock.
