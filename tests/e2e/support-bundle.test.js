@@ -86,7 +86,8 @@ pageTest("the support bundle is saved from the settings page through the save di
   await click(d, B.chooseDestination);
   await answerSaveDialog(app, join(folder, "for-support.txt"));
   await waitSaid(d, B.success, "status");
-  equal(await d.executeScript("return !!document.querySelector('[role=alertdialog]')"), false, "the dialog closed");
+  // The status line can be drawn a frame before the dialog has left the page.
+  await waitFor("the dialog closed", async () => !(await d.executeScript("return !!document.querySelector('[role=alertdialog]')")));
   equal(readdirSync(folder), ["for-support.zip"], "the one new file");
   const entries = zipEntries(readFileSync(join(folder, "for-support.zip")));
   equal(entries.map((e) => e.name), ["README.txt", "system.json", "logs/01.log", "recent-codes.log"], "the entries");
