@@ -192,7 +192,17 @@ export function inPage(driver, body, ...args) {
   );
 }
 
-export const invoke = (driver, cmd, args) => inPage(driver, "return window.__SHELL__.invoke(args[0], args[1]);", cmd, args);
+// A command a test sends meets the page's own commands at the operation gate:
+// while the page is loading a screen the back end answers "OPERATION_BUSY",
+// and, as a user would, the test tries again a moment later.
+export async function invoke(driver, cmd, args) {
+  const until = Date.now() + 10000;
+  for (;;) {
+    const r = await inPage(driver, "return window.__SHELL__.invoke(args[0], args[1]);", cmd, args);
+    if (r.ok || r.error?.code !== "OPERATION_BUSY" || Date.now() > until) return r;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
 
 async function screenshotOnFailure(name, d) {
   mkdirSync(FAILURES, { recursive: true });
