@@ -3,7 +3,8 @@
 # folder of its own, and runs them:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, leak checks on, every C++ test;
 #   build-tsan  ThreadSanitizer, the tests of the dispatcher, the state and the vault.
-# Only the project's own code is instrumented, at -O1; SQLCipher's archive is the
+# Only the project's own code is instrumented, at -O1 with line tables (-g1:
+# enough for the reports' stacks, a third less compile time); SQLCipher's archive is the
 # one build/ made (scripts/build.sh first). Called by scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ prebuilt="$PWD/build/libsqlcipher.a"
 
 configure() {  # folder sanitizers test-source-regex
   if [[ ! -f "$1/build.ninja" ]]; then
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DQADERLY_WERROR=ON -DQADERLY_DESKTOP=OFF -DQADERLY_BENCH=OFF \
       -DQADERLY_SANITIZE="$2" -DQADERLY_TEST_SOURCES="$3" -DQADERLY_SQLCIPHER_PREBUILT="$prebuilt" >/dev/null
   fi
