@@ -10,7 +10,8 @@
 // and the vault's database opened for this command alone (`with_vault_database`,
 // which the services that open the database themselves share); the handler's
 // work returns its record (ojson) or its error, and the frame turns that into
-// the page's answer.
+// the page's answer. The secret fields of a decoded record (`field::secret`)
+// are wiped by the frame once the work is done.
 #pragma once
 
 #include <utility>
@@ -75,13 +76,16 @@ Reply vault_command(const App& app, Work&& work) {
 namespace tavrilo {
 
 // The frame of a command whose one argument is the record "input": decode ->
-// gate -> `work(input)`.
+// gate -> `work(input)`. The record's secret fields are wiped once the work is
+// done, whatever its answer.
 template <class R, class W>
 Reply gated_with_input(const App& app, Call& call, const RecordLayout<R>& layout, W work) {
   Args a(call);
   auto input = a.record("input", layout);
   QX_ARGS_OK(a);
-  return gated(app, [&] { return work(*input); });
+  Reply reply = gated(app, [&] { return work(*input); });
+  wipe_secrets(layout, *input);
+  return reply;
 }
 
 // The frame of a command whose one argument is the text "id": decode -> gate -> `work(id)`.

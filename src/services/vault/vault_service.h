@@ -12,6 +12,7 @@
 
 #include "base/app.h"
 #include "base/result.h"
+#include "base/secret.h"
 #include "services/vault/security_file.h"
 
 namespace tavrilo {
@@ -39,12 +40,10 @@ struct VaultStatus {
 };
 
 struct InitializeInput {
-  std::string password;
+  SecretString password;
   std::string full_name;
   std::string language;
   std::uint32_t lock_timeout_minutes = 15;
-  // Overwrites the texts (whole capacity) and the number.
-  void wipe();
 };
 
 inline constexpr std::size_t kMinPasswordCharacters = 12;
