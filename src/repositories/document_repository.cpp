@@ -6,7 +6,7 @@
 
 #include "base/file_system.h"
 
-#include "repositories/row_reader.h"
+#include "db/rows.h"
 
 namespace tavrilo {
 

@@ -4,7 +4,7 @@
 
 #include "db/database.h"
 #include "db/text_fold.h"
-#include "services/calendar_date.h"
+#include "db/calendar_date.h"
 #include "services/search_service.h"
 #include "services/session_database.h"
 #include "base/secret.h"
@@ -70,7 +70,7 @@ CaseOpponent opponent_record(std::string id, std::string case_id, const CaseOppo
 }  // namespace
 
 bool is_valid_optional_date(const std::optional<std::string>& text) {
-  return !text || is_iso_calendar_date(*text);
+  return !text || db::is_iso_date(*text);
 }
 
 Status validate_case_input(const CaseCreateInput& in) {

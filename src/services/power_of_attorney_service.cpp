@@ -5,7 +5,7 @@
 #include "base/secret.h"
 #include "db/database.h"
 #include "db/text_fold.h"
-#include "services/calendar_date.h"
+#include "db/calendar_date.h"
 #include "services/search_service.h"
 #include "services/session_database.h"
 
@@ -70,7 +70,7 @@ Status validate_power_of_attorney_input(const PowerOfAttorneyInput& in) {
   std::unordered_set<std::string_view> clients;
   for (const auto& c : in.client_ids)
     if (!clients.insert(c).second) return ErrorKind::Validation;
-  if (in.issue_date && !is_iso_calendar_date(*in.issue_date)) return ErrorKind::Validation;
+  if (in.issue_date && !db::is_iso_date(*in.issue_date)) return ErrorKind::Validation;
   if (in.issue_year && (*in.issue_year < 1800 || *in.issue_year > 9999)) return ErrorKind::Validation;
   // A lawyer id the page sends back must be one the store can hold, once: a
   // malformed or repeated id is the input's fault, not the database's.

@@ -2,7 +2,7 @@
 
 #include "db/database.h"
 #include "db/text_fold.h"
-#include "repositories/row_reading.h"
+#include "db/rows.h"
 #include "services/session_database.h"
 
 namespace tavrilo {
