@@ -123,7 +123,7 @@ Status ensure_attachment_case_not_archived(db::Connection& conn, const std::opti
 // The row's stored copy as an existing regular file (a link is followed).
 Result<fs::path> resolve_attachment_path(const fs::path& store_dir, db::Connection& conn, std::string_view id) {
   QX_ASSIGN(AttachmentRecord row, get_attachment(conn, id));
-  fs::path path = store_dir / row.relative_path;
+  QX_ASSIGN(fs::path path, stored_copy_path(store_dir, row.relative_path));
   if (!files::is_regular_file(path)) return ErrorKind::AttachmentSourceMissing;
   return path;
 }

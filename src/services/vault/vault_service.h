@@ -13,15 +13,12 @@
 #include "base/app.h"
 #include "base/result.h"
 #include "base/secret.h"
+#include "config/data_dir.h"
 #include "services/vault/security_file.h"
 
 namespace tavrilo {
 
 struct AppSettings;
-
-// The two fixed files of the vault in the data folder.
-inline constexpr const char* kSecurityFileName = "security.json";
-inline constexpr const char* kDatabaseFileName = "tavrilo.sqlite";
 
 struct VaultPaths {
   std::filesystem::path security;
