@@ -53,7 +53,6 @@ class AppError {
   std::string_view message() const { return error_info(kind_).message; }
   // English text: the table's, or the wrapped error's own text.
   std::string display() const;
-  const std::string& wrapped_text() const { return wrapped_; }
   const ojson& details() const { return details_; }
 
   bool is(ErrorKind k) const { return kind_ == k; }

@@ -53,8 +53,6 @@ class [[nodiscard]] Result<void> {
 
 using Status = Result<void>;
 
-inline Status ok_status() { return {}; }
-
 }  // namespace tavrilo
 
 // Propagates the error of an expression that yields a Result; for use inside

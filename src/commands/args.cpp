@@ -75,6 +75,14 @@ DecodeFailure invalid_length(std::size_t n, std::string_view expected) {
 
 DecodeFailure missing_field(std::string_view key) { return {"missing field `" + std::string(key) + "`"}; }
 
+std::optional<DecodeFailure> secret(const ajson& v, SecretString& out) {
+  if (!v.is_string()) return invalid_type(v, "a string");
+  std::string& text = out.mutable_str();
+  wipe(text);
+  text.assign(v.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
 Decoded<std::string> text(const ajson& v) {
   if (!v.is_string()) return invalid_type(v, "a string");
   return v.get<std::string>();

@@ -44,6 +44,10 @@ Decoded<std::uint8_t> u8(const ajson& v);
 Decoded<std::uint32_t> u32(const ajson& v);
 Decoded<std::int64_t> i64(const ajson& v);
 Decoded<std::vector<std::string>> text_list(const ajson& v);
+// A secret text (a typed password or recovery key) copied straight from the call
+// into its wiped buffer, so no other copy of it is left behind. It fails as
+// `text` does: only a value that is not a text is ever named.
+std::optional<DecodeFailure> secret(const ajson& v, SecretString& out);
 
 }  // namespace decode
 
@@ -75,6 +79,9 @@ struct FieldLayout {
   bool optional = false;
   // A field with a default takes it when missing (object form) or when the array ends before it.
   std::function<void(R&)> set_default;
+  // A secret field is overwritten by this once the command is done with the
+  // record (or at once when the record failed to decode); it is never written.
+  std::function<void(R&)> wipe = {};
 };
 
 template <class R>
@@ -155,6 +162,17 @@ FieldLayout<R> optional(std::string_view key, std::optional<T> R::*m, D decoder)
                       true,
                       {}};
 }
+// A secret text (a password, a recovery key): decoded like a text, never
+// written for the page, and wiped by `wipe_secrets`.
+template <class R>
+FieldLayout<R> secret(std::string_view key, SecretString R::*m) {
+  return FieldLayout<R>{key,
+                        [m](const ajson& v, R& r) { return decode::secret(v, r.*m); },
+                        {},
+                        false,
+                        {},
+                        [m](R& r) { wipe((r.*m).mutable_str()); }};
+}
 template <class R, class T>
 FieldLayout<R> with_default(FieldLayout<R> f, T R::*m, T value) {
   f.set_default = [m, value](R& r) { r.*m = value; };
@@ -171,10 +189,18 @@ ojson encode_record(const RecordLayout<R>& layout, const R& r) {
   return o;
 }
 
-// Decodes a record from its object or array form.
+// Overwrites the record's secret fields.
 template <class R>
-Decoded<R> decode_record(const RecordLayout<R>& layout, const ajson& v) {
-  R r{};
+void wipe_secrets(const RecordLayout<R>& layout, R& r) {
+  for (const auto& f : layout.fields)
+    if (f.wipe) f.wipe(r);
+}
+
+namespace detail {
+
+// The fields of `r` read from the object or array form; the failure otherwise.
+template <class R>
+std::optional<DecodeFailure> decode_fields(const RecordLayout<R>& layout, const ajson& v, R& r) {
   const std::string struct_name = "struct " + std::string(layout.name);
   if (v.is_object()) {
     // Call arguments arrive as a map sorted by key, so the first failing key in
@@ -184,7 +210,7 @@ Decoded<R> decode_record(const RecordLayout<R>& layout, const ajson& v) {
     for (auto it = v.begin(); it != v.end(); ++it) {
       for (std::size_t i = 0; i < layout.fields.size(); ++i) {
         if (layout.fields[i].key != it.key()) continue;
-        if (auto f = layout.fields[i].read(it.value(), r)) return *f;
+        if (auto f = layout.fields[i].read(it.value(), r)) return f;
         seen[i] = true;
         break;
       }
@@ -198,7 +224,7 @@ Decoded<R> decode_record(const RecordLayout<R>& layout, const ajson& v) {
         return decode::missing_field(f.key);
       }
     }
-    return r;
+    return std::nullopt;
   }
   if (v.is_array()) {
     const std::size_t n = v.size();
@@ -211,12 +237,26 @@ Decoded<R> decode_record(const RecordLayout<R>& layout, const ajson& v) {
         f.set_default(r);
         continue;
       }
-      if (auto fail = f.read(v[i], r)) return *fail;
+      if (auto fail = f.read(v[i], r)) return fail;
     }
     if (n > layout.fields.size()) return decode::invalid_length(n, "fewer elements in array");
-    return r;
+    return std::nullopt;
   }
   return decode::invalid_type(v, struct_name);
+}
+
+}  // namespace detail
+
+// Decodes a record from its object or array form. A record that fails has its
+// secret fields wiped before it goes.
+template <class R>
+Decoded<R> decode_record(const RecordLayout<R>& layout, const ajson& v) {
+  R r{};
+  if (auto failure = detail::decode_fields(layout, v, r)) {
+    wipe_secrets(layout, r);
+    return *std::move(failure);
+  }
+  return r;
 }
 
 namespace field {
@@ -260,8 +300,14 @@ class Args {
   // A secret text (a typed password or recovery key), wiped when the handler
   // is done with it; empty when decoding failed.
   SecretString secret(std::string_view key) {
-    auto t = text(key);
-    return SecretString(t ? std::move(*t) : std::string());
+    SecretString out;
+    (void)get(
+        key, [&out](const ajson& v) -> Decoded<bool> {
+          if (auto f = decode::secret(v, out)) return *f;
+          return true;
+        },
+        false);
+    return out;
   }
   // An optional text argument: absent when missing or null.
   std::optional<std::optional<std::string>> optional_text(std::string_view key) {

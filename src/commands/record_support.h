@@ -1,5 +1,5 @@
 // What the record commands share: writing record fields for the page (every key
-// always written, an absent value as null) and the decode-then-gate frame.
+// always written, an absent value as null) and their answers.
 #pragma once
 
 #include <cstdint>
@@ -28,24 +28,6 @@ ojson json_array_of(const std::vector<T>& items, W write) {
 template <class T, class W>
 Reply reply_of(const Result<T>& result, W write) {
   return result.ok() ? Reply::success(write(result.value())) : error_reply(result.error());
-}
-
-// Reads the argument "input" as the record, then runs `work` with it under the gate.
-template <class R, class W>
-Reply gated_with_input(const App& app, Call& call, const RecordLayout<R>& layout, W work) {
-  Args a(call);
-  auto input = a.record("input", layout);
-  QX_ARGS_OK(a);
-  return gated(app, [&] { return work(std::move(*input)); });
-}
-
-// Reads the text argument "id", then runs `work` with it under the gate.
-template <class W>
-Reply gated_with_id(const App& app, Call& call, W work) {
-  Args a(call);
-  auto id = a.text("id");
-  QX_ARGS_OK(a);
-  return gated(app, [&] { return work(*id); });
 }
 
 }  // namespace tavrilo

@@ -4,10 +4,14 @@
 //   decode -> validate -> gate -> validate -> session -> database -> encode
 //
 // decode and the validation that needs no state come first, in the handler
-// (Args, QX_ARGS_OK); `gated` takes the operation gate; `vault_command` adds the
-// validation that follows the gate, the session's key and the vault's database
-// opened for this command alone; the handler's work returns its record (ojson)
-// or its error, and the frame turns that into the page's answer.
+// (Args, QX_ARGS_OK), or in `gated_with_input` / `gated_with_id` for a command
+// whose one argument is its record or its id; `gated` takes the operation gate;
+// `vault_command` adds the validation that follows the gate, the session's key
+// and the vault's database opened for this command alone (`with_vault_database`,
+// which the services that open the database themselves share); the handler's
+// work returns its record (ojson) or its error, and the frame turns that into
+// the page's answer. The secret fields of a decoded record (`field::secret`)
+// are wiped by the frame once the work is done.
 #pragma once
 
 #include <utility>
@@ -18,6 +22,7 @@
 #include "commands/args.h"
 #include "db/database.h"
 #include "dispatch/call.h"
+#include "services/session_database.h"
 #include "services/vault/vault_service.h"
 #include "state/app_state.h"
 
@@ -40,14 +45,6 @@ Reply gated(const App& app, F&& work) {
   auto guard = app.state->begin_operation();
   if (!guard.ok()) return error_reply(guard.error());
   return to_reply(std::forward<F>(work)());
-}
-
-// The vault's database opened with the open session's key, for `work(conn)` alone.
-template <class F>
-auto with_vault_database(const App& app, F&& work) -> decltype(work(std::declval<db::Connection&>())) {
-  QX_ASSIGN(DataKey key, app.state->require_unlocked());
-  QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
-  return db::with_vault_database(paths.database, key, std::forward<F>(work));
 }
 
 // No validation after the gate.
@@ -75,6 +72,32 @@ Reply vault_command(const App& app, Work&& work) {
   do {                                           \
     if ((args).failed()) return (args).rejection(); \
   } while (0)
+
+namespace tavrilo {
+
+// The frame of a command whose one argument is the record "input": decode ->
+// gate -> `work(input)`. The record's secret fields are wiped once the work is
+// done, whatever its answer.
+template <class R, class W>
+Reply gated_with_input(const App& app, Call& call, const RecordLayout<R>& layout, W work) {
+  Args a(call);
+  auto input = a.record("input", layout);
+  QX_ARGS_OK(a);
+  Reply reply = gated(app, [&] { return work(*input); });
+  wipe_secrets(layout, *input);
+  return reply;
+}
+
+// The frame of a command whose one argument is the text "id": decode -> gate -> `work(id)`.
+template <class W>
+Reply gated_with_id(const App& app, Call& call, W work) {
+  Args a(call);
+  auto id = a.text("id");
+  QX_ARGS_OK(a);
+  return gated(app, [&] { return work(*id); });
+}
+
+}  // namespace tavrilo
 
 namespace tavrilo {
 

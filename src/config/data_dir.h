@@ -12,6 +12,15 @@ namespace tavrilo {
 
 inline constexpr const char* kDataFolderName = "TavriloVandi";
 
+// The data folder's own entries. Every part of the program names them from here.
+inline constexpr const char* kSecurityFileName = "security.json";
+inline constexpr const char* kDatabaseFileName = "tavrilo.sqlite";
+inline constexpr const char* kAttachmentsFolderName = "attachments";  // the attachment store
+inline constexpr const char* kBackupsFolderName = "Backups";
+inline constexpr const char* kSnapshotsFolderName = "EmergencySnapshots";
+inline constexpr const char* kOperationJournalName = "vault-operation.json";
+inline constexpr const char* kDeleteJournalName = "vault-delete.json";
+
 // The application folder from the environment: $XDG_DATA_HOME (when absolute)
 // or ~/.local/share, joined with the application's identifier. Empty when
 // neither is known.

@@ -75,7 +75,6 @@ class Statement {
   Status run();
   // Makes the statement ready to run again; the bound values stay.
   void reset();
-  void clear_bindings();
 
   // Column values of the current row, numbered from 0.
   int column_count() const;
@@ -129,7 +128,6 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
   ~Connection();
 
-  bool is_open() const { return db_ != nullptr; }
   sqlite3* handle() const { return db_; }
   void close();
 

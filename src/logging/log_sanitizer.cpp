@@ -125,8 +125,6 @@ std::optional<std::string> rebuild_failed(std::string_view stamp, std::string_vi
 
 std::span<const std::string_view> bundle_error_codes() { return kBundleErrorCodes; }
 
-bool is_bundle_error_code(std::string_view code) { return one_of(kBundleErrorCodes, code); }
-
 bool is_sensitive_text(std::string_view text) {
   int digits = 0;
   for (const char ch : text) {

@@ -34,7 +34,6 @@ inline constexpr std::size_t kRecentFailureCount = 200;
 // for byte. Kept as a list of its own so a new code reaches bundles only by a
 // deliberate change here (a test holds the two together).
 std::span<const std::string_view> bundle_error_codes();
-bool is_bundle_error_code(std::string_view code);
 
 // True when the text may carry personal or secret data: a byte outside ASCII,
 // one of + / @ \ ~, or seven digits counted across spaces, parentheses and

@@ -5,7 +5,7 @@
 
 #include "db/text_fold.h"
 #include "repositories/power_of_attorney_repository.h"
-#include "repositories/row_reading.h"
+#include "db/rows.h"
 
 namespace tavrilo {
 namespace {

@@ -1,7 +1,7 @@
 #include "repositories/client_repository.h"
 
 #include "db/text_fold.h"
-#include "repositories/row_reading.h"
+#include "db/rows.h"
 
 namespace tavrilo {
 

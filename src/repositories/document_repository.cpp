@@ -4,9 +4,8 @@
 
 #include <array>
 
-#include "base/file_system.h"
 
-#include "repositories/row_reader.h"
+#include "db/rows.h"
 
 namespace tavrilo {
 
@@ -115,25 +114,6 @@ Result<std::optional<std::string>> expense_case_id(db::Connection& conn, std::st
   auto case_id = rows::optional_text(*st, 0);
   if (!case_id.ok()) return ErrorKind::ExpenseNotFound;
   return *case_id;
-}
-
-std::filesystem::path attachment_store_folder(const std::filesystem::path& data_dir) {
-  return data_dir / kAttachmentStoreFolderName;
-}
-
-Result<std::filesystem::path> attachment_store_path(const std::filesystem::path& data_dir,
-                                                    std::string_view relative_path) {
-  if (relative_path.empty() || relative_path == "." || relative_path == "..") return ErrorKind::Validation;
-  for (const char c : relative_path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || c == ':' || byte < 0x20) return ErrorKind::Validation;
-  }
-  const std::filesystem::path store = attachment_store_folder(data_dir);
-  // A store that cannot be inspected (missing, say) still gives the joined
-  // path: nothing will be found there, and nothing outside it is named.
-  if (auto info = files::link_status(store); info.ok() && info.value() && info.value()->kind == files::Kind::Symlink)
-    return ErrorKind::Validation;
-  return store / std::string(relative_path);
 }
 
 Result<std::vector<AttachmentCheckRow>> select_attachment_check_rows(db::Connection& connection) {

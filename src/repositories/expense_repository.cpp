@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "repositories/finance_rows.h"
-#include "repositories/row_reader.h"
+#include "db/rows.h"
 
 namespace tavrilo {
 namespace {

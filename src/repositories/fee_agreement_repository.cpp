@@ -1,6 +1,6 @@
 #include "repositories/fee_agreement_repository.h"
 
-#include "repositories/row_reader.h"
+#include "db/rows.h"
 
 namespace tavrilo {
 namespace {

@@ -1,6 +1,6 @@
 #include "repositories/finance_rows.h"
 
-#include "repositories/row_reader.h"
+#include "db/rows.h"
 
 namespace tavrilo::finance_rows {
 

@@ -4,7 +4,7 @@
 #include "db/database.h"
 #include "db/text_fold.h"
 #include "repositories/case_repository.h"
-#include "repositories/row_reader.h"
+#include "db/rows.h"
 #include "base/secret.h"
 
 namespace tavrilo {

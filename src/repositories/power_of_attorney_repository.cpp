@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "db/text_fold.h"
-#include "repositories/row_reading.h"
+#include "db/rows.h"
 
 namespace tavrilo {
 namespace {

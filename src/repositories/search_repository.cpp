@@ -1,6 +1,6 @@
 #include "repositories/search_repository.h"
 
-#include "repositories/row_reading.h"
+#include "db/rows.h"
 
 namespace tavrilo {
 

@@ -133,11 +133,27 @@ std::string staging_name_for(std::string_view stored_name) {
 
 std::string removal_name_for(std::string_view id) { return std::string(id) + "." + std::string(kRemovalExtension); }
 
+fs::path attachment_store_folder(const fs::path& data_dir) { return data_dir / kAttachmentsFolderName; }
+
 Result<fs::path> attachments_dir(const App& app) {
   QX_ASSIGN(fs::path data_dir, ensure_data_dir(app));
-  fs::path dir = data_dir / kAttachmentsFolderName;
+  fs::path dir = attachment_store_folder(data_dir);
   QX_TRY(files::make_dirs(dir));
   return dir;
+}
+
+Result<fs::path> stored_copy_path(const fs::path& store_dir, std::string_view relative_path) {
+  if (relative_path.empty() || relative_path == "." || relative_path == "..") return ErrorKind::Validation;
+  for (const char c : relative_path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == ':' || byte < 0x20) return ErrorKind::Validation;
+  }
+  // A missing store still gives the joined path: nothing will be found there,
+  // and nothing outside it is named. A store that cannot be looked at is the
+  // failure it is, so no step goes on as if it had been checked.
+  QX_ASSIGN(auto info, files::link_status(store_dir));
+  if (info && info->kind == files::Kind::Symlink) return ErrorKind::Validation;
+  return store_dir / std::string(relative_path);
 }
 
 Result<StoredBytes> copy_into_store(const fs::path& source, const fs::path& staging) {
@@ -173,7 +189,7 @@ Status commit_attachment(db::Connection& conn, const fs::path& staging, const fs
 
 Status remove_attachment_file_and_row(db::Connection& conn, const fs::path& store_dir, std::string_view id) {
   QX_ASSIGN(AttachmentRecord row, get_attachment(conn, id));
-  const fs::path stored = store_dir / row.relative_path;
+  QX_ASSIGN(const fs::path stored, stored_copy_path(store_dir, row.relative_path));
   const fs::path removal = store_dir / removal_name_for(row.id);
   // A copy that cannot even be looked at stops the removal: deleting the row
   // then would leave the file behind, named by nothing.
@@ -191,7 +207,7 @@ Status remove_attachment_file_and_row(db::Connection& conn, const fs::path& stor
 
 Result<StoreSweep> sweep_attachment_store(db::Connection& conn, const fs::path& data_dir) {
   StoreSweep sweep;
-  const fs::path store = data_dir / kAttachmentsFolderName;
+  const fs::path store = attachment_store_folder(data_dir);
   QX_ASSIGN(auto store_info, files::link_status(store));
   if (!store_info || store_info->kind != files::Kind::Directory) return sweep;
   QX_ASSIGN(auto rows, select_attachment_names(conn));

@@ -36,8 +36,22 @@ std::string stored_name_for(std::string_view id, const std::optional<std::string
 std::string staging_name_for(std::string_view stored_name);
 std::string removal_name_for(std::string_view id);
 
+// The store folder of a data folder (nothing is created).
+fs::path attachment_store_folder(const fs::path& data_dir);
 // The store folder, created (with its parents) when missing.
 Result<fs::path> attachments_dir(const App& app);
+
+// Where the stored copy of a recorded `relative_path` lies in the store folder
+// `store_dir`. The text comes from a database row, so it is checked as if it
+// came from outside: it must be one bare file name ("VALIDATION_FAILED" for the
+// empty text, "." and "..", a slash, a backslash, a colon, a NUL or any other C0
+// control character; a row holding "<other-id>.pdf\0x" would otherwise name
+// another document's file once a system call stops at the NUL). A store folder
+// that is a link is refused too, so no name resolves to a file outside the
+// store; a store that cannot be looked at gives that failure, a missing one
+// the joined path. Nothing is opened or created. Every use of a stored name goes through
+// this: opening, revealing and removing a copy, and the deletions.
+Result<fs::path> stored_copy_path(const fs::path& store_dir, std::string_view relative_path);
 
 // Size and lower-case SHA-256 of a stored copy, read back from the store.
 struct StoredBytes {

@@ -4,7 +4,7 @@
 
 #include "db/database.h"
 #include "db/text_fold.h"
-#include "services/calendar_date.h"
+#include "db/calendar_date.h"
 #include "services/search_service.h"
 #include "services/session_database.h"
 #include "base/secret.h"
@@ -70,7 +70,7 @@ CaseOpponent opponent_record(std::string id, std::string case_id, const CaseOppo
 }  // namespace
 
 bool is_valid_optional_date(const std::optional<std::string>& text) {
-  return !text || is_iso_calendar_date(*text);
+  return !text || db::is_iso_date(*text);
 }
 
 Status validate_case_input(const CaseCreateInput& in) {
@@ -93,81 +93,90 @@ Status validate_case_input(const CaseCreateInput& in) {
 Result<CaseDetail> case_create(const App& app, CaseCreateInput input) {
   fold_numbers(input);
   QX_TRY(validate_case_input(input));
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  const std::string now = db::format_timestamp_now();
-  const CaseDetail record = build_case_record(input, new_uuid_v4(), now);
-  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-  QX_TRY(insert_case(conn, record));
-  QX_TRY(replace_case_clients(conn, record.id, input.clients, now));
-  return finish_case_write(conn, tx, record.id, now);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<CaseDetail> {
+    const std::string now = db::format_timestamp_now();
+    const CaseDetail record = build_case_record(input, new_uuid_v4(), now);
+    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+    QX_TRY(insert_case(conn, record));
+    QX_TRY(replace_case_clients(conn, record.id, input.clients, now));
+    return finish_case_write(conn, tx, record.id, now);
+  });
 }
 
 Result<CaseDetail> case_update(const App& app, CaseUpdateInput input) {
   fold_numbers(input);
   QX_TRY(validate_case_input(input));
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  QX_ASSIGN(CaseDetail stored, find_case(conn, input.id));
-  if (stored.archived_at) return ErrorKind::CaseArchived;
-  const std::string now = db::format_timestamp_now();
-  CaseDetail record = build_case_record(input, input.id, now);
-  record.created_at = stored.created_at;
-  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-  QX_TRY(update_case_row(conn, record));
-  QX_TRY(replace_case_clients(conn, record.id, input.clients, now));
-  return finish_case_write(conn, tx, record.id, now);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<CaseDetail> {
+    QX_ASSIGN(CaseDetail stored, find_case(conn, input.id));
+    if (stored.archived_at) return ErrorKind::CaseArchived;
+    const std::string now = db::format_timestamp_now();
+    CaseDetail record = build_case_record(input, input.id, now);
+    record.created_at = stored.created_at;
+    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+    QX_TRY(update_case_row(conn, record));
+    QX_TRY(replace_case_clients(conn, record.id, input.clients, now));
+    return finish_case_write(conn, tx, record.id, now);
+  });
 }
 
 Result<CaseDetail> case_get(const App& app, const std::string& id) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  return load_case_detail(conn, id);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<CaseDetail> {
+    return load_case_detail(conn, id);
+  });
 }
 
 Result<std::vector<CaseListItem>> case_list(const App& app, const CaseListInput& input) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  return list_cases(conn, input);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<std::vector<CaseListItem>> {
+    return list_cases(conn, input);
+  });
 }
 
 Result<CaseDetail> case_set_clients(const App& app, const CaseSetClientsInput& input) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-  QX_TRY(ensure_case_not_archived(conn, input.case_id));
-  const std::string now = db::format_timestamp_now();
-  QX_TRY(replace_case_clients(conn, input.case_id, input.clients, now));
-  QX_TRY(touch_case(conn, input.case_id, now));
-  return finish_case_write(conn, tx, input.case_id, now);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<CaseDetail> {
+    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+    QX_TRY(ensure_case_not_archived(conn, input.case_id));
+    const std::string now = db::format_timestamp_now();
+    QX_TRY(replace_case_clients(conn, input.case_id, input.clients, now));
+    QX_TRY(touch_case(conn, input.case_id, now));
+    return finish_case_write(conn, tx, input.case_id, now);
+  });
 }
 
 Result<CaseDetail> set_case_archived(const App& app, const std::string& id, bool archive) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  const std::string now = db::format_timestamp_now();
-  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-  QX_TRY(set_case_archived_row(conn, id, archive, now));
-  return finish_case_write(conn, tx, id, now);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<CaseDetail> {
+    const std::string now = db::format_timestamp_now();
+    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+    QX_TRY(set_case_archived_row(conn, id, archive, now));
+    return finish_case_write(conn, tx, id, now);
+  });
 }
 
 Result<CaseOpponent> case_add_opponent(const App& app, const CaseOpponentInput& input) {
   if (is_blank(input.full_name)) return ErrorKind::Validation;
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  QX_TRY(ensure_case_not_archived(conn, input.case_id));
-  const CaseOpponent opponent = opponent_record(new_uuid_v4(), input.case_id, input);
-  QX_TRY(insert_case_opponent(conn, opponent, db::format_timestamp_now()));
-  return find_case_opponent(conn, opponent.id);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<CaseOpponent> {
+    QX_TRY(ensure_case_not_archived(conn, input.case_id));
+    const CaseOpponent opponent = opponent_record(new_uuid_v4(), input.case_id, input);
+    QX_TRY(insert_case_opponent(conn, opponent, db::format_timestamp_now()));
+    return find_case_opponent(conn, opponent.id);
+  });
 }
 
 Result<CaseOpponent> case_update_opponent(const App& app, const CaseOpponentUpdateInput& input) {
   if (is_blank(input.full_name)) return ErrorKind::Validation;
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  QX_ASSIGN(CaseOpponent stored, find_case_opponent(conn, input.id));
-  QX_TRY(ensure_case_not_archived(conn, stored.case_id));
-  return update_case_opponent_row(conn, opponent_record(input.id, stored.case_id, input),
-                                  db::format_timestamp_now());
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<CaseOpponent> {
+    QX_ASSIGN(CaseOpponent stored, find_case_opponent(conn, input.id));
+    QX_TRY(ensure_case_not_archived(conn, stored.case_id));
+    return update_case_opponent_row(conn, opponent_record(input.id, stored.case_id, input),
+                                    db::format_timestamp_now());
+  });
 }
 
 Status case_remove_opponent(const App& app, const std::string& opponent_id) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  QX_ASSIGN(CaseOpponent stored, find_case_opponent(conn, opponent_id));
-  QX_TRY(ensure_case_not_archived(conn, stored.case_id));
-  return delete_case_opponent(conn, opponent_id);
+  return with_vault_database(app, [&](db::Connection& conn) -> Status {
+    QX_ASSIGN(CaseOpponent stored, find_case_opponent(conn, opponent_id));
+    QX_TRY(ensure_case_not_archived(conn, stored.case_id));
+    return delete_case_opponent(conn, opponent_id);
+  });
 }
 
 }  // namespace tavrilo

@@ -47,52 +47,57 @@ ojson duplicates_to_json(const std::vector<ClientDuplicateCandidate>& candidates
 
 Result<ClientDetail> client_create(const App& app, const ClientCreateInput& in) {
   QX_ASSIGN(ClientValues values, prepare_values(new_uuid_v4(), in));
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  if (!in.confirm_duplicate) {
-    QX_ASSIGN(auto candidates, find_duplicate_candidates(conn, values.normalized_phone, in.full_name));
-    if (!candidates.empty()) return AppError::probable_duplicate(duplicates_to_json(candidates));
-  }
-  const std::string now = db::format_timestamp_now();
-  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-  QX_TRY(insert_client(conn, values, now));
-  QX_ASSIGN(ClientDetail detail, find_client(conn, values.id));
-  QX_TRY(index_client(conn, detail, now));
-  QX_TRY(tx.commit());
-  return detail;
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<ClientDetail> {
+    if (!in.confirm_duplicate) {
+      QX_ASSIGN(auto candidates, find_duplicate_candidates(conn, values.normalized_phone, in.full_name));
+      if (!candidates.empty()) return AppError::probable_duplicate(duplicates_to_json(candidates));
+    }
+    const std::string now = db::format_timestamp_now();
+    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+    QX_TRY(insert_client(conn, values, now));
+    QX_ASSIGN(ClientDetail detail, find_client(conn, values.id));
+    QX_TRY(index_client(conn, detail, now));
+    QX_TRY(tx.commit());
+    return detail;
+  });
 }
 
 Result<ClientDetail> client_update(const App& app, const ClientUpdateInput& in) {
   QX_ASSIGN(ClientValues values, prepare_values(in.id, in));
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  const std::string now = db::format_timestamp_now();
-  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-  QX_TRY(update_client(conn, values, now));
-  QX_ASSIGN(ClientDetail detail, find_client(conn, values.id));
-  // A new name must reach every case and power of attorney that lists the client.
-  QX_TRY(reindex_client_and_dependents(conn, detail, now));
-  QX_TRY(tx.commit());
-  return detail;
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<ClientDetail> {
+    const std::string now = db::format_timestamp_now();
+    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+    QX_TRY(update_client(conn, values, now));
+    QX_ASSIGN(ClientDetail detail, find_client(conn, values.id));
+    // A new name must reach every case and power of attorney that lists the client.
+    QX_TRY(reindex_client_and_dependents(conn, detail, now));
+    QX_TRY(tx.commit());
+    return detail;
+  });
 }
 
 Result<ClientDetail> client_get(const App& app, const std::string& id) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  return find_client(conn, id);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<ClientDetail> {
+    return find_client(conn, id);
+  });
 }
 
 Result<std::vector<ClientListItem>> client_list(const App& app, const ClientListInput& input) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  return select_clients(conn, input.query, input.include_archived);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<std::vector<ClientListItem>> {
+    return select_clients(conn, input.query, input.include_archived);
+  });
 }
 
 Result<ClientDetail> set_client_archived(const App& app, const std::string& id, bool archive) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  const std::string now = db::format_timestamp_now();
-  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-  QX_TRY(set_client_archived_row(conn, id, archive, now));
-  QX_ASSIGN(ClientDetail detail, find_client(conn, id));
-  QX_TRY(index_client(conn, detail, now));
-  QX_TRY(tx.commit());
-  return detail;
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<ClientDetail> {
+    const std::string now = db::format_timestamp_now();
+    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+    QX_TRY(set_client_archived_row(conn, id, archive, now));
+    QX_ASSIGN(ClientDetail detail, find_client(conn, id));
+    QX_TRY(index_client(conn, detail, now));
+    QX_TRY(tx.commit());
+    return detail;
+  });
 }
 
 }  // namespace tavrilo

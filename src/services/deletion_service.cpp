@@ -13,6 +13,7 @@
 #include "config/data_dir.h"
 #include "db/database.h"
 #include "repositories/document_repository.h"
+#include "services/attachment_store.h"
 #include "services/search_service.h"
 #include "services/vault/delete_all.h"
 #include "services/vault/journal.h"
@@ -212,7 +213,7 @@ Result<std::uint64_t> count_managed_files(const fs::path& data_dir, const Deleti
   }
   std::uint64_t n = 0;
   for (const std::string& relative : paths) {
-    QX_ASSIGN(fs::path path, attachment_store_path(data_dir, relative));
+    QX_ASSIGN(fs::path path, stored_copy_path(attachment_store_folder(data_dir), relative));
     QX_ASSIGN(auto info, files::link_status(path));
     if (info) ++n;
   }
@@ -310,7 +311,8 @@ Result<DeletionPlan> build_deletion_plan(db::Connection& conn, const fs::path& d
   // Every name must be one the store can hold; then one pass finds a retained
   // document that stores the same file as a swept one (the attachments table
   // has no index on the path, so a query per path would scan it per path).
-  for (const std::string& relative : plan.managed_paths) QX_TRY(attachment_store_path(data_dir, relative));
+  const fs::path store = attachment_store_folder(data_dir);
+  for (const std::string& relative : plan.managed_paths) QX_TRY(stored_copy_path(store, relative));
   if (target.kind != DeletionKind::All && !plan.managed_paths.empty()) {
     QX_ASSIGN(std::int64_t shared,
               query_count(conn, cat({"SELECT count(*) FROM attachments WHERE relative_path IN (SELECT relative_path "
@@ -369,7 +371,7 @@ std::uint64_t process_pending_file_deletions(db::Connection& conn, const fs::pat
   std::vector<std::string> settled;
   settled.reserve(std::min(paths.size(), kOutboxBatch));
   for (std::string& relative : paths) {
-    auto path = attachment_store_path(data_dir, relative);
+    auto path = stored_copy_path(attachment_store_folder(data_dir), relative);
     if (!path.ok() || referenced.contains(relative)) {
       ++failed;
       continue;

@@ -5,7 +5,7 @@
 #include "base/secret.h"
 #include "db/database.h"
 #include "db/text_fold.h"
-#include "services/calendar_date.h"
+#include "db/calendar_date.h"
 #include "services/search_service.h"
 #include "services/session_database.h"
 
@@ -70,7 +70,7 @@ Status validate_power_of_attorney_input(const PowerOfAttorneyInput& in) {
   std::unordered_set<std::string_view> clients;
   for (const auto& c : in.client_ids)
     if (!clients.insert(c).second) return ErrorKind::Validation;
-  if (in.issue_date && !is_iso_calendar_date(*in.issue_date)) return ErrorKind::Validation;
+  if (in.issue_date && !db::is_iso_date(*in.issue_date)) return ErrorKind::Validation;
   if (in.issue_year && (*in.issue_year < 1800 || *in.issue_year > 9999)) return ErrorKind::Validation;
   // A lawyer id the page sends back must be one the store can hold, once: a
   // malformed or repeated id is the input's fault, not the database's.
@@ -86,48 +86,52 @@ Result<PowerOfAttorneyDetail> save_power_of_attorney(const App& app, PowerOfAtto
   input.internal_sequence = db::fold_arabic_digits(input.internal_sequence);
   if (input.official_number) input.official_number = db::fold_arabic_digits(*input.official_number);
   QX_TRY(validate_power_of_attorney_input(input));
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  const std::string now = db::format_timestamp_now();
-  PowerOfAttorneyDetail record;
-  if (input.id) {
-    QX_ASSIGN(PowerOfAttorneyDetail stored, find_power_of_attorney(conn, *input.id));
-    record = build_record(input, *input.id, now);
-    record.created_at = stored.created_at;
-    record.archived_at = stored.archived_at;
-  } else {
-    record = build_record(input, new_uuid_v4(), now);
-  }
-  const std::vector<PowerOfAttorneyLawyer> lawyers = build_lawyers(input.lawyers);
-  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-  if (input.id) {
-    QX_TRY(update_power_of_attorney_row(conn, record));
-  } else {
-    QX_TRY(insert_power_of_attorney(conn, record));
-  }
-  QX_TRY(replace_power_of_attorney_clients(conn, record.id, input.client_ids, now));
-  QX_TRY(replace_power_of_attorney_lawyers(conn, record.id, lawyers, now));
-  return finish_write(conn, tx, record.id, now);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<PowerOfAttorneyDetail> {
+    const std::string now = db::format_timestamp_now();
+    PowerOfAttorneyDetail record;
+    if (input.id) {
+      QX_ASSIGN(PowerOfAttorneyDetail stored, find_power_of_attorney(conn, *input.id));
+      record = build_record(input, *input.id, now);
+      record.created_at = stored.created_at;
+      record.archived_at = stored.archived_at;
+    } else {
+      record = build_record(input, new_uuid_v4(), now);
+    }
+    const std::vector<PowerOfAttorneyLawyer> lawyers = build_lawyers(input.lawyers);
+    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+    if (input.id) {
+      QX_TRY(update_power_of_attorney_row(conn, record));
+    } else {
+      QX_TRY(insert_power_of_attorney(conn, record));
+    }
+    QX_TRY(replace_power_of_attorney_clients(conn, record.id, input.client_ids, now));
+    QX_TRY(replace_power_of_attorney_lawyers(conn, record.id, lawyers, now));
+    return finish_write(conn, tx, record.id, now);
+  });
 }
 
 Result<PowerOfAttorneyDetail> get_power_of_attorney(const App& app, const std::string& id) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  QX_ASSIGN(PowerOfAttorneyDetail detail, find_power_of_attorney(conn, id));
-  QX_TRY(load_power_of_attorney_relations(conn, detail));
-  return detail;
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<PowerOfAttorneyDetail> {
+    QX_ASSIGN(PowerOfAttorneyDetail detail, find_power_of_attorney(conn, id));
+    QX_TRY(load_power_of_attorney_relations(conn, detail));
+    return detail;
+  });
 }
 
 Result<std::vector<PowerOfAttorneyListItem>> list_powers_of_attorney(const App& app,
                                                                      const PowerOfAttorneyListInput& input) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  return select_powers_of_attorney(conn, input);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<std::vector<PowerOfAttorneyListItem>> {
+    return select_powers_of_attorney(conn, input);
+  });
 }
 
 Result<PowerOfAttorneyDetail> set_power_of_attorney_archived(const App& app, const std::string& id, bool archive) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  const std::string now = db::format_timestamp_now();
-  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-  QX_TRY(set_power_of_attorney_archived_row(conn, id, archive, now));
-  return finish_write(conn, tx, id, now);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<PowerOfAttorneyDetail> {
+    const std::string now = db::format_timestamp_now();
+    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+    QX_TRY(set_power_of_attorney_archived_row(conn, id, archive, now));
+    return finish_write(conn, tx, id, now);
+  });
 }
 
 }  // namespace tavrilo

@@ -2,7 +2,7 @@
 
 #include "db/database.h"
 #include "db/text_fold.h"
-#include "repositories/row_reading.h"
+#include "db/rows.h"
 #include "services/session_database.h"
 
 namespace tavrilo {
@@ -170,17 +170,19 @@ Result<std::int64_t> rebuild_search_index_in_transaction(db::Connection& conn) {
 }
 
 Result<std::vector<SearchHit>> search_global(const App& app, std::string_view query) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  const std::string pattern = db::build_like_pattern(db::normalize_search_text(query));
-  const std::string digits = db::keep_ascii_digits(db::fold_arabic_digits(query));
-  std::optional<std::string> digits_pattern;
-  if (digits.size() >= 3) digits_pattern = db::build_like_pattern(digits);
-  return query_search_index(conn, pattern, digits_pattern);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<std::vector<SearchHit>> {
+    const std::string pattern = db::build_like_pattern(db::normalize_search_text(query));
+    const std::string digits = db::keep_ascii_digits(db::fold_arabic_digits(query));
+    std::optional<std::string> digits_pattern;
+    if (digits.size() >= 3) digits_pattern = db::build_like_pattern(digits);
+    return query_search_index(conn, pattern, digits_pattern);
+  });
 }
 
 Result<std::int64_t> search_rebuild_index(const App& app) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
-  return rebuild_search_index_in_transaction(conn);
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<std::int64_t> {
+    return rebuild_search_index_in_transaction(conn);
+  });
 }
 
 }  // namespace tavrilo

@@ -9,7 +9,7 @@
 
 #include "db/db_test_support.h"
 #include "repositories/power_of_attorney_repository.h"
-#include "repositories/row_reading.h"
+#include "db/rows.h"
 #include "support/harness.h"
 
 namespace tavrilo {

@@ -62,6 +62,35 @@ TEST(StoredNames, ExtensionTable) {
   EXPECT_EQ(removal_name_for(id), id + ".deleting");
 }
 
+TEST(StoredNames, AStoredNameIsOneBareNameInsideTheStore) {
+  testing::TempDir dir;
+  const fs::path store = dir.path() / "attachments";
+  fs::create_directories(store);
+  struct Case {
+    std::string relative;
+    bool accepted;
+  } cases[] = {
+      {"0b0e.pdf", true},  {"وثيقة", true},     {".hidden", true}, {"", false},     {".", false},
+      {"..", false},       {"../x", false},     {"a/b", false},    {"a\\b", false}, {"c:x", false},
+      {std::string("a\0b", 3), false},        {"a\nb", false},   {"a\x1f", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.relative);
+    auto path = stored_copy_path(store, c.relative);
+    ASSERT_EQ(path.ok(), c.accepted);
+    if (c.accepted) EXPECT_EQ(*path, store / c.relative);
+    else EXPECT_EQ(path.error().kind(), ErrorKind::Validation);
+  }
+  // Missing, the store still gives the joined name: nothing is found there.
+  auto absent = stored_copy_path(dir.path() / "absent", "x");
+  ASSERT_TRUE(absent.ok());
+  EXPECT_EQ(*absent, dir.path() / "absent" / "x");
+  // A store that is a link leads nowhere.
+  fs::create_directory_symlink(store, dir.path() / "linked");
+  EXPECT_FALSE(stored_copy_path(dir.path() / "linked", "x").ok());
+  EXPECT_EQ(attachment_store_folder(dir.path()), store);
+}
+
 class SweepTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -15,7 +15,7 @@ namespace {
 const RecordLayout<InitializeInput> kInitializeInputLayout{
     "InitializeInput",
     {
-        field::text("password", &InitializeInput::password),
+        field::secret("password", &InitializeInput::password),
         field::text("fullName", &InitializeInput::full_name),
         field::text("language", &InitializeInput::language),
         field::with_default(field::u32("lockTimeoutMinutes", &InitializeInput::lock_timeout_minutes),
@@ -47,14 +47,9 @@ Reply app_get_status(const App& app, Call&) {
 }
 
 Reply app_initialize(const App& app, Call& call) {
-  Args a(call);
-  auto input = a.record("input", kInitializeInputLayout);
-  QX_ARGS_OK(a);
-  struct Wiper {
-    InitializeInput& in;
-    ~Wiper() { in.wipe(); }
-  } wiper{*input};
-  return gated(app, [&] { return recovery_key_reply(initialize_vault(app, *input)); });
+  return gated_with_input(app, call, kInitializeInputLayout, [&](const InitializeInput& input) {
+    return recovery_key_reply(initialize_vault(app, input));
+  });
 }
 
 Reply app_unlock(const App& app, Call& call) {

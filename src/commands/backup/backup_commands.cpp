@@ -137,17 +137,13 @@ std::optional<DecodeFailure> read_credential_field(std::size_t index, const ajso
     c.kind = std::get<0>(d);
     return std::nullopt;
   }
-  if (index == 1) {
-    auto d = decode::text(v);
-    if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
-    c.secret = SecretString(std::move(std::get<0>(d)));
+  if (index == 1) return decode::secret(v, c.secret);
+  auto& slot = index == 2 ? c.new_password : c.confirm_password;
+  if (v.is_null()) {
+    slot.reset();
     return std::nullopt;
   }
-  auto d = decode::optional_text(v);
-  if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
-  auto& slot = index == 2 ? c.new_password : c.confirm_password;
-  if (auto& text = std::get<0>(d)) slot.emplace(std::move(*text));
-  return std::nullopt;
+  return decode::secret(v, slot.emplace());
 }
 
 // The credential of a prepare: null (the session's key), or an object of at most

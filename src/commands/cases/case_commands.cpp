@@ -17,13 +17,13 @@ Reply archive(const App& app, Call& call, bool flag) {
 }  // namespace
 
 Reply case_create(const App& app, Call& call) {
-  return gated_with_input(app, call, kCaseCreateInputLayout, [&](CaseCreateInput in) {
+  return gated_with_input(app, call, kCaseCreateInputLayout, [&](CaseCreateInput& in) {
     return reply_of(tavrilo::case_create(app, std::move(in)), detail_json);
   });
 }
 
 Reply case_update(const App& app, Call& call) {
-  return gated_with_input(app, call, kCaseUpdateInputLayout, [&](CaseUpdateInput in) {
+  return gated_with_input(app, call, kCaseUpdateInputLayout, [&](CaseUpdateInput& in) {
     return reply_of(tavrilo::case_update(app, std::move(in)), detail_json);
   });
 }

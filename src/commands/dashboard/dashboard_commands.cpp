@@ -4,7 +4,6 @@
 #include "commands/json_fields.h"
 #include "commands/support.h"
 #include "commands/tasks/task_records.h"
-#include "commands/vault_connection.h"
 #include "services/dashboard_summary.h"
 
 namespace tavrilo::commands {
@@ -13,18 +12,16 @@ Reply dashboard_get_summary(const App& app, Call& call) {
   Args a(call);
   auto today = a.text("today");
   QX_ARGS_OK(a);
-  return gated(app, [&] {
-    // One connection serves the four reads: the gate is held across them, so
-    // nothing can change between them, and a locked vault is still the first answer.
-    return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
-      QX_ASSIGN(DashboardSummary s, read_dashboard_summary(conn, *today));
-      return JsonRecord(4)
-          .add("todayHearings", to_json(std::move(s.today_hearings)))
-          .add("todayTasks", to_json(std::move(s.today_tasks)))
-          .add("overdueTasks", to_json(std::move(s.overdue_tasks)))
-          .add("upcomingHearings", to_json(std::move(s.upcoming_hearings)))
-          .take();
-    }));
+  // One connection serves the four reads: the gate is held across them, so
+  // nothing can change between them, and a locked vault is still the first answer.
+  return vault_command(app, [&](db::Connection& conn) -> Result<ojson> {
+    QX_ASSIGN(DashboardSummary s, read_dashboard_summary(conn, *today));
+    return JsonRecord(4)
+        .add("todayHearings", to_json(std::move(s.today_hearings)))
+        .add("todayTasks", to_json(std::move(s.today_tasks)))
+        .add("overdueTasks", to_json(std::move(s.overdue_tasks)))
+        .add("upcomingHearings", to_json(std::move(s.upcoming_hearings)))
+        .take();
   });
 }
 

@@ -7,7 +7,6 @@
 #include "base/secret.h"
 #include "commands/record_support.h"
 #include "commands/support.h"
-#include "commands/vault_connection.h"
 #include "db/calendar_date.h"
 #include "db/database.h"
 #include "db/text_fold.h"
@@ -124,7 +123,7 @@ Status ensure_attachment_case_not_archived(db::Connection& conn, const std::opti
 // The row's stored copy as an existing regular file (a link is followed).
 Result<fs::path> resolve_attachment_path(const fs::path& store_dir, db::Connection& conn, std::string_view id) {
   QX_ASSIGN(AttachmentRecord row, get_attachment(conn, id));
-  fs::path path = store_dir / row.relative_path;
+  QX_ASSIGN(fs::path path, stored_copy_path(store_dir, row.relative_path));
   if (!files::is_regular_file(path)) return ErrorKind::AttachmentSourceMissing;
   return path;
 }
@@ -139,7 +138,7 @@ Result<AttachmentRecord> add_attachment(const App& app, const AttachmentInput& i
   QX_ASSIGN(fs::path source, state.take_attachment_source(in.source_token));
   // From here on the token is spent.
   if (!files::is_regular_file(source)) return ErrorKind::AttachmentSourceMissing;
-  return on_vault_connection(app, [&](db::Connection& conn) -> Result<AttachmentRecord> {
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<AttachmentRecord> {
     QX_TRY(ensure_attachment_owner(conn, in));
     QX_TRY(ensure_attachment_case_not_archived(conn, in.case_id, in.expense_id));
     QX_ASSIGN(fs::path store, attachments_dir(app));
@@ -174,13 +173,12 @@ Result<AttachmentRecord> add_attachment(const App& app, const AttachmentInput& i
 template <class Hand>
 Reply hand_stored_copy(const App& app, Call& call, Hand hand) {
   return gated_with_id(app, call, [&](const std::string& id) -> Status {
-    QX_ASSIGN(DataKey key, app.state->require_unlocked());
-    QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
-    QX_ASSIGN(fs::path store, attachments_dir(app));
-    QX_ASSIGN(db::Connection conn, db::open_vault_database(paths.database, key));
-    QX_ASSIGN(fs::path path, resolve_attachment_path(store, conn, id));
-    if (!hand(path).ok()) return ErrorKind::Operation;
-    return {};
+    return with_vault_database(app, [&](db::Connection& conn) -> Status {
+      QX_ASSIGN(fs::path store, attachments_dir(app));
+      QX_ASSIGN(fs::path path, resolve_attachment_path(store, conn, id));
+      if (!hand(path).ok()) return ErrorKind::Operation;
+      return {};
+    });
   });
 }
 
@@ -219,7 +217,7 @@ Reply attachment_add(const App& app, Call& call) {
 
 Reply attachment_list(const App& app, Call& call) {
   return gated_with_input(app, call, kAttachmentListInputLayout, [&](const AttachmentFilter& filter) {
-    return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
+    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(auto list, select_attachments(conn, filter));
       return json_array_of(list, to_json);
     }));
@@ -229,7 +227,7 @@ Reply attachment_list(const App& app, Call& call) {
 Reply attachment_update(const App& app, Call& call) {
   return gated_with_input(app, call, kAttachmentUpdateInputLayout, [&](const AttachmentUpdateInput& in) {
     if (!valid_details(in.category, in.document_date)) return error_reply(ErrorKind::Validation);
-    return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
+    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<ojson> {
       QX_ASSIGN(AttachmentRecord record, get_attachment(conn, in.id));
       QX_TRY(ensure_attachment_case_not_archived(conn, record.case_id, record.expense_id));
       record.category = in.category;
@@ -253,7 +251,7 @@ Reply attachment_reveal(const App& app, Call& call) {
 Reply attachment_remove(const App& app, Call& call) {
   return gated_with_id(app, call, [&](const std::string& id) -> Status {
     QX_ASSIGN(auto files_guard, app.state->lock_files());
-    return on_vault_connection(app, [&](db::Connection& conn) -> Status {
+    return with_vault_database(app, [&](db::Connection& conn) -> Status {
       QX_ASSIGN(AttachmentRecord record, get_attachment(conn, id));
       QX_TRY(ensure_attachment_case_not_archived(conn, record.case_id, record.expense_id));
       QX_ASSIGN(fs::path store, attachments_dir(app));

@@ -34,8 +34,8 @@ Result<ojson> perform_export(const App& app, const fs::path& picked, const std::
   QX_ASSIGN(fs::path destination, exports::validate_export_destination(data_dir, picked));
   QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
   QX_ASSIGN(db::Connection connection, db::open_vault_database(paths.database, key));
-  QX_ASSIGN(fs::path folder, exports::run_export(connection, data_dir / "attachments", destination, case_id, stamp,
-                                                 state, generation));
+  QX_ASSIGN(fs::path folder, exports::run_export(connection, data_dir / kAttachmentsFolderName, destination, case_id,
+                                                 stamp, state, generation));
   const fs::path name = folder.filename();
   std::string folder_name = name.string();
   if (folder_name.empty() || !db::is_valid_utf8(folder_name)) return ErrorKind::Operation;

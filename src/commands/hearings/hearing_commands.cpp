@@ -2,7 +2,6 @@
 
 #include "commands/hearings/hearing_records.h"
 #include "commands/support.h"
-#include "commands/vault_connection.h"
 
 namespace tavrilo::commands {
 
@@ -10,25 +9,26 @@ Reply hearing_save(const App& app, Call& call) {
   Args a(call);
   auto input = a.record("input", hearing_input_layout());
   QX_ARGS_OK(a);
-  return gated(app, [&] {
-    // The content is checked before the session, so a bad form answers even while locked.
-    if (!validate_hearing_input(*input)) return error_reply(ErrorKind::Validation);
-    return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
-      QX_ASSIGN(HearingRecord saved, save_hearing(conn, *input));
-      return to_json(std::move(saved));
-    }));
-  });
+  // The content is checked before the session, so a bad form answers even while locked.
+  return vault_command(
+      app,
+      [&]() -> Status {
+        if (!validate_hearing_input(*input)) return ErrorKind::Validation;
+        return {};
+      },
+      [&](db::Connection& conn) -> Result<ojson> {
+        QX_ASSIGN(HearingRecord saved, save_hearing(conn, *input));
+        return to_json(std::move(saved));
+      });
 }
 
 Reply hearing_get(const App& app, Call& call) {
   Args a(call);
   auto id = a.text("id");
   QX_ARGS_OK(a);
-  return gated(app, [&] {
-    return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
-      QX_ASSIGN(HearingRecord hearing, find_hearing(conn, *id));
-      return to_json(std::move(hearing));
-    }));
+  return vault_command(app, [&](db::Connection& conn) -> Result<ojson> {
+    QX_ASSIGN(HearingRecord hearing, find_hearing(conn, *id));
+    return to_json(std::move(hearing));
   });
 }
 
@@ -36,11 +36,9 @@ Reply hearing_list(const App& app, Call& call) {
   Args a(call);
   auto input = a.record("input", hearing_list_input_layout());
   QX_ARGS_OK(a);
-  return gated(app, [&] {
-    return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
-      QX_ASSIGN(std::vector<HearingRecord> list, select_hearings(conn, *input));
-      return to_json(std::move(list));
-    }));
+  return vault_command(app, [&](db::Connection& conn) -> Result<ojson> {
+    QX_ASSIGN(std::vector<HearingRecord> list, select_hearings(conn, *input));
+    return to_json(std::move(list));
   });
 }
 
@@ -48,11 +46,9 @@ Reply hearing_delete(const App& app, Call& call) {
   Args a(call);
   auto id = a.text("id");
   QX_ARGS_OK(a);
-  return gated(app, [&] {
-    return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
-      QX_TRY(delete_hearing(conn, *id));
-      return ojson(nullptr);
-    }));
+  return vault_command(app, [&](db::Connection& conn) -> Result<ojson> {
+    QX_TRY(delete_hearing(conn, *id));
+    return ojson(nullptr);
   });
 }
 
@@ -60,13 +56,16 @@ Reply hearing_record_decision(const App& app, Call& call) {
   Args a(call);
   auto input = a.record("input", hearing_decision_input_layout());
   QX_ARGS_OK(a);
-  return gated(app, [&] {
-    if (!validate_hearing_decision_input(*input)) return error_reply(ErrorKind::Validation);
-    return to_reply(on_vault_connection(app, [&](db::Connection& conn) -> Result<ojson> {
-      QX_ASSIGN(HearingDecisionResult result, record_hearing_decision(conn, *input));
-      return to_json(std::move(result));
-    }));
-  });
+  return vault_command(
+      app,
+      [&]() -> Status {
+        if (!validate_hearing_decision_input(*input)) return ErrorKind::Validation;
+        return {};
+      },
+      [&](db::Connection& conn) -> Result<ojson> {
+        QX_ASSIGN(HearingDecisionResult result, record_hearing_decision(conn, *input));
+        return to_json(std::move(result));
+      });
 }
 
 }  // namespace tavrilo::commands

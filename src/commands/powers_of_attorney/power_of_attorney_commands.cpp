@@ -9,7 +9,7 @@ namespace {
 ojson detail_json(const PowerOfAttorneyDetail& d) { return to_json(d); }
 
 Reply save(const App& app, Call& call) {
-  return gated_with_input(app, call, kPowerOfAttorneyInputLayout, [&](PowerOfAttorneyInput in) {
+  return gated_with_input(app, call, kPowerOfAttorneyInputLayout, [&](PowerOfAttorneyInput& in) {
     return reply_of(save_power_of_attorney(app, std::move(in)), detail_json);
   });
 }

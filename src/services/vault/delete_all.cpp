@@ -8,7 +8,7 @@ namespace tavrilo {
 bool is_vault_artifact(std::string_view name) {
   // Byte comparisons: a name that is not valid UTF-8 keeps its ASCII prefix when
   // converted with replacement characters, so the answer is the same.
-  return name.starts_with("tavrilo.") || name.starts_with("security.") || name.starts_with("attachments") ||
+  return name.starts_with("tavrilo.") || name.starts_with("security.") || name.starts_with(kAttachmentsFolderName) ||
          name == kOperationJournalName || name == kSnapshotsFolderName || name == kBackupsFolderName;
 }
 
@@ -63,7 +63,7 @@ Result<RemovalCounts> delete_all_vault_artifacts(const fs::path& data_dir) {
   RemovalCounts counts;
   for (const std::string& name : names.value()) {
     if (!is_vault_artifact(name)) continue;
-    counts += remove_vault_entry(*folder, name, name.starts_with("attachments"));
+    counts += remove_vault_entry(*folder, name, name.starts_with(kAttachmentsFolderName));
   }
   // A journal written by linking its temporary into place leaves that
   // temporary behind when the process died between the link and its removal:

@@ -60,10 +60,10 @@ Status remove_journal(const fs::path& data_dir) {
 
 Status roll_forward_setup(const fs::path& data_dir, const Intent& intent, const fs::path& database,
                           const fs::path& attachments) {
-  if (intent.database != "tavrilo.sqlite" || intent.attachments != kAttachmentsFolderName)
+  if (intent.database != kDatabaseFileName || intent.attachments != kAttachmentsFolderName)
     return ErrorKind::VaultIncomplete;
   QX_TRY(rename_if_exists(data_dir / kSetupDatabaseTemporary, database));
-  QX_TRY(rename_if_exists(data_dir / kSetupSecurityTemporary, data_dir / "security.json"));
+  QX_TRY(rename_if_exists(data_dir / kSetupSecurityTemporary, data_dir / kSecurityFileName));
   QX_TRY(files::make_dirs(attachments));
   QX_TRY(files::make_dirs(data_dir / kBackupsFolderName));
   // The moves must be on disk before the journal that would redo them goes.
@@ -86,7 +86,7 @@ Status snapshot_live_item(const fs::path& snapshot, const char* snapshot_name, c
 Status roll_forward_restore(const fs::path& data_dir, const Intent& intent, const fs::path& database,
                             const fs::path& attachments) {
   const fs::path snapshot = data_dir / kSnapshotsFolderName / intent.id;
-  const fs::path security = data_dir / "security.json";
+  const fs::path security = data_dir / kSecurityFileName;
   const fs::path staged_security = data_dir / kRestoreSecurityTemporary;
   if (intent.had_database)
     QX_TRY(snapshot_live_item(snapshot, "database.sqlite", database, restore_temporary(database), files::Kind::File));
@@ -285,7 +285,7 @@ Status snapshot_and_commit_restore(const fs::path& database, const fs::path& att
   intent.kind = JournalKind::Restore;
   QX_ASSIGN(intent.database, journal_entry_name(database));
   QX_ASSIGN(intent.attachments, journal_entry_name(attachments));
-  const fs::path security = data_dir / "security.json";
+  const fs::path security = data_dir / kSecurityFileName;
   // A metadata query that fails for another reason than absence must not pass
   // for "absent": a journal that calls a live item missing could never finish
   // (its staged replacement would meet the live item at every replay).

@@ -13,16 +13,12 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "config/data_dir.h"
 
 namespace tavrilo {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kOperationJournalName = "vault-operation.json";
-inline constexpr const char* kDeleteJournalName = "vault-delete.json";
-inline constexpr const char* kAttachmentsFolderName = "attachments";
-inline constexpr const char* kBackupsFolderName = "Backups";
-inline constexpr const char* kSnapshotsFolderName = "EmergencySnapshots";
 inline constexpr const char* kSetupDatabaseTemporary = "tavrilo.tmp";
 inline constexpr const char* kSetupSecurityTemporary = "security.tmp";
 inline constexpr const char* kRestoreSecurityTemporary = "security.restore.tmp";
@@ -33,8 +29,8 @@ struct Intent {
   std::uint8_t version = 1;
   std::string id;
   JournalKind kind = JournalKind::Setup;
-  std::string database = "tavrilo.sqlite";
-  std::string attachments = "attachments";
+  std::string database = kDatabaseFileName;
+  std::string attachments = kAttachmentsFolderName;
   bool had_attachments = false;
   bool had_database = false;
   bool had_security = false;

@@ -64,7 +64,7 @@ Result<bool> holds_only_setup_leftovers(const fs::path& data_dir) {
 Result<std::string> initialize_vault(const App& app, const InitializeInput& input) {
   AppState& state = *app.state;
   QX_ASSIGN(auto lock, state.lock_vault_files());
-  if (!password_long_enough(input.password) || db::is_blank_text(input.full_name) ||
+  if (!password_long_enough(input.password.str()) || db::is_blank_text(input.full_name) ||
       (input.language != "ar" && input.language != "en") || input.lock_timeout_minutes < 1 ||
       input.lock_timeout_minutes > 1440) {
     return ErrorKind::Validation;
@@ -96,7 +96,7 @@ Result<std::string> initialize_vault(const App& app, const InitializeInput& inpu
   header.parallelism = kNewFileCosts.parallelism;
   std::string recovery_key;
   {
-    QX_ASSIGN(WrappingKey password_key, derive_key(input.password, salt, header.memory_kib, header.iterations,
+    QX_ASSIGN(WrappingKey password_key, derive_key(input.password.str(), salt, header.memory_kib, header.iterations,
                                                    header.parallelism));
     recovery_key = generate_recovery_key();
     header.salt = base64_encode(salt);

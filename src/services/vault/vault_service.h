@@ -12,15 +12,13 @@
 
 #include "base/app.h"
 #include "base/result.h"
+#include "base/secret.h"
+#include "config/data_dir.h"
 #include "services/vault/security_file.h"
 
 namespace tavrilo {
 
 struct AppSettings;
-
-// The two fixed files of the vault in the data folder.
-inline constexpr const char* kSecurityFileName = "security.json";
-inline constexpr const char* kDatabaseFileName = "tavrilo.sqlite";
 
 struct VaultPaths {
   std::filesystem::path security;
@@ -39,12 +37,10 @@ struct VaultStatus {
 };
 
 struct InitializeInput {
-  std::string password;
+  SecretString password;
   std::string full_name;
   std::string language;
   std::uint32_t lock_timeout_minutes = 15;
-  // Overwrites the texts (whole capacity) and the number.
-  void wipe();
 };
 
 inline constexpr std::size_t kMinPasswordCharacters = 12;

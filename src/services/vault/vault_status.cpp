@@ -25,13 +25,6 @@ std::string_view vault_state_text(VaultState state) {
   return "EMPTY";
 }
 
-void InitializeInput::wipe() {
-  tavrilo::wipe(password);
-  tavrilo::wipe(full_name);
-  tavrilo::wipe(language);
-  lock_timeout_minutes = 0;
-}
-
 std::size_t count_characters(std::string_view text) {
   std::size_t n = 0;
   for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;

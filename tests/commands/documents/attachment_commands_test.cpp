@@ -448,6 +448,26 @@ TEST_F(AttachmentsTest, Removing) {
   EXPECT_TRUE(store_matches_table());
 }
 
+// A row whose stored name reaches out of the store (a damaged or hand-edited
+// database) names no file: opening and revealing hand nothing to the desktop, a
+// removal touches nothing, and the vault's own files stay where they are.
+TEST_F(AttachmentsTest, AStoredNameOutsideTheStoreNamesNoFile) {
+  const std::string security_before = slurp(h.data_dir() / "security.json");
+  for (const char* stored : {"../security.json", "..", "sub/x.pdf"}) {
+    SCOPED_TRACE(stored);
+    ojson rec = add_file("a.txt", "a");
+    const std::string id = rec["id"];
+    run_sql(h, "UPDATE attachments SET relative_path = '" + std::string(stored) + "' WHERE id = '" + id + "'");
+    h.shell().take_log();
+    for (const char* cmd : {"attachment_open", "attachment_reveal", "attachment_remove"})
+      EXPECT_EQ(error_code(h.call(cmd, {{"id", id}})), "VALIDATION_FAILED") << cmd;
+    EXPECT_TRUE(h.shell().take_log().empty());
+    EXPECT_EQ(list().size(), 1u);
+    run_sql(h, "DELETE FROM attachments WHERE id = '" + id + "'");
+  }
+  EXPECT_EQ(slurp(h.data_dir() / "security.json"), security_before);
+}
+
 TEST_F(AttachmentsTest, ArgumentsAreDecodedBeforeAnyWork) {
   struct Bad {
     const char* cmd;

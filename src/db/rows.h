@@ -1,7 +1,13 @@
-// Small helpers the record repositories share: the parameters of a statement
-// assembled from fixed pieces, and reading a json_group_array column back.
+// Reading result rows and assembling statements, shared by every repository.
+//
+// Typed reads of one column: a column must hold the storage class its field
+// needs. A value of another type (or NULL in a required column) is a conversion
+// failure, reported as the database error it is (OPERATION_FAILED), never
+// silently turned into an empty text or zero.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -50,4 +56,37 @@ Status for_each_row(db::Statement& st, F on_row) {
 // company name may hold any separator ("شركة النيل، فرع الجيزة").
 Result<std::vector<std::string>> read_text_array(std::string_view json);
 
+namespace rows {
+
+Result<std::string> text(const db::Statement& st, int column);
+Result<std::optional<std::string>> optional_text(const db::Statement& st, int column);
+Result<std::int64_t> integer(const db::Statement& st, int column);
+
+// The first row of a statement read by `read`; `none` when there is no row.
+template <class Read>
+auto first(db::Statement& st, Read read, ErrorKind none) -> decltype(read(st)) {
+  QX_ASSIGN(bool row, st.step());
+  if (!row) return none;
+  return read(st);
+}
+
+// Every row read by `read`, in order; the first failure ends the list.
+template <class T, class Read>
+Result<std::vector<T>> all(db::Statement& st, Read read) {
+  std::vector<T> list;
+  QX_TRY(for_each_row(st, [&](db::Statement& row) -> Status {
+    QX_ASSIGN(T item, read(row));
+    list.push_back(std::move(item));
+    return {};
+  }));
+  return list;
+}
+
+// A write by id changed its row; `none` when it found no row to change.
+inline Status changed_one(db::Connection& conn, ErrorKind none) {
+  if (conn.changes() == 0) return none;
+  return {};
+}
+
+}  // namespace rows
 }  // namespace tavrilo
