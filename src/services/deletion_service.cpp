@@ -1,10 +1,10 @@
 #include "services/deletion_service.h"
 
-#include <sodium.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
@@ -46,15 +46,23 @@ std::string cat(std::initializer_list<std::string_view> parts) {
   return s;
 }
 
-// The fingerprint: SHA-256 fed through a buffer, as the rows arrive in many
-// small pieces.
+// The fingerprint: SHA-256 through OpenSSL (the processor's SHA instructions)
+// over a buffer, as the rows arrive in many small pieces. It lives only in
+// memory between a preview and its commit, so its input is this process's own
+// form: each value as one tag byte, then its 8 bytes (an integer, a real's
+// bits) or its length and bytes (a text, a blob); each table as its name, its
+// values row by row and its row count. Every value delimits itself, so two
+// different tables of rows never give the same input.
 class Digest {
  public:
-  Digest() { crypto_hash_sha256_init(&state_); }
+  Digest() : ctx_(EVP_MD_CTX_new()) {
+    ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+    buffer_.reserve(kFlushAt);
+  }
   void add(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > kFlushAt) flush();
     if (bytes.size() > kFlushAt) {
-      crypto_hash_sha256_update(&state_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+      ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) == 1;
       return;
     }
     buffer_.append(bytes);
@@ -64,93 +72,76 @@ class Digest {
     for (int i = 0; i < 8; ++i) le[i] = static_cast<char>((v >> (8 * i)) & 0xff);
     add(std::string_view(le, 8));
   }
-  Fingerprint finish() {
+  void add_value(sqlite3_stmt* st, int column) {
+    switch (sqlite3_column_type(st, column)) {
+      case SQLITE_NULL:
+        add("N");
+        return;
+      case SQLITE_INTEGER:
+        add("I");
+        add_u64(static_cast<std::uint64_t>(sqlite3_column_int64(st, column)));
+        return;
+      case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(st, column);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        add("R");
+        add_u64(bits);
+        return;
+      }
+      case SQLITE_TEXT: {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, column));
+        add("T");
+        add_u64(n);
+        add(std::string_view(data, n));
+        return;
+      }
+      default: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(st, column));
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, column));
+        add("B");
+        add_u64(n);
+        if (n > 0) add(std::string_view(data, n));
+        return;
+      }
+    }
+  }
+  Result<Fingerprint> finish() {
     flush();
     Fingerprint out{};
-    crypto_hash_sha256_final(&state_, out.data());
+    unsigned int length = 0;
+    if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), out.data(), &length) != 1 || length != out.size())
+      return AppError(ErrorKind::Operation, "the fingerprint could not be computed");
     return out;
   }
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
   void flush() {
-    if (buffer_.empty()) return;
-    crypto_hash_sha256_update(&state_, reinterpret_cast<const unsigned char*>(buffer_.data()), buffer_.size());
+    if (!buffer_.empty()) ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), buffer_.data(), buffer_.size()) == 1;
     buffer_.clear();
   }
-  crypto_hash_sha256_state state_{};
+  struct Free {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+  };
+  std::unique_ptr<EVP_MD_CTX, Free> ctx_;
+  bool ok_ = false;
   std::string buffer_;
 };
-
-// "0" .. "255", for the byte lists of the value texts.
-const std::array<std::string, 256>& byte_texts() {
-  static const std::array<std::string, 256> texts = [] {
-    std::array<std::string, 256> t;
-    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = std::to_string(i);
-    return t;
-  }();
-  return texts;
-}
-
-void append_bytes(std::string& out, std::string_view name, const unsigned char* data, std::size_t n) {
-  const auto& texts = byte_texts();
-  out.append(name);
-  out.append("([");
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0) out.append(", ");
-    out.append(texts[data[i]]);
-  }
-  out.append("])");
-}
-
-// The text by which one column value enters the fingerprint.
-void value_text(sqlite3_stmt* st, int column, std::string& out) {
-  out.clear();
-  switch (sqlite3_column_type(st, column)) {
-    case SQLITE_NULL:
-      out = "Null";
-      return;
-    case SQLITE_INTEGER: {
-      char buf[24];
-      auto end = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(sqlite3_column_int64(st, column))).ptr;
-      out.append("Integer(").append(buf, end).append(")");
-      return;
-    }
-    case SQLITE_FLOAT: {
-      char buf[64];
-      auto end = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st, column)).ptr;
-      std::string digits(buf, end);
-      if (digits.find_first_of(".eEn") == std::string::npos) digits += ".0";
-      out.append("Real(").append(digits).append(")");
-      return;
-    }
-    case SQLITE_TEXT: {
-      const auto* data = sqlite3_column_text(st, column);
-      append_bytes(out, "Text", data, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-      return;
-    }
-    default: {
-      const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(st, column));
-      append_bytes(out, "Blob", data, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-      return;
-    }
-  }
-}
 
 Status feed_table(db::Connection& conn, std::string_view table, Digest& digest) {
   digest.add(table);
   QX_ASSIGN(db::Statement st, conn.prepare(cat({"SELECT * FROM ", table, " ORDER BY rowid"})));
   const int columns = st.column_count();
-  std::string text;
-  for (;;) {
+  std::uint64_t rows = 0;
+  for (;; ++rows) {
     QX_ASSIGN(bool row, st.step());
-    if (!row) return {};
-    for (int c = 0; c < columns; ++c) {
-      value_text(st.handle(), c, text);
-      digest.add_u64(text.size());
-      digest.add(text);
-    }
+    if (!row) break;
+    for (int c = 0; c < columns; ++c) digest.add_value(st.handle(), c);
   }
+  digest.add_u64(rows);
+  return {};
 }
 
 Status fill_markers(db::Connection& conn, const DeletionTarget& target) {
@@ -324,7 +315,7 @@ Result<DeletionPlan> build_deletion_plan(db::Connection& conn, const fs::path& d
   }
   digest.add_u64(plan.managed_files);
   digest.add_u64(plan.vault_files);
-  plan.fingerprint = digest.finish();
+  QX_ASSIGN(plan.fingerprint, digest.finish());
   return plan;
 }
 
