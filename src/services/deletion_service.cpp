@@ -13,7 +13,6 @@
 #include "config/data_dir.h"
 #include "db/database.h"
 #include "repositories/document_repository.h"
-#include "services/search_service.h"
 #include "services/vault/delete_all.h"
 #include "services/vault/journal.h"
 #include "services/vault/vault_service.h"
@@ -31,6 +30,12 @@ constexpr std::string_view kByCase = "case_id IN (SELECT id FROM delete_cases)";
 constexpr std::string_view kByClientOrCase =
     "client_id IN (SELECT id FROM delete_clients) OR case_id IN (SELECT id FROM delete_cases)";
 constexpr std::string_view kByPoa = "power_of_attorney_id IN (SELECT id FROM delete_poas)";
+
+// The search entries of the swept records, by the index's own key.
+constexpr const char* kForgetSweptEntries =
+    "DELETE FROM search_index WHERE entity_type = 'CLIENT' AND entity_id IN (SELECT id FROM delete_clients); "
+    "DELETE FROM search_index WHERE entity_type = 'CASE' AND entity_id IN (SELECT id FROM delete_cases); "
+    "DELETE FROM search_index WHERE entity_type = 'POWER_OF_ATTORNEY' AND entity_id IN (SELECT id FROM delete_poas);";
 
 // Row deletions of the outbox committed together: each commit of an encrypted
 // database syncs, and one per file would make a large deletion crawl.
@@ -339,7 +344,11 @@ Status apply_deletion_plan(db::Connection& conn, const DeletionTarget& target) {
   if (target.kind == DeletionKind::All) {
     for (std::string_view table : kResetTables) QX_TRY(conn.execute_batch(cat({"DELETE FROM ", table})));
   } else {
-    QX_TRY(rebuild_search_index(conn));
+    // Only the swept records' entries go: no remaining entry names them (a
+    // swept case or power of attorney has no client outside the sweep, and a
+    // client's entry names none of its cases), so the index ends as a rebuild
+    // would leave it, without composing and writing every other entry again.
+    QX_TRY(conn.execute_batch(kForgetSweptEntries));
   }
   return tx.commit();
 }
