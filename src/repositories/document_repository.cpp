@@ -121,19 +121,30 @@ std::filesystem::path attachment_store_folder(const std::filesystem::path& data_
   return data_dir / kAttachmentStoreFolderName;
 }
 
-Result<std::filesystem::path> attachment_store_path(const std::filesystem::path& data_dir,
-                                                    std::string_view relative_path) {
+Result<std::filesystem::path> checked_attachment_store_folder(const std::filesystem::path& data_dir) {
+  std::filesystem::path store = attachment_store_folder(data_dir);
+  // A store that cannot be inspected (missing, say) still gives the joined
+  // path: nothing will be found there, and nothing outside it is named.
+  if (auto info = files::link_status(store); info.ok() && info.value() && info.value()->kind == files::Kind::Symlink)
+    return ErrorKind::Validation;
+  return store;
+}
+
+Result<std::filesystem::path> stored_file_in(const std::filesystem::path& store, std::string_view relative_path) {
   if (relative_path.empty() || relative_path == "." || relative_path == "..") return ErrorKind::Validation;
   for (const char c : relative_path) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\' || c == ':' || byte < 0x20) return ErrorKind::Validation;
   }
-  const std::filesystem::path store = attachment_store_folder(data_dir);
-  // A store that cannot be inspected (missing, say) still gives the joined
-  // path: nothing will be found there, and nothing outside it is named.
-  if (auto info = files::link_status(store); info.ok() && info.value() && info.value()->kind == files::Kind::Symlink)
-    return ErrorKind::Validation;
   return store / std::string(relative_path);
+}
+
+Result<std::filesystem::path> attachment_store_path(const std::filesystem::path& data_dir,
+                                                    std::string_view relative_path) {
+  // The name first: a malformed one is refused without looking at the disk.
+  QX_ASSIGN(std::filesystem::path file, stored_file_in(attachment_store_folder(data_dir), relative_path));
+  QX_TRY(checked_attachment_store_folder(data_dir));
+  return file;
 }
 
 Result<std::vector<AttachmentCheckRow>> select_attachment_check_rows(db::Connection& connection) {

@@ -85,6 +85,11 @@ std::filesystem::path attachment_store_folder(const std::filesystem::path& data_
 // name resolves to a file outside the store. Nothing is opened or created.
 Result<std::filesystem::path> attachment_store_path(const std::filesystem::path& data_dir,
                                                     std::string_view relative_path);
+// The same in two halves, for a caller that resolves many names under one
+// operation: the store folder, looked at once ("VALIDATION_FAILED" when it is a
+// link), then each name checked and joined to it.
+Result<std::filesystem::path> checked_attachment_store_folder(const std::filesystem::path& data_dir);
+Result<std::filesystem::path> stored_file_in(const std::filesystem::path& store, std::string_view relative_path);
 
 // Every row, in the database's order. A NULL or mistyped column is a database failure.
 Result<std::vector<AttachmentCheckRow>> select_attachment_check_rows(db::Connection& connection);

@@ -191,24 +191,17 @@ Status fill_markers(db::Connection& conn, const DeletionTarget& target) {
       return {};
     }
     case DeletionKind::All:
-      return conn.execute_batch(
-          "INSERT INTO delete_clients SELECT id FROM clients; INSERT INTO delete_cases SELECT id FROM cases; "
-          "INSERT INTO delete_poas SELECT id FROM powers_of_attorney;");
+      // Every condition of a delete-all is "1": no statement reads the markers.
+      return {};
   }
   return ErrorKind::Operation;
 }
 
-Result<std::uint64_t> count_managed_files(const fs::path& data_dir, const DeletionTarget& target,
-                                          const std::vector<std::string>& paths) {
-  if (target.kind == DeletionKind::All) {
-    const fs::path store = attachment_store_folder(data_dir);
-    QX_ASSIGN(auto info, files::link_status(store));
-    if (!info) return std::uint64_t{0};
-    return count_files_recursive(store);
-  }
+// The swept documents' files that are there (a client or case; a delete-all
+// counts the whole store with the vault's files).
+Result<std::uint64_t> count_present_files(const std::vector<fs::path>& paths) {
   std::uint64_t n = 0;
-  for (const std::string& relative : paths) {
-    QX_ASSIGN(fs::path path, attachment_store_path(data_dir, relative));
+  for (const fs::path& path : paths) {
     QX_ASSIGN(auto info, files::link_status(path));
     if (info) ++n;
   }
@@ -278,12 +271,15 @@ Status ensure_target_archived(db::Connection& conn, std::string_view table, cons
 
 Result<DeletionPlan> build_deletion_plan(db::Connection& conn, const fs::path& data_dir, const DeletionTarget& target) {
   QX_TRY(fill_markers(conn, target));
-  QX_ASSIGN(std::int64_t continued,
-            query_count(conn,
-                        "SELECT count(*) FROM hearings WHERE case_id NOT IN (SELECT id FROM delete_cases) AND "
-                        "previous_hearing_id IN (SELECT id FROM hearings WHERE case_id IN (SELECT id FROM "
-                        "delete_cases))"));
-  if (continued != 0) return ErrorKind::DeletionSharedIntegrity;
+  // A delete-all keeps no hearing that could continue a swept one.
+  if (target.kind != DeletionKind::All) {
+    QX_ASSIGN(std::int64_t continued,
+              query_count(conn,
+                          "SELECT count(*) FROM hearings WHERE case_id NOT IN (SELECT id FROM delete_cases) AND "
+                          "previous_hearing_id IN (SELECT id FROM hearings WHERE case_id IN (SELECT id FROM "
+                          "delete_cases))"));
+    if (continued != 0) return ErrorKind::DeletionSharedIntegrity;
+  }
 
   DeletionPlan plan;
   Digest digest;
@@ -303,10 +299,19 @@ Result<DeletionPlan> build_deletion_plan(db::Connection& conn, const fs::path& d
   QX_ASSIGN(plan.managed_paths,
             query_text_column(conn, cat({"SELECT DISTINCT relative_path FROM attachments WHERE ", attachments,
                                          " ORDER BY relative_path"})));
-  // Every name must be one the store can hold; then one pass finds a retained
-  // document that stores the same file as a swept one (the attachments table
-  // has no index on the path, so a query per path would scan it per path).
-  for (const std::string& relative : plan.managed_paths) QX_TRY(attachment_store_path(data_dir, relative));
+  // Every name must be one the store can hold (the store folder looked at
+  // once); then one pass finds a retained document that stores the same file
+  // as a swept one (the attachments table has no index on the path, so a query
+  // per path would scan it per path).
+  std::vector<fs::path> resolved;
+  if (!plan.managed_paths.empty()) {
+    QX_ASSIGN(fs::path store, checked_attachment_store_folder(data_dir));
+    resolved.reserve(plan.managed_paths.size());
+    for (const std::string& relative : plan.managed_paths) {
+      QX_ASSIGN(fs::path path, stored_file_in(store, relative));
+      resolved.push_back(std::move(path));
+    }
+  }
   if (target.kind != DeletionKind::All && !plan.managed_paths.empty()) {
     QX_ASSIGN(std::int64_t shared,
               query_count(conn, cat({"SELECT count(*) FROM attachments WHERE relative_path IN (SELECT relative_path "
@@ -314,9 +319,12 @@ Result<DeletionPlan> build_deletion_plan(db::Connection& conn, const fs::path& d
                                      attachments, ") AND NOT COALESCE((", attachments, "), 0)"})));
     if (shared != 0) return ErrorKind::DeletionSharedIntegrity;
   }
-  QX_ASSIGN(plan.managed_files, count_managed_files(data_dir, target, plan.managed_paths));
   if (target.kind == DeletionKind::All) {
-    QX_ASSIGN(plan.vault_files, count_vault_artifact_files(data_dir));
+    QX_ASSIGN(VaultFileCounts files, count_vault_files(data_dir));
+    plan.managed_files = files.store_files;
+    plan.vault_files = files.vault_files;
+  } else {
+    QX_ASSIGN(plan.managed_files, count_present_files(resolved));
   }
   digest.add_u64(plan.managed_files);
   digest.add_u64(plan.vault_files);
@@ -365,11 +373,14 @@ std::uint64_t process_pending_file_deletions(db::Connection& conn, const fs::pat
   }
   auto remove_row = conn.prepare("DELETE FROM pending_file_deletions WHERE relative_path=?1");
   if (!listed || !remove_row.ok()) return paths.size();
+  // The store folder is looked at once: nothing else changes it meanwhile.
+  auto store = checked_attachment_store_folder(data_dir);
+  if (!store.ok()) return paths.size();
   std::uint64_t failed = 0;
   std::vector<std::string> settled;
   settled.reserve(std::min(paths.size(), kOutboxBatch));
   for (std::string& relative : paths) {
-    auto path = attachment_store_path(data_dir, relative);
+    auto path = stored_file_in(*store, relative);
     if (!path.ok() || referenced.contains(relative)) {
       ++failed;
       continue;
