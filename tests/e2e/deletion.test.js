@@ -98,9 +98,17 @@ pageTest(
     await waitFor("the client list", () => d.executeScript("return location.pathname === '/clients'"));
     const listed = () => d.executeScript("return Array.from(document.querySelectorAll('main tbody tr')).map((r) => r.textContent).join('|')");
     await (await settled(d, await field(d, AR.clients.showArchived))).click();
-    // The list draws its rows again once the archived ones arrive.
+    // The list draws its rows again as the archived ones arrive and are
+    // measured: a link found while it did so is looked up again.
     await waitFor("the archived client listed", async () => (await listed()).includes(name));
-    await click(d, name);
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await click(d, name);
+        break;
+      } catch (error) {
+        if (attempt === 3 || !String(error).includes("StaleElementReference")) throw error;
+      }
+    }
     await waitFor("the client's file", () => d.executeScript("return location.pathname === arguments[0]", `/clients/${client.id}`));
     await click(d, D.title.client);
     const summary = D.summary.client.replace("{{cases}}", "2").replace("{{documents}}", "3");
