@@ -142,18 +142,29 @@ Result<fs::path> attachments_dir(const App& app) {
   return dir;
 }
 
-Result<fs::path> stored_copy_path(const fs::path& store_dir, std::string_view relative_path) {
-  if (relative_path.empty() || relative_path == "." || relative_path == "..") return ErrorKind::Validation;
-  for (const char c : relative_path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || c == ':' || byte < 0x20) return ErrorKind::Validation;
-  }
+Result<fs::path> checked_store_folder(const fs::path& store_dir) {
   // A missing store still gives the joined path: nothing will be found there,
   // and nothing outside it is named. A store that cannot be looked at is the
   // failure it is, so no step goes on as if it had been checked.
   QX_ASSIGN(auto info, files::link_status(store_dir));
   if (info && info->kind == files::Kind::Symlink) return ErrorKind::Validation;
-  return store_dir / std::string(relative_path);
+  return store_dir;
+}
+
+Result<fs::path> stored_name_in(const fs::path& checked_store_dir, std::string_view relative_path) {
+  if (relative_path.empty() || relative_path == "." || relative_path == "..") return ErrorKind::Validation;
+  for (const char c : relative_path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == ':' || byte < 0x20) return ErrorKind::Validation;
+  }
+  return checked_store_dir / std::string(relative_path);
+}
+
+Result<fs::path> stored_copy_path(const fs::path& store_dir, std::string_view relative_path) {
+  // The name first: a malformed one is refused without looking at the disk.
+  QX_ASSIGN(fs::path path, stored_name_in(store_dir, relative_path));
+  QX_TRY(checked_store_folder(store_dir));
+  return path;
 }
 
 Result<StoredBytes> copy_into_store(const fs::path& source, const fs::path& staging) {

@@ -52,6 +52,11 @@ Result<fs::path> attachments_dir(const App& app);
 // the joined path. Nothing is opened or created. Every use of a stored name goes through
 // this: opening, revealing and removing a copy, and the deletions.
 Result<fs::path> stored_copy_path(const fs::path& store_dir, std::string_view relative_path);
+// The same in two halves, for a caller that resolves many names in one
+// operation: the store folder looked at once ("VALIDATION_FAILED" when it is a
+// link), then each name checked and joined to it.
+Result<fs::path> checked_store_folder(const fs::path& store_dir);
+Result<fs::path> stored_name_in(const fs::path& checked_store_dir, std::string_view relative_path);
 
 // Size and lower-case SHA-256 of a stored copy, read back from the store.
 struct StoredBytes {

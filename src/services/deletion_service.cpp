@@ -1,10 +1,10 @@
 #include "services/deletion_service.h"
 
-#include <sodium.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
@@ -14,7 +14,6 @@
 #include "db/database.h"
 #include "repositories/document_repository.h"
 #include "services/attachment_store.h"
-#include "services/search_service.h"
 #include "services/vault/delete_all.h"
 #include "services/vault/journal.h"
 #include "services/vault/vault_service.h"
@@ -33,6 +32,12 @@ constexpr std::string_view kByClientOrCase =
     "client_id IN (SELECT id FROM delete_clients) OR case_id IN (SELECT id FROM delete_cases)";
 constexpr std::string_view kByPoa = "power_of_attorney_id IN (SELECT id FROM delete_poas)";
 
+// The search entries of the swept records, by the index's own key.
+constexpr const char* kForgetSweptEntries =
+    "DELETE FROM search_index WHERE entity_type = 'CLIENT' AND entity_id IN (SELECT id FROM delete_clients); "
+    "DELETE FROM search_index WHERE entity_type = 'CASE' AND entity_id IN (SELECT id FROM delete_cases); "
+    "DELETE FROM search_index WHERE entity_type = 'POWER_OF_ATTORNEY' AND entity_id IN (SELECT id FROM delete_poas);";
+
 // Row deletions of the outbox committed together: each commit of an encrypted
 // database syncs, and one per file would make a large deletion crawl.
 constexpr std::size_t kOutboxBatch = 256;
@@ -47,15 +52,23 @@ std::string cat(std::initializer_list<std::string_view> parts) {
   return s;
 }
 
-// The fingerprint: SHA-256 fed through a buffer, as the rows arrive in many
-// small pieces.
+// The fingerprint: SHA-256 through OpenSSL (the processor's SHA instructions)
+// over a buffer, as the rows arrive in many small pieces. It lives only in
+// memory between a preview and its commit, so its input is this process's own
+// form: each value as one tag byte, then its 8 bytes (an integer, a real's
+// bits) or its length and bytes (a text, a blob); each table as its name, its
+// values row by row and its row count. Every value delimits itself, so two
+// different tables of rows never give the same input.
 class Digest {
  public:
-  Digest() { crypto_hash_sha256_init(&state_); }
+  Digest() : ctx_(EVP_MD_CTX_new()) {
+    ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+    buffer_.reserve(kFlushAt);
+  }
   void add(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > kFlushAt) flush();
     if (bytes.size() > kFlushAt) {
-      crypto_hash_sha256_update(&state_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+      ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) == 1;
       return;
     }
     buffer_.append(bytes);
@@ -65,93 +78,76 @@ class Digest {
     for (int i = 0; i < 8; ++i) le[i] = static_cast<char>((v >> (8 * i)) & 0xff);
     add(std::string_view(le, 8));
   }
-  Fingerprint finish() {
+  void add_value(sqlite3_stmt* st, int column) {
+    switch (sqlite3_column_type(st, column)) {
+      case SQLITE_NULL:
+        add("N");
+        return;
+      case SQLITE_INTEGER:
+        add("I");
+        add_u64(static_cast<std::uint64_t>(sqlite3_column_int64(st, column)));
+        return;
+      case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(st, column);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        add("R");
+        add_u64(bits);
+        return;
+      }
+      case SQLITE_TEXT: {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, column));
+        add("T");
+        add_u64(n);
+        add(std::string_view(data, n));
+        return;
+      }
+      default: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(st, column));
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, column));
+        add("B");
+        add_u64(n);
+        if (n > 0) add(std::string_view(data, n));
+        return;
+      }
+    }
+  }
+  Result<Fingerprint> finish() {
     flush();
     Fingerprint out{};
-    crypto_hash_sha256_final(&state_, out.data());
+    unsigned int length = 0;
+    if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), out.data(), &length) != 1 || length != out.size())
+      return AppError(ErrorKind::Operation, "the fingerprint could not be computed");
     return out;
   }
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
   void flush() {
-    if (buffer_.empty()) return;
-    crypto_hash_sha256_update(&state_, reinterpret_cast<const unsigned char*>(buffer_.data()), buffer_.size());
+    if (!buffer_.empty()) ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), buffer_.data(), buffer_.size()) == 1;
     buffer_.clear();
   }
-  crypto_hash_sha256_state state_{};
+  struct Free {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+  };
+  std::unique_ptr<EVP_MD_CTX, Free> ctx_;
+  bool ok_ = false;
   std::string buffer_;
 };
-
-// "0" .. "255", for the byte lists of the value texts.
-const std::array<std::string, 256>& byte_texts() {
-  static const std::array<std::string, 256> texts = [] {
-    std::array<std::string, 256> t;
-    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = std::to_string(i);
-    return t;
-  }();
-  return texts;
-}
-
-void append_bytes(std::string& out, std::string_view name, const unsigned char* data, std::size_t n) {
-  const auto& texts = byte_texts();
-  out.append(name);
-  out.append("([");
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0) out.append(", ");
-    out.append(texts[data[i]]);
-  }
-  out.append("])");
-}
-
-// The text by which one column value enters the fingerprint.
-void value_text(sqlite3_stmt* st, int column, std::string& out) {
-  out.clear();
-  switch (sqlite3_column_type(st, column)) {
-    case SQLITE_NULL:
-      out = "Null";
-      return;
-    case SQLITE_INTEGER: {
-      char buf[24];
-      auto end = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(sqlite3_column_int64(st, column))).ptr;
-      out.append("Integer(").append(buf, end).append(")");
-      return;
-    }
-    case SQLITE_FLOAT: {
-      char buf[64];
-      auto end = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st, column)).ptr;
-      std::string digits(buf, end);
-      if (digits.find_first_of(".eEn") == std::string::npos) digits += ".0";
-      out.append("Real(").append(digits).append(")");
-      return;
-    }
-    case SQLITE_TEXT: {
-      const auto* data = sqlite3_column_text(st, column);
-      append_bytes(out, "Text", data, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-      return;
-    }
-    default: {
-      const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(st, column));
-      append_bytes(out, "Blob", data, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-      return;
-    }
-  }
-}
 
 Status feed_table(db::Connection& conn, std::string_view table, Digest& digest) {
   digest.add(table);
   QX_ASSIGN(db::Statement st, conn.prepare(cat({"SELECT * FROM ", table, " ORDER BY rowid"})));
   const int columns = st.column_count();
-  std::string text;
-  for (;;) {
+  std::uint64_t rows = 0;
+  for (;; ++rows) {
     QX_ASSIGN(bool row, st.step());
-    if (!row) return {};
-    for (int c = 0; c < columns; ++c) {
-      value_text(st.handle(), c, text);
-      digest.add_u64(text.size());
-      digest.add(text);
-    }
+    if (!row) break;
+    for (int c = 0; c < columns; ++c) digest.add_value(st.handle(), c);
   }
+  digest.add_u64(rows);
+  return {};
 }
 
 Status fill_markers(db::Connection& conn, const DeletionTarget& target) {
@@ -196,24 +192,17 @@ Status fill_markers(db::Connection& conn, const DeletionTarget& target) {
       return {};
     }
     case DeletionKind::All:
-      return conn.execute_batch(
-          "INSERT INTO delete_clients SELECT id FROM clients; INSERT INTO delete_cases SELECT id FROM cases; "
-          "INSERT INTO delete_poas SELECT id FROM powers_of_attorney;");
+      // Every condition of a delete-all is "1": no statement reads the markers.
+      return {};
   }
   return ErrorKind::Operation;
 }
 
-Result<std::uint64_t> count_managed_files(const fs::path& data_dir, const DeletionTarget& target,
-                                          const std::vector<std::string>& paths) {
-  if (target.kind == DeletionKind::All) {
-    const fs::path store = attachment_store_folder(data_dir);
-    QX_ASSIGN(auto info, files::link_status(store));
-    if (!info) return std::uint64_t{0};
-    return count_files_recursive(store);
-  }
+// The swept documents' files that are there (a client or case; a delete-all
+// counts the whole store with the vault's files).
+Result<std::uint64_t> count_present_files(const std::vector<fs::path>& paths) {
   std::uint64_t n = 0;
-  for (const std::string& relative : paths) {
-    QX_ASSIGN(fs::path path, stored_copy_path(attachment_store_folder(data_dir), relative));
+  for (const fs::path& path : paths) {
     QX_ASSIGN(auto info, files::link_status(path));
     if (info) ++n;
   }
@@ -283,12 +272,15 @@ Status ensure_target_archived(db::Connection& conn, std::string_view table, cons
 
 Result<DeletionPlan> build_deletion_plan(db::Connection& conn, const fs::path& data_dir, const DeletionTarget& target) {
   QX_TRY(fill_markers(conn, target));
-  QX_ASSIGN(std::int64_t continued,
-            query_count(conn,
-                        "SELECT count(*) FROM hearings WHERE case_id NOT IN (SELECT id FROM delete_cases) AND "
-                        "previous_hearing_id IN (SELECT id FROM hearings WHERE case_id IN (SELECT id FROM "
-                        "delete_cases))"));
-  if (continued != 0) return ErrorKind::DeletionSharedIntegrity;
+  // A delete-all keeps no hearing that could continue a swept one.
+  if (target.kind != DeletionKind::All) {
+    QX_ASSIGN(std::int64_t continued,
+              query_count(conn,
+                          "SELECT count(*) FROM hearings WHERE case_id NOT IN (SELECT id FROM delete_cases) AND "
+                          "previous_hearing_id IN (SELECT id FROM hearings WHERE case_id IN (SELECT id FROM "
+                          "delete_cases))"));
+    if (continued != 0) return ErrorKind::DeletionSharedIntegrity;
+  }
 
   DeletionPlan plan;
   Digest digest;
@@ -308,11 +300,19 @@ Result<DeletionPlan> build_deletion_plan(db::Connection& conn, const fs::path& d
   QX_ASSIGN(plan.managed_paths,
             query_text_column(conn, cat({"SELECT DISTINCT relative_path FROM attachments WHERE ", attachments,
                                          " ORDER BY relative_path"})));
-  // Every name must be one the store can hold; then one pass finds a retained
-  // document that stores the same file as a swept one (the attachments table
-  // has no index on the path, so a query per path would scan it per path).
-  const fs::path store = attachment_store_folder(data_dir);
-  for (const std::string& relative : plan.managed_paths) QX_TRY(stored_copy_path(store, relative));
+  // Every name must be one the store can hold (the store folder looked at
+  // once); then one pass finds a retained document that stores the same file
+  // as a swept one (the attachments table has no index on the path, so a query
+  // per path would scan it per path).
+  std::vector<fs::path> resolved;
+  if (!plan.managed_paths.empty()) {
+    QX_ASSIGN(fs::path store, checked_store_folder(attachment_store_folder(data_dir)));
+    resolved.reserve(plan.managed_paths.size());
+    for (const std::string& relative : plan.managed_paths) {
+      QX_ASSIGN(fs::path path, stored_name_in(store, relative));
+      resolved.push_back(std::move(path));
+    }
+  }
   if (target.kind != DeletionKind::All && !plan.managed_paths.empty()) {
     QX_ASSIGN(std::int64_t shared,
               query_count(conn, cat({"SELECT count(*) FROM attachments WHERE relative_path IN (SELECT relative_path "
@@ -320,13 +320,16 @@ Result<DeletionPlan> build_deletion_plan(db::Connection& conn, const fs::path& d
                                      attachments, ") AND NOT COALESCE((", attachments, "), 0)"})));
     if (shared != 0) return ErrorKind::DeletionSharedIntegrity;
   }
-  QX_ASSIGN(plan.managed_files, count_managed_files(data_dir, target, plan.managed_paths));
   if (target.kind == DeletionKind::All) {
-    QX_ASSIGN(plan.vault_files, count_vault_artifact_files(data_dir));
+    QX_ASSIGN(VaultFileCounts files, count_vault_files(data_dir));
+    plan.managed_files = files.store_files;
+    plan.vault_files = files.vault_files;
+  } else {
+    QX_ASSIGN(plan.managed_files, count_present_files(resolved));
   }
   digest.add_u64(plan.managed_files);
   digest.add_u64(plan.vault_files);
-  plan.fingerprint = digest.finish();
+  QX_ASSIGN(plan.fingerprint, digest.finish());
   return plan;
 }
 
@@ -350,7 +353,11 @@ Status apply_deletion_plan(db::Connection& conn, const DeletionTarget& target) {
   if (target.kind == DeletionKind::All) {
     for (std::string_view table : kResetTables) QX_TRY(conn.execute_batch(cat({"DELETE FROM ", table})));
   } else {
-    QX_TRY(rebuild_search_index(conn));
+    // Only the swept records' entries go: no remaining entry names them (a
+    // swept case or power of attorney has no client outside the sweep, and a
+    // client's entry names none of its cases), so the index ends as a rebuild
+    // would leave it, without composing and writing every other entry again.
+    QX_TRY(conn.execute_batch(kForgetSweptEntries));
   }
   return tx.commit();
 }
@@ -367,11 +374,14 @@ std::uint64_t process_pending_file_deletions(db::Connection& conn, const fs::pat
   }
   auto remove_row = conn.prepare("DELETE FROM pending_file_deletions WHERE relative_path=?1");
   if (!listed || !remove_row.ok()) return paths.size();
+  // The store folder is looked at once: nothing else changes it meanwhile.
+  auto store = checked_store_folder(attachment_store_folder(data_dir));
+  if (!store.ok()) return paths.size();
   std::uint64_t failed = 0;
   std::vector<std::string> settled;
   settled.reserve(std::min(paths.size(), kOutboxBatch));
   for (std::string& relative : paths) {
-    auto path = stored_copy_path(attachment_store_folder(data_dir), relative);
+    auto path = stored_name_in(*store, relative);
     if (!path.ok() || referenced.contains(relative)) {
       ++failed;
       continue;

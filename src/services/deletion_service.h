@@ -93,8 +93,8 @@ Result<std::vector<std::string>> query_text_column(db::Connection& conn, std::st
 Status ensure_target_archived(db::Connection& conn, std::string_view table, const std::string& id);
 
 // Plans on `conn`, leaving the filled marker tables (temp.delete_clients,
-// temp.delete_cases, temp.delete_poas) there for apply_deletion_plan. Never
-// changes the database file.
+// temp.delete_cases, temp.delete_poas; empty for a delete-all, whose conditions
+// are all "1") there for apply_deletion_plan. Never changes the database file.
 Result<DeletionPlan> build_deletion_plan(db::Connection& conn, const fs::path& data_dir, const DeletionTarget& target);
 
 // "DELETION_PREVIEW_EXPIRED" unless generation, token, target and fingerprint all match.

@@ -5,6 +5,7 @@
 import { readdirSync } from "node:fs";
 import { join } from "node:path";
 import {
+  answerOpenDialog,
   AR,
   assert,
   click,
@@ -22,7 +23,6 @@ import {
   waitFor,
   waitSaid,
   waitScreen,
-  x11,
 } from "./helpers.js";
 
 const backupsOf = (app) => join(app.home, "com.tavrilo.vandi", "TavriloVandi", "Backups");
@@ -31,21 +31,6 @@ function newestBackup(app) {
   const names = readdirSync(backupsOf(app)).filter((n) => n.endsWith(".qxvbackup"));
   assert(names.length === 1, `one backup file (found ${names.length})`);
   return join(backupsOf(app), names[0]);
-}
-
-// Answers the native open dialog: Ctrl+L opens its location field; the path
-// and Enter choose the file.
-async function answerOpenDialog(app, path) {
-  const dialog = await x11("dialog", app.pid(), 20);
-  assert(dialog.code === 0, "the open dialog did not appear");
-  // The dialog is mapped before it takes keys: give it a moment, and its
-  // location field one more after it opened.
-  const settle = () => new Promise((resolve) => setTimeout(resolve, 800));
-  for (const step of [["key", "ctrl+l"], ["type", path], ["key", "Return"]]) {
-    await settle();
-    const r = await x11(step[0], dialog.out, step[1]);
-    assert(r.code === 0, `typing into the open dialog (${step.join(" ")}): ${r.code}`);
-  }
 }
 
 async function clientNames(d) {

@@ -542,6 +542,20 @@ export async function answerSaveDialog(app, path) {
   }
 }
 
+// Answers the GTK open dialog as a user would: Ctrl+L opens its location
+// field, the typed path and Return choose the file. The chooser takes keys only
+// once it has drawn and holds the focus, so each step gives it a moment.
+export async function answerOpenDialog(app, path) {
+  const dialog = await x11("dialog", app.pid(), 20);
+  assert(dialog.code === 0, "the open dialog did not appear");
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 1000));
+  for (const step of [["key", "ctrl+l"], ["type", path], ["key", "Return"]]) {
+    await settle();
+    const r = await x11(step[0], dialog.out, step[1]);
+    assert(r.code === 0, `typing into the open dialog (${step.join(" ")}): ${r.code}`);
+  }
+}
+
 export async function cancelSaveDialog(app) {
   const dialog = await x11("dialog", app.pid(), 20);
   assert(dialog.code === 0, "the save dialog did not appear");

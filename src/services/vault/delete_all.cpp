@@ -91,15 +91,21 @@ Result<std::uint64_t> count_files_recursive(const fs::path& path) {
   return n;
 }
 
-Result<std::uint64_t> count_vault_artifact_files(const fs::path& data_dir) {
+Result<VaultFileCounts> count_vault_files(const fs::path& data_dir) {
   QX_ASSIGN(auto names, files::list_dir(data_dir));
-  std::uint64_t n = 0;
+  VaultFileCounts counts;
   for (const std::string& name : names) {
     if (!is_vault_artifact(name)) continue;
     QX_ASSIGN(std::uint64_t inner, count_files_recursive(data_dir / name));
-    n += inner;
+    counts.vault_files += inner;
+    if (name == kAttachmentsFolderName) counts.store_files = inner;
   }
-  return n;
+  return counts;
+}
+
+Result<std::uint64_t> count_vault_artifact_files(const fs::path& data_dir) {
+  QX_ASSIGN(VaultFileCounts counts, count_vault_files(data_dir));
+  return counts.vault_files;
 }
 
 }  // namespace tavrilo

@@ -43,6 +43,13 @@ bool is_vault_artifact(std::string_view name);
 
 // The number of files a delete-all would remove (the deletion preview shows it).
 Result<std::uint64_t> count_vault_artifact_files(const fs::path& data_dir);
+// The same walk, also telling the files under the attachment store ("attachments"
+// itself; 0 when it is missing) apart, so a delete-all's plan walks the store once.
+struct VaultFileCounts {
+  std::uint64_t store_files = 0;
+  std::uint64_t vault_files = 0;
+};
+Result<VaultFileCounts> count_vault_files(const fs::path& data_dir);
 Result<std::uint64_t> count_files_recursive(const fs::path& path);
 
 }  // namespace tavrilo

@@ -117,6 +117,8 @@ struct Office {
     init_vault(h);
     make_office(h);
     add_documents(h);
+    // Written behind the application's back: indexed as an unlock would.
+    EXPECT_TRUE(h.call("search_rebuild_index").ok);
   }
 };
 
@@ -347,6 +349,7 @@ TEST(DeletionPreview, AStoreFolderThatIsALinkIsRefused) {
 
 TEST(DeletionCommit, AClientGoesWithEverythingThatRefersToItAndItsFiles) {
   Office o;
+  EXPECT_EQ(count(o.h, "SELECT count(*) FROM search_index"), 6);
   const std::string token = token_of(preview(o.h, client_target(kClientA)));
   const Reply r = commit(o.h, client_target(kClientA), token);
   ASSERT_TRUE(r.ok) << r.value.dump();
@@ -377,6 +380,9 @@ TEST(DeletionCommit, ACaseGoesAndItsClientStays) {
   EXPECT_EQ(count(o.h, "SELECT count(*) FROM cases"), 2);
   // The receipt of the case's expense went with it.
   EXPECT_EQ(store(o.h), (std::vector<std::string>{"a.pdf", "b.pdf", "case1.pdf"}));
+  // Only the case left the search index.
+  EXPECT_EQ(texts(o.h, "SELECT entity_id FROM search_index ORDER BY entity_id"),
+            (std::vector<std::string>{id(kClientA), id(kClientB), id(kCase1), id(kCase3), id(kPoaA)}));
 }
 
 TEST(DeletionCommit, RefusesWhatDiffersFromThePreviewAndDeletesNothing) {
