@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -82,13 +83,7 @@ class Fd {
   int fd_;
 };
 
-Status write_all(int fd, const fs::path& path, std::string_view bytes) {
-  if (int e = injected(Op::Write, path)) {
-    // What a crash in the middle of the write would leave.
-    std::string_view half = bytes.substr(0, bytes.size() / 2);
-    [[maybe_unused]] ssize_t n = ::write(fd, half.data(), half.size());
-    return fail(e, path);
-  }
+Status write_every_byte(int fd, const fs::path& path, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -99,6 +94,24 @@ Status write_all(int fd, const fs::path& path, std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+Status write_all(int fd, const fs::path& path, std::string_view bytes) {
+  if (int e = injected(Op::Write, path)) {
+    // What a crash in the middle of the write would leave.
+    std::string_view half = bytes.substr(0, bytes.size() / 2);
+    [[maybe_unused]] ssize_t n = ::write(fd, half.data(), half.size());
+    return fail(e, path);
+  }
+  return write_every_byte(fd, path, bytes);
+}
+
+Result<std::size_t> read_some(int fd, const fs::path& path, char* data, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd, data, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(errno, path);
+  }
 }
 
 Status fsync_fd(int fd, const fs::path& path) {
@@ -439,13 +452,17 @@ Result<OutFile> OutFile::create(const fs::path& path, Create mode) {
   return OutFile(fd, path);
 }
 
-OutFile::OutFile(OutFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+OutFile::OutFile(OutFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      kernel_copy_refused_(other.kernel_copy_refused_) {}
 
 OutFile& OutFile::operator=(OutFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    kernel_copy_refused_ = other.kernel_copy_refused_;
   }
   return *this;
 }
@@ -457,6 +474,39 @@ OutFile::~OutFile() {
 Status OutFile::write(std::string_view bytes) {
   if (fd_ < 0) return fail(EBADF, path_);
   return write_all(fd_, path_, bytes);
+}
+
+Result<std::size_t> OutFile::copy_through(InFile& source, std::size_t max_bytes, std::span<char> buffer) {
+  if (buffer.empty()) return fail(EINVAL, path_);
+  QX_ASSIGN(std::size_t n, read_some(source.fd_, source.path_, buffer.data(), std::min(max_bytes, buffer.size())));
+  QX_TRY(write_every_byte(fd_, path_, std::string_view(buffer.data(), n)));
+  return n;
+}
+
+Result<std::size_t> OutFile::copy_from(InFile& source, std::size_t max_bytes, std::span<char> buffer) {
+  if (fd_ < 0) return fail(EBADF, path_);
+  if (source.fd_ < 0) return fail(EBADF, source.path_);
+  if (int e = injected(Op::Read, source.path_)) return fail(e, source.path_);
+  if (int e = injected(Op::Write, path_)) {
+    // What a crash in the middle of the copy would leave.
+    (void)copy_through(source, std::max<std::size_t>(std::min(max_bytes, buffer.size()) / 2, 1), buffer);
+    return fail(e, path_);
+  }
+  while (!kernel_copy_refused_) {
+    const ssize_t n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, max_bytes, 0);
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n == 0) {
+      // The end of the source, or a file system that copies nothing without
+      // saying so: a plain read tells them apart.
+      QX_ASSIGN(std::size_t copied, copy_through(source, max_bytes, buffer));
+      if (copied > 0) kernel_copy_refused_ = true;
+      return copied;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return fail(errno, path_);
+    kernel_copy_refused_ = true;
+  }
+  return copy_through(source, max_bytes, buffer);
 }
 
 Status OutFile::seek(std::int64_t offset, int whence) {

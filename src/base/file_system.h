@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,6 +151,8 @@ Status link_file(const fs::path& from, const fs::path& to);
 // (renameat2 RENAME_NOREPLACE).
 Status rename_no_replace(const fs::path& from, const fs::path& to);
 
+class InFile;
+
 // A file written piece by piece (archives and backups too large for memory).
 // Each call is one operation of the seam. Closed (not flushed) on destruction.
 class OutFile {
@@ -162,6 +165,14 @@ class OutFile {
   ~OutFile();
 
   Status write(std::string_view bytes);
+  // Copies up to `max_bytes` from the read position of `source` to the write
+  // position of this file and returns how many were copied, 0 at the end of the
+  // source. The kernel copies (copy_file_range), so the bytes never pass through
+  // this process; where it refuses (another file system, one without the call:
+  // EXDEV, EINVAL, ENOSYS, EOPNOTSUPP) this file goes on through `buffer`, at
+  // most one buffer at a time. One read of the source and one write of this file
+  // for the seam; a failing write leaves half of the chunk, as a crash would.
+  Result<std::size_t> copy_from(InFile& source, std::size_t max_bytes, std::span<char> buffer);
   // Moves the write position (SEEK_SET, SEEK_CUR or SEEK_END).
   Status seek(std::int64_t offset, int whence);
   Result<std::uint64_t> tell();
@@ -171,8 +182,10 @@ class OutFile {
 
  private:
   OutFile(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+  Result<std::size_t> copy_through(InFile& source, std::size_t max_bytes, std::span<char> buffer);
   int fd_ = -1;
   fs::path path_;
+  bool kernel_copy_refused_ = false;
 };
 
 // A file read piece by piece.
@@ -195,6 +208,7 @@ class InFile {
   const fs::path& path() const { return path_; }
 
  private:
+  friend class OutFile;
   InFile(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   fs::path path_;

@@ -182,10 +182,14 @@ FieldLayout<R> with_default(FieldLayout<R> f, T R::*m, T value) {
 }  // namespace field
 
 // The record as the page receives it: an object with the layout's keys, in order.
+// A layout names each key once, so each field is appended without looking
+// for its key first (lists of thousands of records are encoded here).
 template <class R>
 ojson encode_record(const RecordLayout<R>& layout, const R& r) {
   ojson o = ojson::object();
-  for (const auto& f : layout.fields) o[std::string(f.key)] = f.write ? f.write(r) : ojson(nullptr);
+  auto& fields = o.get_ref<ojson::object_t&>();
+  fields.reserve(layout.fields.size());
+  for (const auto& f : layout.fields) fields.emplace_back(std::string(f.key), f.write ? f.write(r) : ojson(nullptr));
   return o;
 }
 

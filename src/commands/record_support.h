@@ -20,6 +20,7 @@ inline ojson json_or_null(const std::optional<std::int64_t>& v) { return v ? ojs
 template <class T, class W>
 ojson json_array_of(const std::vector<T>& items, W write) {
   ojson out = ojson::array();
+  out.get_ref<ojson::array_t&>().reserve(items.size());
   for (const auto& item : items) out.push_back(write(item));
   return out;
 }

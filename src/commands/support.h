@@ -35,8 +35,14 @@ inline Reply to_reply(const Status& status) { return status.ok() ? Reply::succes
 inline Reply to_reply(const Result<ojson>& result) {
   return result.ok() ? Reply::success(result.value()) : error_reply(result.error());
 }
+// A finished answer is moved on, never copied: a list of thousands of records
+// would otherwise be built twice over.
+inline Reply to_reply(Result<ojson>&& result) {
+  return result.ok() ? Reply::success(std::move(result).value()) : error_reply(result.error());
+}
 
 inline Reply to_reply(const Reply& reply) { return reply; }
+inline Reply to_reply(Reply&& reply) { return std::move(reply); }
 
 // Runs `work` while holding the operation gate. `work` returns a Reply, a Status
 // or a Result<ojson>.

@@ -26,6 +26,24 @@ Result<std::optional<std::string>> optional_text(const db::Statement& st, int co
   return std::optional<std::string>(st.column_text(column));
 }
 
+Status text_into(const db::Statement& st, int column, std::string& out) {
+  if (type_of(st, column) != SQLITE_TEXT) return conversion_error(column, "text");
+  out.assign(st.column_text_view(column));
+  return {};
+}
+
+Status optional_text_into(const db::Statement& st, int column, std::optional<std::string>& out) {
+  const int type = type_of(st, column);
+  if (type == SQLITE_NULL) {
+    out.reset();
+    return {};
+  }
+  if (type != SQLITE_TEXT) return conversion_error(column, "text or null");
+  if (!out) out.emplace();
+  out->assign(st.column_text_view(column));
+  return {};
+}
+
 Result<std::int64_t> integer(const db::Statement& st, int column) {
   if (type_of(st, column) != SQLITE_INTEGER) return conversion_error(column, "an integer");
   return st.column_int64(column);

@@ -61,6 +61,10 @@ namespace rows {
 Result<std::string> text(const db::Statement& st, int column);
 Result<std::optional<std::string>> optional_text(const db::Statement& st, int column);
 Result<std::int64_t> integer(const db::Statement& st, int column);
+// The same reads into a value that is kept from row to row: its storage is
+// reused, so a long list read through one record allocates little per row.
+Status text_into(const db::Statement& st, int column, std::string& out);
+Status optional_text_into(const db::Statement& st, int column, std::optional<std::string>& out);
 
 // The first row of a statement read by `read`; `none` when there is no row.
 template <class Read>

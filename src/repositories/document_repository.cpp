@@ -19,26 +19,25 @@ constexpr std::string_view kColumns =
     "id, client_id, case_id, power_of_attorney_id, expense_id, original_filename, stored_filename, relative_path, "
     "mime_type, file_size_bytes, sha256, category, description, document_date, created_at, updated_at";
 
-// The columns in kColumns' order.
-Result<AttachmentRecord> map_attachment_row(const db::Statement& st) {
-  AttachmentRecord r;
-  QX_ASSIGN(r.id, rows::text(st, 0));
-  QX_ASSIGN(r.client_id, rows::optional_text(st, 1));
-  QX_ASSIGN(r.case_id, rows::optional_text(st, 2));
-  QX_ASSIGN(r.power_of_attorney_id, rows::optional_text(st, 3));
-  QX_ASSIGN(r.expense_id, rows::optional_text(st, 4));
-  QX_ASSIGN(r.original_filename, rows::text(st, 5));
-  QX_ASSIGN(r.stored_filename, rows::text(st, 6));
-  QX_ASSIGN(r.relative_path, rows::text(st, 7));
-  QX_ASSIGN(r.mime_type, rows::optional_text(st, 8));
+// The columns in kColumns' order, into `r` (whatever it held is overwritten).
+Status read_attachment_row(const db::Statement& st, AttachmentRecord& r) {
+  QX_TRY(rows::text_into(st, 0, r.id));
+  QX_TRY(rows::optional_text_into(st, 1, r.client_id));
+  QX_TRY(rows::optional_text_into(st, 2, r.case_id));
+  QX_TRY(rows::optional_text_into(st, 3, r.power_of_attorney_id));
+  QX_TRY(rows::optional_text_into(st, 4, r.expense_id));
+  QX_TRY(rows::text_into(st, 5, r.original_filename));
+  QX_TRY(rows::text_into(st, 6, r.stored_filename));
+  QX_TRY(rows::text_into(st, 7, r.relative_path));
+  QX_TRY(rows::optional_text_into(st, 8, r.mime_type));
   QX_ASSIGN(r.file_size_bytes, rows::integer(st, 9));
-  QX_ASSIGN(r.sha256, rows::text(st, 10));
-  QX_ASSIGN(r.category, rows::text(st, 11));
-  QX_ASSIGN(r.description, rows::optional_text(st, 12));
-  QX_ASSIGN(r.document_date, rows::optional_text(st, 13));
-  QX_ASSIGN(r.created_at, rows::text(st, 14));
-  QX_ASSIGN(r.updated_at, rows::text(st, 15));
-  return r;
+  QX_TRY(rows::text_into(st, 10, r.sha256));
+  QX_TRY(rows::text_into(st, 11, r.category));
+  QX_TRY(rows::optional_text_into(st, 12, r.description));
+  QX_TRY(rows::optional_text_into(st, 13, r.document_date));
+  QX_TRY(rows::text_into(st, 14, r.created_at));
+  QX_TRY(rows::text_into(st, 15, r.updated_at));
+  return {};
 }
 
 }  // namespace
@@ -53,12 +52,13 @@ Result<AttachmentRecord> get_attachment(db::Connection& conn, std::string_view i
   auto st = conn.query_row(std::string("SELECT ") + std::string(kColumns) + " FROM attachments WHERE id = ?1",
                            ErrorKind::AttachmentNotFound, id);
   if (!st.ok()) return ErrorKind::AttachmentNotFound;
-  auto record = map_attachment_row(*st);
-  if (!record.ok()) return ErrorKind::AttachmentNotFound;
+  AttachmentRecord record;
+  if (!read_attachment_row(*st, record).ok()) return ErrorKind::AttachmentNotFound;
   return record;
 }
 
-Result<std::vector<AttachmentRecord>> select_attachments(db::Connection& conn, const AttachmentFilter& f) {
+Status for_each_attachment(db::Connection& conn, const AttachmentFilter& f,
+                           const std::function<Status(const AttachmentRecord&)>& visit) {
   // Only the given filters go into the statement (fixed column names, values
   // bound), so an owner filter is served by its index.
   std::string sql = std::string("SELECT ") + std::string(kColumns) + " FROM attachments";
@@ -77,7 +77,13 @@ Result<std::vector<AttachmentRecord>> select_attachments(db::Connection& conn, c
   sql += " ORDER BY created_at DESC";
   QX_ASSIGN(db::Statement st, conn.prepare(sql));
   for (std::size_t i = 0; i < values.size(); ++i) QX_TRY(st.bind_text(static_cast<int>(i + 1), *values[i]));
-  return rows::all<AttachmentRecord>(st, map_attachment_row);
+  AttachmentRecord row;
+  for (;;) {
+    QX_ASSIGN(bool has_row, st.step());
+    if (!has_row) return {};
+    QX_TRY(read_attachment_row(st, row));
+    QX_TRY(visit(row));
+  }
 }
 
 Status insert_attachment(db::Connection& conn, const AttachmentRecord& r) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,12 @@ struct AttachmentFilter {
 
 // Any failure, a missing row included, is ATTACHMENT_NOT_FOUND.
 Result<AttachmentRecord> get_attachment(db::Connection& conn, std::string_view id);
-// Newest first (created_at descending).
-Result<std::vector<AttachmentRecord>> select_attachments(db::Connection& conn, const AttachmentFilter& filter);
+// Every row the filter selects, newest first (created_at descending), handed to
+// `visit` one at a time in one record that the next row overwrites: a list of
+// office size is never held twice. The first failure (of a read or of `visit`)
+// ends the walk.
+Status for_each_attachment(db::Connection& conn, const AttachmentFilter& filter,
+                           const std::function<Status(const AttachmentRecord&)>& visit);
 // All sixteen columns; created_at goes into updated_at too.
 Status insert_attachment(db::Connection& conn, const AttachmentRecord& record);
 // category, description, document_date and updated_at; ATTACHMENT_NOT_FOUND when no row changed.

@@ -291,9 +291,8 @@ Status copy_export_document(RunContext& run, const db::Statement& statement) {
   QX_ASSIGN(files::OutFile target, create_export_file(target_path));
   for (;;) {
     QX_TRY(check_generation(run.state, run.generation));
-    QX_ASSIGN(std::size_t n, source.read(run.buffer.data(), run.buffer.size()));
+    QX_ASSIGN(std::size_t n, target.copy_from(source, kExportCopyChunkBytes, run.buffer));
     if (n == 0) break;
-    QX_TRY(target.write(std::string_view(run.buffer.data(), n)));
   }
   QX_TRY(target.close());
 

@@ -8,8 +8,9 @@
 // too, does the staging folder take the final name, by one rename that never
 // replaces anything. A failure anywhere removes the staging folder again.
 //
-// Rows are streamed one at a time through an 8 KiB buffer and files move in
-// 64 KiB chunks through one buffer, so memory stays flat however large the
+// Rows are streamed one at a time through an 8 KiB buffer; documents are copied
+// by the kernel in chunks of 4 MiB (through one 64 KiB buffer where it refuses)
+// and read back through that buffer, so memory stays flat however large the
 // office is. A lock of the vault stops a run at the next row or chunk: the
 // session generation is compared with the one the command captured before it
 // showed its folder dialog.
@@ -35,6 +36,7 @@ namespace fs = std::filesystem;
 inline constexpr std::string_view kExportApplicationVersion = "0.2.4";
 inline constexpr std::string_view kExportFolderPrefix = "Qaderly-export-";
 inline constexpr std::size_t kExportChunkBytes = 65536;
+inline constexpr std::size_t kExportCopyChunkBytes = 4 << 20;
 inline constexpr std::size_t kExportCsvBufferBytes = 8192;
 
 // One file of the export as the manifest describes it.

@@ -1,6 +1,7 @@
 // The unencrypted export in the real window: everything from the settings'
-// privacy tab and one case, each into a folder picked in the GTK folder dialog;
-// the manifest and one CSV file read back; the folder shown in the file manager.
+// privacy tab and one case from its page, each into a folder picked in the GTK
+// folder dialog; the manifest and one CSV file read back; the folder shown in
+// the file manager.
 import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { join } from "node:path";
@@ -107,15 +108,41 @@ pageTest("everything and one case are exported through the folder dialog, read b
   await waitFor("the folder shown", () => existsSync(shown));
   equal(readFileSync(shown, "utf8").trim(), realpathSync(folder), "the file manager opens the folder that holds the export");
 
-  // One case, through the same dialog.
+  // One case, from the case page's own button through the same dialog. A
+  // second case of another client stays out of it.
+  const other = await invoke(d, "client_create", { input: { internalNumber: "C-2", fullName: "سلمى حسن" } });
+  assert(other.ok, `client_create: ${JSON.stringify(other)}`);
+  const outside = await invoke(d, "case_create", {
+    input: { internalNumber: "13/2024", status: "ACTIVE", clients: [{ clientId: other.value.id }] },
+  });
+  assert(outside.ok, `case_create: ${JSON.stringify(outside)}`);
+  await d.executeScript("history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));", `/cases/${made.value.id}`);
+  await waitFor("the case page", () => d.executeScript("return location.pathname === arguments[0]", `/cases/${made.value.id}`));
   const caseFolder = userFolder("export-case");
-  const stamp = "2026-12-14-1803";
-  const pending = invoke(d, "export_create", { caseId: made.value.id, stamp });
+  await click(d, X.caseAction);
+  await waitFor("the case warning", () => d.executeScript("return !!document.querySelector('[role=alertdialog]')"));
+  const caseWarning = await d.executeScript("return document.querySelector('[role=alertdialog]').textContent");
+  assert(caseWarning.includes(X.caseWarning), "the case's dialog warns that the export is not encrypted");
+  await click(d, X.confirm);
   await answerFolderDialog(app, caseFolder);
-  const caseExport = await pending;
-  assert(caseExport.ok, `export_create of one case: ${JSON.stringify(caseExport)}`);
-  equal(caseExport.value.folderName, "Qaderly-export-2026-12-14-1803-case-12~2F2024", "the case folder's name");
-  const caseManifest = checkedManifest(join(caseFolder, caseExport.value.folderName));
+  await waitFor("the case export's status line", async () => (await said(d, "status")).some((s) => s.startsWith(X.success)));
+  const caseNames = readdirSync(caseFolder);
+  equal(caseNames.length, 1, `one case export folder: ${caseNames}`);
+  assert(/^Qaderly-export-\d{4}-\d\d-\d\d-\d{4}-case-12~2F2024$/.test(caseNames[0]), `the case folder's name: ${caseNames[0]}`);
+  const caseStatus = "return Array.from(document.querySelectorAll('[role=status]')).find((s) => s.textContent.startsWith(arguments[0])).querySelector('bdi')";
+  equal(await d.executeScript(`${caseStatus}.textContent`, X.success), caseNames[0], "the case page names the folder");
+  await d.executeScript(`${caseStatus}.scrollIntoView({ block: 'center' })`, X.success);
+  await keepScreenshot(d, "case-export-done-ar");
+
+  const caseExport = join(caseFolder, caseNames[0]);
+  const caseManifest = checkedManifest(caseExport);
   equal([caseManifest.scope, caseManifest.caseId], ["case", made.value.id], "the case manifest");
-  equal((await invoke(d, "export_reveal", { token: caseExport.value.token })).ok, true, "the case export is shown");
+  const cases = readFileSync(join(caseExport, "cases.csv"), "utf8").split("\r\n").filter(Boolean);
+  equal(cases.length, 2, `cases.csv holds its header and the one case: ${cases}`);
+  assert(cases[1].startsWith(`"${made.value.id}","12/2024",`), `the exported case: ${cases[1]}`);
+  equal(caseManifest.files["clients.csv"].rowCount, 1, "the case's one client, not the other case's");
+
+  await click(d, X.reveal);
+  await waitFor("the case folder shown", () => readFileSync(shown, "utf8").trim().split("\n").length === 2);
+  equal(readFileSync(shown, "utf8").trim().split("\n")[1], realpathSync(caseFolder), "the file manager opens the folder that holds the case export");
 });

@@ -218,8 +218,12 @@ Reply attachment_add(const App& app, Call& call) {
 Reply attachment_list(const App& app, Call& call) {
   return gated_with_input(app, call, kAttachmentListInputLayout, [&](const AttachmentFilter& filter) {
     return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<ojson> {
-      QX_ASSIGN(auto list, select_attachments(conn, filter));
-      return json_array_of(list, to_json);
+      ojson list = ojson::array();
+      QX_TRY(for_each_attachment(conn, filter, [&](const AttachmentRecord& row) -> Status {
+        list.push_back(to_json(row));
+        return {};
+      }));
+      return list;
     }));
   });
 }

@@ -354,6 +354,44 @@ TEST_F(AttachmentsTest, ListingFilters) {
   EXPECT_EQ(ids(array_form.value), std::vector<std::string>{b});
 }
 
+// The list reads every row through one record: a row's optional details never
+// show through on the next one, and each listed record is the one its add
+// returned, field for field.
+TEST_F(AttachmentsTest, ListedRecordsAreEachTheirOwn) {
+  ojson described = add_file("a-rather-long-original-name.txt", "1");
+  ASSERT_TRUE(h.call("attachment_update", {{"input", {{"id", described["id"]}, {"category", "EVIDENCE"},
+                                                       {"description", "محضر الجلسة الأولى"},
+                                                       {"documentDate", "2024-03-01"}}}})
+                  .ok);
+  ojson bare = add_file("b.txt", "22");
+  ojson again = add_file("c.txt", "333");
+  ASSERT_TRUE(h.call("attachment_update", {{"input", {{"id", again["id"]}, {"category", "RECEIPT"},
+                                                       {"description", "إيصال"}}}})
+                  .ok);
+  // Newest first, the described rows on either side of the bare one.
+  run_sql(h, "UPDATE attachments SET created_at = CASE id WHEN '" + described["id"].get<std::string>() +
+                 "' THEN '2024-01-03T00:00:00Z' WHEN '" + bare["id"].get<std::string>() +
+                 "' THEN '2024-01-02T00:00:00Z' ELSE '2024-01-01T00:00:00Z' END");
+  const ojson listed = list();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0]["description"], "محضر الجلسة الأولى");
+  EXPECT_EQ(listed[0]["documentDate"], "2024-03-01");
+  EXPECT_EQ(listed[1]["originalFilename"], "b.txt");
+  EXPECT_TRUE(listed[1]["description"].is_null());
+  EXPECT_TRUE(listed[1]["documentDate"].is_null());
+  EXPECT_EQ(listed[1]["category"], "OTHER");
+  EXPECT_EQ(listed[2]["description"], "إيصال");
+  EXPECT_TRUE(listed[2]["documentDate"].is_null());
+  bare["createdAt"] = "2024-01-02T00:00:00Z";
+  EXPECT_EQ(listed[1], bare);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : listed[0].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "clientId", "caseId", "powerOfAttorneyId", "expenseId",
+                                             "originalFilename", "storedFilename", "relativePath", "category",
+                                             "description", "documentDate", "mimeType", "fileSizeBytes", "sha256",
+                                             "createdAt", "updatedAt"}));
+}
+
 TEST_F(AttachmentsTest, UpdatingReplacesTheThreeDetails) {
   ojson rec = add_file("a.txt", "a");
   const std::string id = rec["id"];
