@@ -34,10 +34,6 @@ bool decodes_to(std::string_view text, std::size_t size) {
   return bytes && bytes->size() == size;
 }
 
-bool is_base64_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
 }  // namespace
 
 DataKey backup_key(const DataKey& data_key) {
@@ -231,20 +227,68 @@ bool decode_quads(std::string_view text, std::string& out) {
   return true;
 }
 
+// The standard alphabet's values; 0xFF for every other byte, "=" included.
+constexpr std::array<std::uint8_t, 256> kBase64Values = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(0xFF);
+  const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < alphabet.size(); ++i)
+    values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+  return values;
+}();
+
+// Whole quads without padding, where every text has exactly one decoding.
+// libsodium's decoder runs in constant time, which a key needs and a
+// ciphertext of gigabytes does not: this one is table-driven and many times
+// faster. False, with nothing appended, when a byte is outside the alphabet.
+bool decode_unpadded_quads(std::string_view text, std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size() / 4 * 3);
+  auto* o = reinterpret_cast<std::uint8_t*>(out.data() + at);
+  const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::uint32_t seen = 0;
+  for (std::size_t i = 0; i + 4 <= text.size(); i += 4, o += 3) {
+    const std::uint32_t a = kBase64Values[in[i]], b = kBase64Values[in[i + 1]], c = kBase64Values[in[i + 2]],
+                        d = kBase64Values[in[i + 3]];
+    seen |= a | b | c | d;
+    const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
+    o[0] = static_cast<std::uint8_t>(v >> 16);
+    o[1] = static_cast<std::uint8_t>(v >> 8);
+    o[2] = static_cast<std::uint8_t>(v);
+  }
+  if (seen > 63) {
+    out.resize(at);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Base64Decoder::update(std::string_view text, std::string& out) {
   if (failed_) return false;
-  pending_.append(text);
-  if (pending_.size() <= 4) return true;
-  // Keep the last quad back: only the final one may carry padding.
-  const std::size_t take = (pending_.size() - 1) / 4 * 4;
-  std::string_view body(pending_.data(), take);
-  if (!std::all_of(body.begin(), body.end(), is_base64_char) || !decode_quads(body, out)) {
+  // The last quad is always kept back: only the final one may carry padding.
+  if (pending_.size() + text.size() <= 4) {
+    pending_.append(text);
+    return true;
+  }
+  if (!pending_.empty()) {
+    const std::size_t fill = 4 - pending_.size();
+    pending_.append(text.substr(0, fill));
+    text.remove_prefix(fill);
+    // More text follows, so this quad is not the last.
+    if (!decode_unpadded_quads(pending_, out)) {
+      failed_ = true;
+      return false;
+    }
+    pending_.clear();
+  }
+  const std::size_t take = text.size() > 4 ? (text.size() - 1) / 4 * 4 : 0;
+  if (!decode_unpadded_quads(text.substr(0, take), out)) {
     failed_ = true;
     return false;
   }
-  pending_.erase(0, take);
+  pending_.assign(text.substr(take));
   return true;
 }
 
