@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <openssl/evp.h>
+
 #include "base/strict_json.h"
 
 namespace tavrilo::backup {
@@ -65,10 +67,22 @@ std::string backup_header_aad(std::uint8_t version, const SecurityFile& header, 
   return out;
 }
 
+void Sha256::Free::operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+  ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+}
+
+void Sha256::update(std::string_view bytes) {
+  ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) == 1;
+}
+
 std::string Sha256::hex() {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&state_, digest);
-  return to_hex(digest, sizeof digest);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), digest, &length) != 1 || length != 32) return {};
+  ok_ = false;
+  return to_hex(digest, length);
 }
 
 std::string sha256_hex(std::string_view bytes) {
@@ -310,7 +324,16 @@ AeadStream::AeadStream(const DataKey& key, std::span<const std::uint8_t, kNonceS
   crypto_onetimeauth_poly1305_update(&poly_, reinterpret_cast<const unsigned char*>(aad.data()), aad.size());
   crypto_onetimeauth_poly1305_update(&poly_, kZeros, (0x10 - aad.size()) & 0xF);
   aad_size_ = aad.size();
+  // OpenSSL's ChaCha20 takes the block counter (1: block 0 keyed Poly1305) and
+  // the 12-byte nonce as one 16-byte IV.
+  std::array<std::uint8_t, 16> iv{1, 0, 0, 0};
+  std::memcpy(iv.data() + 4, nonce12_.data(), nonce12_.size());
+  cipher_.reset(EVP_CIPHER_CTX_new());
+  if (cipher_ && EVP_EncryptInit_ex(cipher_.get(), EVP_chacha20(), nullptr, subkey_.data(), iv.data()) != 1)
+    cipher_.reset();
 }
+
+void AeadStream::CipherFree::operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 
 AeadStream::~AeadStream() {
   wipe(subkey_.data(), subkey_.size());
@@ -319,6 +342,26 @@ AeadStream::~AeadStream() {
 }
 
 void AeadStream::xor_stream(std::span<std::uint8_t> bytes) {
+  // OpenSSL's vectorised ChaCha20 is several times faster than libsodium's on
+  // gigabytes. It refuses a piece only before touching it; from then on (or
+  // when it could not be set up) libsodium continues at the same counter.
+  while (cipher_ && !bytes.empty()) {
+    const int n = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    int written = 0;
+    if (EVP_EncryptUpdate(cipher_.get(), bytes.data(), &written, bytes.data(), n) != 1 || written != n) {
+      cipher_.reset();
+      break;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    size_ += static_cast<std::uint64_t>(n);
+  }
+  if (bytes.empty()) return;
+  // The key stream of a partly used block is not kept while OpenSSL runs.
+  if (size_ % 64 != 0) {
+    block_.fill(0);
+    crypto_stream_chacha20_ietf_xor_ic(block_.data(), block_.data(), block_.size(), nonce12_.data(),
+                                       static_cast<std::uint32_t>(1 + size_ / 64), subkey_.data());
+  }
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n && size_ % 64 != 0) {
