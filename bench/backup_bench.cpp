@@ -6,6 +6,7 @@
 // `unzip` of the bare archive, with its ratio and peak resident memory.
 //
 //   build/bin/qx-bench-backup [MiB of documents, default 2048]
+//   build/bin/qx-bench-backup --gen DIR MiB | --backup DIR | --restore DIR
 //
 // The documents are mixed like an office's: incompressible scans and photos
 // (JPEG-like), PDFs that are half text, and small text files.
@@ -164,6 +165,7 @@ bool in_child(F work, double& seconds, long& max_rss_kib) {
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "--gen") return generate(argv[2], std::strtoull(argv[3], nullptr, 10));
   if (argc > 2 && std::string(argv[1]) == "--backup") return run_backup(argv[2]);
+  if (argc > 2 && std::string(argv[1]) == "--restore") return run_restore(argv[2]);
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2048;
   char tmpl[] = "/tmp/qaderly-bench-backup-XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) return 1;
