@@ -6,9 +6,11 @@
 // `unzip` of the bare archive, with its ratio and peak resident memory.
 //
 //   build/bin/qx-bench-backup [MiB of documents, default 2048]
+//   build/bin/qx-bench-backup --gen DIR MiB | --backup DIR | --restore DIR
 //
 // The documents are mixed like an office's: incompressible scans and photos
 // (JPEG-like), PDFs that are half text, and small text files.
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,12 +122,14 @@ int run_backup(const fs::path& dir) {
 
 // Restores the newest backup over the live vault the way the page does it:
 // select (the dialog answered with the file), prepare with the session's key,
-// commit. The replaced vault lands in its emergency snapshot.
-int run_restore(const fs::path& dir) {
+// commit. The replaced vault lands in its emergency snapshot. The time of
+// those three steps alone, without the unlock before them, goes to `seconds`.
+int run_restore(const fs::path& dir, double* seconds = nullptr) {
   ScriptedShell shell;
   Application app(dir, shell);
   (void)app.setup();
   if (!bench::call(app, "app_unlock", {{"password", kPassword}}).ok) return 1;
+  const auto started = Clock::now();
   fs::path newest;
   for (const auto& e : fs::directory_iterator(dir / "TavriloVandi" / "Backups"))
     if (e.path().extension() == ".qxvbackup") newest = e.path();
@@ -142,6 +146,7 @@ int run_restore(const fs::path& dir) {
     std::fprintf(stderr, "commit failed: %s\n", committed.value.dump().c_str());
     return 1;
   }
+  if (seconds != nullptr) *seconds = std::chrono::duration<double>(Clock::now() - started).count();
   return 0;
 }
 
@@ -164,6 +169,7 @@ bool in_child(F work, double& seconds, long& max_rss_kib) {
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "--gen") return generate(argv[2], std::strtoull(argv[3], nullptr, 10));
   if (argc > 2 && std::string(argv[1]) == "--backup") return run_backup(argv[2]);
+  if (argc > 2 && std::string(argv[1]) == "--restore") return run_restore(argv[2]);
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2048;
   char tmpl[] = "/tmp/qaderly-bench-backup-XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) return 1;
@@ -190,16 +196,22 @@ int main(int argc, char** argv) {
 
   // Restoring that backup, beside the bare reverse: openssl enc -d of the same
   // archive's ciphertext and unzip of the archive, each flushed to disk once.
+  // The child's own measure of its restore steps, in memory shared with it.
+  auto* steps_s = static_cast<double*>(
+      ::mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  if (steps_s == MAP_FAILED) return 1;
+  *steps_s = 0;
   double restore_s = 0, unbare_s = 0;
   long restore_rss = 0;
-  if (!in_child([&] { return run_restore(dir); }, restore_s, restore_rss)) return 1;
+  if (!in_child([&] { return run_restore(dir, steps_s); }, restore_s, restore_rss)) return 1;
   const std::string unbare = "cd '" + dir.string() + "' && openssl enc -d -chacha20 -K " + std::string(64, '1') +
                              " -iv " + std::string(32, '2') + " -in bare.enc -out bare-out.zip && unzip -q bare-out.zip -d bare-out && sync -f bare-out";
   if (!in_child([&] { return std::system(unbare.c_str()) == 0 ? 0 : 1; }, unbare_s, ignored)) return 1;
-  std::printf("restore (select, prepare, commit): %.1f s, peak resident memory %.1f MiB\n", restore_s,
+  std::printf("restore (select, prepare, commit): %.1f s, peak resident memory %.1f MiB\n", *steps_s,
               static_cast<double>(restore_rss) / 1024.0);
+  std::printf("  with the process, its unlock:     %.1f s\n", restore_s);
   std::printf("openssl enc -d + unzip:             %.1f s\n", unbare_s);
-  std::printf("ratio: %.2f\n", restore_s / unbare_s);
+  std::printf("ratio: %.2f\n", *steps_s / unbare_s);
   fs::remove_all(dir);
   return 0;
 }

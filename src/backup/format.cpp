@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <openssl/evp.h>
+
 #include "base/strict_json.h"
 
 namespace tavrilo::backup {
@@ -32,10 +34,6 @@ void put_field(std::string& out, std::string_view bytes) {
 bool decodes_to(std::string_view text, std::size_t size) {
   auto bytes = base64_decode(text);
   return bytes && bytes->size() == size;
-}
-
-bool is_base64_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
 }  // namespace
@@ -69,10 +67,22 @@ std::string backup_header_aad(std::uint8_t version, const SecurityFile& header, 
   return out;
 }
 
+void Sha256::Free::operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+  ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+}
+
+void Sha256::update(std::string_view bytes) {
+  ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) == 1;
+}
+
 std::string Sha256::hex() {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&state_, digest);
-  return to_hex(digest, sizeof digest);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), digest, &length) != 1 || length != 32) return {};
+  ok_ = false;
+  return to_hex(digest, length);
 }
 
 std::string sha256_hex(std::string_view bytes) {
@@ -231,20 +241,68 @@ bool decode_quads(std::string_view text, std::string& out) {
   return true;
 }
 
+// The standard alphabet's values; 0xFF for every other byte, "=" included.
+constexpr std::array<std::uint8_t, 256> kBase64Values = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(0xFF);
+  const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < alphabet.size(); ++i)
+    values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+  return values;
+}();
+
+// Whole quads without padding, where every text has exactly one decoding.
+// libsodium's decoder runs in constant time, which a key needs and a
+// ciphertext of gigabytes does not: this one is table-driven and many times
+// faster. False, with nothing appended, when a byte is outside the alphabet.
+bool decode_unpadded_quads(std::string_view text, std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size() / 4 * 3);
+  auto* o = reinterpret_cast<std::uint8_t*>(out.data() + at);
+  const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::uint32_t seen = 0;
+  for (std::size_t i = 0; i + 4 <= text.size(); i += 4, o += 3) {
+    const std::uint32_t a = kBase64Values[in[i]], b = kBase64Values[in[i + 1]], c = kBase64Values[in[i + 2]],
+                        d = kBase64Values[in[i + 3]];
+    seen |= a | b | c | d;
+    const std::uint32_t v = a << 18 | b << 12 | c << 6 | d;
+    o[0] = static_cast<std::uint8_t>(v >> 16);
+    o[1] = static_cast<std::uint8_t>(v >> 8);
+    o[2] = static_cast<std::uint8_t>(v);
+  }
+  if (seen > 63) {
+    out.resize(at);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Base64Decoder::update(std::string_view text, std::string& out) {
   if (failed_) return false;
-  pending_.append(text);
-  if (pending_.size() <= 4) return true;
-  // Keep the last quad back: only the final one may carry padding.
-  const std::size_t take = (pending_.size() - 1) / 4 * 4;
-  std::string_view body(pending_.data(), take);
-  if (!std::all_of(body.begin(), body.end(), is_base64_char) || !decode_quads(body, out)) {
+  // The last quad is always kept back: only the final one may carry padding.
+  if (pending_.size() + text.size() <= 4) {
+    pending_.append(text);
+    return true;
+  }
+  if (!pending_.empty()) {
+    const std::size_t fill = 4 - pending_.size();
+    pending_.append(text.substr(0, fill));
+    text.remove_prefix(fill);
+    // More text follows, so this quad is not the last.
+    if (!decode_unpadded_quads(pending_, out)) {
+      failed_ = true;
+      return false;
+    }
+    pending_.clear();
+  }
+  const std::size_t take = text.size() > 4 ? (text.size() - 1) / 4 * 4 : 0;
+  if (!decode_unpadded_quads(text.substr(0, take), out)) {
     failed_ = true;
     return false;
   }
-  pending_.erase(0, take);
+  pending_.assign(text.substr(take));
   return true;
 }
 
@@ -266,7 +324,16 @@ AeadStream::AeadStream(const DataKey& key, std::span<const std::uint8_t, kNonceS
   crypto_onetimeauth_poly1305_update(&poly_, reinterpret_cast<const unsigned char*>(aad.data()), aad.size());
   crypto_onetimeauth_poly1305_update(&poly_, kZeros, (0x10 - aad.size()) & 0xF);
   aad_size_ = aad.size();
+  // OpenSSL's ChaCha20 takes the block counter (1: block 0 keyed Poly1305) and
+  // the 12-byte nonce as one 16-byte IV.
+  std::array<std::uint8_t, 16> iv{1, 0, 0, 0};
+  std::memcpy(iv.data() + 4, nonce12_.data(), nonce12_.size());
+  cipher_.reset(EVP_CIPHER_CTX_new());
+  if (cipher_ && EVP_EncryptInit_ex(cipher_.get(), EVP_chacha20(), nullptr, subkey_.data(), iv.data()) != 1)
+    cipher_.reset();
 }
+
+void AeadStream::CipherFree::operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 
 AeadStream::~AeadStream() {
   wipe(subkey_.data(), subkey_.size());
@@ -275,6 +342,26 @@ AeadStream::~AeadStream() {
 }
 
 void AeadStream::xor_stream(std::span<std::uint8_t> bytes) {
+  // OpenSSL's vectorised ChaCha20 is several times faster than libsodium's on
+  // gigabytes. It refuses a piece only before touching it; from then on (or
+  // when it could not be set up) libsodium continues at the same counter.
+  while (cipher_ && !bytes.empty()) {
+    const int n = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    int written = 0;
+    if (EVP_EncryptUpdate(cipher_.get(), bytes.data(), &written, bytes.data(), n) != 1 || written != n) {
+      cipher_.reset();
+      break;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    size_ += static_cast<std::uint64_t>(n);
+  }
+  if (bytes.empty()) return;
+  // The key stream of a partly used block is not kept while OpenSSL runs.
+  if (size_ % 64 != 0) {
+    block_.fill(0);
+    crypto_stream_chacha20_ietf_xor_ic(block_.data(), block_.data(), block_.size(), nonce12_.data(),
+                                       static_cast<std::uint32_t>(1 + size_ / 64), subkey_.data());
+  }
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n && size_ % 64 != 0) {

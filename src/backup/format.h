@@ -11,11 +11,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include <openssl/types.h>
 #include <sodium.h>
 
 #include "base/result.h"
@@ -42,18 +44,23 @@ DataKey backup_key(const DataKey& data_key);
 // The associated data binding the version byte, the carried header and the nonce text.
 std::string backup_header_aad(std::uint8_t version, const SecurityFile& header, std::string_view nonce_text);
 
-// SHA-256 fed in pieces.
+// SHA-256 fed in pieces, through OpenSSL: it uses the processor's SHA
+// instructions, several times faster than the portable code, and a backup or a
+// restore hashes every byte of the vault.
 class Sha256 {
  public:
-  Sha256() { crypto_hash_sha256_init(&state_); }
-  void update(std::string_view bytes) {
-    crypto_hash_sha256_update(&state_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  }
-  // Lower-case hexadecimal of the digest; the object is spent afterwards.
+  Sha256();
+  void update(std::string_view bytes);
+  // Lower-case hexadecimal of the digest; the object is spent afterwards. Empty
+  // when the library failed, which matches no digest.
   std::string hex();
 
  private:
-  crypto_hash_sha256_state state_;
+  struct Free {
+    void operator()(evp_md_ctx_st* ctx) const;
+  };
+  std::unique_ptr<evp_md_ctx_st, Free> ctx_;
+  bool ok_ = false;
 };
 std::string sha256_hex(std::string_view bytes);
 
@@ -115,10 +122,11 @@ class Base64Decoder {
   bool failed_ = false;
 };
 
-// XChaCha20-Poly1305 (IETF) computed in pieces from libsodium's primitives:
-// the HChaCha20 subkey, the ChaCha20-IETF stream with its block counter and
-// Poly1305 over the associated data, the ciphertext and the two lengths. The
-// output equals crypto_aead_xchacha20poly1305_ietf_encrypt.
+// XChaCha20-Poly1305 (IETF) computed in pieces: libsodium's HChaCha20 subkey,
+// the ChaCha20-IETF stream with its block counter (OpenSSL's, libsodium's
+// should OpenSSL fail) and libsodium's Poly1305 over the associated data, the
+// ciphertext and the two lengths. The output equals
+// crypto_aead_xchacha20poly1305_ietf_encrypt.
 class AeadStream {
  public:
   AeadStream(const DataKey& key, std::span<const std::uint8_t, kNonceSize> nonce, std::string_view aad);
@@ -142,6 +150,10 @@ class AeadStream {
   std::uint64_t aad_size_ = 0;
   std::uint64_t size_ = 0;
   std::array<std::uint8_t, 64> block_{};  // key stream of the current, partly used block
+  struct CipherFree {
+    void operator()(evp_cipher_ctx_st* ctx) const;
+  };
+  std::unique_ptr<evp_cipher_ctx_st, CipherFree> cipher_;
 };
 
 }  // namespace tavrilo::backup

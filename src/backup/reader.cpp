@@ -62,10 +62,15 @@ Result<Scan> scan_envelope(files::InFile& file, CipherSink* sink) {
       kept_from = to;
     };
     for (std::size_t i = 0; i < n; ++i) {
-      const char c = buffer[i];
       if (in_cipher) {
-        if (c == '\\') scan.malformed = true;
-        if (c != '"') continue;
+        // Gigabytes of Base64 text: look for its closing quote, and for an
+        // escape before it, a memchr at a time rather than a byte at a time.
+        const char* at = buffer.data() + i;
+        const auto* quote = static_cast<const char*>(std::memchr(at, '"', n - i));
+        const std::size_t upto = quote == nullptr ? n - i : static_cast<std::size_t>(quote - at);
+        if (std::memchr(at, '\\', upto) != nullptr) scan.malformed = true;
+        i += upto;
+        if (quote == nullptr) break;
         // The text of this chunk up to the closing quote.
         if (i > kept_from && sink != nullptr) sink->data(std::string_view(buffer.data() + kept_from, i - kept_from));
         scan.cipher_size = offset + i - scan.cipher_offset;
@@ -74,6 +79,7 @@ Result<Scan> scan_envelope(files::InFile& file, CipherSink* sink) {
         in_string = false;
         continue;
       }
+      const char c = buffer[i];
       if (in_string) {
         if (escape) {
           escape = false;
@@ -188,8 +194,7 @@ class Decryptor final : public CipherSink {
   void data(std::string_view text) override {
     // Before the header is known the text is read again in a second pass.
     if (!started_ || corrupted_) return;
-    decoded_.clear();
-    if (!b64_.update(text, decoded_)) {
+    if (!b64_.update(text, held_)) {
       corrupted_ = true;
       return;
     }
@@ -198,8 +203,7 @@ class Decryptor final : public CipherSink {
 
   void finish() {
     if (corrupted_) return;
-    decoded_.clear();
-    if (!b64_.finish(decoded_)) {
+    if (!b64_.finish(held_)) {
       corrupted_ = true;
       return;
     }
@@ -252,8 +256,10 @@ class Decryptor final : public CipherSink {
   }
 
   void consume() {
-    if (!aead_ || io_error_) return;
-    held_.append(decoded_);
+    if (!aead_ || io_error_) {
+      held_.clear();
+      return;
+    }
     if (held_.size() <= kTagSize) return;
     const std::size_t ready = held_.size() - kTagSize;
     auto* bytes = reinterpret_cast<std::uint8_t*>(held_.data());
@@ -274,8 +280,7 @@ class Decryptor final : public CipherSink {
   std::optional<AeadStream> aead_;
   std::optional<files::OutFile> out_;
   Base64Decoder b64_;
-  std::string decoded_;
-  std::string held_;
+  std::string held_;  // decoded bytes not decrypted yet: the last 16 may be the tag
 };
 
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <future>
 #include <map>
 #include <system_error>
 
@@ -72,11 +73,43 @@ Result<SecurityFile> reseal_for_new_password(SecurityFile header, const SecretSt
   return header;
 }
 
+// The staged database opened, brought to the current schema and proved
+// (integrity and foreign keys). It needs nothing of the documents, so it runs
+// on a thread of its own while they are extracted.
+Result<db::Connection> prove_staged_schema(const fs::path& database, const DataKey& key,
+                                           std::int64_t manifest_schema) {
+  auto opened = db::open_vault_database(database, key);
+  if (!opened.ok())
+    return opened.error().kind() == ErrorKind::VaultNewerSchema ? ErrorKind::BackupNewerVersion
+                                                                : ErrorKind::BackupInvalid;
+  db::Connection conn = std::move(opened).value();
+  const std::int64_t version = db::read_schema_version(conn);
+  if (version > db::kCurrentSchemaVersion) return ErrorKind::BackupNewerVersion;
+  if (version != manifest_schema) return ErrorKind::BackupInvalid;
+  if (!db::run_migrations(conn).ok()) return ErrorKind::BackupInvalid;
+  QX_TRY(check_integrity(conn));
+  {
+    QX_ASSIGN(db::Statement st, conn.prepare("PRAGMA foreign_key_check"));
+    QX_ASSIGN(bool violation, st.step());
+    if (violation) return ErrorKind::BackupInvalid;
+  }
+  return conn;
+}
+
+// What the extraction leaves: the hash of every document by its file name,
+// and the staged database's proof, started beside the extraction as soon as
+// the database entry is whole. The caller waits for the proof on every way
+// out, before the staging folder can be discarded.
+struct ExtractedPayload {
+  std::map<std::string, std::string> document_hashes;
+  std::optional<std::future<Result<db::Connection>>> schema_proof;
+};
+
 // The payload of the archive streamed into the staging folder, each entry hashed
-// on the way and held to its declared size. Answers the hash of every document
-// by its file name.
-Result<std::map<std::string, std::string>> extract_payload(const fs::path& archive, const CheckedArchive& checked,
-                                                           const fs::path& staging, const fs::path& data_dir) {
+// on the way and held to its declared size.
+
+Status extract_payload(const fs::path& archive, const CheckedArchive& checked, const fs::path& staging,
+                       const fs::path& data_dir, const DataKey& key, ExtractedPayload& payload) {
   int error = 0;
   std::unique_ptr<zip_t, ZipCloser> za(zip_open(archive.c_str(), ZIP_RDONLY, &error));
   if (!za) return AppError(ErrorKind::Zip, "the decrypted archive cannot be reopened");
@@ -117,7 +150,6 @@ Result<std::map<std::string, std::string>> extract_payload(const fs::path& archi
   // Nothing is extracted that the disk cannot hold whole.
   QX_TRY(require_space(data_dir, declared));
 
-  std::map<std::string, std::string> hashes;
   std::string buffer(kChunk, '\0');
   for (const Entry& e : entries) {
     std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za.get(), e.index, 0));
@@ -141,33 +173,30 @@ Result<std::map<std::string, std::string>> extract_payload(const fs::path& archi
     QX_TRY(out.close());
     std::string hex = sha.hex();
     if (hex != checked.checksums.at(e.name)) return ErrorKind::BackupInvalid;
-    if (e.name != kStagedDatabase) hashes.emplace(e.name.substr(12), std::move(hex));
+    if (e.name == kStagedDatabase) {
+      // Only SQLite touches the file from here; the documents keep streaming.
+      // Without a thread to spare the proof runs when it is waited for.
+      auto prove = [target = e.target, key, schema = checked.manifest.schema_version] {
+        return prove_staged_schema(target, key, schema);
+      };
+      try {
+        payload.schema_proof = std::async(std::launch::async, prove);
+      } catch (const std::system_error&) {
+        payload.schema_proof = std::async(std::launch::deferred, prove);
+      }
+    } else {
+      payload.document_hashes.emplace(e.name.substr(12), std::move(hex));
+    }
   }
-  if (!files::exists(staging / kStagedDatabase)) return ErrorKind::BackupInvalid;
-  return hashes;
+  if (!payload.schema_proof) return ErrorKind::BackupInvalid;
+  return {};
 }
 
-// The staged database opened, brought to the current schema and proved, with
-// the run that made the backup settled.
-Status prove_staged_database(const fs::path& staging, const DataKey& key, std::int64_t manifest_schema,
-                             const std::map<std::string, std::string>& document_hashes, std::int64_t backup_size) {
-  auto opened = db::open_vault_database(staging / kStagedDatabase, key);
-  if (!opened.ok())
-    return opened.error().kind() == ErrorKind::VaultNewerSchema ? ErrorKind::BackupNewerVersion
-                                                                : ErrorKind::BackupInvalid;
-  db::Connection conn = std::move(opened).value();
-  const std::int64_t version = db::read_schema_version(conn);
-  if (version > db::kCurrentSchemaVersion) return ErrorKind::BackupNewerVersion;
-  if (version != manifest_schema) return ErrorKind::BackupInvalid;
-  if (!db::run_migrations(conn).ok()) return ErrorKind::BackupInvalid;
-  QX_TRY(check_integrity(conn));
-  {
-    QX_ASSIGN(db::Statement st, conn.prepare("PRAGMA foreign_key_check"));
-    QX_ASSIGN(bool violation, st.step());
-    if (violation) return ErrorKind::BackupInvalid;
-  }
-  // The extracted store against its rows: names, sizes, and the hashes taken
-  // while the files were written.
+// The extracted store against the proved database's rows: names, sizes, and
+// the hashes taken while the files were written; then the run that made the
+// backup settled.
+Status prove_staged_store(db::Connection conn, const fs::path& staging,
+                          const std::map<std::string, std::string>& document_hashes, std::int64_t backup_size) {
   QX_ASSIGN(auto rows, select_attachment_check_rows(conn));
   QX_ASSIGN(StoreLayout layout, check_store_layout(rows, staging / kAttachmentsFolderName));
   for (const auto& row : layout.files) {
@@ -245,12 +274,17 @@ Result<std::unique_ptr<StagedRestore>> prepare_restore(const fs::path& data_dir,
   staged->document_count = checked.manifest.managed_document_count;
   QX_TRY(files::make_dirs(staging / kAttachmentsFolderName));
 
-  QX_ASSIGN(auto hashes, extract_payload(opened.archive, checked, staging, data_dir));
-  // The plaintext archive is not needed any more: make room before migrating.
-  const DataKey backup_data_key = opened.data_key;
+  ExtractedPayload payload;
+  Status extracted = extract_payload(opened.archive, checked, staging, data_dir, opened.data_key, payload);
+  // Whatever the extraction's outcome, the proof beside it ends first.
+  std::optional<Result<db::Connection>> schema;
+  if (payload.schema_proof) schema.emplace(payload.schema_proof->get());
+  QX_TRY(extracted);
+  // The plaintext archive is not needed any more.
   opened = OpenedBackup{};
-  QX_TRY(prove_staged_database(staging, backup_data_key, checked.manifest.schema_version, hashes,
-                               static_cast<std::int64_t>(backup_size)));
+  if (!schema->ok()) return schema->error();
+  QX_TRY(prove_staged_store(std::move(*schema).value(), staging, payload.document_hashes,
+                            static_cast<std::int64_t>(backup_size)));
   if (header) {
     QX_ASSIGN(std::string text, serialize_security_file(*header));
     QX_TRY(files::write_file(staging / kStagedSecurity, text, files::Create::New));

@@ -149,6 +149,20 @@ TEST(BackupFormat, Base64InPiecesEqualsOneShotAndStaysCanonical) {
     EXPECT_FALSE(ok) << bad;
     EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
   }
+  // A stray byte deep inside a long text, where whole quads are decoded in bulk:
+  // padding, a line break, the URL-safe alphabet, a NUL, a byte above ASCII.
+  for (char stray : {'=', '\n', '-', '_', '\0', '\xC3'}) {
+    std::string text(4000, 'Q');
+    text[2001] = stray;
+    for (std::size_t piece : {1u, 7u, 4000u}) {
+      Base64Decoder dec;
+      std::string out;
+      bool ok = true;
+      for (std::size_t at = 0; at < text.size() && ok; at += piece) ok = dec.update(text.substr(at, piece), out);
+      ok = ok && dec.finish(out);
+      EXPECT_FALSE(ok) << static_cast<int>(stray) << "/" << piece;
+    }
+  }
 }
 
 TEST(BackupFormat, AssociatedDataBindsHeaderAndNonce) {
