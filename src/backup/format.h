@@ -23,6 +23,7 @@
 #include "base/result.h"
 #include "services/vault/security_file.h"
 #include "base/secret.h"
+#include "base/sha256.h"
 
 namespace tavrilo::backup {
 
@@ -44,25 +45,7 @@ DataKey backup_key(const DataKey& data_key);
 // The associated data binding the version byte, the carried header and the nonce text.
 std::string backup_header_aad(std::uint8_t version, const SecurityFile& header, std::string_view nonce_text);
 
-// SHA-256 fed in pieces, through OpenSSL: it uses the processor's SHA
-// instructions, several times faster than the portable code, and a backup or a
-// restore hashes every byte of the vault.
-class Sha256 {
- public:
-  Sha256();
-  void update(std::string_view bytes);
-  // Lower-case hexadecimal of the digest; the object is spent afterwards. Empty
-  // when the library failed, which matches no digest.
-  std::string hex();
-
- private:
-  struct Free {
-    void operator()(evp_md_ctx_st* ctx) const;
-  };
-  std::unique_ptr<evp_md_ctx_st, Free> ctx_;
-  bool ok_ = false;
-};
-std::string sha256_hex(std::string_view bytes);
+// SHA-256 fed in pieces: `Sha256` and `sha256_hex` of base/sha256.h.
 
 // The bounds a carried header must keep; "BACKUP_CORRUPTED" otherwise.
 Status validate_security_header(const SecurityFile& header);

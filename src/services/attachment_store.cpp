@@ -1,7 +1,5 @@
 #include "services/attachment_store.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,6 +7,7 @@
 
 #include "base/file_name.h"
 #include "base/file_system.h"
+#include "base/sha256.h"
 #include "config/data_dir.h"
 #include "db/database.h"
 #include "logging/logging.h"
@@ -60,17 +59,6 @@ std::optional<std::string> stored_name_id(std::string_view name) {
 // leftover that the unlock-time sweep recognises by its name.
 void drop_file(const fs::path& path) { (void)files::remove_file(path); }
 
-std::string hex_of(const unsigned char* bytes, std::size_t n) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(n * 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    out.push_back(kHex[bytes[i] >> 4]);
-    out.push_back(kHex[bytes[i] & 0xF]);
-  }
-  return out;
-}
-
 Status stream_copy(const fs::path& source, const fs::path& staging, std::vector<char>& buffer) {
   QX_ASSIGN(files::InFile in, files::InFile::open(source));
   QX_ASSIGN(files::OutFile out, files::OutFile::create(staging, files::Create::Truncate));
@@ -86,18 +74,16 @@ Status stream_copy(const fs::path& source, const fs::path& staging, std::vector<
 
 Result<StoredBytes> read_back(const fs::path& staging, std::vector<char>& buffer) {
   QX_ASSIGN(files::InFile in, files::InFile::open(staging));
-  crypto_hash_sha256_state sha;
-  crypto_hash_sha256_init(&sha);
+  Sha256 sha;
   StoredBytes bytes;
   for (;;) {
     QX_ASSIGN(std::size_t n, in.read(buffer.data(), buffer.size()));
     if (n == 0) break;
-    crypto_hash_sha256_update(&sha, reinterpret_cast<const unsigned char*>(buffer.data()), n);
+    sha.update(std::string_view(buffer.data(), n));
     bytes.size += static_cast<std::int64_t>(n);
   }
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&sha, digest);
-  bytes.sha256 = hex_of(digest, sizeof digest);
+  bytes.sha256 = sha.hex();
+  if (bytes.sha256.empty()) return AppError(ErrorKind::Io, "SHA-256 unavailable");
   return bytes;
 }
 

@@ -1,6 +1,5 @@
 #include "services/deletion_service.h"
 
-#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 
 #include "base/file_system.h"
 #include "base/secret.h"
+#include "base/sha256.h"
 #include "config/data_dir.h"
 #include "db/database.h"
 #include "repositories/document_repository.h"
@@ -52,23 +52,19 @@ std::string cat(std::initializer_list<std::string_view> parts) {
   return s;
 }
 
-// The fingerprint: SHA-256 through OpenSSL (the processor's SHA instructions)
-// over a buffer, as the rows arrive in many small pieces. It lives only in
-// memory between a preview and its commit, so its input is this process's own
-// form: each value as one tag byte, then its 8 bytes (an integer, a real's
+// The fingerprint: SHA-256 over a buffer, as the rows arrive in many small
+// pieces. It lives only in memory between a preview and its commit, so its
+// input is this process's own form: each value as one tag byte, then its 8 bytes (an integer, a real's
 // bits) or its length and bytes (a text, a blob); each table as its name, its
 // values row by row and its row count. Every value delimits itself, so two
 // different tables of rows never give the same input.
 class Digest {
  public:
-  Digest() : ctx_(EVP_MD_CTX_new()) {
-    ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
-    buffer_.reserve(kFlushAt);
-  }
+  Digest() { buffer_.reserve(kFlushAt); }
   void add(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > kFlushAt) flush();
     if (bytes.size() > kFlushAt) {
-      ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) == 1;
+      sha_.update(bytes);
       return;
     }
     buffer_.append(bytes);
@@ -116,23 +112,17 @@ class Digest {
   Result<Fingerprint> finish() {
     flush();
     Fingerprint out{};
-    unsigned int length = 0;
-    if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), out.data(), &length) != 1 || length != out.size())
-      return AppError(ErrorKind::Operation, "the fingerprint could not be computed");
+    if (!sha_.finish(out)) return AppError(ErrorKind::Operation, "the fingerprint could not be computed");
     return out;
   }
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
   void flush() {
-    if (!buffer_.empty()) ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), buffer_.data(), buffer_.size()) == 1;
+    if (!buffer_.empty()) sha_.update(buffer_);
     buffer_.clear();
   }
-  struct Free {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-  };
-  std::unique_ptr<EVP_MD_CTX, Free> ctx_;
-  bool ok_ = false;
+  Sha256 sha_;
   std::string buffer_;
 };
 

@@ -1,7 +1,5 @@
 #include "services/export_service.h"
 
-#include <openssl/evp.h>
-#include <sodium.h>
 #include <sqlite3.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -19,6 +17,7 @@
 #include "base/error.h"
 #include "base/file_name.h"
 #include "base/secret.h"
+#include "base/sha256.h"
 #include "db/database.h"
 #include "db/text_fold.h"
 
@@ -164,30 +163,6 @@ std::string lower_case(std::string_view text) {
   if (U_FAILURE(status)) return std::string(text);
   return out;
 }
-
-// SHA-256 through OpenSSL, which uses the processor's SHA instructions: every
-// byte of an export is hashed, and at gigabytes that is most of the run's work.
-class Sha256Stream {
- public:
-  Sha256Stream() : ctx_(EVP_MD_CTX_new()) { ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1; }
-  void update(const char* data, std::size_t size) { ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), data, size) == 1; }
-  // 64 lower-case hexadecimal digits, or nothing when the library failed.
-  std::optional<std::string> hex() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), digest.data(), &length) != 1 || length != 32) return std::nullopt;
-    std::array<char, 65> text{};
-    sodium_bin2hex(text.data(), text.size(), digest.data(), length);
-    return std::string(text.data(), 64);
-  }
-
- private:
-  struct Free {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-  };
-  std::unique_ptr<EVP_MD_CTX, Free> ctx_;
-  bool ok_ = false;
-};
 
 // The CSV file's 8 KiB write buffer; every flush of it is one write of the seam.
 class BufferedWriter {
@@ -406,18 +381,17 @@ Result<files::OutFile> create_export_file(const fs::path& path) { return files::
 Result<ExportFileEntry> hash_export_file(const fs::path& path, const AppState& state,
                                          std::uint64_t captured_generation, std::span<char> buffer) {
   QX_ASSIGN(files::InFile file, files::InFile::open(path));
-  Sha256Stream sha;
+  Sha256 sha;
   ExportFileEntry entry;
   for (;;) {
     QX_TRY(check_generation(state, captured_generation));
     QX_ASSIGN(std::size_t n, file.read(buffer.data(), buffer.size()));
     if (n == 0) break;
-    sha.update(buffer.data(), n);
+    sha.update(std::string_view(buffer.data(), n));
     entry.size_bytes += n;
   }
-  auto digest = sha.hex();
-  if (!digest) return AppError(ErrorKind::Operation, "SHA-256 unavailable");
-  entry.sha256 = std::move(*digest);
+  entry.sha256 = sha.hex();
+  if (entry.sha256.empty()) return AppError(ErrorKind::Operation, "SHA-256 unavailable");
   return entry;
 }
 

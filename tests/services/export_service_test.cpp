@@ -152,11 +152,11 @@ TEST(ExportHash, ReadsTheFileBackInChunksAndStopsOnALock) {
   auto entry = exports::hash_export_file(dir.path() / "f", state, state.current_generation(), buffer);
   ASSERT_TRUE(entry.ok());
   EXPECT_EQ(entry->size_bytes, bytes.size());
-  EXPECT_EQ(entry->sha256, backup::sha256_hex(bytes));
+  EXPECT_EQ(entry->sha256, sha256_hex(bytes));
   EXPECT_FALSE(entry->row_count.has_value());
   auto empty = exports::hash_export_file(dir.path() / "empty", state, state.current_generation(), buffer);
   ASSERT_TRUE(empty.ok());
-  EXPECT_EQ(empty->sha256, backup::sha256_hex(""));
+  EXPECT_EQ(empty->sha256, sha256_hex(""));
 
   const std::uint64_t before = state.current_generation();
   state.advance_generation();

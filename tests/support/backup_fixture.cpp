@@ -26,7 +26,7 @@ void add_document(Harness& h, const std::string& stored_name, const std::string&
   ASSERT_TRUE(conn->execute("INSERT INTO attachments (id, client_id, original_filename, stored_filename, relative_path, "
                             "file_size_bytes, sha256, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, ?3, ?4, ?5, 'now', 'now')",
                             new_uuid_v4(), kClientId, stored_name, static_cast<std::int64_t>(described.size()),
-                            backup::sha256_hex(described))
+                            sha256_hex(described))
                   .ok());
   std::filesystem::create_directories(h.data_dir() / "attachments");
   put(h.data_dir() / "attachments" / stored_name, bytes);
