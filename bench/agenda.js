@@ -45,7 +45,10 @@ const BARE_PROBE = `
 
 async function measured(d, probe, ...args) {
   const r = await inPage(d, probe, ...args);
-  if (!r.ok) throw new Error(`the probe failed: ${JSON.stringify(r.error)}`);
+  if (!r.ok) {
+    const shown = await d.executeScript("return (document.querySelector('main[data-gate]') ? 'gate ' + document.querySelector('main[data-gate]').dataset.gate : 'workspace') + ': ' + document.body.innerText.slice(0, 200)");
+    throw new Error(`the probe failed: ${JSON.stringify(r.error)}; the window shows ${shown}`);
+  }
   return r.value;
 }
 
@@ -116,12 +119,18 @@ async function scale(factor) {
       throw new Error(`${e.message}: ${await d.executeScript("return document.body.innerText.slice(0, 400)")}`);
     });
     await idle(1000);
+    // Today's own commands, sent again through the bridge alone.
     const todayIso = await d.executeScript("const t = new Date(); return [t.getFullYear(), t.getMonth() + 1, t.getDate()].map((n) => String(n).padStart(2, '0')).join('-')");
-    const todayBare = await measured(d, BARE_PROBE, [
-      ["dashboard_get_summary", { today: todayIso }],
-      ["client_list", { input: { includeArchived: true } }],
-      ["case_list", { input: { includeArchived: true } }],
-    ]);
+    const todayBare = await measured(d, BARE_PROBE, [["dashboard_get_summary", { today: todayIso }]]).catch((e) => {
+      console.log(`Today's bare commands: ${e.message.slice(0, 200)}`);
+      return NaN;
+    });
+    if (Number.isNaN(todayBare)) {
+      await waitScreen(d, "unlock");
+      await fill(d, AR.gate.fields.password, PASSWORD);
+      await click(d, AR.gate.submit.unlock);
+      await waitScreen(d, "ready", 600000);
+    }
 
     await click(d, AR.nav.agenda);
     const loaded = Date.now();

@@ -69,14 +69,20 @@ async function type(d, label, text) {
 
 const pageText = (d) => d.executeScript("return document.body.innerText");
 const waitText = (d, text, what = text) => waitFor(`the page to show ${what}`, async () => (await pageText(d)).includes(text));
+// A client and its case at a court, made through the commands.
+async function clientWithCase(d) {
+  const client = await call(d, "client_create", { input: { internalNumber: "C-1", fullName: "منى عادل" } });
+  const record = await call(d, "case_create", { input: { internalNumber: "7/2027", status: "ACTIVE", courtName: "محكمة الجيزة", clients: [{ clientId: client.id }] } });
+  return { client, record };
+}
+
 const dialogGone = (d) => waitFor("the dialog to close", async () => !(await d.executeScript("return !!document.querySelector('[role=dialog]')")));
 
 pageTest("a case's hearing, its decision and follow-up, and a task from Today to the tasks screen", async (ctx) => {
   const app = await PageApp.start(ctx, "schedule");
   const d = app.driver;
   await setUpOnPage(app);
-  const client = await call(d, "client_create", { input: { internalNumber: "C-1", fullName: "منى عادل" } });
-  const record = await call(d, "case_create", { input: { internalNumber: "7/2027", status: "ACTIVE", courtName: "محكمة الجيزة", clients: [{ clientId: client.id }] } });
+  const { record } = await clientWithCase(d);
   const today = iso(new Date());
   const next = new Date();
   next.setDate(next.getDate() + 7);
@@ -158,8 +164,7 @@ const addDays = (isoDate, n) => {
 // A small office of one case with a decided hearing and its follow-up, and
 // tasks of every state, made through the commands.
 async function office(d) {
-  const client = await call(d, "client_create", { input: { internalNumber: "C-1", fullName: "منى عادل" } });
-  const record = await call(d, "case_create", { input: { internalNumber: "7/2027", status: "ACTIVE", courtName: "محكمة الجيزة", clients: [{ clientId: client.id }] } });
+  const { client, record } = await clientWithCase(d);
   const today = iso(new Date());
   const hearing = await call(d, "hearing_create", { input: { caseId: record.id, hearingDate: today, hearingTime: "09:30", hearingType: "مرافعة" } });
   await call(d, "hearing_record_decision", { input: { id: hearing.id, decisionText: "تأجيل للإعلان", nextHearing: { caseId: record.id, hearingDate: addDays(today, 3) } } });
@@ -204,8 +209,7 @@ pageTest("keyboard alone: the agenda's grid by its arrows, a hearing added on th
   const app = await PageApp.start(ctx, "schedule-keys");
   const d = app.driver;
   await setUpOnPage(app);
-  const client = await call(d, "client_create", { input: { internalNumber: "C-1", fullName: "منى عادل" } });
-  const record = await call(d, "case_create", { input: { internalNumber: "7/2027", status: "ACTIVE", courtName: "محكمة الجيزة", clients: [{ clientId: client.id }] } });
+  const { record } = await clientWithCase(d);
   const today = iso(new Date());
   const focusedDay = () => d.executeScript("return document.activeElement && document.activeElement.dataset.day || null");
   const selectedDay = () => d.executeScript("const c = document.querySelector('[role=gridcell][aria-selected=true] [data-day]'); return c && c.dataset.day");
