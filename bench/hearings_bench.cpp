@@ -3,6 +3,7 @@
 // the command needs, measured side by side in one run.
 //
 //   build/bin/qx-bench-hearings [runs [1|10]]   (default 9 runs, both sizes; the larger takes minutes)
+//   build/bin/qx-bench-hearings --gen HOME 1|10  (a data folder for the agenda's real-window benchmark)
 //
 // "Ours" is the command called by name with JSON arguments through the
 // dispatcher, exactly as the page calls it (gate, session, open + key + check of
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -39,6 +41,7 @@ namespace {
 
 const char* kPassword = "benchmark password";
 const char* kToday = "2026-03-10";
+const int kTodayNumber = 2260;  // kToday, in days from 2020-01-01
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "qx-bench-hearings: %s\n", what.c_str());
@@ -89,7 +92,9 @@ struct Office {
 // Cases with one client each; hearings spread over 2020 to 2026 (decided in the
 // past, scheduled from today on, a few cancelled); tasks linked mostly to cases,
 // some to clients, a few to nothing, completed mostly in the past.
-Office fill(const fs::path& database, const DataKey& key, int cases, int hearings, int tasks) {
+// `today` counts days from 2020-01-01, the hearings reach about six years back
+// and nine months ahead of it, the tasks fifteen months back and eight ahead.
+Office fill(const fs::path& database, const DataKey& key, int cases, int hearings, int tasks, int today) {
   Office office;
   auto conn = db::open_vault_database(database, key);
   check(conn, "open");
@@ -124,9 +129,8 @@ Office fill(const fs::path& database, const DataKey& key, int cases, int hearing
     check(kase->execute(office.cases.back(), "K-" + std::to_string(i), now), "case");
     check(link->execute(office.cases.back(), office.clients.back(), now), "link");
   }
-  const int today = 2260;  // 2026-03-10
   for (int i = 0; i < hearings; ++i) {
-    const int day = static_cast<int>(rng() % 2555);  // 2020-01-01 .. 2026-12-31
+    const int day = today - 2260 + static_cast<int>(rng() % 2555);
     const bool past = day < today;
     const bool cancelled = rng() % 50 == 0;
     const char* status = cancelled ? "CANCELLED" : (past && rng() % 10 != 0 ? "COMPLETED" : "SCHEDULED");
@@ -139,7 +143,7 @@ Office fill(const fs::path& database, const DataKey& key, int cases, int hearing
           "hearing");
   }
   for (int i = 0; i < tasks; ++i) {
-    const int day = 1800 + static_cast<int>(rng() % 700);
+    const int day = today - 460 + static_cast<int>(rng() % 700);
     const bool completed = day < today ? rng() % 10 < 8 : rng() % 10 == 0;
     const int kind = static_cast<int>(rng() % 10);
     const std::size_t owner = rng() % office.cases.size();
@@ -250,7 +254,7 @@ void run_scale(int factor, int runs) {
     check(header, "security file");
     auto key = unlock_with_password(*header, kPassword);
     check(key, "key");
-    const Office office = fill(database, *key, cases, hearings, tasks);
+    const Office office = fill(database, *key, cases, hearings, tasks, kTodayNumber);
     const std::string key_text = raw_key_text(*key);
     std::printf("\n%d cases, %d hearings, %d tasks (database %.1f MiB), today %s, medians of %d runs\n", cases,
                 hearings, tasks, static_cast<double>(fs::file_size(database)) / 1048576.0, kToday, runs);
@@ -434,9 +438,38 @@ void run_scale(int factor, int runs) {
   fs::remove_all(dir);
 }
 
+// Today on the local calendar, in days from 2020-01-01.
+int local_today_number() {
+  using namespace std::chrono;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const sys_days day{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
+  return static_cast<int>((day - sys_days{year{2020} / January / 1}).count());
+}
+
+// A data folder for the real window (bench/agenda.js): a vault set up with the
+// benchmark's password in DIR/com.tavrilo.vandi and filled around today.
+int generate(const fs::path& home, int factor) {
+  ScriptedShell shell;
+  const fs::path app_dir = home / "com.tavrilo.vandi";
+  Application app(app_dir, shell);
+  (void)app.setup();
+  call(app, "app_initialize", {{"input", {{"password", kPassword}, {"fullName", "Bench"}, {"language", "ar"}}}});
+  auto header = read_security_file(app_dir / "TavriloVandi" / "security.json");
+  check(header, "security file");
+  auto key = unlock_with_password(*header, kPassword);
+  check(key, "key");
+  (void)fill(app_dir / "TavriloVandi" / "tavrilo.sqlite", *key, 5'000 * factor, 30'000 * factor, 20'000 * factor,
+             local_today_number());
+  call(app, "app_lock", {});
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 3 && std::string(argv[1]) == "--gen") return generate(argv[2], std::max(1, std::atoi(argv[3])));
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each table as soon as it is measured
   // A second argument picks one office size: 1 (office scale) or 10.

@@ -16,8 +16,10 @@ import {
   equal,
   field,
   fill,
+  focused,
   inPage,
   Key,
+  keys,
   keepScreenshot,
   lockOnPage,
   openSettings,
@@ -27,7 +29,10 @@ import {
   PASSWORD,
   settled,
   setUpOnPage,
+  shiftTab,
+  tabTo,
   unlockOnPage,
+  waitFocus,
   waitFor,
   waitSaid,
   waitScreen,
@@ -68,40 +73,6 @@ async function smallestGate(d, name) {
   equal(await underSwitcher(d), [], `under the language switcher on ${name} (${lang}), scrolled`);
   await d.executeScript("window.scrollTo(0, 0)");
   await keepScreenshot(d, `${name}-760-${lang}`);
-}
-
-// Where the focus is: a heading by its text, a field by its label, another
-// control by its name.
-const focused = (d) =>
-  d.executeScript(`${PAGE_HELPERS}
-    const el = document.activeElement;
-    if (!el || el === document.body) return "body";
-    const tag = el.tagName.toLowerCase();
-    if (/^h[1-6]$/.test(tag)) return tag + ": " + textOf(el);
-    if (el.labels && el.labels.length) return "field: " + textOf(el.labels[0]);
-    return (el.getAttribute("role") || tag) + ": " + nameOf(el);`);
-
-const waitFocus = (d, want) => waitFor(`the focus on "${want}"`, async () => (await focused(d)) === want, 10000);
-
-async function keys(d, ...sequence) {
-  await d.actions().sendKeys(...sequence).perform();
-}
-
-async function shiftTab(d) {
-  await d.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
-}
-
-// Tab (or Shift+Tab) until the focus is on `want`; fails naming where it went.
-async function tabTo(d, want, { back = false, max = 40 } = {}) {
-  const path = [];
-  for (let i = 0; i < max; i++) {
-    if (back) await shiftTab(d);
-    else await keys(d, Key.TAB);
-    const now = await focused(d);
-    path.push(now);
-    if (now === want) return;
-  }
-  throw new Error(`${back ? "Shift+Tab" : "Tab"} never reached "${want}": ${path.join(" → ")}`);
 }
 
 // axe-core runs at every screen, size and language of these two: they get more time.

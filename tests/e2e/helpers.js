@@ -484,6 +484,42 @@ export async function settled(d, el) {
   return el;
 }
 
+// ---- the keyboard alone
+
+// Where the focus is: a heading by its text, a field by its label, another
+// control by its name.
+export const focused = (d) =>
+  d.executeScript(`${PAGE_HELPERS}
+    const el = document.activeElement;
+    if (!el || el === document.body) return "body";
+    const tag = el.tagName.toLowerCase();
+    if (/^h[1-6]$/.test(tag)) return tag + ": " + textOf(el);
+    if (el.labels && el.labels.length) return "field: " + textOf(el.labels[0]);
+    return (el.getAttribute("role") || tag) + ": " + nameOf(el);`);
+
+export const waitFocus = (d, want) => waitFor(`the focus on "${want}"`, async () => (await focused(d)) === want, 10000);
+
+export async function keys(d, ...sequence) {
+  await d.actions().sendKeys(...sequence).perform();
+}
+
+export async function shiftTab(d) {
+  await d.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+}
+
+// Tab (or Shift+Tab) until the focus is on `want`; fails naming where it went.
+export async function tabTo(d, want, { back = false, max = 40 } = {}) {
+  const path = [];
+  for (let i = 0; i < max; i++) {
+    if (back) await shiftTab(d);
+    else await keys(d, Key.TAB);
+    const now = await focused(d);
+    path.push(now);
+    if (now === want) return;
+  }
+  throw new Error(`${back ? "Shift+Tab" : "Tab"} never reached "${want}": ${path.join(" → ")}`);
+}
+
 export const click = async (d, name) => (await settled(d, await control(d, name))).click();
 
 // The message shown under a field (its role=alert), or null.

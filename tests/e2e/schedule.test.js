@@ -2,8 +2,29 @@
 // a hearing added to a case, its decision with a follow-up seen as a chain on
 // the case page and in the agenda, a task of the case completed from Today
 // and reopened from the tasks screen, and the case archived with its tasks
-// locked.
-import { AR, assert, field, invoke, keepScreenshot, PageApp, pageTest, setUpOnPage, settled, waitFor } from "./helpers.js";
+// locked; axe-core on each of these screens; the agenda's grid and the
+// hearing and task forms with the keyboard alone.
+import {
+  AR,
+  assert,
+  auditBothLanguages,
+  equal,
+  field,
+  focused,
+  invoke,
+  keepScreenshot,
+  Key,
+  keys,
+  PageApp,
+  pageTest,
+  setUpOnPage,
+  settled,
+  tabTo,
+  waitFocus,
+  waitFor,
+  WIDE,
+  windowSize,
+} from "./helpers.js";
 
 const pad = (n) => String(n).padStart(2, "0");
 const iso = (date) => `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
@@ -48,14 +69,20 @@ async function type(d, label, text) {
 
 const pageText = (d) => d.executeScript("return document.body.innerText");
 const waitText = (d, text, what = text) => waitFor(`the page to show ${what}`, async () => (await pageText(d)).includes(text));
+// A client and its case at a court, made through the commands.
+async function clientWithCase(d) {
+  const client = await call(d, "client_create", { input: { internalNumber: "C-1", fullName: "منى عادل" } });
+  const record = await call(d, "case_create", { input: { internalNumber: "7/2027", status: "ACTIVE", courtName: "محكمة الجيزة", clients: [{ clientId: client.id }] } });
+  return { client, record };
+}
+
 const dialogGone = (d) => waitFor("the dialog to close", async () => !(await d.executeScript("return !!document.querySelector('[role=dialog]')")));
 
 pageTest("a case's hearing, its decision and follow-up, and a task from Today to the tasks screen", async (ctx) => {
   const app = await PageApp.start(ctx, "schedule");
   const d = app.driver;
   await setUpOnPage(app);
-  const client = await call(d, "client_create", { input: { internalNumber: "C-1", fullName: "منى عادل" } });
-  const record = await call(d, "case_create", { input: { internalNumber: "7/2027", status: "ACTIVE", courtName: "محكمة الجيزة", clients: [{ clientId: client.id }] } });
+  const { record } = await clientWithCase(d);
   const today = iso(new Date());
   const next = new Date();
   next.setDate(next.getDate() + 7);
@@ -89,7 +116,16 @@ pageTest("a case's hearing, its decision and follow-up, and a task from Today to
   await clickNamed(d, AR.common.cancel, "[role=dialog]");
   await dialogGone(d);
   await waitText(d, "مرافعة", "the follow-up's type");
+  await waitFor("the follow-up awaiting its decision on its day", () =>
+    d.executeScript("return !!document.querySelector(`[data-hearing='${arguments[0]}']`)", follow_up.id),
+  );
   await keepScreenshot(d, "agenda-ar");
+  // The decided hearing on today, with its decision, the follow-up's day one click away.
+  await go(d, "/");
+  await go(d, `/calendar?date=${today}`);
+  await waitFor("the decided hearing in today's panel", () =>
+    d.executeScript("const h = document.querySelector(`[data-hearing='${arguments[0]}']`); return !!h && h.textContent.includes(arguments[1]);", decided.id, "تأجيل للإعلان"),
+  );
 
   // A task of the case, completed from Today and reopened from the tasks screen.
   await go(d, `/cases/${record.id}`);
@@ -118,4 +154,133 @@ pageTest("a case's hearing, its decision and follow-up, and a task from Today to
   await go(d, "/tasks?view=ALL");
   const row = await named(d, complete);
   await waitFor("the archived case's task locked on the tasks screen", async () => !(await row.isEnabled()));
+});
+
+const addDays = (isoDate, n) => {
+  const [y, m, day] = isoDate.split("-").map(Number);
+  return iso(new Date(y, m - 1, day + n));
+};
+
+// A small office of one case with a decided hearing and its follow-up, and
+// tasks of every state, made through the commands.
+async function office(d) {
+  const { client, record } = await clientWithCase(d);
+  const today = iso(new Date());
+  const hearing = await call(d, "hearing_create", { input: { caseId: record.id, hearingDate: today, hearingTime: "09:30", hearingType: "مرافعة" } });
+  await call(d, "hearing_record_decision", { input: { id: hearing.id, decisionText: "تأجيل للإعلان", nextHearing: { caseId: record.id, hearingDate: addDays(today, 3) } } });
+  await call(d, "hearing_create", { input: { caseId: record.id, hearingDate: addDays(today, 10), hearingType: "حكم" } });
+  await call(d, "task_create", { input: { caseId: record.id, title: "تجهيز حافظة المستندات", dueDate: today } });
+  await call(d, "task_create", { input: { caseId: record.id, title: "استخراج صورة الحكم", dueDate: addDays(today, -2) } });
+  await call(d, "task_create", { input: { clientId: client.id, title: "الاتصال بالموكلة", dueDate: addDays(today, 2) } });
+  const done = await call(d, "task_create", { input: { caseId: record.id, title: "سداد الرسوم", dueDate: addDays(today, -1) } });
+  await call(d, "task_complete", { id: done.id });
+  return { client, record, today };
+}
+
+const heading = (d, text) =>
+  waitFor(`the heading "${text}"`, () => d.executeScript("return Array.from(document.querySelectorAll('main h1')).some((h) => h.textContent.trim() === arguments[0])", text));
+
+pageTest("axe-core finds nothing on the case page, Today, the agenda and the tasks screen, in Arabic and English at 1280×800 and 760×560", async (ctx) => {
+  const app = await PageApp.start(ctx, "schedule-axe");
+  const d = app.driver;
+  await setUpOnPage(app);
+  const { record } = await office(d);
+  // Each screen with a text it shows once its records are in.
+  const screens = [
+    [`/cases/${record.id}`, null, "تأجيل للإعلان", "the case page's summary"],
+    [`/cases/${record.id}`, AR.cases.detail.tabs.hearings, "تأجيل للإعلان", "the case page's hearings"],
+    [`/cases/${record.id}`, AR.cases.detail.tabs.tasks, "استخراج صورة الحكم", "the case page's tasks"],
+    ["/", null, "استخراج صورة الحكم", "Today"],
+    ["/calendar", AR.agenda.views.month, "مرافعة", "the agenda's month"],
+    ["/calendar", AR.agenda.views.week, "تجهيز حافظة المستندات", "the agenda's week"],
+    ["/tasks?view=ALL", null, "الاتصال بالموكلة", "the tasks screen"],
+  ];
+  for (const [path, tab, shows, what] of screens) {
+    await windowSize(d, WIDE);
+    await go(d, "/settings");
+    await go(d, path);
+    if (tab) await clickNamed(d, tab, "main [role=tablist]");
+    await waitText(d, shows, `${what} with its records`);
+    await auditBothLanguages(d, what);
+  }
+}, { limitMs: 480000 });
+
+pageTest("keyboard alone: the agenda's grid by its arrows, a hearing added on the chosen day, a task added and a draft left with Escape", async (ctx) => {
+  const app = await PageApp.start(ctx, "schedule-keys");
+  const d = app.driver;
+  await setUpOnPage(app);
+  const { record } = await clientWithCase(d);
+  const today = iso(new Date());
+  const focusedDay = () => d.executeScript("return document.activeElement && document.activeElement.dataset.day || null");
+  const selectedDay = () => d.executeScript("const c = document.querySelector('[role=gridcell][aria-selected=true] [data-day]'); return c && c.dataset.day");
+
+  await go(d, "/calendar");
+  await waitFor("the month grid", () => d.executeScript("return !!document.querySelector('[role=grid] [data-day]')"));
+  await d.executeScript("document.activeElement.blur()");
+  // One stop for the whole grid: the selected day, today.
+  await waitFor("Tab to reach the grid", async () => {
+    await keys(d, Key.TAB);
+    return (await focusedDay()) === today;
+  });
+  // In Arabic the next day is to the left; a week is a row down; leaving the
+  // month brings its neighbour and the focus follows.
+  const moves = [
+    [Key.ARROW_LEFT, 1],
+    [Key.ARROW_DOWN, 7],
+    [Key.ARROW_DOWN, 7],
+    [Key.ARROW_DOWN, 7],
+    [Key.ARROW_DOWN, 7],
+    [Key.ARROW_DOWN, 7],
+    [Key.ARROW_RIGHT, -1],
+    [Key.ARROW_UP, -7],
+  ];
+  let day = today;
+  for (const [key, step] of moves) {
+    await keys(d, key);
+    day = addDays(day, step);
+    await waitFor(`the focus and the choice on ${day}`, async () => (await focusedDay()) === day && (await selectedDay()) === day);
+  }
+  equal(await d.executeScript("return document.querySelectorAll('[role=grid] [data-day][tabindex=\"0\"]').length"), 1, "one Tab stop in the grid");
+
+  // Enter opens the day in the panel; from there Tab reaches its add button.
+  await keys(d, Key.ENTER);
+  await tabTo(d, `button: ${AR.agenda.addOnDay}`);
+  await keys(d, Key.ENTER);
+  await waitFor("the hearing dialog", () => d.executeScript("return !!document.querySelector('[role=dialog]')"));
+  if ((await focused(d)) !== `field: ${AR.agenda.fields.case}`) await tabTo(d, `field: ${AR.agenda.fields.case}`, { max: 5 });
+  await keys(d, "7/2027");
+  await waitFor("the case among the options", () => d.executeScript("return document.querySelectorAll('[role=option]').length > 0"));
+  await keys(d, Key.ARROW_DOWN, Key.ENTER);
+  await waitFor("the court filled from the case", async () => (await (await field(d, AR.agenda.fields.location)).getAttribute("value")) === "محكمة الجيزة");
+  await tabTo(d, `field: ${AR.agenda.fields.type}`);
+  await keys(d, "مرافعة");
+  await tabTo(d, `button: ${AR.agenda.save}`);
+  await keys(d, Key.ENTER);
+  await dialogGone(d);
+  const added = await call(d, "hearing_list", { input: { caseId: record.id } });
+  equal(added.map((h) => [h.hearingDate, h.hearingType, h.location]), [[day, "مرافعة", "محكمة الجيزة"]], "the hearing added on the chosen day");
+
+  // The tasks screen: Escape leaves an untouched form at once and gives the
+  // focus back; with a typed title it asks first, and Escape keeps editing.
+  await go(d, "/tasks");
+  await heading(d, AR.tasks.title);
+  await d.executeScript("document.activeElement.blur()");
+  await tabTo(d, `button: ${AR.tasks.add}`, { max: 60 });
+  await keys(d, Key.ENTER);
+  await waitFocus(d, `field: ${AR.tasks.task}`);
+  await keys(d, Key.ESCAPE);
+  await dialogGone(d);
+  await waitFocus(d, `button: ${AR.tasks.add}`);
+  await keys(d, Key.ENTER);
+  await waitFocus(d, `field: ${AR.tasks.task}`);
+  await keys(d, "مراجعة صحيفة الدعوى", Key.ESCAPE);
+  await waitFocus(d, `button: ${AR.forms.keepEditing}`);
+  await keys(d, Key.ESCAPE);
+  await waitFocus(d, `field: ${AR.tasks.task}`);
+  await tabTo(d, `button: ${AR.tasks.save}`);
+  await keys(d, Key.ENTER);
+  await dialogGone(d);
+  const tasks = await call(d, "task_list", { input: { view: "ALL", referenceDate: today } });
+  equal(tasks.map((t) => [t.title, t.dueDate]), [["مراجعة صحيفة الدعوى", today]], "the task added with the keyboard");
+  assert((await focused(d)) !== "body", "the focus kept after the dialog closed");
 });

@@ -54,6 +54,19 @@ export function FormDialog({ open, onOpenChange, title, titleId, size = "lg", ch
   const first = useRef<string>("");
   const flags = useRef(new Map<string, boolean>());
   const [asking, set_asking] = useState(false);
+  // A form opens from a button, a menu or a link the page handles, not from a
+  // trigger of the dialog's own: the control that had the focus when it
+  // opened gets it back when it closes, so the keyboard keeps its place.
+  const [opener, set_opener] = useState<Element | null>(null);
+  const [was_open, set_was_open] = useState(false);
+  if (open !== was_open) {
+    set_was_open(open);
+    if (open) set_opener(document.activeElement);
+  }
+  const final_focus = useCallback(
+    () => (opener instanceof HTMLElement && opener.isConnected && opener !== document.body ? opener : true),
+    [opener],
+  );
 
   const registry = useMemo<DraftRegistry>(
     () => ({
@@ -98,7 +111,7 @@ export function FormDialog({ open, onOpenChange, title, titleId, size = "lg", ch
         }
       }}
     >
-      <DialogPopup size={size} labelledBy={labelled_by}>
+      <DialogPopup size={size} labelledBy={labelled_by} finalFocus={final_focus}>
         <div className="mb-4 flex items-start justify-between gap-4">
           <DialogTitle id={labelled_by} className="text-lg font-bold">
             {title}

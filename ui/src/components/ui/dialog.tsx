@@ -20,12 +20,14 @@ export function DialogPopup({
   className,
   labelledBy,
   initialFocus,
+  finalFocus,
 }: {
   children: ReactNode;
   size?: DialogSize;
   className?: string;
   labelledBy?: string;
   initialFocus?: BaseDialog.Popup.Props["initialFocus"];
+  finalFocus?: BaseDialog.Popup.Props["finalFocus"];
 }) {
   return (
     <BaseDialog.Portal>
@@ -33,6 +35,7 @@ export function DialogPopup({
       <BaseDialog.Popup
         {...(labelledBy ? { "aria-labelledby": labelledBy } : {})}
         initialFocus={initialFocus}
+        finalFocus={finalFocus}
         className={cn(
           "fixed start-1/2 top-1/2 z-50 flex max-h-[90vh] w-[calc(100vw-2rem)] -translate-y-1/2 flex-col overflow-y-auto rounded-xl border border-border bg-card p-6 text-card-foreground shadow-xl ltr:-translate-x-1/2 rtl:translate-x-1/2",
           SIZES[size],

@@ -70,7 +70,9 @@ describe("agenda", () => {
     expect(within(cell).getByText(t("agenda.openTaskCount", { count: 1 }))).toBeTruthy();
     expect(within(cell).getByText(t("agenda.completedTaskCount", { count: 1 }))).toBeTruthy();
     expect(within(cell).getByText(t("agenda.moreEvents"))).toBeTruthy();
-    expect(cell.getAttribute("aria-label")).toContain("3");
+    // A screen reader hears the day once, with its counts; the cell's short lines are for the eye.
+    const counts = t("agenda.dayAria", { date: "", hearings: 3, tasks: 1, completed: 1 }).trim();
+    expect(within(cell.parentElement!).getByRole("button", { name: (name) => name.endsWith(counts) })).toBe(cell);
   });
 
   it("opens a new hearing on the given day from the address and removes only create", async () => {

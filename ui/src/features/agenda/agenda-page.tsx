@@ -161,7 +161,7 @@ export function AgendaPage() {
         onToday={() => move_to(today_iso())}
       />
       <div className="grid gap-4 lg:grid-cols-[minmax(0,1fr)_20rem]">
-        <div className="min-w-0" aria-busy={hearings.isPlaceholderData || undefined}>
+        <div className="min-w-0" data-agenda-period={view} aria-busy={hearings.isPlaceholderData || undefined}>
           {view === "month" && <MonthGrid cursor={cursor} selected={selected} today={today} weekStart={week_start} dayMap={day_map} rtl={direction === "rtl"} onSelect={choose_day} onMove={move_to} />}
           {view === "week" && <WeekList days={week_days(cursor, week_start)} selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
           {view === "list" && <AgendaList selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
@@ -307,26 +307,27 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
                   type="button"
                   data-day={day}
                   tabIndex={day === focus_day ? 0 : -1}
-                  aria-label={t("agenda.dayAria", { date: format.dateLong(day), hearings: counts.hearings, tasks: counts.open, completed: counts.completed })}
                   aria-current={day === today ? "date" : undefined}
                   className={cn(
                     "agenda-day flex h-24 w-full flex-col items-start gap-0.5 overflow-hidden p-1 text-start text-xs hover:bg-accent focus-visible:outline-2 focus-visible:outline-primary",
-                    day.slice(0, 7) !== month && "is-outside text-muted-foreground opacity-60",
+                    day.slice(0, 7) !== month && "is-outside bg-muted/40 text-muted-foreground",
                     day === selected && "is-selected bg-accent",
                     day === today && "is-today font-bold",
                   )}
                   onClick={() => onSelect(day)}
                   onKeyDown={(event) => on_key_down(event, day)}
                 >
-                  <span className={cn("text-sm", day === today && "rounded-full bg-primary px-1.5 text-primary-foreground")}>{Number(day.slice(8))}</span>
+                  {/* The cell's short lines are for the eye; a screen reader hears the whole day once. */}
+                  <span className="sr-only">{t("agenda.dayAria", { date: format.dateLong(day), hearings: counts.hearings, tasks: counts.open, completed: counts.completed })}</span>
+                  <span aria-hidden="true" className={cn("text-sm", day === today && "rounded-full bg-primary px-1.5 text-primary-foreground")}>{Number(day.slice(8))}</span>
                   {counts.shownHearings.map((hearing) => (
-                    <span key={hearing.id} className="w-full truncate rounded bg-secondary px-1 text-secondary-foreground">
+                    <span key={hearing.id} aria-hidden="true" className="w-full truncate rounded bg-secondary px-1 text-secondary-foreground">
                       {hearing.hearingType ?? t("agenda.hearing")}
                     </span>
                   ))}
-                  {counts.open > 0 && <span>{t("agenda.openTaskCount", { count: counts.open })}</span>}
-                  {counts.completed > 0 && <span className="text-muted-foreground">{t("agenda.completedTaskCount", { count: counts.completed })}</span>}
-                  {counts.more && <span className="text-primary">{t("agenda.moreEvents")}</span>}
+                  {counts.open > 0 && <span aria-hidden="true">{t("agenda.openTaskCount", { count: counts.open })}</span>}
+                  {counts.completed > 0 && <span aria-hidden="true" className="text-muted-foreground">{t("agenda.completedTaskCount", { count: counts.completed })}</span>}
+                  {counts.more && <span aria-hidden="true" className="text-primary">{t("agenda.moreEvents")}</span>}
                 </button>
               </div>
             );
@@ -368,6 +369,7 @@ function DayButton({ day, label, selected, today, onSelect, children }: { day: s
     <li>
       <button
         type="button"
+        data-day={day}
         aria-current={today ? "date" : undefined}
         aria-pressed={selected}
         className={cn("flex w-full flex-col items-start gap-1 rounded-lg border border-border p-3 text-start hover:bg-accent", selected && "is-selected bg-accent", today && "is-today border-primary")}

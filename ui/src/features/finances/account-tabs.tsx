@@ -82,24 +82,29 @@ function EntryList({ title, empty, entries, onOpen }: { title: string; empty: st
         <p className="text-sm text-muted-foreground">{empty}</p>
       ) : (
         <ul className="divide-y divide-border rounded-lg border border-border">
-          {(entries ?? []).map((entry) => (
-            <li key={entry.value.id}>
-              <button
-                type="button"
-                className="flex w-full items-center justify-between gap-3 px-3 py-2 text-start hover:bg-muted"
-                aria-label={t(`finances.viewAria.${entry.type}`, { date: format.dateLong(entry_date(entry)) })}
-                onClick={() => onOpen(entry)}
-              >
-                <span>{format.date(entry_date(entry))}</span>
-                <span className="text-sm text-muted-foreground">
-                  {entry.type === "payment"
-                    ? t(entry.value.paymentMethod ? `finances.methods.${entry.value.paymentMethod}` : "finances.paymentFallback")
-                    : t(`finances.expenseTypes.${entry.value.expenseType}`)}
-                </span>
-                <bdi className="font-semibold">{format.money(entry.value.amountMinor)}</bdi>
-              </button>
-            </li>
-          ))}
+          {(entries ?? []).map((entry) => {
+            const date = format.date(entry_date(entry));
+            const kind =
+              entry.type === "payment"
+                ? t(entry.value.paymentMethod ? `finances.methods.${entry.value.paymentMethod}` : "finances.paymentFallback")
+                : t(`finances.expenseTypes.${entry.value.expenseType}`);
+            const amount = format.money(entry.value.amountMinor);
+            // The button's name is what the row shows, after what the button does.
+            return (
+              <li key={entry.value.id}>
+                <button
+                  type="button"
+                  className="flex w-full items-center justify-between gap-3 px-3 py-2 text-start hover:bg-muted"
+                  onClick={() => onOpen(entry)}
+                >
+                  <span className="sr-only">{t(`finances.viewAria.${entry.type}`, { date })}</span>
+                  <span aria-hidden="true">{date}</span>{" "}
+                  <span className="text-sm text-muted-foreground">{kind}</span>{" "}
+                  <bdi className="font-semibold">{amount}</bdi>
+                </button>
+              </li>
+            );
+          })}
         </ul>
       )}
     </section>

@@ -200,7 +200,7 @@ function Register({ entries, cases, clients, onInspect, onEdit }: {
                 <button
                   type="button"
                   className="underline-offset-2 hover:underline"
-                  aria-label={t(`finances.viewAria.${entry.type}`, { date: format.dateLong(date) })}
+                  aria-label={t(`finances.viewAria.${entry.type}`, { date: format.date(date) })}
                   onClick={() => onInspect(entry)}
                 >
                   {format.date(date)}

@@ -1,0 +1,159 @@
+// The agenda and Today in the real window, on a vault of office size and on one
+// ten times larger (bench/agenda.sh): the time from a click on "next period"
+// or "previous period" to the frame that draws the new month or week with its
+// hearings, and the time from the workspace's first frame after unlock to
+// Today's tiles. Each beside the bare work measured in the same window: the
+// same commands sent through the bridge by themselves, their answers read and
+// nothing drawn.
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import { AR, BUILD, click, fill, inPage, invoke, PageApp, waitFor, waitScreen } from "../tests/e2e/helpers.js";
+
+const PASSWORD = "benchmark password";
+const SWITCHES = Number(process.argv[2] || 12);
+const FACTORS = (process.argv[3] ? [process.argv[3]] : ["1", "10"]).map(Number);
+const GENERATOR = join(BUILD, "bin", "qx-bench-hearings");
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const f = (x) => x.toFixed(1).padStart(8);
+
+// Clicks the control named `name` and resolves with the milliseconds until the
+// first animation frame after the period is drawn with its data: the period's
+// text changed and its container no longer waits for the answer.
+const SWITCH_PROBE = `
+  const [name] = args;
+  const period = () => document.querySelector("[data-agenda-period]");
+  const before = period().textContent;
+  const button = Array.from(document.querySelectorAll("button")).find((b) => b.getAttribute("aria-label") === name);
+  const drawn = () => { const p = period(); return p && p.getAttribute("aria-busy") !== "true" && p.textContent !== before; };
+  return await new Promise((resolve) => {
+    const start = performance.now();
+    const finish = () => requestAnimationFrame(() => resolve(performance.now() - start));
+    const observer = new MutationObserver(() => { if (drawn()) { observer.disconnect(); finish(); } });
+    observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    button.click();
+    if (drawn()) { observer.disconnect(); finish(); }
+  });`;
+
+// The bare side: the commands alone through the same bridge, answered and
+// parsed, then one animation frame of the window with nothing new to draw.
+const BARE_PROBE = `
+  const [calls] = args;
+  const start = performance.now();
+  for (const [cmd, input] of calls) await window.__SHELL__.invoke(cmd, input);
+  return await new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now() - start)));`;
+
+async function measured(d, probe, ...args) {
+  const r = await inPage(d, probe, ...args);
+  if (!r.ok) {
+    const shown = await d.executeScript("return (document.querySelector('main[data-gate]') ? 'gate ' + document.querySelector('main[data-gate]').dataset.gate : 'workspace') + ': ' + document.body.innerText.slice(0, 200)");
+    throw new Error(`the probe failed: ${JSON.stringify(r.error)}; the window shows ${shown}`);
+  }
+  return r.value;
+}
+
+// The page's own loads and prefetches have settled, as they would between a user's clicks.
+const idle = (ms = 600) => new Promise((r) => setTimeout(r, ms));
+
+async function periodRange(d) {
+  return d.executeScript(`
+    const days = Array.from(document.querySelectorAll("[data-agenda-period] [data-day]")).map((b) => b.dataset.day);
+    return days.length ? [days[0], days[days.length - 1]] : null;`);
+}
+
+async function switches(d, view) {
+  const ours = [];
+  const bare = [];
+  // Forward into periods not seen yet, then back over them.
+  for (const name of [AR.agenda.nextPeriod, AR.agenda.previousPeriod]) {
+    for (let i = 0; i < SWITCHES; i++) {
+      ours.push(await measured(d, SWITCH_PROBE, name));
+      await idle();
+      const range = await periodRange(d);
+      if (range) bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { fromDate: range[0], toDate: range[1] } }]]));
+    }
+  }
+  return { view, ours, bare };
+}
+
+// The password typed as a user would, then the click timed in the page: to the
+// workspace's first frame (the unlock, the password's deliberate cost
+// included), and from there to the frame that draws Today's tiles.
+async function todayAfterUnlock(d) {
+  await fill(d, AR.gate.fields.password, PASSWORD);
+  return measured(
+    d,
+    `const [submit, tiles] = args;
+     const button = Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === submit);
+     return await new Promise((resolve) => {
+       let frame;
+       const start = performance.now();
+       const check = () => {
+         if (frame === undefined && document.querySelector("nav")) frame = performance.now();
+         if (frame !== undefined && document.querySelector(\`main ul[aria-label="\${tiles}"]\`)) {
+           observer.disconnect();
+           requestAnimationFrame(() => resolve({ unlock: frame - start, today: performance.now() - frame }));
+         }
+       };
+       const observer = new MutationObserver(check);
+       observer.observe(document.body, { subtree: true, childList: true });
+       button.click();
+     });`,
+    AR.gate.submit.unlock,
+    AR.dashboard.summary,
+  );
+}
+
+async function scale(factor) {
+  const ctx = { cleanups: [] };
+  const generated = Date.now();
+  const app = await PageApp.start(ctx, `agenda-${factor}`, (home) => execFileSync(GENERATOR, ["--gen", home, String(factor)]));
+  const d = app.driver;
+  try {
+    await waitScreen(d, "unlock", 60000);
+    // The larger office's first loads take longer than WebDriver waits for a script by default.
+    await d.manage().setTimeouts({ script: 600000 });
+    console.log(`\n${5000 * factor} cases, ${30000 * factor} hearings, ${20000 * factor} tasks (generated and started in ${((Date.now() - generated) / 1000).toFixed(1)} s)`);
+    const today = await todayAfterUnlock(d);
+    await waitScreen(d, "ready", 600000).catch(async (e) => {
+      throw new Error(`${e.message}: ${await d.executeScript("return document.body.innerText.slice(0, 400)")}`);
+    });
+    await idle(1000);
+    // Today's own commands, sent again through the bridge alone.
+    const todayIso = await d.executeScript("const t = new Date(); return [t.getFullYear(), t.getMonth() + 1, t.getDate()].map((n) => String(n).padStart(2, '0')).join('-')");
+    const todayBare = await measured(d, BARE_PROBE, [["dashboard_get_summary", { today: todayIso }]]).catch((e) => {
+      console.log(`Today's bare commands: ${e.message.slice(0, 200)}`);
+      return NaN;
+    });
+    if (Number.isNaN(todayBare)) {
+      await waitScreen(d, "unlock");
+      await fill(d, AR.gate.fields.password, PASSWORD);
+      await click(d, AR.gate.submit.unlock);
+      await waitScreen(d, "ready", 600000);
+    }
+
+    await click(d, AR.nav.agenda);
+    const loaded = Date.now();
+    await waitFor("the agenda's month", () => d.executeScript("return !!document.querySelector('[data-agenda-period=month] [role=grid]')"), 600000);
+    console.log(`first agenda load (every task, the visible month's hearings): ${((Date.now() - loaded) / 1000).toFixed(2)} s`);
+    await idle(1000);
+    const rows = [await switches(d, "month")];
+    await click(d, AR.agenda.views.week);
+    await waitFor("the agenda's week", () => d.executeScript("return !!document.querySelector('[data-agenda-period=week] [data-day]')"), 30000);
+    await idle();
+    rows.push(await switches(d, "week"));
+
+    console.log(`                                   median ms   worst ms    bare ms   ratio`);
+    console.log(`unlock to the workspace's frame    ${f(today.unlock)}`);
+    console.log(`frame to Today's tiles             ${f(today.today)}   ${f(today.today)}   ${f(todayBare)}   ${(today.today / todayBare).toFixed(2)}`);
+    for (const { view, ours, bare } of rows)
+      console.log(`${`${view} switch (${ours.length})`.padEnd(35)}${f(median(ours))}   ${f(Math.max(...ours))}   ${f(median(bare))}   ${(median(ours) / median(bare)).toFixed(2)}`);
+    // Keep the bridge answered to the end: a command refused as busy would fail the bare side.
+    await invoke(d, "app_get_status", {});
+  } finally {
+    for (const cleanup of ctx.cleanups.reverse()) await cleanup().catch(() => undefined);
+  }
+}
+
+for (const factor of FACTORS) await scale(factor);
+process.exit(0);
