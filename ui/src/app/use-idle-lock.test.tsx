@@ -59,6 +59,27 @@ describe("useIdleLock", () => {
     expect(lock).toHaveBeenCalledTimes(2);
   });
 
+  it("does not take a page busy for seconds for a sleep", () => {
+    const lock = vi.fn();
+    let monotonic = 0;
+    const now = vi.spyOn(performance, "now").mockImplementation(() => monotonic);
+    try {
+      renderHook(() => useIdleLock(30, lock));
+      act(() => vi.advanceTimersByTime(3_000));
+      // Ten seconds pass on both clocks before the next check can run.
+      monotonic += 10_000;
+      vi.setSystemTime(Date.now() + 10_000);
+      act(() => vi.advanceTimersByTime(1_000));
+      expect(lock).not.toHaveBeenCalled();
+      // The same gap seen by the wall clock alone is a sleep.
+      vi.setSystemTime(Date.now() + 10_000);
+      act(() => vi.advanceTimersByTime(1_000));
+      expect(lock).toHaveBeenCalledTimes(1);
+    } finally {
+      now.mockRestore();
+    }
+  });
+
   it("restarts with a new timeout and stops when removed", () => {
     const lock = vi.fn();
     const { rerender, unmount } = renderHook(({ minutes }) => useIdleLock(minutes, lock), { initialProps: { minutes: 10 } });

@@ -41,12 +41,20 @@ export function useIdleLock(timeout_minutes: number, lock: () => Promise<unknown
       timer = setTimeout(run_lock, timeout_ms);
     };
 
-    let last_check = Date.now();
+    // A sleeping computer stops the monotonic clock (performance.now) while
+    // the wall clock runs on; a page busy for seconds (a large list drawn, a
+    // loaded machine) delays the check as much, but both clocks see that time.
+    // Only the wall-clock time the monotonic clock did not see is sleep, so a
+    // lawyer at work is never locked out by a slow screen.
+    let last_wall = Date.now();
+    let last_monotonic = performance.now();
     const sleep_check = setInterval(() => {
-      const now = Date.now();
-      const gap = now - last_check;
-      last_check = now;
-      if (gap >= SLEEP_GAP_MS) run_lock();
+      const wall = Date.now();
+      const monotonic = performance.now();
+      const unseen = wall - last_wall - (monotonic - last_monotonic);
+      last_wall = wall;
+      last_monotonic = monotonic;
+      if (unseen >= SLEEP_GAP_MS) run_lock();
     }, SLEEP_CHECK_MS);
 
     restart();
