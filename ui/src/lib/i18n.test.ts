@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import ar from "@/locales/ar.json";
 import en from "@/locales/en.json";
-import { i18n } from "./i18n";
+import { apply_document_language, create_i18n, i18n } from "./i18n";
 
 type Table = Record<string, unknown>;
 
@@ -14,7 +14,7 @@ function leaf_keys(table: Table, prefix = ""): string[] {
 }
 
 const SECTION_KEYS: Record<string, number> = {
-  nav: 13, app: 22, datePicker: 7, common: 5, tasks: 47, agenda: 64, gate: 55, backups: 28, dashboard: 48,
+  nav: 13, app: 23, datePicker: 7, common: 5, tasks: 47, agenda: 64, gate: 55, backups: 28, dashboard: 48,
   settings: 107, clients: 63, cases: 141, search: 8, forms: 23, records: 14, errors: 41, finances: 53,
   documents: 58, poa: 51, table: 3, restoreFrom: 21, timeField: 1, deletion: 20, tray: 7, exports: 13,
 };
@@ -66,6 +66,17 @@ describe("locale tables", () => {
     expect([document.documentElement.lang, document.documentElement.dir]).toEqual(["en", "ltr"]);
     await i18n.changeLanguage("ar");
     expect([document.documentElement.lang, document.documentElement.dir]).toEqual(["ar", "rtl"]);
+  });
+
+  it("starts with the Arabic table alone and shows English once it is chosen", async () => {
+    const fresh = create_i18n();
+    expect([fresh.hasResourceBundle("ar", "common"), fresh.hasResourceBundle("en", "common")]).toEqual([true, false]);
+    expect(fresh.t("nav.today")).toBe(ar.nav.today);
+    await fresh.changeLanguage("en");
+    expect([fresh.language, fresh.t("nav.today"), fresh.t("app.notFound.title")]).toEqual(["en", en.nav.today, en.app.notFound.title]);
+    await fresh.changeLanguage("ar");
+    expect(fresh.t("nav.today")).toBe(ar.nav.today);
+    apply_document_language(i18n.language);
   });
 
   it("serves the tray texts the back end reads", () => {
