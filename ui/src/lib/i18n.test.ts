@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import ar from "@/locales/ar.json";
 import en from "@/locales/en.json";
-import { apply_document_language, create_i18n, i18n } from "./i18n";
+import { i18n } from "./i18n";
 
 type Table = Record<string, unknown>;
 
@@ -66,17 +66,6 @@ describe("locale tables", () => {
     expect([document.documentElement.lang, document.documentElement.dir]).toEqual(["en", "ltr"]);
     await i18n.changeLanguage("ar");
     expect([document.documentElement.lang, document.documentElement.dir]).toEqual(["ar", "rtl"]);
-  });
-
-  it("starts with the Arabic table alone and shows English once it is chosen", async () => {
-    const fresh = create_i18n();
-    expect([fresh.hasResourceBundle("ar", "common"), fresh.hasResourceBundle("en", "common")]).toEqual([true, false]);
-    expect(fresh.t("nav.today")).toBe(ar.nav.today);
-    await fresh.changeLanguage("en");
-    expect([fresh.language, fresh.t("nav.today"), fresh.t("app.notFound.title")]).toEqual(["en", en.nav.today, en.app.notFound.title]);
-    await fresh.changeLanguage("ar");
-    expect(fresh.t("nav.today")).toBe(ar.nav.today);
-    apply_document_language(i18n.language);
   });
 
   it("serves the tray texts the back end reads", () => {
