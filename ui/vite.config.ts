@@ -10,7 +10,7 @@ import { defineConfig, type Plugin } from "vite";
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(import.meta.url);
 
-// The desktop shell embeds a fixed set of files (index.html, one script, one
+// The desktop shell embeds every file of dist/ (index.html, the scripts, one
 // style sheet, two fonts, the logo). The fonts come from @fontsource/cairo and
 // are copied under fixed names into public/, so the style sheet can name them
 // with plain absolute URLs and Vite copies them into dist/ unchanged.
@@ -50,12 +50,15 @@ export default defineConfig({
     modulePreload: false,
     assetsInlineLimit: 0,
     sourcemap: false,
-    // One bundle by design: the shell embeds exactly one script.
+    // The screens load on demand (src/app/routes.tsx): the bundler gives each
+    // screen, and the code only some screens share (the date picker, the
+    // tables), chunks of their own, so the first load is the gate and the
+    // frame. The shell embeds every file of dist/.
     chunkSizeWarningLimit: 1024,
     rolldownOptions: {
       output: {
-        codeSplitting: false,
         entryFileNames: "assets/[name]-[hash].js",
+        chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: "assets/[name]-[hash][extname]",
       },
     },

@@ -1,8 +1,10 @@
 // The records screens in the real window, from an empty data folder: clients
 // with the probable-duplicate warning, a case of two clients with the
-// suggested number, the search palette with a query typed without hamza or
-// diacritics, archiving and restoring a case, the keyboard alone through a
-// client's creation, and axe-core on each screen at both sizes and languages.
+// suggested number, a power of attorney through its form and a second one for
+// the same client refused, the search palette finding all three with a query
+// typed without hamza or diacritics, archiving and restoring a case from its
+// page, the keyboard alone through a client's creation, and axe-core on each
+// screen at both sizes and languages.
 import {
   AR,
   assert,
@@ -68,6 +70,45 @@ async function pickClient(d, typed) {
   await picker.sendKeys(Key.ARROW_DOWN, Key.ENTER);
 }
 
+// The option that reads `name` (typed first as `typed`), by the arrow keys and
+// Enter; Escape then closes the list.
+async function chooseClient(d, typed, name, label) {
+  const picker = await field(d, label);
+  await picker.sendKeys(typed);
+  await waitFor(`the option "${name}"`, async () => (await options(d)).includes(name));
+  const shown = await options(d);
+  // Up to the first option, then down to the one wanted.
+  for (let i = 0; i < shown.length; i++) await picker.sendKeys(Key.ARROW_UP);
+  for (let i = 0; i < shown.indexOf(name); i++) await picker.sendKeys(Key.ARROW_DOWN);
+  await picker.sendKeys(Key.ENTER, Key.ESCAPE);
+  await waitFor("the list to close", async () => (await options(d)).length === 0);
+  return picker;
+}
+
+// Texts as read, without the isolation marks around numbers and Latin words.
+const plain = (text) => text.replace(/[\u2066-\u2069\u200e\u200f]/g, "");
+const poaLabel = (number) => AR.poa.labelPrefix.replace("{{number}}", number);
+
+// The options of the open list box with their state, as a user sees them.
+const optionStates = (d) =>
+  d.executeScript(`${PAGE_HELPERS}
+    return Array.from(document.querySelectorAll("[role=option]")).filter(visible)
+      .map((el) => ({ text: textOf(el), disabled: el.getAttribute("aria-disabled") === "true" }));`);
+
+// Ctrl+K, the query typed, then the hit whose text starts with `group`, by the
+// arrow keys and Enter; the address it leads to.
+async function findThroughPalette(d, query, group) {
+  await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
+  const search = await waitFor("the search field", () => d.executeScript("return document.querySelector('.global-search-palette input')"));
+  await search.sendKeys(query);
+  await waitFor(`a hit among "${group}"`, async () => (await options(d)).some((hit) => hit.startsWith(group)));
+  const index = (await options(d)).findIndex((hit) => hit.startsWith(group));
+  for (let i = 0; i < index; i++) await search.sendKeys(Key.ARROW_DOWN);
+  await search.sendKeys(Key.ENTER);
+  await waitFor("the palette to close", async () => (await d.executeScript("return document.querySelector('.global-search-palette')")) === null);
+  return path(d);
+}
+
 pageTest("clients, a duplicate met and confirmed, a case of two clients, the search palette and archiving", async (ctx) => {
   const app = await PageApp.start(ctx, "records");
   const d = app.driver;
@@ -114,35 +155,110 @@ pageTest("clients, a duplicate met and confirmed, a case of two clients, the sea
   await waitFor("the case listed", async () => (await d.executeScript("return document.querySelectorAll('main tbody tr.clickable-row').length")) === 1);
   await keepScreenshot(d, "case-list-ar");
 
-  // Ctrl+K, a query without hamza and diacritics: the clients and the case.
+  // A power of attorney through its form: a client, a lawyer, the date of
+  // issue (the year is taken from it).
+  await go(d, "/powers-of-attorney/new");
+  await waitHeading(d, AR.poa.add);
+  const sequence = await field(d, AR.poa.fields.internalSequence);
+  await waitFor("the suggested power-of-attorney number", async () => (await sequence.getAttribute("value")) === "1");
+  await fill(d, AR.poa.fields.officialNumber, "778");
+  await fill(d, AR.poa.fields.issueDate, "15/03/2026");
+  await fill(d, AR.poa.fields.notaryOffice, "مكتب توثيق الجيزة");
+  await chooseClient(d, "احمد", FIRST, AR.poa.tabs.clients);
+  await click(d, AR.poa.addLawyer);
+  await fill(d, AR.poa.fields.lawyerName, "سامي عبد الله");
+  await click(d, AR.poa.save);
+  await waitPath(d, /^\/powers-of-attorney\/(?!new$)[^/]+$/);
+  const poa_id = (await path(d)).split("/")[2];
+  await waitFor("the power of attorney's file", async () => plain((await headingText(d)) ?? "") === poaLabel("1"));
+  await keepScreenshot(d, "power-of-attorney-file-ar");
+  const poa = await invoke(d, "power_of_attorney_get", { id: poa_id });
+  assert(poa.ok, `power_of_attorney_get: ${JSON.stringify(poa)}`);
+  equal(
+    [poa.value.officialNumber, poa.value.issueDate, poa.value.issueYear, poa.value.clients.map((c) => c.id), poa.value.lawyers.map((l) => l.fullName)],
+    ["778", "2026-03-15", 2026, [first_id], ["سامي عبد الله"]],
+    "the saved power of attorney",
+  );
+
+  // A second one for the same client: the client is shown with the power of
+  // attorney that holds them and cannot be chosen.
+  await go(d, "/powers-of-attorney/new");
+  await waitHeading(d, AR.poa.add);
+  await waitFor("the next number", async () => (await (await field(d, AR.poa.fields.internalSequence)).getAttribute("value")) === "2");
+  const picker = await field(d, AR.poa.tabs.clients);
+  await picker.sendKeys("احمد");
+  await waitFor("both Ahmads offered", async () => (await optionStates(d)).length === 2);
+  const offered = (await optionStates(d)).map(({ text, disabled }) => ({ text: plain(text), disabled }));
+  const held = offered.find((o) => o.text.startsWith(FIRST));
+  equal(held, { text: `${FIRST} · ${poaLabel("1")}`, disabled: true }, "the held client, named with its power of attorney");
+  assert(offered.some((o) => o.text === SAME_OTHER_ALEF && !o.disabled), `the other client stays free: ${JSON.stringify(offered)}`);
+  await keepScreenshot(d, "power-of-attorney-held-client-ar");
+  await picker.sendKeys(Key.ESCAPE);
+  // A client taken meanwhile (the form's list is older than the write) is
+  // refused by the back end, with its text, and the form keeps its entries.
+  const others = await invoke(d, "client_list", { input: {} });
+  assert(others.ok, `client_list: ${JSON.stringify(others)}`);
+  const second_id = others.value.find((c) => c.fullName === SECOND).id;
+  const taken = await invoke(d, "power_of_attorney_create", { input: { internalSequence: "9", clientIds: [second_id], lawyers: [] } });
+  assert(taken.ok, `power_of_attorney_create: ${JSON.stringify(taken)}`);
+  await picker.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
+  await chooseClient(d, "منى", SECOND, AR.poa.tabs.clients);
+  await click(d, AR.poa.save);
+  await waitSaid(d, AR.errors.CLIENT_ALREADY_HAS_POWER_OF_ATTORNEY);
+  equal(await path(d), "/powers-of-attorney/new", "still on the form");
+  equal(await (await field(d, AR.poa.fields.internalSequence)).getAttribute("value"), "2", "the entries kept");
+  await d.executeScript("document.querySelector('main [role=alert]').scrollIntoView({ block: 'center' })");
+  await keepScreenshot(d, "power-of-attorney-refused-ar");
+  const listed = await invoke(d, "power_of_attorney_list", { input: { includeArchived: true } });
+  assert(listed.ok, `power_of_attorney_list: ${JSON.stringify(listed)}`);
+  equal(listed.value.map((p) => p.internalSequence).sort(), ["1", "9"], "no second power of attorney for the same client");
+
+  // Ctrl+K, a query without hamza and diacritics: the case, both clients and the power of attorney.
+  await go(d, "/clients");
   await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
   const search = await waitFor("the search field", () => d.executeScript("return document.querySelector('.global-search-palette input')"));
   await search.sendKeys("احمد");
-  await waitFor("the hits", async () => (await options(d)).length === 3);
-  const hits = await options(d);
+  await waitFor("the hits", async () => (await options(d)).length === 4);
+  const hits = (await options(d)).map(plain);
   equal(hits[0], `${AR.search.groups.case}1 — 4521`, "the case comes first");
-  assert(hits.slice(1).every((hit) => hit.startsWith(AR.search.groups.client)), `the clients next: ${hits}`);
+  const groups = Object.values(AR.search.groups);
+  equal(hits.slice(1).map((hit) => groups.find((group) => hit.startsWith(group))), [AR.search.groups.client, AR.search.groups.client, AR.search.groups.power_of_attorney], `the clients, then the power of attorney: ${hits}`);
   await keepScreenshot(d, "search-palette-ar");
-  await search.sendKeys(Key.ARROW_DOWN, Key.ENTER);
-  await waitPath(d, /^\/clients\//);
+  await search.sendKeys(Key.ESCAPE);
+  equal(await findThroughPalette(d, "احمد", AR.search.groups.power_of_attorney), `/powers-of-attorney/${poa_id}`, "the power of attorney found");
+  equal(await findThroughPalette(d, "احمد", AR.search.groups.case), `/cases/${case_id}`, "the case found");
+  assert(/^\/clients\/[^/]+$/.test(await findThroughPalette(d, "احمد عبد الرحيم", AR.search.groups.client)), "a client found");
 
-  // Archived cases leave the list and come back with the switch; restoring returns them.
-  const archived = await invoke(d, "case_archive", { id: case_id });
-  assert(archived.ok, `case_archive: ${JSON.stringify(archived)}`);
+  // Archive and restore from the case page's buttons.
+  await go(d, `/cases/${case_id}`);
+  await waitHeading(d, "1");
+  await click(d, AR.records.archive);
+  await click(d, AR.cases.detail.archiveTitle);
+  await waitSaid(d, AR.cases.detail.archivedNotice);
+  await control(d, AR.records.restore);
+  await keepScreenshot(d, "case-archived-ar");
+  const archived = await invoke(d, "case_get", { id: case_id });
+  assert(archived.ok && archived.value.archivedAt !== null, `archived: ${JSON.stringify(archived)}`);
+  // Archived cases leave the list and come back with the switch.
   await go(d, "/cases");
   await waitFor("no active case listed", async () => (await d.executeScript("return document.querySelectorAll('main tbody tr').length")) === 0);
   await (await settled(d, await field(d, AR.cases.showArchived))).click();
   await waitFor("the archived case with its badge", async () =>
     (await d.executeScript("return Array.from(document.querySelectorAll('main tbody tr')).map((r) => r.textContent).join()")).includes(AR.cases.archivedBadge),
   );
-  const restored = await invoke(d, "case_restore", { id: case_id });
-  assert(restored.ok, `case_restore: ${JSON.stringify(restored)}`);
+  await go(d, `/cases/${case_id}`);
+  await waitHeading(d, "1");
+  await click(d, AR.records.restore);
+  await control(d, AR.records.archive);
+  await waitFor("the archived notice gone", async () => !(await said(d)).includes(AR.cases.detail.archivedNotice));
+  const restored = await invoke(d, "case_get", { id: case_id });
+  assert(restored.ok && restored.value.archivedAt === null, `restored: ${JSON.stringify(restored)}`);
   await go(d, "/clients");
   await go(d, "/cases");
   await waitFor("the case active again", async () =>
     (await d.executeScript("return Array.from(document.querySelectorAll('main tbody tr')).map((r) => r.textContent).join()")).includes(AR.cases.status.ACTIVE),
   );
-}, { limitMs: 180000 });
+}, { limitMs: 300000 });
 
 pageTest("a client is created with Tab, Enter and Escape alone", async (ctx) => {
   const app = await PageApp.start(ctx, "records-keys");
@@ -183,6 +299,8 @@ pageTest("axe-core finds nothing on the records screens, in Arabic and English a
   assert(client.ok, `client_create: ${JSON.stringify(client)}`);
   const made = await invoke(d, "case_create", { input: { internalNumber: "1", officialNumber: "12", officialYear: 2026, status: "ACTIVE", clients: [{ clientId: client.value.id }] } });
   assert(made.ok, `case_create: ${JSON.stringify(made)}`);
+  const poa = await invoke(d, "power_of_attorney_create", { input: { internalSequence: "1", officialNumber: "778", issueDate: "2026-03-15", issueYear: 2026, clientIds: [client.value.id], lawyers: [{ fullName: "سامي عبد الله", barNumber: "5521" }] } });
+  assert(poa.ok, `power_of_attorney_create: ${JSON.stringify(poa)}`);
 
   const screens = [
     ["/clients", AR.clients.title, "the client list", null],
@@ -192,11 +310,12 @@ pageTest("axe-core finds nothing on the records screens, in Arabic and English a
     ["/cases/new", AR.cases.newTitle, "the new case", null],
     ["/powers-of-attorney", AR.poa.title, "the power-of-attorney list", "power-of-attorney-list-ar"],
     ["/powers-of-attorney/new", AR.poa.add, "the new power of attorney", "power-of-attorney-new-ar"],
+    [`/powers-of-attorney/${poa.value.id}`, poaLabel("1"), "the power-of-attorney file", null],
   ];
   for (const [to, heading, what, picture] of screens) {
     await windowSize(d, WIDE);
     await go(d, to);
-    await waitHeading(d, heading);
+    await waitFor(`the heading "${heading}"`, async () => plain((await headingText(d)) ?? "") === heading);
     await inPage(d, "await new Promise((r) => setTimeout(r, 400)); return true;");
     if (picture) await keepScreenshot(d, picture);
     await auditBothLanguages(d, what);

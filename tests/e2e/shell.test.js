@@ -2,7 +2,7 @@
 // bridge, the navigation guard, the opener, reloads, right-to-left text,
 // keyboard zoom and the single instance, all on one application that WebDriver drives.
 import { createHash } from "node:crypto";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import {
@@ -46,22 +46,29 @@ sessionTest(session, "the page loads under its content security policy", async (
   assert(/cairo/i.test(state.styled), `the style sheet applies (font ${state.styled})`);
   equal((await driver.getAllWindowHandles()).length, 1, "one window");
 
-  // The policy and the script hash arrive with the page.
+  // The policy and the hashes of the embedded scripts arrive with the page: the
+  // entry and every chunk the screens load on demand, as the build embedded them.
+  const embedded = [...readFileSync(join(BUILD, "generated", "web_assets.cpp"), "utf8").matchAll(/\{"(\/assets\/[^"]+\.js)"/g)].map((m) => m[1]);
+  assert(embedded.length > 1, `the screens' chunks are embedded beside the entry: ${embedded}`);
   const page = await inPage(
     driver,
     `const r = await fetch("/index.html");
      const js = await fetch(document.scripts[0].src);
-     const bytes = new Uint8Array(await js.arrayBuffer());
+     const scripts = [];
+     for (const path of args[0]) scripts.push(Array.from(new Uint8Array(await (await fetch(path)).arrayBuffer())));
      return { csp: r.headers.get("content-security-policy"), type: r.headers.get("content-type"),
+              entry: new URL(document.scripts[0].src).pathname,
               jsType: js.headers.get("content-type"), nosniff: js.headers.get("x-content-type-options"),
-              js: Array.from(bytes) };`,
+              scripts };`,
+    embedded,
   );
   assert(page.ok, `fetching the own files: ${JSON.stringify(page.error)}`);
-  const hash = createHash("sha256").update(Buffer.from(page.value.js)).digest("base64");
+  assert(embedded.includes(page.value.entry), `the entry ${page.value.entry} is one of the embedded scripts`);
+  const hashes = page.value.scripts.map((bytes) => `'sha256-${createHash("sha256").update(Buffer.from(bytes)).digest("base64")}'`);
   equal(
     page.value.csp,
     "default-src 'self'; img-src 'self' asset: data:; style-src 'self' 'unsafe-inline'; font-src 'self'; " +
-      `connect-src 'self'; object-src 'none'; frame-src 'none'; script-src 'self' 'sha256-${hash}'`,
+      `connect-src 'self'; object-src 'none'; frame-src 'none'; script-src 'self' ${hashes.join(" ")}`,
     "policy",
   );
   equal([page.value.type, page.value.jsType, page.value.nosniff], ["text/html; charset=utf-8", "text/javascript; charset=utf-8", "nosniff"], "types");
@@ -81,6 +88,17 @@ sessionTest(session, "the page loads under its content security policy", async (
   );
   assert(blocked.ok, JSON.stringify(blocked.error));
   equal(blocked.value, { inline: false, evalResult: "EvalError", fetchResult: "TypeError" }, "policy in force");
+
+  // The chunks the screens load on demand run under the same policy.
+  const chunks = await inPage(
+    driver,
+    `const refused = [];
+     document.addEventListener("securitypolicyviolation", (e) => refused.push(e.blockedURI + " " + e.violatedDirective));
+     for (const path of args[0]) await import(path);
+     return refused;`,
+    embedded.filter((path) => path !== page.value.entry),
+  );
+  equal(chunks, { ok: true, value: [] }, "every chunk loads and runs under the policy");
 });
 
 sessionTest(session, "commands reach the back end and answer through the bridge", async ({ driver }) => {

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { BrowserRouter } from "react-router";
@@ -8,6 +8,7 @@ import type { AppSettings, VaultStatus } from "@/lib/commands/types";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { app_error, install_fake_shell, type FakeShell } from "@/testing/fake-shell";
 import { render_with_client } from "@/testing/render";
+import { load_all_screens } from "./routes";
 import { Gate } from "./app-root";
 
 const EMPTY: VaultStatus = { initialized: false, unlocked: false, vaultState: "EMPTY" };
@@ -50,6 +51,9 @@ function start(path = "/") {
 const lock_button = async () => (await screen.findAllByRole("button", { name: ar.app.lockButton }))[0]!;
 
 const gate_screen = () => document.querySelector("[data-gate]")?.getAttribute("data-gate");
+
+// The whole page at once: every screen's code loaded ahead, as the window has it at hand.
+beforeAll(load_all_screens, 120_000);
 
 describe("application root", () => {
   it.each([

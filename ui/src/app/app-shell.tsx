@@ -1,7 +1,7 @@
 // The frame around every screen while the vault is open: sidebar, top bar,
 // workspace, footer, the drawer of narrow windows and the search palette.
 
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { Suspense, useEffect, useRef, useState, type ReactNode } from "react";
 import { Link, NavLink, useLocation, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { DeveloperContacts } from "@/components/developer-contacts";
@@ -13,7 +13,7 @@ import { Icon } from "@/components/ui/icon";
 import { Menu, MenuItem } from "@/components/ui/menu";
 import { open_developer_contact } from "@/features/settings/api/settings";
 import { cn } from "@/lib/cn";
-import { AppRoutes } from "./routes";
+import { AppRoutes, ScreenLoading } from "./routes";
 import { DEFAULT_LOCK_TIMEOUT_MINUTES, useIdleLock } from "./use-idle-lock";
 
 interface NavItem {
@@ -244,7 +244,9 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
         </header>
 
         <main ref={main} id="main-content" tabIndex={-1} className="flex-1 px-6 py-6 focus-visible:outline-none">
-          <AppRoutes />
+          <Suspense fallback={<ScreenLoading />}>
+            <AppRoutes />
+          </Suspense>
         </main>
         <Footer />
       </div>

@@ -1,27 +1,94 @@
+import { createElement, lazy, Suspense, useState, type ComponentProps, type ComponentType, type ReactNode } from "react";
 import { Link, Navigate, Route, Routes } from "react-router";
 import { useTranslation } from "react-i18next";
 import { PageHeader } from "@/components/page";
 import { button_variants } from "@/components/ui/button";
-import { AgendaPage } from "@/features/agenda/agenda-page";
-import { CaseDetailPage, type CaseSlots } from "@/features/cases/case-detail-page";
-import { CaseListPage } from "@/features/cases/case-list-page";
-import { CaseNewPage } from "@/features/cases/case-new-page";
-import { ClientDetailPage, type ClientSlots } from "@/features/clients/client-detail-page";
-import { ClientListPage } from "@/features/clients/client-list-page";
-import { ClientNewPage } from "@/features/clients/client-new-page";
-import { AttachmentsPanel } from "@/features/documents/attachments-panel";
-import { DeletionFlow, PendingCleanupPanel } from "@/features/deletion/deletion-flow";
-import { DocumentsPage } from "@/features/documents/documents-page";
-import { ExportAction } from "@/features/export/export-action";
-import { ExportAllSection } from "@/features/export/export-all-section";
-import { CaseAccountTab, ClientAccountCard } from "@/features/finances/account-tabs";
-import { FinancesPage } from "@/features/finances/finances-page";
-import { PowerOfAttorneyDetailPage, type PowerOfAttorneySlots } from "@/features/powers-of-attorney/power-of-attorney-detail-page";
-import { PowerOfAttorneyListPage } from "@/features/powers-of-attorney/power-of-attorney-list-page";
-import { PowerOfAttorneyNewPage } from "@/features/powers-of-attorney/power-of-attorney-new-page";
-import { SettingsPage } from "@/features/settings/settings-page";
-import { TasksPage } from "@/features/tasks/tasks-page";
-import { TodayPage } from "@/features/today/today-page";
+import { Spinner } from "@/components/ui/spinner";
+import type { CaseSlots } from "@/features/cases/case-detail-page";
+import type { ClientSlots } from "@/features/clients/client-detail-page";
+import type { PowerOfAttorneySlots } from "@/features/powers-of-attorney/power-of-attorney-detail-page";
+
+// Every screen is loaded when it is first shown, so opening the application
+// (the gate and the frame) does not wait for the code of every screen; the
+// bundler gives each screen a chunk of its own (see vite.config.ts). A screen
+// suspends (its Suspense boundary shows the loading state) only until its code
+// has arrived once; from then on it renders at once.
+const loaders: Array<() => Promise<unknown>> = [];
+
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- any component; the caller's type keeps its props
+function on_demand<C extends ComponentType<any>>(load: () => Promise<C>): C {
+  let loaded: C | undefined;
+  let loading: Promise<C> | undefined;
+  const start = () =>
+    (loading ??= load().then(
+      (component) => (loaded = component),
+      (error: unknown) => {
+        loading = undefined; // a later showing tries again
+        throw error;
+      },
+    ));
+  loaders.push(start);
+  const Suspending = lazy(() => start().then((component) => ({ default: component })));
+  function OnDemand(props: ComponentProps<C>) {
+    // Chosen once per showing, so the screen is never remounted under the user.
+    const [screen] = useState<C | typeof Suspending>(() => loaded ?? Suspending);
+    return createElement(screen, props);
+  }
+  return OnDemand as unknown as C;
+}
+
+/** Loads the code of every screen now (a whole-page test starts with it). */
+export async function load_all_screens(): Promise<void> {
+  await Promise.all(loaders.map((load) => load()));
+}
+
+const AgendaPage = on_demand(() => import("@/features/agenda/agenda-page").then((m) => m.AgendaPage));
+const CaseDetailPage = on_demand(() => import("@/features/cases/case-detail-page").then((m) => m.CaseDetailPage));
+const CaseListPage = on_demand(() => import("@/features/cases/case-list-page").then((m) => m.CaseListPage));
+const CaseNewPage = on_demand(() => import("@/features/cases/case-new-page").then((m) => m.CaseNewPage));
+const ClientDetailPage = on_demand(() => import("@/features/clients/client-detail-page").then((m) => m.ClientDetailPage));
+const ClientListPage = on_demand(() => import("@/features/clients/client-list-page").then((m) => m.ClientListPage));
+const ClientNewPage = on_demand(() => import("@/features/clients/client-new-page").then((m) => m.ClientNewPage));
+const AttachmentsPanel = on_demand(() => import("@/features/documents/attachments-panel").then((m) => m.AttachmentsPanel));
+const DeletionFlow = on_demand(() => import("@/features/deletion/deletion-flow").then((m) => m.DeletionFlow));
+const PendingCleanupPanel = on_demand(() => import("@/features/deletion/deletion-flow").then((m) => m.PendingCleanupPanel));
+const DocumentsPage = on_demand(() => import("@/features/documents/documents-page").then((m) => m.DocumentsPage));
+const ExportAction = on_demand(() => import("@/features/export/export-action").then((m) => m.ExportAction));
+const ExportAllSection = on_demand(() => import("@/features/export/export-all-section").then((m) => m.ExportAllSection));
+const CaseAccountTab = on_demand(() => import("@/features/finances/account-tabs").then((m) => m.CaseAccountTab));
+const ClientAccountCard = on_demand(() => import("@/features/finances/account-tabs").then((m) => m.ClientAccountCard));
+const FinancesPage = on_demand(() => import("@/features/finances/finances-page").then((m) => m.FinancesPage));
+const PowerOfAttorneyDetailPage = on_demand(() =>
+  import("@/features/powers-of-attorney/power-of-attorney-detail-page").then((m) => m.PowerOfAttorneyDetailPage),
+);
+const PowerOfAttorneyListPage = on_demand(() =>
+  import("@/features/powers-of-attorney/power-of-attorney-list-page").then((m) => m.PowerOfAttorneyListPage),
+);
+const PowerOfAttorneyNewPage = on_demand(() =>
+  import("@/features/powers-of-attorney/power-of-attorney-new-page").then((m) => m.PowerOfAttorneyNewPage),
+);
+const SettingsPage = on_demand(() => import("@/features/settings/settings-page").then((m) => m.SettingsPage));
+const TasksPage = on_demand(() => import("@/features/tasks/tasks-page").then((m) => m.TasksPage));
+const TodayPage = on_demand(() => import("@/features/today/today-page").then((m) => m.TodayPage));
+
+/** What shows while a screen's code loads: announced, never an empty workspace. */
+export function ScreenLoading() {
+  const { t } = useTranslation();
+  return (
+    <p className="flex items-center gap-2 py-6 text-sm text-muted-foreground">
+      <Spinner label={t("app.loadingScreen")} />
+      <span aria-hidden="true">{t("app.loadingScreen")}</span>
+    </p>
+  );
+}
+
+/**
+ * A part of a screen that comes from another area, loaded on its own: a panel
+ * says it is loading; a button (`quiet`) simply appears when it is ready.
+ */
+function Part({ children, quiet = false }: { children: ReactNode; quiet?: boolean }) {
+  return <Suspense fallback={quiet ? null : <ScreenLoading />}>{children}</Suspense>;
+}
 
 export function NotFoundPage() {
   const { t } = useTranslation();
@@ -41,20 +108,50 @@ export function NotFoundPage() {
 // The record files show documents, money, export and deletion from their own
 // parts of the application, handed in here so features never import each other.
 const case_slots: CaseSlots = {
-  account: (caseId, archived) => <CaseAccountTab caseId={caseId} archived={archived} />,
-  attachments: (caseId, archived) => (
-    <CaseAttachments caseId={caseId} archived={archived} />
+  account: (caseId, archived) => (
+    <Part>
+      <CaseAccountTab caseId={caseId} archived={archived} />
+    </Part>
   ),
-  exportAction: (caseId) => <ExportAction key={caseId} caseId={caseId} />,
-  deletion: (caseId) => <DeletionFlow key={caseId} target={{ kind: "case", id: caseId }} />,
+  attachments: (caseId, archived) => (
+    <Part>
+      <CaseAttachments caseId={caseId} archived={archived} />
+    </Part>
+  ),
+  exportAction: (caseId) => (
+    <Part quiet>
+      <ExportAction key={caseId} caseId={caseId} />
+    </Part>
+  ),
+  deletion: (caseId) => (
+    <Part quiet>
+      <DeletionFlow key={caseId} target={{ kind: "case", id: caseId }} />
+    </Part>
+  ),
 };
 const client_slots: ClientSlots = {
-  account: (clientId) => <ClientAccountCard clientId={clientId} />,
-  attachments: (clientId) => <ClientAttachments clientId={clientId} />,
-  deletion: (clientId) => <DeletionFlow key={clientId} target={{ kind: "client", id: clientId }} />,
+  account: (clientId) => (
+    <Part>
+      <ClientAccountCard clientId={clientId} />
+    </Part>
+  ),
+  attachments: (clientId) => (
+    <Part>
+      <ClientAttachments clientId={clientId} />
+    </Part>
+  ),
+  deletion: (clientId) => (
+    <Part quiet>
+      <DeletionFlow key={clientId} target={{ kind: "client", id: clientId }} />
+    </Part>
+  ),
 };
 const power_of_attorney_slots: PowerOfAttorneySlots = {
-  attachments: (powerOfAttorneyId) => <PowerOfAttorneyAttachments powerOfAttorneyId={powerOfAttorneyId} />,
+  attachments: (powerOfAttorneyId) => (
+    <Part>
+      <PowerOfAttorneyAttachments powerOfAttorneyId={powerOfAttorneyId} />
+    </Part>
+  ),
 };
 
 function CaseAttachments({ caseId, archived }: { caseId: string; archived: boolean }) {
@@ -93,12 +190,16 @@ export function AppRoutes() {
         path="/settings"
         element={
           <SettingsPage
-            privacyExtras={<ExportAllSection />}
+            privacyExtras={
+              <Part>
+                <ExportAllSection />
+              </Part>
+            }
             dangerZone={
-              <>
+              <Part>
                 <DeletionFlow target={{ kind: "all" }} />
                 <PendingCleanupPanel />
-              </>
+              </Part>
             }
           />
         }

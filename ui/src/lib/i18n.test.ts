@@ -14,7 +14,7 @@ function leaf_keys(table: Table, prefix = ""): string[] {
 }
 
 const SECTION_KEYS: Record<string, number> = {
-  nav: 13, app: 22, datePicker: 7, common: 5, tasks: 47, agenda: 64, gate: 55, backups: 28, dashboard: 48,
+  nav: 13, app: 23, datePicker: 7, common: 5, tasks: 47, agenda: 64, gate: 55, backups: 28, dashboard: 48,
   settings: 107, clients: 63, cases: 141, search: 8, forms: 23, records: 14, errors: 41, finances: 53,
   documents: 58, poa: 51, table: 3, restoreFrom: 21, timeField: 1, deletion: 20, tray: 7, exports: 13,
 };

@@ -1,7 +1,7 @@
 // The gate screens inside the application root: how a new recovery key or a
 // new password survives, or is announced, across a lock.
 
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { BrowserRouter } from "react-router";
@@ -12,6 +12,7 @@ import type { VaultStatus } from "@/lib/commands/types";
 import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
 import { render_with_client } from "@/testing/render";
+import { load_all_screens } from "@/app/routes";
 
 const KEY = "00112233445566778899aabbccddeeff".repeat(2);
 const t = (key: string, options?: Record<string, unknown>) => i18n.t(key, options);
@@ -65,6 +66,9 @@ afterEach(() => {
   clear_unseen_recovery_key();
   clear_new_password_notice();
 });
+
+// The whole page at once: every screen's code loaded ahead, as the window has it at hand.
+beforeAll(load_all_screens, 120_000);
 
 describe("the recovery key of a fresh set-up", () => {
   it("is shown before the application although the vault is already open", async () => {
