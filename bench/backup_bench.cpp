@@ -97,7 +97,7 @@ int generate(const fs::path& dir, std::uint64_t total_mib) {
     std::fclose(f);
     (void)conn->execute("INSERT INTO attachments (id, client_id, original_filename, stored_filename, relative_path, "
                         "file_size_bytes, sha256, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, ?3, ?4, ?5, 'now', 'now')",
-                        id, client, name, static_cast<std::int64_t>(bytes.size()), backup::sha256_hex(bytes));
+                        id, client, name, static_cast<std::int64_t>(bytes.size()), sha256_hex(bytes));
     written += bytes.size();
   }
   (void)tx->commit();

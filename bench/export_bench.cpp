@@ -74,7 +74,7 @@ int generate(const fs::path& dir, std::uint64_t documents, std::uint64_t total_m
     (void)conn->execute("INSERT INTO attachments (id, client_id, original_filename, stored_filename, relative_path, "
                         "file_size_bytes, sha256, created_at, updated_at) VALUES (?1, ?2, 'مستند.pdf', ?3, ?3, ?4, ?5, "
                         "'now', 'now')",
-                        id, client, name, static_cast<std::int64_t>(size), backup::sha256_hex(bytes));
+                        id, client, name, static_cast<std::int64_t>(size), sha256_hex(bytes));
     written += size;
   }
   (void)tx->commit();

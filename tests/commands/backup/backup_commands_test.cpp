@@ -166,7 +166,7 @@ TEST(BackupCreate, EmptyVaultGivesExactlyTheThreeEntriesWithFixedFields) {
   EXPECT_EQ(manifest->application_version, "0.2.4");
   EXPECT_TRUE(manifest->created_at.ends_with("Z"));
   EXPECT_EQ(u.content["checksums.json"],
-            "{\"database.sqlite\":\"" + backup::sha256_hex(u.content["database.sqlite"]) + "\"}");
+            "{\"database.sqlite\":\"" + sha256_hex(u.content["database.sqlite"]) + "\"}");
 
   ojson latest = h.call("backup_latest_successful").value;
   EXPECT_EQ(latest["archiveSizeBytes"], file.size());
@@ -204,7 +204,7 @@ TEST(BackupCreate, DocumentsAreArchivedAndProvedAgainstTheirRows) {
   auto sums = ojson::parse(u.content["checksums.json"]);
   EXPECT_EQ(sums.size(), 4u);
   EXPECT_EQ(sums.begin().key().substr(0, 12), "attachments/");
-  EXPECT_EQ(sums["attachments/aaaaaaaa-0000-4000-8000-000000000001.pdf"], backup::sha256_hex(pdf));
+  EXPECT_EQ(sums["attachments/aaaaaaaa-0000-4000-8000-000000000001.pdf"], sha256_hex(pdf));
 }
 
 TEST(BackupCreate, AStoreThatDoesNotMatchItsTableFailsAndWritesNothing) {

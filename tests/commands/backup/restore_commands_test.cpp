@@ -404,7 +404,7 @@ fs::path craft_backup(Harness& h, const std::string& database, std::int64_t mani
   manifest.schema_version = manifest_schema;
   manifest.created_at = "2026-01-05T10:00:00Z";
   manifest.managed_document_count = 0;
-  backup::BackupChecksums checksums{{"database.sqlite", backup::sha256_hex(database)}};
+  backup::BackupChecksums checksums{{"database.sqlite", sha256_hex(database)}};
   const std::string manifest_text = backup::serialize_backup_manifest(manifest);
   const std::string checksums_text = backup::serialize_backup_checksums(checksums);
   int err = 0;

@@ -141,7 +141,7 @@ TEST_F(AttachmentsTest, AddingStoresAReadOnlyCopyWithItsSizeAndDigest) {
   EXPECT_EQ(rec["description"], "signed copy");
   EXPECT_EQ(rec["documentDate"], "2024-02-29");
   EXPECT_EQ(rec["fileSizeBytes"], bytes.size());
-  EXPECT_EQ(rec["sha256"], backup::sha256_hex(bytes));
+  EXPECT_EQ(rec["sha256"], sha256_hex(bytes));
   EXPECT_EQ(rec["createdAt"], rec["updatedAt"]);
 
   const fs::path stored = store() / (id + ".PDF");
@@ -176,7 +176,7 @@ TEST_F(AttachmentsTest, StoredNamesKeepOnlyASafeExtension) {
     EXPECT_TRUE(backup::is_safe_file_name(rec["storedFilename"].get<std::string>()));
     if (c.file == "empty.txt") {
       EXPECT_EQ(rec["fileSizeBytes"], 0);
-      EXPECT_EQ(rec["sha256"], backup::sha256_hex("")) << "an empty file is a document too";
+      EXPECT_EQ(rec["sha256"], sha256_hex("")) << "an empty file is a document too";
     }
   }
   EXPECT_TRUE(store_matches_table()) << "every later backup must accept the store";
@@ -271,7 +271,7 @@ TEST_F(AttachmentsTest, TokenLife) {
   put(f, "changed");
   Reply changed = add(token, {{"caseId", case_id}});
   ASSERT_TRUE(changed.ok);
-  EXPECT_EQ(changed.value["sha256"], backup::sha256_hex("changed"));
+  EXPECT_EQ(changed.value["sha256"], sha256_hex("changed"));
 
   // Lost at a lock.
   token = pick(f);

@@ -49,7 +49,7 @@ void add_document(Harness& h, const std::string& id, const std::string& stored, 
                           ", original_filename, stored_filename, relative_path, file_size_bytes, sha256, category, "
                           "created_at, updated_at) VALUES ('" + id + "', '" + owner + "', '" + original + "', '" +
                           stored + "', '" + stored + "', " + std::to_string(bytes.size()) + ", '" +
-                          backup::sha256_hex(bytes) + "', 'OTHER', '2026-01-20T10:00:00Z', '2026-01-20T10:00:00Z');");
+                          sha256_hex(bytes) + "', 'OTHER', '2026-01-20T10:00:00Z', '2026-01-20T10:00:00Z');");
   fs::create_directories(h.data_dir() / "attachments");
   testing::put(h.data_dir() / "attachments" / stored, bytes);
 }
@@ -160,7 +160,7 @@ ojson checked_manifest(const fs::path& folder) {
     listed.push_back(key);
     const std::string bytes = slurp(folder / key);
     EXPECT_EQ(entry["sizeBytes"].get<std::uint64_t>(), bytes.size()) << key;
-    EXPECT_EQ(entry["sha256"], backup::sha256_hex(bytes)) << key;
+    EXPECT_EQ(entry["sha256"], sha256_hex(bytes)) << key;
   }
   EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
   std::sort(on_disk.begin(), on_disk.end());
