@@ -6,7 +6,7 @@
 // decode and the validation that needs no state come first, in the handler
 // (Args, QX_ARGS_OK); `gated` takes the operation gate; `vault_command` adds the
 // validation that follows the gate, the session's key and the vault's database
-// opened for this command alone; the handler's work returns its record (ojson)
+// (the session's kept connection); the handler's work returns its record (ojson)
 // or its error, and the frame turns that into the page's answer.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include "commands/args.h"
 #include "db/database.h"
 #include "dispatch/call.h"
+#include "services/session_database.h"
 #include "services/vault/vault_service.h"
 #include "state/app_state.h"
 
@@ -42,12 +43,12 @@ Reply gated(const App& app, F&& work) {
   return to_reply(std::forward<F>(work)());
 }
 
-// The vault's database opened with the open session's key, for `work(conn)` alone.
+// The vault's database of the open session (the connection kept for it, see
+// services/session_database.h), held for `work(conn)`.
 template <class F>
 auto with_vault_database(const App& app, F&& work) -> decltype(work(std::declval<db::Connection&>())) {
-  QX_ASSIGN(DataKey key, app.state->require_unlocked());
-  QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
-  return db::with_vault_database(paths.database, key, std::forward<F>(work));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  return std::forward<F>(work)(*session);
 }
 
 // No validation after the gate.

@@ -93,7 +93,8 @@ Status validate_case_input(const CaseCreateInput& in) {
 Result<CaseDetail> case_create(const App& app, CaseCreateInput input) {
   fold_numbers(input);
   QX_TRY(validate_case_input(input));
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   const std::string now = db::format_timestamp_now();
   const CaseDetail record = build_case_record(input, new_uuid_v4(), now);
   QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
@@ -105,7 +106,8 @@ Result<CaseDetail> case_create(const App& app, CaseCreateInput input) {
 Result<CaseDetail> case_update(const App& app, CaseUpdateInput input) {
   fold_numbers(input);
   QX_TRY(validate_case_input(input));
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   QX_ASSIGN(CaseDetail stored, find_case(conn, input.id));
   if (stored.archived_at) return ErrorKind::CaseArchived;
   const std::string now = db::format_timestamp_now();
@@ -118,17 +120,20 @@ Result<CaseDetail> case_update(const App& app, CaseUpdateInput input) {
 }
 
 Result<CaseDetail> case_get(const App& app, const std::string& id) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   return load_case_detail(conn, id);
 }
 
 Result<std::vector<CaseListItem>> case_list(const App& app, const CaseListInput& input) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   return list_cases(conn, input);
 }
 
 Result<CaseDetail> case_set_clients(const App& app, const CaseSetClientsInput& input) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
   QX_TRY(ensure_case_not_archived(conn, input.case_id));
   const std::string now = db::format_timestamp_now();
@@ -138,7 +143,8 @@ Result<CaseDetail> case_set_clients(const App& app, const CaseSetClientsInput& i
 }
 
 Result<CaseDetail> set_case_archived(const App& app, const std::string& id, bool archive) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   const std::string now = db::format_timestamp_now();
   QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
   QX_TRY(set_case_archived_row(conn, id, archive, now));
@@ -147,7 +153,8 @@ Result<CaseDetail> set_case_archived(const App& app, const std::string& id, bool
 
 Result<CaseOpponent> case_add_opponent(const App& app, const CaseOpponentInput& input) {
   if (is_blank(input.full_name)) return ErrorKind::Validation;
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   QX_TRY(ensure_case_not_archived(conn, input.case_id));
   const CaseOpponent opponent = opponent_record(new_uuid_v4(), input.case_id, input);
   QX_TRY(insert_case_opponent(conn, opponent, db::format_timestamp_now()));
@@ -156,7 +163,8 @@ Result<CaseOpponent> case_add_opponent(const App& app, const CaseOpponentInput& 
 
 Result<CaseOpponent> case_update_opponent(const App& app, const CaseOpponentUpdateInput& input) {
   if (is_blank(input.full_name)) return ErrorKind::Validation;
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   QX_ASSIGN(CaseOpponent stored, find_case_opponent(conn, input.id));
   QX_TRY(ensure_case_not_archived(conn, stored.case_id));
   return update_case_opponent_row(conn, opponent_record(input.id, stored.case_id, input),
@@ -164,7 +172,8 @@ Result<CaseOpponent> case_update_opponent(const App& app, const CaseOpponentUpda
 }
 
 Status case_remove_opponent(const App& app, const std::string& opponent_id) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   QX_ASSIGN(CaseOpponent stored, find_case_opponent(conn, opponent_id));
   QX_TRY(ensure_case_not_archived(conn, stored.case_id));
   return delete_case_opponent(conn, opponent_id);

@@ -47,7 +47,8 @@ ojson duplicates_to_json(const std::vector<ClientDuplicateCandidate>& candidates
 
 Result<ClientDetail> client_create(const App& app, const ClientCreateInput& in) {
   QX_ASSIGN(ClientValues values, prepare_values(new_uuid_v4(), in));
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   if (!in.confirm_duplicate) {
     QX_ASSIGN(auto candidates, find_duplicate_candidates(conn, values.normalized_phone, in.full_name));
     if (!candidates.empty()) return AppError::probable_duplicate(duplicates_to_json(candidates));
@@ -63,7 +64,8 @@ Result<ClientDetail> client_create(const App& app, const ClientCreateInput& in) 
 
 Result<ClientDetail> client_update(const App& app, const ClientUpdateInput& in) {
   QX_ASSIGN(ClientValues values, prepare_values(in.id, in));
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   const std::string now = db::format_timestamp_now();
   QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
   QX_TRY(update_client(conn, values, now));
@@ -75,17 +77,20 @@ Result<ClientDetail> client_update(const App& app, const ClientUpdateInput& in) 
 }
 
 Result<ClientDetail> client_get(const App& app, const std::string& id) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   return find_client(conn, id);
 }
 
 Result<std::vector<ClientListItem>> client_list(const App& app, const ClientListInput& input) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   return select_clients(conn, input.query, input.include_archived);
 }
 
 Result<ClientDetail> set_client_archived(const App& app, const std::string& id, bool archive) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   const std::string now = db::format_timestamp_now();
   QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
   QX_TRY(set_client_archived_row(conn, id, archive, now));

@@ -86,7 +86,8 @@ Result<PowerOfAttorneyDetail> save_power_of_attorney(const App& app, PowerOfAtto
   input.internal_sequence = db::fold_arabic_digits(input.internal_sequence);
   if (input.official_number) input.official_number = db::fold_arabic_digits(*input.official_number);
   QX_TRY(validate_power_of_attorney_input(input));
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   const std::string now = db::format_timestamp_now();
   PowerOfAttorneyDetail record;
   if (input.id) {
@@ -110,7 +111,8 @@ Result<PowerOfAttorneyDetail> save_power_of_attorney(const App& app, PowerOfAtto
 }
 
 Result<PowerOfAttorneyDetail> get_power_of_attorney(const App& app, const std::string& id) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   QX_ASSIGN(PowerOfAttorneyDetail detail, find_power_of_attorney(conn, id));
   QX_TRY(load_power_of_attorney_relations(conn, detail));
   return detail;
@@ -118,12 +120,14 @@ Result<PowerOfAttorneyDetail> get_power_of_attorney(const App& app, const std::s
 
 Result<std::vector<PowerOfAttorneyListItem>> list_powers_of_attorney(const App& app,
                                                                      const PowerOfAttorneyListInput& input) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   return select_powers_of_attorney(conn, input);
 }
 
 Result<PowerOfAttorneyDetail> set_power_of_attorney_archived(const App& app, const std::string& id, bool archive) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   const std::string now = db::format_timestamp_now();
   QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
   QX_TRY(set_power_of_attorney_archived_row(conn, id, archive, now));

@@ -170,7 +170,8 @@ Result<std::int64_t> rebuild_search_index_in_transaction(db::Connection& conn) {
 }
 
 Result<std::vector<SearchHit>> search_global(const App& app, std::string_view query) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   const std::string pattern = db::build_like_pattern(db::normalize_search_text(query));
   const std::string digits = db::keep_ascii_digits(db::fold_arabic_digits(query));
   std::optional<std::string> digits_pattern;
@@ -179,7 +180,8 @@ Result<std::vector<SearchHit>> search_global(const App& app, std::string_view qu
 }
 
 Result<std::int64_t> search_rebuild_index(const App& app) {
-  QX_ASSIGN(db::Connection conn, open_session_database(app));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  db::Connection& conn = *session;
   return rebuild_search_index_in_transaction(conn);
 }
 
