@@ -2,7 +2,7 @@
 # Builds the C++ tests and the command runner under sanitizers, each in a build
 # folder of its own, and runs them:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, leak checks on, every C++ test;
-#   build-tsan  ThreadSanitizer, the tests of the dispatcher, the state, the vault and its kept connection.
+#   build-tsan  ThreadSanitizer, the tests of the dispatcher, the state and the vault.
 # Only the project's own code is instrumented, at -O1; SQLCipher's archive is the
 # one build/ made (scripts/build.sh first). Called by scripts/test.sh.
 set -euo pipefail
@@ -28,7 +28,7 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs" || status=1
 
 echo "== Dispatcher, state and vault tests under ThreadSanitizer"
-configure build-tsan "thread" "/tests/(dispatch/|state/|services/vault/|services/session_database|commands/app/)"
+configure build-tsan "thread" "/tests/(dispatch/|state/|services/vault/|commands/app/)"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" || status=1
 exit $status
