@@ -11,6 +11,7 @@
 
 #include "db/database.h"
 #include "db/text_fold.h"
+#include "case_statements.h"
 #include "dispatch_harness.h"
 #include "records_generator.h"
 #include "repositories/case_repository.h"
@@ -22,12 +23,6 @@ using namespace tavrilo::bench;
 namespace {
 
 // The statements of the commands, as the repositories run them.
-constexpr const char* kCaseList =
-    "SELECT c.id, c.internal_number, c.official_number, c.official_year, c.status, c.archived_at, "
-    "(SELECT json_group_array(cl.full_name) FROM case_clients AS cc JOIN clients AS cl ON cl.id = cc.client_id "
-    "WHERE cc.case_id = c.id), c.judicial_year, c.court_name, "
-    "(SELECT min(h.hearing_date) FROM hearings AS h WHERE h.case_id = c.id AND h.status = 'SCHEDULED') "
-    "FROM cases AS c WHERE 1 AND c.archived_at IS NULL";
 constexpr const char* kCaseListQuery =
     " AND (qx_normalize(c.internal_number || ' ' || coalesce(c.official_number, '') || ' ' || "
     "coalesce(CAST(c.official_year AS TEXT), '') || ' ' || coalesce(CAST(c.judicial_year AS TEXT), '') || ' ' || "
@@ -38,13 +33,6 @@ constexpr const char* kCaseListQuery =
     "ESCAPE '\\'))";
 constexpr const char* kClientList =
     "SELECT id, internal_number, full_name, primary_phone, archived_at FROM clients WHERE 1 AND archived_at IS NULL";
-constexpr const char* kFindCase =
-    "SELECT id, internal_number, official_number, official_year, case_type, litigation_degree, court_name, "
-    "circuit_name, status, filed_on, closed_on, subject, notes, archived_at, created_at, updated_at, judicial_year "
-    "FROM cases WHERE id = ?1";
-constexpr const char* kOpponents =
-    "SELECT id, case_id, full_name, legal_capacity, lawyer_name, phone, address, notes FROM case_opponents "
-    "WHERE case_id = ?1 ORDER BY julianday(created_at), rowid";
 constexpr const char* kSearch =
     "SELECT entity_type, entity_id, title, subtitle FROM search_index WHERE normalized_text LIKE ?1 ESCAPE '\\' "
     "ORDER BY entity_type, title";

@@ -168,7 +168,7 @@ Result<Connection> open_keyed_connection(const fs::path& path, const DataKey& ke
   return open_keyed(path, key, nullptr);
 }
 
-Result<Connection> open_vault_database(const fs::path& path, const DataKey& key) {
+Result<FileIdentity> check_vault_file(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return ErrorKind::VaultMissing;
@@ -176,6 +176,11 @@ Result<Connection> open_vault_database(const fs::path& path, const DataKey& key)
   }
   // SQLite takes an empty file for a valid empty database, so this check is ours.
   if (!S_ISREG(st.st_mode) || st.st_size == 0) return ErrorKind::VaultIncomplete;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+Result<Connection> open_vault_database(const fs::path& path, const DataKey& key) {
+  QX_TRY(check_vault_file(path));
 
   int code = 0;
   auto opened = open_keyed(path, key, &code);

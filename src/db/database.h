@@ -1,9 +1,10 @@
 // Opening, creating and upgrading the vault's encrypted database.
 //
-// There is no pool and no long-lived connection: every command that touches
-// records opens its own connection with open_vault_database, uses it for its
-// whole work and drops it. Opening never changes the schema; only unlock,
-// recovery, set-up and restore call run_migrations.
+// There is no pool. The record commands share one connection kept for the
+// session (services/session_database.h), opened with open_vault_database and
+// opened again whenever the session or the file changed; the vault's own
+// operations open theirs for their work alone. Opening never changes the
+// schema; only unlock, recovery, set-up and restore call run_migrations.
 #pragma once
 
 #include <chrono>
@@ -20,6 +21,20 @@ namespace tavrilo::db {
 
 // The schema version this build creates and understands.
 inline constexpr std::int64_t kCurrentSchemaVersion = 6;
+
+// Which file a path names: a file replaced under the same name (a restore, a
+// removal and a new set-up) has another identity, while any connection to the
+// old one stays open.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The checks open_vault_database makes before it opens the file: VAULT_MISSING
+// when there is none, VAULT_INCOMPLETE when it is not a regular file or empty,
+// the I/O error otherwise.
+Result<FileIdentity> check_vault_file(const std::filesystem::path& path);
 
 // Opens, keys and checks the vault's database for one command. Never creates,
 // migrates or writes. Fails with VAULT_MISSING, VAULT_INCOMPLETE, VAULT_CORRUPT

@@ -14,6 +14,7 @@
 #include "db/database.h"
 #include "repositories/document_repository.h"
 #include "services/attachment_store.h"
+#include "services/session_database.h"
 #include "services/vault/delete_all.h"
 #include "services/vault/journal.h"
 #include "services/vault/vault_service.h"
@@ -465,6 +466,9 @@ Result<DeletionCommitResult> execute_deletion(const App& app, const DeletionInpu
     if (!slot) return ErrorKind::Operation;
     (*slot)->reset();
   }
+  // Everything goes, the database file with it: the session's kept connection
+  // closes first (before the files lock, which a command may take in its work).
+  if (target.kind == DeletionKind::All) close_kept_database(app);
   QX_ASSIGN(auto files_lock, state.lock_files());
 
   if (target.kind == DeletionKind::All) {

@@ -1,25 +1,64 @@
-// The session's step of every command that reads or writes records: the key of
-// the open session ("APP_LOCKED" otherwise), the vault's database opened and
-// checked with it for `work(conn)` alone. The connection is dropped and the
-// copy of the key wiped when the work ends, whatever its outcome.
+// The vault's database as every record command uses it: the connection kept
+// for the session (see state/kept_connection.h), checked before each use, or
+// one opened for this command alone while the kept one is busy on another
+// thread. Either way a command sees what a fresh open would show it: "APP_LOCKED"
+// without a session, the errors of the data folder, VAULT_MISSING or
+// VAULT_INCOMPLETE when the file went, and the opening errors when it must be
+// opened again.
+//
+// The kept connection is opened again when the session changed (every unlock,
+// lock, recovery and password change moves the generation) or when the path
+// names another file than the one it has open (a restore or a removal of
+// everything put a new file in its place). It is dropped when a work leaves a
+// transaction open or ends on a failure of the file itself, and by every lock.
 #pragma once
 
+#include <optional>
 #include <utility>
 
 #include "base/app.h"
 #include "base/result.h"
-#include "db/database.h"
-#include "services/vault/vault_service.h"
-#include "state/app_state.h"
+#include "db/connection.h"
+#include "state/kept_connection.h"
 
 namespace tavrilo {
 
-// The vault's database opened with the open session's key, for `work(conn)` alone.
+// One command's hold on the vault's database: either the kept connection
+// (the slot stays held until this is destroyed) or one of its own.
+class SessionDatabase {
+ public:
+  SessionDatabase(SessionDatabase&& other) noexcept;
+  SessionDatabase& operator=(SessionDatabase&&) = delete;
+  SessionDatabase(const SessionDatabase&) = delete;
+  SessionDatabase& operator=(const SessionDatabase&) = delete;
+  ~SessionDatabase();
+
+  db::Connection& operator*() { return *conn_; }
+  db::Connection* operator->() { return conn_; }
+  bool is_kept() const { return static_cast<bool>(use_); }
+
+ private:
+  friend Result<SessionDatabase> open_session_database(const App& app);
+  SessionDatabase(KeptConnectionSlot::Use use, db::Connection* kept);
+  explicit SessionDatabase(db::Connection own);
+
+  KeptConnectionSlot::Use use_;
+  std::optional<db::Connection> own_;
+  db::Connection* conn_ = nullptr;
+};
+
+Result<SessionDatabase> open_session_database(const App& app);
+
+// For the operations that need the file to themselves: waits for the command
+// using the kept connection, then closes it. Call it holding the gate and no
+// other lock.
+void close_kept_database(const App& app);
+
+// The session's database for `work(conn)`, held until the work returns.
 template <class F>
 auto with_vault_database(const App& app, F&& work) -> decltype(work(std::declval<db::Connection&>())) {
-  QX_ASSIGN(DataKey key, app.state->require_unlocked());
-  QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
-  return db::with_vault_database(paths.database, key, std::forward<F>(work));
+  QX_ASSIGN(SessionDatabase session, open_session_database(app));
+  return std::forward<F>(work)(*session);
 }
 
 }  // namespace tavrilo

@@ -1,6 +1,7 @@
 // The one shared state object of the back end: the operation gate, the session
 // with its generation counter, the pending tokens handed to the page in place of
-// paths and previews, and the two file locks. It holds no database connection.
+// paths and previews, the two file locks, and the slot of the vault connection
+// kept for the session.
 #pragma once
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "base/guarded.h"
 #include "base/result.h"
 #include "base/secret.h"
+#include "state/kept_connection.h"
 
 namespace tavrilo {
 
@@ -94,6 +96,8 @@ class AppState {
   std::mutex files_lock;
   std::mutex vault_files_lock;
   std::atomic<bool> quitting{false};
+  // Emptied by every lock (lock_vault); see kept_connection.h.
+  KeptConnectionSlot kept_connection;
 
   // Gate and locks.
   Result<OperationGuard> begin_operation();

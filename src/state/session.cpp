@@ -25,6 +25,7 @@ Status lock_vault(AppState& state) {
     (*d)->reset();
   }
   state.advance_generation();
+  state.kept_connection.drop_soon();
   {
     auto s = state.session.lock();
     if (!s) return ErrorKind::Locked;

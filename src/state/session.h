@@ -16,8 +16,9 @@ Status start_session(AppState& state, const DataKey& key);
 Result<bool> start_session_if_generation(AppState& state, const DataKey& key, std::uint64_t expected);
 
 // Ends the session and forgets everything it left behind: the deletion preview,
-// the remembered export (by moving the generation), the key, the picked attachment
-// sources and the restore slots, in that order. Safe to call while locked.
+// the remembered export (by moving the generation), the kept connection (at once,
+// or when the command using it ends), the key, the picked attachment sources and
+// the restore slots, in that order. Safe to call while locked.
 Status lock_vault(AppState& state);
 
 }  // namespace tavrilo

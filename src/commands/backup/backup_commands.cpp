@@ -286,6 +286,8 @@ Reply backup_commit_restore(const App& app, Call& call) {
     if (!data_dir.ok()) return error_reply(data_dir.error());
     auto session_key = state.require_unlocked();
     const DataKey* live_key = session_key.ok() ? &session_key.value() : nullptr;
+    // The file is swapped away: no connection of this session may stay on it.
+    close_kept_database(app);
     Status committed = backup::commit_restore(paths->database, *data_dir / backup::kAttachmentsFolderName,
                                               std::move(staged), live_key);
     if (!state.clear_restore().ok()) return error_reply(ErrorKind::Operation);

@@ -7,7 +7,9 @@ import type { ReactNode } from "react";
 import type { CaseDetail } from "@/lib/commands/types";
 import { app_error, install_fake_shell, type FakeShell } from "@/testing/fake-shell";
 import { render_with_client, test_query_client } from "@/testing/render";
-import { useUpdateCase } from "./cases";
+import { reset_to_locked } from "@/lib/commands/cache";
+import { useArchiveCase, useUpdateCase } from "./cases";
+import { useSavePowerOfAttorney } from "./powers-of-attorney";
 import { i18n } from "@/lib/i18n";
 import { render_at } from "@/testing/route";
 import { FieldSuggestions, NoCasesPrompt, merge_suggestions } from "./pickers";
@@ -17,6 +19,13 @@ function office(shell: FakeShell, cases: Array<Partial<CaseDetail> & { id: strin
   return shell
     .on("case_list", () => cases.map((c) => ({ id: c.id, courtName: c.courtName ?? null })))
     .on("case_get", (args: Record<string, unknown>) => details.get(String(args.id)));
+}
+
+function with_offices(shell: FakeShell, offices: Array<{ id: string; notaryOffice: string | null }>): FakeShell {
+  const details = new Map(offices.map((p) => [p.id, p]));
+  return shell
+    .on("power_of_attorney_list", () => offices.map((p) => ({ id: p.id })))
+    .on("power_of_attorney_get", (args: Record<string, unknown>) => ({ clients: [], lawyers: [], caseIds: [], ...details.get(String(args.id)) }));
 }
 
 function options(): string[] {
@@ -93,6 +102,88 @@ describe("FieldSuggestions", () => {
     await waitFor(() => expect(options()).toEqual(["أسرة", "جنح"]));
     expect(shell.calls_of("case_get")).toHaveLength(2);
     expect(shell.calls_of("case_list")).toHaveLength(2);
+  });
+
+  it("offers the court names from the case list alone, without reading any case", async () => {
+    const shell = office(install_fake_shell(), [
+      { id: "a", courtName: "الجيزة" },
+      { id: "b", courtName: null },
+      { id: "c", courtName: "الجيزة" },
+      { id: "d", courtName: "شمال القاهرة" },
+    ]);
+    render_with_client(<FieldSuggestions kind="courtName" name="courtName" aria-label="court" />);
+    await userEvent.click(screen.getByLabelText("court"));
+    await waitFor(() => expect(options()).toEqual(["الجيزة", "شمال القاهرة"]));
+    expect(shell.calls_of("case_get")).toHaveLength(0);
+  });
+
+  // Beside the case update above: a write that takes a record out of the list,
+  // and one of the other source, refresh their kinds too, and the record each
+  // write answered is not read again.
+  it.each([
+    {
+      write: "a case archived (it leaves the list)",
+      kind: "caseType" as const,
+      before: ["مدني", "جنح"],
+      after: ["جنح"],
+      run: async (shell: FakeShell, wrapper: (p: { children: ReactNode }) => ReactNode) => {
+        shell.on("case_archive", { id: "a", caseType: "مدني", clients: [], archivedAt: "2026-01-01T00:00:00Z" });
+        shell.on("case_list", () => [{ id: "b", courtName: null }]);
+        const { result } = renderHook(() => useArchiveCase(), { wrapper });
+        await act(() => result.current.mutateAsync("a"));
+      },
+      reads: "case_get",
+    },
+    {
+      write: "a power of attorney saved",
+      kind: "notaryOffice" as const,
+      before: ["توثيق الدقي", "توثيق العباسية"],
+      after: ["توثيق الجيزة", "توثيق العباسية"],
+      run: async (shell: FakeShell, wrapper: (p: { children: ReactNode }) => ReactNode) => {
+        shell.on("power_of_attorney_update", { id: "p", internalSequence: "1", notaryOffice: "توثيق الجيزة", clients: [], lawyers: [], caseIds: [] });
+        const { result } = renderHook(() => useSavePowerOfAttorney(), { wrapper });
+        await act(() => result.current.mutateAsync({ id: "p", internalSequence: "1", clientIds: [], lawyers: [] }));
+      },
+      reads: "power_of_attorney_get",
+    },
+  ])("after $write the list offers the new values, reading no record again", async ({ kind, before, after, run, reads }) => {
+    const shell = with_offices(
+      office(install_fake_shell(), [
+        { id: "a", caseType: "مدني" },
+        { id: "b", caseType: "جنح" },
+      ]),
+      [
+        { id: "p", notaryOffice: "توثيق الدقي" },
+        { id: "q", notaryOffice: "توثيق العباسية" },
+      ],
+    );
+    const client = test_query_client();
+    const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+    render_with_client(<FieldSuggestions kind={kind} name={kind} aria-label="field" />, client);
+    await userEvent.click(screen.getByLabelText("field"));
+    await waitFor(() => expect(options()).toEqual(before));
+    await userEvent.keyboard("{Escape}");
+    const read_before = shell.calls_of(reads).length;
+
+    await run(shell, wrapper);
+    await userEvent.click(screen.getByLabelText("field"));
+    await waitFor(() => expect(options()).toEqual(after));
+    expect(shell.calls_of(reads)).toHaveLength(read_before);
+  });
+
+  it("forgets every value at a lock and reads them again in the next session", async () => {
+    const shell = office(install_fake_shell(), [{ id: "a", caseType: "مدني" }]).on("app_get_status", { initialized: true, unlocked: false, vaultState: "LOCKED" });
+    const client = test_query_client();
+    const { unmount } = render_with_client(<FieldSuggestions kind="caseType" name="caseType" aria-label="type" />, client);
+    await userEvent.click(screen.getByLabelText("type"));
+    await waitFor(() => expect(options()).toEqual(["مدني"]));
+    unmount();
+    await reset_to_locked(client);
+
+    render_with_client(<FieldSuggestions kind="caseType" name="caseType" aria-label="type" />, client);
+    await userEvent.click(screen.getByLabelText("type"));
+    await waitFor(() => expect(options()).toEqual(["مدني"]));
+    expect(shell.calls_of("case_get")).toHaveLength(2);
   });
 
   it("stays a free-text field with its own value when the values cannot be read", async () => {

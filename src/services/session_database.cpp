@@ -1,0 +1,99 @@
+#include "services/session_database.h"
+
+#include <sqlite3.h>
+
+#include "db/database.h"
+#include "services/vault/vault_service.h"
+#include "state/app_state.h"
+
+namespace tavrilo {
+
+namespace {
+
+// The connection in the slot, with what it was opened for.
+struct KeptVaultConnection final : KeptResource {
+  db::Connection conn;
+  std::uint64_t generation = 0;
+  std::filesystem::path path;
+  db::FileIdentity file;
+};
+
+bool still_current(const KeptVaultConnection& kept, std::uint64_t generation, const std::filesystem::path& path,
+                   const db::FileIdentity& file) {
+  return kept.conn.is_open() && kept.generation == generation && kept.path == path && kept.file == file;
+}
+
+// A work that leaves a transaction open, or ends on a failure of the file
+// itself, hands back a connection nobody should reuse.
+bool fit_for_reuse(db::Connection& conn) {
+  if (!conn.is_open() || sqlite3_get_autocommit(conn.handle()) == 0) return false;
+  switch (sqlite3_errcode(conn.handle()) & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+SessionDatabase::SessionDatabase(KeptConnectionSlot::Use use, db::Connection* kept)
+    : use_(std::move(use)), conn_(kept) {}
+
+SessionDatabase::SessionDatabase(db::Connection own) : own_(std::move(own)), conn_(&*own_) {}
+
+SessionDatabase::SessionDatabase(SessionDatabase&& other) noexcept
+    : use_(std::move(other.use_)), own_(std::move(other.own_)), conn_(own_ ? &*own_ : other.conn_) {
+  other.own_.reset();
+  other.conn_ = nullptr;
+}
+
+SessionDatabase::~SessionDatabase() {
+  if (!use_) return;
+  if (conn_ != nullptr && !fit_for_reuse(*conn_)) use_.held().reset();
+  use_.release();
+}
+
+Result<SessionDatabase> open_session_database(const App& app) {
+  AppState& state = *app.state;
+  // Read before the key: a lock or unlock in between leaves a stamp that no
+  // longer matches, so the next command opens again.
+  const std::uint64_t generation = state.current_generation();
+  QX_ASSIGN(DataKey key, state.require_unlocked());
+  QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
+  QX_ASSIGN(db::FileIdentity file, db::check_vault_file(paths.database));
+
+  KeptConnectionSlot::Use use = state.kept_connection.try_use();
+  if (!use) {
+    QX_ASSIGN(db::Connection own, db::open_vault_database(paths.database, key));
+    return SessionDatabase(std::move(own));
+  }
+  auto* kept = dynamic_cast<KeptVaultConnection*>(use.held().get());
+  if (kept == nullptr || !still_current(*kept, generation, paths.database, file)) {
+    use.held().reset();
+    QX_ASSIGN(db::Connection opened, db::open_vault_database(paths.database, key));
+    auto fresh = std::make_unique<KeptVaultConnection>();
+    fresh->conn = std::move(opened);
+    fresh->generation = generation;
+    fresh->path = paths.database;
+    fresh->file = file;
+    kept = fresh.get();
+    use.held() = std::move(fresh);
+  } else {
+    // A fresh open reads every page from the file; so does the kept connection.
+    // Its page cache is trusted only while the file's change counter stays
+    // the same, and a file changed in place without it (damage from outside)
+    // must fail this command as it would fail a new connection.
+    sqlite3_db_release_memory(kept->conn.handle());
+  }
+  return SessionDatabase(std::move(use), &kept->conn);
+}
+
+void close_kept_database(const App& app) { app.state->kept_connection.drop_now(); }
+
+}  // namespace tavrilo

@@ -1,0 +1,189 @@
+// The connection the session keeps for the record commands, seen through the
+// dispatcher: every lock closes it, a replaced or vanished database file is
+// noticed at the next command as a fresh open would notice it, the operations
+// that swap or remove the file close it first, and a password change leaves the
+// session working while the old password stops opening the vault.
+#include "services/session_database.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "state/app_state.h"
+#include "support/records_fixture.h"
+#include "support/vault_fixture.h"
+
+namespace tavrilo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::error_code;
+using testing::Harness;
+using testing::init_vault;
+using testing::kPassword;
+using testing::make_client;
+
+const char* kNewPassword = "a brand new password";
+
+fs::path database(Harness& h) { return h.data_dir() / "tavrilo.sqlite"; }
+
+// The names client_list answers, or the error code when it fails.
+std::vector<std::string> client_names(Harness& h) {
+  Reply r = h.call("client_list", {{"input", ojson::object()}});
+  if (!r.ok) return {"error " + error_code(r)};
+  std::vector<std::string> names;
+  for (const auto& c : r.value) names.push_back(c["fullName"].get<std::string>());
+  return names;
+}
+
+bool kept(Harness& h) { return h.state().kept_connection.holds_connection(); }
+
+std::string unlock_code(Harness& h, const std::string& password) {
+  Reply r = h.call("app_unlock", {{"password", password}});
+  return r.ok ? "" : error_code(r);
+}
+
+TEST(KeptConnection, EveryLockClosesItAndTheNextSessionOpensItsOwn) {
+  Harness h;
+  init_vault(h);
+  make_client(h, "1", "Mona");
+  EXPECT_EQ(client_names(h), std::vector<std::string>{"Mona"});
+  EXPECT_TRUE(kept(h));
+
+  ASSERT_TRUE(h.call("app_lock").ok);
+  EXPECT_FALSE(kept(h));
+  EXPECT_EQ(client_names(h), std::vector<std::string>{"error APP_LOCKED"});
+  EXPECT_FALSE(kept(h));
+
+  ASSERT_EQ(unlock_code(h, kPassword), "");
+  make_client(h, "2", "Adel");
+  EXPECT_EQ(client_names(h), (std::vector<std::string>{"Adel", "Mona"}));
+  EXPECT_TRUE(kept(h));
+}
+
+TEST(KeptConnection, ALockWhileACommandHoldsItClosesItWhenThatCommandEnds) {
+  Harness h;
+  init_vault(h);
+  EXPECT_EQ(client_names(h), std::vector<std::string>{});
+  ASSERT_TRUE(kept(h));
+  {
+    // Stands for a command in the middle of its work on the kept connection.
+    KeptConnectionSlot::Use busy = h.state().kept_connection.try_use();
+    ASSERT_TRUE(busy);
+    // Another command meanwhile opens one of its own rather than waiting.
+    make_client(h, "1", "Mona");
+    EXPECT_EQ(client_names(h), std::vector<std::string>{"Mona"});
+    // The lock does not wait for the busy command either.
+    ASSERT_TRUE(h.call("app_lock").ok);
+    EXPECT_TRUE(busy.held() != nullptr);
+  }
+  EXPECT_FALSE(kept(h));
+}
+
+// Whatever happened to the file between two commands of one session, the
+// second one sees the file as it is now, never what the kept connection holds.
+TEST(KeptConnection, TheFileAsItIsNowAnswersTheNextCommand) {
+  struct Case {
+    const char* name;
+    void (*change)(const fs::path& db, const fs::path& earlier_copy);
+    std::vector<std::string> answer;
+  };
+  const Case cases[] = {
+      {"replaced by an earlier copy",
+       [](const fs::path& db, const fs::path& copy) { fs::rename(copy, db); },
+       {"Mona"}},
+      {"removed", [](const fs::path& db, const fs::path&) { fs::remove(db); }, {"error VAULT_MISSING"}},
+      {"replaced by an empty file",
+       [](const fs::path& db, const fs::path&) {
+         fs::remove(db);
+         std::ofstream(db).close();
+       },
+       {"error VAULT_INCOMPLETE"}},
+      {"emptied in place", [](const fs::path& db, const fs::path&) { fs::resize_file(db, 0); },
+       {"error VAULT_INCOMPLETE"}},
+      {"replaced by something else",
+       [](const fs::path& db, const fs::path&) {
+         fs::remove(db);
+         std::ofstream(db) << std::string(8192, 'x');
+       },
+       {"error VAULT_CORRUPT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    init_vault(h);
+    make_client(h, "1", "Mona");
+    const fs::path copy = h.app_dir() / "earlier.sqlite";
+    fs::copy_file(database(h), copy);
+    make_client(h, "2", "Adel");
+    ASSERT_EQ(client_names(h), (std::vector<std::string>{"Adel", "Mona"}));
+    ASSERT_TRUE(kept(h));
+
+    c.change(database(h), copy);
+    EXPECT_EQ(client_names(h), c.answer);
+  }
+}
+
+TEST(KeptConnection, ARestoreClosesItAndTheRestoredFileAnswers) {
+  Harness h;
+  init_vault(h);
+  make_client(h, "1", "Before");
+  Reply backup = h.call("backup_create", {{"stamp", "2026-01-02-03-04-05"}});
+  ASSERT_TRUE(backup.ok) << backup.value.dump();
+  make_client(h, "2", "After");
+  ASSERT_EQ(client_names(h), (std::vector<std::string>{"After", "Before"}));
+  ASSERT_TRUE(kept(h));
+
+  h.shell().queue_dialog(DialogAnswer{DialogAnswer::Kind::Chosen, {h.data_dir() / "Backups" / backup.value.get<std::string>()}});
+  Reply selected = h.call("backup_select_for_restore");
+  ASSERT_TRUE(selected.ok) << selected.value.dump();
+  Reply prepared = h.call("backup_prepare_restore", {{"token", selected.value["token"]}, {"credential", nullptr}});
+  ASSERT_TRUE(prepared.ok) << prepared.value.dump();
+  Reply committed = h.call("backup_commit_restore", {{"token", prepared.value["token"]}});
+  ASSERT_TRUE(committed.ok) << committed.value.dump();
+  EXPECT_FALSE(kept(h));
+
+  ASSERT_EQ(unlock_code(h, kPassword), "");
+  EXPECT_EQ(client_names(h), std::vector<std::string>{"Before"});
+}
+
+TEST(KeptConnection, DeletingEverythingClosesItAndTheNewVaultStartsEmpty) {
+  Harness h;
+  init_vault(h);
+  make_client(h, "1", "Mona");
+  ASSERT_EQ(client_names(h), std::vector<std::string>{"Mona"});
+  ASSERT_TRUE(kept(h));
+
+  Reply preview = h.call("deletion_preview", {{"target", {{"kind", "all"}}}});
+  ASSERT_TRUE(preview.ok) << preview.value.dump();
+  Reply deleted = h.call("deletion_commit", {{"input", {{"target", {{"kind", "all"}}},
+                                                        {"token", preview.value["token"]},
+                                                        {"backupFirst", false}}}});
+  ASSERT_TRUE(deleted.ok) << deleted.value.dump();
+  EXPECT_FALSE(kept(h));
+  EXPECT_FALSE(fs::exists(database(h)));
+
+  init_vault(h, kNewPassword);
+  EXPECT_EQ(client_names(h), std::vector<std::string>{});
+}
+
+TEST(KeptConnection, APasswordChangeKeepsTheSessionWorkingAndTheOldPasswordNoLongerOpens) {
+  Harness h;
+  init_vault(h);
+  make_client(h, "1", "Mona");
+  ASSERT_EQ(client_names(h), std::vector<std::string>{"Mona"});
+
+  Reply changed = h.call("app_change_password", {{"currentPassword", kPassword}, {"newPassword", kNewPassword}});
+  ASSERT_TRUE(changed.ok) << changed.value.dump();
+  make_client(h, "2", "Adel");
+  EXPECT_EQ(client_names(h), (std::vector<std::string>{"Adel", "Mona"}));
+
+  ASSERT_TRUE(h.call("app_lock").ok);
+  EXPECT_EQ(unlock_code(h, kPassword), "INVALID_PASSWORD");
+  EXPECT_EQ(client_names(h), std::vector<std::string>{"error APP_LOCKED"});
+  ASSERT_EQ(unlock_code(h, kNewPassword), "");
+  EXPECT_EQ(client_names(h), (std::vector<std::string>{"Adel", "Mona"}));
+}
+
+}  // namespace
+}  // namespace tavrilo
