@@ -260,7 +260,6 @@ Result<StoreSweep> sweep_attachment_store(db::Connection& conn, const fs::path& 
 
 void sweep_attachment_store_at_unlock(const App& app, db::Connection& conn) {
   auto run = [&]() -> Result<StoreSweep> {
-    QX_ASSIGN(auto files_guard, app.state->lock_files());
     QX_ASSIGN(fs::path data_dir, ensure_data_dir(app));
     return sweep_attachment_store(conn, data_dir);
   };

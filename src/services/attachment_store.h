@@ -96,9 +96,10 @@ struct StoreSweep {
 // else is left for the backup's check to refuse.
 Result<StoreSweep> sweep_attachment_store(db::Connection& conn, const fs::path& data_dir);
 
-// The sweep as unlock runs it: under files_lock, on the connection the unlock
-// opened. A failure is logged and does not stop the unlock; what stays behind
-// is refused by the next backup as before.
+// The sweep as unlock runs it, on the connection the unlock opened. The caller
+// holds files_lock, taken before the vault's files lock as a backup takes them
+// (one order for the two everywhere). A failure is logged and does not stop the
+// unlock; what stays behind is refused by the next backup as before.
 void sweep_attachment_store_at_unlock(const App& app, db::Connection& conn);
 
 }  // namespace tavrilo

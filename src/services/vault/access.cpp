@@ -47,6 +47,7 @@ Status recover_access(const App& app, std::string_view recovery_key, std::string
   AppState& state = *app.state;
   const std::uint64_t started = state.current_generation();
   if (!password_long_enough(new_password)) return ErrorKind::Validation;
+  QX_ASSIGN(auto files_guard, state.lock_files());  // for the store's sweep, before the vault's files
   QX_ASSIGN(VaultFiles vault, open_vault_files(app));
   auto opened = open_envelope(derive_recovery_kek(recovery_key), vault.header.recovery_envelope);
   if (!opened.ok()) return ErrorKind::InvalidRecovery;

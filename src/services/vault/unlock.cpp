@@ -11,6 +11,7 @@ namespace tavrilo {
 Status unlock_vault(const App& app, std::string_view password,
                     const std::function<void(const AppSettings&)>& settings_read) {
   AppState& state = *app.state;
+  QX_ASSIGN(auto files_guard, state.lock_files());  // for the store's sweep, before the vault's files
   QX_ASSIGN(VaultFiles vault, open_vault_files(app));
   QX_ASSIGN(DataKey data_key, unlock_with_password(vault.header, password));
   QX_ASSIGN(db::Connection conn, db::open_vault_database(vault.database, data_key));
