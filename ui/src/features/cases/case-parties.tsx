@@ -2,7 +2,7 @@
 // attorney) and its opponents, each editable while the case is not archived.
 
 import { useState, type ReactNode } from "react";
-import { Controller, useForm } from "react-hook-form";
+import { useForm } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
@@ -22,7 +22,7 @@ import type { CaseClientInput, CaseDetail, CaseOpponent, CaseOpponentFields } fr
 import { opponent_schema } from "@/lib/forms/schemas";
 import { useAddOpponent, useRemoveOpponent, useSetCaseClients, useUpdateOpponent } from "@/lib/records/cases";
 import { useClientList } from "@/lib/records/clients";
-import { FieldSuggestions } from "@/lib/records/pickers";
+import { FieldSuggestions, SuggestionsField } from "@/lib/records/pickers";
 import { power_of_attorney_reference } from "@/lib/records/powers-of-attorney";
 
 function CardHeading({ title, action }: { title: string; action?: ReactNode }) {
@@ -289,15 +289,7 @@ function OpponentForm({ opponent, busy, onSave }: { opponent?: CaseOpponent; bus
       <Field label={t("cases.parties.name")} required error={errors.fullName && t("forms.required")}>
         <Input autoFocus {...form.register("fullName")} />
       </Field>
-      <Controller
-        control={form.control}
-        name="legalCapacity"
-        render={({ field }) => (
-          <Field label={t("cases.parties.role")}>
-            <FieldSuggestions kind="legalCapacity" name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />
-          </Field>
-        )}
-      />
+      <SuggestionsField control={form.control} name="legalCapacity" kind="legalCapacity" label={t("cases.parties.role")} />
       <Field label={t("cases.parties.lawyer")}>
         <Input {...form.register("lawyerName")} />
       </Field>

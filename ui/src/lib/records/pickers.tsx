@@ -4,8 +4,10 @@
 
 import { useId, useMemo, useState, type InputHTMLAttributes, type KeyboardEvent, type Ref } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { Controller, type Control, type FieldPath, type FieldValues } from "react-hook-form";
 import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
+import { Field } from "@/components/field";
 import type { PickerItem } from "@/components/inputs/record-picker";
 import { Button } from "@/components/ui/button";
 import { cn } from "@/lib/cn";
@@ -210,5 +212,26 @@ export function NoCasesPrompt({ onCancel }: { onCancel: () => void }) {
         </Button>
       </div>
     </div>
+  );
+}
+
+/** A labelled suggestion field of a form whose values change under it (defaults
+ * filled in, a reset): held by the form's controller, not by the input alone. */
+export function SuggestionsField<T extends FieldValues>({ control, name, kind, label }: {
+  control: Control<T>;
+  name: FieldPath<T>;
+  kind: SuggestionKind;
+  label: string;
+}) {
+  return (
+    <Controller
+      control={control}
+      name={name}
+      render={({ field }) => (
+        <Field label={label}>
+          <FieldSuggestions kind={kind} name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />
+        </Field>
+      )}
+    />
   );
 }

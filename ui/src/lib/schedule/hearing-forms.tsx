@@ -19,7 +19,7 @@ import type { HearingDecisionInput, HearingInput, HearingRecord, Id } from "@/li
 import { useFormatters } from "@/lib/format/format-context";
 import { field_error_text, hearing_decision_schema, hearing_schema } from "@/lib/forms/schemas";
 import { case_picker_item, useCase, useCaseList } from "@/lib/records/cases";
-import { FieldSuggestions, NoCasesPrompt } from "@/lib/records/pickers";
+import { NoCasesPrompt, SuggestionsField } from "@/lib/records/pickers";
 
 type HearingValues = z.input<typeof hearing_schema>;
 type HearingParsed = z.output<typeof hearing_schema>;
@@ -166,34 +166,10 @@ export function HearingForm({ hearing, initialCaseId, initialDate, busy, onSave,
         />
       </div>
       <div className="grid gap-4 sm:grid-cols-2">
-        <Controller
-          control={form.control}
-          name="type"
-          render={({ field }) => (
-            <Field label={t("agenda.fields.type")}>
-              <FieldSuggestions kind="hearingType" name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />
-            </Field>
-          )}
-        />
-        <Controller
-          control={form.control}
-          name="location"
-          render={({ field }) => (
-            <Field label={t("agenda.fields.location")}>
-              <FieldSuggestions kind="courtName" name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />
-            </Field>
-          )}
-        />
+        <SuggestionsField control={form.control} name="type" kind="hearingType" label={t("agenda.fields.type")} />
+        <SuggestionsField control={form.control} name="location" kind="courtName" label={t("agenda.fields.location")} />
       </div>
-      <Controller
-        control={form.control}
-        name="circuit"
-        render={({ field }) => (
-          <Field label={t("agenda.fields.circuit")}>
-            <FieldSuggestions kind="circuitName" name={field.name} value={field.value} onChange={field.onChange} onBlur={field.onBlur} />
-          </Field>
-        )}
-      />
+      <SuggestionsField control={form.control} name="circuit" kind="circuitName" label={t("agenda.fields.circuit")} />
       <Field label={t("agenda.fields.requiredDocuments")}>
         <Textarea {...form.register("requiredDocuments")} />
       </Field>
