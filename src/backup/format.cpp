@@ -190,8 +190,22 @@ void Base64Encoder::finish(std::string& out) {
 
 namespace {
 
+// The standard alphabet's values; 0xFF for every other byte, "=" included.
+constexpr std::array<std::uint8_t, 256> kBase64Values = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(0xFF);
+  const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < alphabet.size(); ++i)
+    values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+  return values;
+}();
+
 bool decode_quads(std::string_view text, std::string& out) {
   if (text.empty()) return true;
+  // libsodium's decoder reads a 0xFF byte as a letter: the alphabet and the
+  // padding are checked here first.
+  for (char c : text)
+    if (kBase64Values[static_cast<unsigned char>(c)] == 0xFF && c != '=') return false;
   const std::size_t at = out.size();
   out.resize(at + text.size() / 4 * 3);
   std::size_t len = 0;
@@ -205,16 +219,6 @@ bool decode_quads(std::string_view text, std::string& out) {
   out.resize(at + len);
   return true;
 }
-
-// The standard alphabet's values; 0xFF for every other byte, "=" included.
-constexpr std::array<std::uint8_t, 256> kBase64Values = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(0xFF);
-  const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (std::size_t i = 0; i < alphabet.size(); ++i)
-    values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
-  return values;
-}();
 
 // Whole quads without padding, where every text has exactly one decoding.
 // libsodium's decoder runs in constant time, which a key needs and a

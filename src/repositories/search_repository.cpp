@@ -28,13 +28,36 @@ Result<SearchEntryWriter> SearchEntryWriter::prepare(db::Connection& conn, std::
                          "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (entity_type, entity_id) DO UPDATE "
                          "SET title = excluded.title, subtitle = excluded.subtitle, "
                          "normalized_text = excluded.normalized_text, updated_at = excluded.updated_at"));
-  return SearchEntryWriter(std::move(st), std::move(now));
+  return SearchEntryWriter(conn, std::move(st), std::move(now));
 }
 
 Status SearchEntryWriter::write(const SearchEntry& e) {
   return st_.execute(e.entity_type, e.entity_id, e.title, e.subtitle, e.normalized_text, now_);
 }
 
-Status clear_search_index(db::Connection& conn) { return conn.execute("DELETE FROM search_index"); }
+Result<SearchEntryWriter> SearchEntryWriter::prepare_rebuild(db::Connection& conn, std::string now) {
+  QX_ASSIGN(SearchEntryWriter writer, prepare(conn, std::move(now)));
+  QX_ASSIGN(db::Statement in_place,
+            conn.prepare("UPDATE search_index SET title = ?3, subtitle = ?4, updated_at = ?6 "
+                         "WHERE entity_type = ?1 AND entity_id = ?2 AND normalized_text = ?5"));
+  writer.in_place_.emplace(std::move(in_place));
+  return writer;
+}
+
+Status SearchEntryWriter::rewrite(const SearchEntry& e) {
+  if (in_place_) {
+    QX_TRY(in_place_->execute(e.entity_type, e.entity_id, e.title, e.subtitle, e.normalized_text, now_));
+    if (conn_->changes() == 1) return {};
+  }
+  return write(e);
+}
+
+Status drop_orphan_search_entries(db::Connection& conn) {
+  return conn.execute(
+      "DELETE FROM search_index WHERE "
+      "(entity_type = 'CLIENT' AND entity_id NOT IN (SELECT id FROM clients)) OR "
+      "(entity_type = 'CASE' AND entity_id NOT IN (SELECT id FROM cases)) OR "
+      "(entity_type = 'POWER_OF_ATTORNEY' AND entity_id NOT IN (SELECT id FROM powers_of_attorney))");
+}
 
 }  // namespace tavrilo

@@ -41,12 +41,25 @@ class SearchEntryWriter {
   static Result<SearchEntryWriter> prepare(db::Connection& conn, std::string now);
   Status write(const SearchEntry& entry);
 
+  // For a full rebuild over the index as it stands. An entry whose folded text
+  // has not changed is rewritten in its row alone, which leaves the text's
+  // b-tree untouched (a rebuild at every unlock finds almost every entry so);
+  // any other is written as `write` does. The rows end up the same either way.
+  static Result<SearchEntryWriter> prepare_rebuild(db::Connection& conn, std::string now);
+  // Without `prepare_rebuild`, the same as `write`.
+  Status rewrite(const SearchEntry& entry);
+
  private:
-  SearchEntryWriter(db::Statement st, std::string now) : st_(std::move(st)), now_(std::move(now)) {}
+  SearchEntryWriter(db::Connection& conn, db::Statement st, std::string now)
+      : conn_(&conn), st_(std::move(st)), now_(std::move(now)) {}
+  db::Connection* conn_;
   db::Statement st_;
+  std::optional<db::Statement> in_place_;
   std::string now_;
 };
 
-Status clear_search_index(db::Connection& conn);
+// Drops the entries of clients, cases and powers of attorney that no longer
+// exist: with the rewrites above, the full rebuild.
+Status drop_orphan_search_entries(db::Connection& conn);
 
 }  // namespace tavrilo

@@ -47,7 +47,7 @@ Result<std::int64_t> write_entries(db::Connection& conn, SearchEntryWriter& writ
     entries.push_back(std::move(e));
     return {};
   }));
-  for (const auto& e : entries) QX_TRY(writer.write(e));
+  for (const auto& e : entries) QX_TRY(writer.rewrite(e));
   return static_cast<std::int64_t>(entries.size());
 }
 
@@ -154,8 +154,12 @@ Result<CaseDetail> load_case_detail(db::Connection& conn, std::string_view case_
 }
 
 Result<std::int64_t> rebuild_search_index(db::Connection& conn) {
-  QX_ASSIGN(SearchEntryWriter writer, SearchEntryWriter::prepare(conn, db::format_timestamp_now()));
-  QX_TRY(clear_search_index(conn));
+  // Over the index as it stands rather than from empty: the entries of records
+  // gone are dropped and every other entry is written anew, most of them in
+  // place, which spares a rebuild at every unlock the b-tree work (and the
+  // allocations SQLCipher locks and wipes one by one) of inserting them all.
+  QX_ASSIGN(SearchEntryWriter writer, SearchEntryWriter::prepare_rebuild(conn, db::format_timestamp_now()));
+  QX_TRY(drop_orphan_search_entries(conn));
   QX_ASSIGN(std::int64_t clients, write_client_entries(conn, writer));
   QX_ASSIGN(std::int64_t cases, write_case_entries(conn, writer, std::nullopt));
   QX_ASSIGN(std::int64_t powers, write_power_of_attorney_entries(conn, writer, std::nullopt));

@@ -142,7 +142,7 @@ TEST(BackupFormat, Base64InPiecesEqualsOneShotAndStaysCanonical) {
     }
   }
   // What the one-shot reader refuses, the streaming one refuses too.
-  for (std::string bad : {"QQ", "QR==", "QQ==QQ==", "QQ=A", "QQ ==", "A===", "QUJD\n"}) {
+  for (std::string bad : {"QQ", "QR==", "QQ==QQ==", "QQ=A", "QQ ==", "A===", "QUJD\n", "QUJ\xff"}) {
     Base64Decoder dec;
     std::string out;
     const bool ok = dec.update(bad, out) && dec.finish(out);

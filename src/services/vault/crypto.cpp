@@ -63,6 +63,13 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   ensure_sodium();
+  // libsodium's decoder reads a 0xFF byte as a letter of the alphabet, so the
+  // text is held to the alphabet here first.
+  for (char c : text) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                        c == '/' || c == '=';
+    if (!letter) return std::nullopt;
+  }
   std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
   std::size_t len = 0;
   const char* end = nullptr;

@@ -81,6 +81,43 @@ TEST(SearchIndex, GoldenEntriesAndTheRebuildAgreesWithTheWriters) {
   EXPECT_EQ(entries(h), written);
 }
 
+// The rebuild works over the index as it stands: whatever the index held
+// before (an entry of a record gone, a missing entry, a stale title under the
+// right text, a stale text), it ends holding the writers' entries alone, all
+// stamped with the rebuild's time.
+TEST(SearchIndex, ARebuildRepairsWhateverTheIndexHeld) {
+  Harness h;
+  init_vault(h);
+  const std::string ahmad = make_client(h, "C-1", "أحمد");
+  const std::string badr = make_client(h, "C-2", "Badr");
+  const std::string kase = make_case(h, "K-1", {ahmad, badr});
+  const auto written = entries(h);
+  ASSERT_EQ(written.size(), 3u);
+
+  testing::run_sql(h, "INSERT INTO search_index VALUES ('CLIENT', '00000000-0000-4000-8000-00000000dead', 'Gone', "
+                      "NULL, 'gone', 'n'), ('POWER_OF_ATTORNEY', '00000000-0000-4000-8000-00000000beef', 'ت-9', "
+                      "NULL, 'ت-9', 'n');"
+                      "DELETE FROM search_index WHERE entity_id = '" + badr + "';"
+                      "UPDATE search_index SET title = 'Old', subtitle = 'x', updated_at = 'n' WHERE entity_id = '" +
+                      ahmad + "';"
+                      "UPDATE search_index SET normalized_text = 'stale', updated_at = 'n' WHERE entity_id = '" +
+                      kase + "';");
+  ASSERT_NE(entries(h), written);
+
+  Reply rebuilt = h.call("search_rebuild_index");
+  ASSERT_TRUE(rebuilt.ok);
+  EXPECT_EQ(rebuilt.value, ojson::parse(R"({"indexedCount":3})"));
+  EXPECT_EQ(entries(h), written);
+  EXPECT_EQ(search_ids(h, "stale"), V{});
+  EXPECT_EQ(search_ids(h, "Badr").size(), 2u);  // the client and the case that names it
+  db::Connection conn = open_vault(h);
+  auto stamps = conn.prepare("SELECT count(DISTINCT updated_at), min(updated_at) FROM search_index");
+  ASSERT_TRUE(stamps.ok());
+  ASSERT_TRUE(stamps->step().value());
+  EXPECT_EQ(stamps->column_int64(0), 1);
+  EXPECT_NE(stamps->column_text(1), "n");
+}
+
 TEST(SearchIndex, ARebuildOfAnEmptyVaultWritesNothing) {
   Harness h;
   init_vault(h);

@@ -199,7 +199,7 @@ TEST(Base64, CanonicalPaddedFormOnly) {
   const std::vector<std::uint8_t> bytes{1, 2, 3, 4};
   EXPECT_EQ(base64_encode(bytes), "AQIDBA==");
   EXPECT_EQ(base64_decode("AQIDBA==").value(), bytes);
-  for (const char* bad : {"AQIDBA", "AQIDBB==", "AQID BA==", "AQIDBA==\n", "AQ-DBA=="}) EXPECT_FALSE(base64_decode(bad)) << bad;
+  for (const char* bad : {"AQIDBA", "AQIDBB==", "AQID BA==", "AQIDBA==\n", "AQ-DBA==", "AQID\xff\xff==", "AQI\xff"}) EXPECT_FALSE(base64_decode(bad)) << bad;
 }
 
 }  // namespace

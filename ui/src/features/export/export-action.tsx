@@ -48,7 +48,9 @@ export function ExportAction({ caseId, disabled = false }: ExportActionProps) {
   const dialog_error = create.isError && !is_cancelled(create.error) ? error_message_or_fallback(create.error, t("exports.failed")) : null;
 
   return (
-    <div className="detail-stack grid justify-items-start gap-3">
+    // Held to a readable width: the folder's name is one long word, and in a
+    // record's header an unbroken line would squeeze the title beside it.
+    <div className="detail-stack grid max-w-sm justify-items-start gap-3">
       <Button
         type="button"
         variant="outline"
@@ -76,7 +78,7 @@ export function ExportAction({ caseId, disabled = false }: ExportActionProps) {
       />
       {create.isSuccess && (
         <>
-          <p role="status">
+          <p role="status" className="[overflow-wrap:anywhere]">
             {t("exports.success")} <bdi dir="auto">{create.data.folderName}</bdi>
           </p>
           <Button type="button" variant="secondary" className="self-start" disabled={reveal.isPending} onClick={show}>
