@@ -168,7 +168,7 @@ Result<Connection> open_keyed_connection(const fs::path& path, const DataKey& ke
   return open_keyed(path, key, nullptr);
 }
 
-Result<FileIdentity> check_vault_file(const fs::path& path) {
+Result<VaultFileState> check_vault_file(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return ErrorKind::VaultMissing;
@@ -176,7 +176,11 @@ Result<FileIdentity> check_vault_file(const fs::path& path) {
   }
   // SQLite takes an empty file for a valid empty database, so this check is ours.
   if (!S_ISREG(st.st_mode) || st.st_size == 0) return ErrorKind::VaultIncomplete;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  constexpr std::int64_t kNs = 1'000'000'000;
+  return VaultFileState{
+      FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+      FileStamp{static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec * kNs + st.st_mtim.tv_nsec,
+                st.st_ctim.tv_sec * kNs + st.st_ctim.tv_nsec}};
 }
 
 Result<Connection> open_vault_database(const fs::path& path, const DataKey& key) {

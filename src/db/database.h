@@ -31,10 +31,24 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// When the file's content last changed, as far as the file system tells: any
+// write to the file moves its change time, which no program can set back.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+struct VaultFileState {
+  FileIdentity identity;
+  FileStamp stamp;
+};
+
 // The checks open_vault_database makes before it opens the file: VAULT_MISSING
 // when there is none, VAULT_INCOMPLETE when it is not a regular file or empty,
 // the I/O error otherwise.
-Result<FileIdentity> check_vault_file(const std::filesystem::path& path);
+Result<VaultFileState> check_vault_file(const std::filesystem::path& path);
 
 // Opens, keys and checks the vault's database for one command. Never creates,
 // migrates or writes. Fails with VAULT_MISSING, VAULT_INCOMPLETE, VAULT_CORRUPT

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 #include "db/database.h"
 #include "services/vault/vault_service.h"
 #include "state/app_state.h"
@@ -16,6 +18,9 @@ struct KeptVaultConnection final : KeptResource {
   std::uint64_t generation = 0;
   std::filesystem::path path;
   db::FileIdentity file;
+  // The file as it stood when the last command that used the connection ended
+  // (none: not known).
+  std::optional<db::FileStamp> left_at;
 };
 
 bool still_current(const KeptVaultConnection& kept, std::uint64_t generation, const std::filesystem::path& path,
@@ -55,7 +60,13 @@ SessionDatabase::SessionDatabase(SessionDatabase&& other) noexcept
 
 SessionDatabase::~SessionDatabase() {
   if (!use_) return;
-  if (conn_ != nullptr && !fit_for_reuse(*conn_)) use_.held().reset();
+  if (conn_ != nullptr && !fit_for_reuse(*conn_)) {
+    use_.held().reset();
+  } else if (auto* kept = dynamic_cast<KeptVaultConnection*>(use_.held().get())) {
+    auto now = db::check_vault_file(kept->path);
+    kept->left_at.reset();
+    if (now.ok() && now->identity == kept->file) kept->left_at = now->stamp;
+  }
   use_.release();
 }
 
@@ -66,7 +77,8 @@ Result<SessionDatabase> open_session_database(const App& app) {
   const std::uint64_t generation = state.current_generation();
   QX_ASSIGN(DataKey key, state.require_unlocked());
   QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
-  QX_ASSIGN(db::FileIdentity file, db::check_vault_file(paths.database));
+  QX_ASSIGN(db::VaultFileState state_now, db::check_vault_file(paths.database));
+  const db::FileIdentity& file = state_now.identity;
 
   KeptConnectionSlot::Use use = state.kept_connection.try_use();
   if (!use) {
@@ -84,11 +96,13 @@ Result<SessionDatabase> open_session_database(const App& app) {
     fresh->file = file;
     kept = fresh.get();
     use.held() = std::move(fresh);
-  } else {
-    // A fresh open reads every page from the file; so does the kept connection.
-    // Its page cache is trusted only while the file's change counter stays
-    // the same, and a file changed in place without it (damage from outside)
-    // must fail this command as it would fail a new connection.
+  } else if (kept->left_at != state_now.stamp) {
+    // The file changed since the last command used the connection. SQLite
+    // drops its page cache when the file's change counter moved, but a change
+    // in place without it (damage from outside) must fail this command as it
+    // would fail a new connection: every page is read from the file again.
+    // A file nobody touched since keeps its cache, which is most of what
+    // keeping the connection is for.
     sqlite3_db_release_memory(kept->conn.handle());
   }
   return SessionDatabase(std::move(use), &kept->conn);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "state/app_state.h"
 #include "support/records_fixture.h"
@@ -101,6 +103,16 @@ TEST(KeptConnection, TheFileAsItIsNowAnswersTheNextCommand) {
        {"error VAULT_INCOMPLETE"}},
       {"emptied in place", [](const fs::path& db, const fs::path&) { fs::resize_file(db, 0); },
        {"error VAULT_INCOMPLETE"}},
+      {"overwritten in place past its first page",
+       [](const fs::path& db, const fs::path&) {
+         // Past the file system's timestamp tick, as a program changing the
+         // file after the command would be.
+         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(4096);
+         file << std::string(static_cast<std::size_t>(fs::file_size(db)) - 4096, 'x');
+       },
+       {"error OPERATION_FAILED"}},
       {"replaced by something else",
        [](const fs::path& db, const fs::path&) {
          fs::remove(db);
