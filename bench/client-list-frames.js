@@ -1,15 +1,17 @@
 // The client list at stress scale in the real window: 20,000 clients made
 // through the bridge, then the list opened and scrolled from top to bottom and
-// back (once unmeasured, to warm what both sides share, then measured) while
-// a requestAnimationFrame probe writes down every frame. Then the
-// bare work in the same window: the same rows drawn without React, a plain
-// table of the list's own markup and classes (cloned from the rendered list)
-// windowed the same way by a scroll handler that rewrites the rows' cells, and
-// scrolled the same way. Then the search palette with a one-letter query that
-// every client matches: from the keystroke to the first frame with hits, and
-// the box scrolled through every hit, beside the same hits asked of the bridge
-// and drawn bare in a box of the palette's markup. Prints ours beside bare and
-// their ratios, and the idle window's frames; the target is no frame over 50 ms.
+// back (once unmeasured, to warm what both sides share, then measured) while a
+// requestAnimationFrame probe writes down every frame; then the search palette
+// with a one-letter query every client matches, from the keystroke to the
+// first frame with hits, and its box scrolled through every hit.
+//
+// Beside each, the bare work in the same window: the same clients (or hits)
+// asked of the bridge and drawn without React, in a plain table (or box) of
+// the page's own markup and classes cloned from what it drew, windowed the same
+// way by a scroll handler that rewrites the rows' cells, and scrolled the same
+// way; the bare box is shown in the open palette in place of ours. Prints ours
+// beside bare and their ratios, and the idle window's frames; the target is no
+// frame over 50 ms.
 import { PageApp, inPage, setUpOnPage, waitFor } from "../tests/e2e/helpers.js";
 
 const CLIENTS = Number(process.argv[2] || 20000);
@@ -66,9 +68,11 @@ const PROBE = `
     return last;
   };
 
-  // The bare palette: the box and one hit cloned from the page's palette, the
-  // hits asked of the bridge, and absolutely placed rows for the hits in view
-  // rewritten by the box's scroll handler (the same row height and overscan).
+  // The bare palette: the box and one hit cloned from the page's palette and
+  // put in the open palette in place of ours (the same dialog over the same
+  // screen), the hits asked of the bridge, and absolutely placed rows for the
+  // hits in view rewritten by the box's scroll handler (the same row height
+  // and overscan).
   window.__barePalette = async (box_html, option_html, query, row_height, box_height, overscan) => {
     const holder = document.createElement("div");
     holder.innerHTML = box_html;
@@ -78,9 +82,7 @@ const PROBE = `
     holder.innerHTML = "<ul>" + option_html + "</ul>";
     const template = holder.querySelector("li");
     template.classList.remove("bg-accent");
-    const main = document.getElementById("main-content");
-    for (const child of main.children) child.style.display = "none";
-    main.append(box);
+    document.querySelector(".global-search-palette").append(box);
     const started = performance.now();
     const answer = await window.__SHELL__.invoke("search_global", { query });
     const hits = Array.isArray(answer) ? answer : answer.data;
@@ -284,18 +286,15 @@ async function main() {
     );
     await inPage(
       d,
-      `const input = document.querySelector(".global-search-palette input");
-       input.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
-       while (document.querySelector(".global-search-palette")) await window.__nextFrame();`,
+      `window.__type(document.querySelector(".global-search-palette input"), "");
+       while (document.querySelector(".global-search-palette [role=listbox]")) await window.__nextFrame();
+       await window.__nextFrame(); await window.__nextFrame();`,
     );
 
     // The bare side, on a screen with nothing else drawn.
     const bare_typed = await inPage(
       d,
-      `history.pushState(null, "", "/bare-list");
-       dispatchEvent(new PopStateEvent("popstate"));
-       await window.__nextFrame(); await window.__nextFrame();
-       return window.__frames(() => window.__barePalette(...args));`,
+      `return window.__frames(() => window.__barePalette(...args));`,
       box_html,
       option_html,
       QUERY,
@@ -306,11 +305,22 @@ async function main() {
     if (!bare_typed.ok) throw new Error(`the bare palette: ${JSON.stringify(bare_typed.error)}`);
     const bare_palette_scrolled = await inPage(d, `return window.__frames(() => window.__boxScrollRun(document.getElementById("bare-palette")));`);
     if (!bare_palette_scrolled.ok) throw new Error(`scrolling the bare palette: ${JSON.stringify(bare_palette_scrolled.error)}`);
-    await d.executeScript(`document.getElementById("bare-palette").remove()`);
+    await inPage(
+      d,
+      `document.getElementById("bare-palette").remove();
+       const input = document.querySelector(".global-search-palette input");
+       window.__type(input, "x");
+       await window.__nextFrame();
+       input.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+       while (document.querySelector(".global-search-palette")) await window.__nextFrame();`,
+    );
 
     const bare_opened = await inPage(
       d,
-      `return window.__frames(async () => {
+      `history.pushState(null, "", "/bare-list");
+       dispatchEvent(new PopStateEvent("popstate"));
+       await window.__nextFrame(); await window.__nextFrame();
+       return window.__frames(async () => {
          const started = performance.now();
          await window.__bareList(args[0], args[1], args[2], args[3]);
          while (!document.querySelector("tbody tr[data-index]")) await window.__nextFrame();
