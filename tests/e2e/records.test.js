@@ -3,8 +3,9 @@
 // suggested number, a power of attorney through its form and a second one for
 // the same client refused, the search palette finding all three with a query
 // typed without hamza or diacritics, archiving and restoring a case from its
-// page, the keyboard alone through a client's creation, and axe-core on each
-// screen at both sizes and languages.
+// page, the keyboard alone through a client's creation and through a long
+// client list and a long list of hits, and axe-core on each screen at both
+// sizes and languages.
 import {
   AR,
   assert,
@@ -25,6 +26,7 @@ import {
   said,
   settled,
   setUpOnPage,
+  SMALLEST,
   switchLanguage,
   waitFor,
   waitSaid,
@@ -288,6 +290,52 @@ pageTest("a client is created with Tab, Enter and Escape alone", async (ctx) => 
   await d.actions().sendKeys(Key.ESCAPE, Key.ENTER).perform();
   await waitHeading(d, "سلمى فؤاد");
   await control(d, AR.records.edit);
+});
+
+// The long lists draw only the rows in view: the keyboard must still reach
+// every row, in the back end's order, with the rows it reaches drawn.
+pageTest("Tab walks a long client list and the arrow keys a long list of hits, past the rows first drawn", async (ctx) => {
+  const app = await PageApp.start(ctx, "records-long");
+  const d = app.driver;
+  await setUpOnPage(app);
+  await windowSize(d, SMALLEST);
+  const made = await inPage(
+    d,
+    `await Promise.all(Array.from({ length: 150 }, (_, i) => window.__SHELL__.invoke("client_create", { input: {
+       internalNumber: "L-" + String(i + 1).padStart(3, "0"), fullName: "موكل رقم " + (i + 1), primaryPhone: "", confirmDuplicate: true } })));
+     return true;`,
+  );
+  assert(made.ok, `making the clients: ${JSON.stringify(made)}`);
+  const listed = await invoke(d, "client_list", { input: { includeArchived: false } });
+  assert(listed.ok && listed.value.length === 150, `client_list: ${JSON.stringify(listed).slice(0, 200)}`);
+
+  await go(d, "/clients");
+  await waitFor("the first rows", async () => (await d.executeScript("return document.querySelectorAll('main tbody tr[data-index]').length")) > 0);
+  const drawn = await d.executeScript("return document.querySelectorAll('main tbody tr[data-index]').length");
+  assert(drawn < 100, `only the rows around the window are drawn (${drawn})`);
+  await d.executeScript("document.querySelector('main tbody tr[data-index] a').focus()");
+  const focusedRow = () =>
+    d.executeScript(`const a = document.activeElement; const row = a && a.closest("tr[data-index]");
+      if (!row) return null; const box = a.getBoundingClientRect();
+      return { index: Number(row.dataset.index), rowindex: row.getAttribute("aria-rowindex"), name: a.textContent, inView: box.top >= 0 && box.bottom <= innerHeight };`);
+  for (let i = 1; i <= 120; i++) await d.actions().sendKeys(Key.TAB).perform();
+  const row = await focusedRow();
+  equal(row, { index: 120, rowindex: "122", name: listed.value[120].fullName, inView: true }, "the 121st row after 120 Tabs");
+
+  await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
+  const search = await waitFor("the search field", () => d.executeScript("return document.querySelector('.global-search-palette input')"));
+  await search.sendKeys("موكل");
+  await waitFor("the hits", async () => (await options(d)).length > 0);
+  for (let i = 1; i <= 90; i++) await search.sendKeys(Key.ARROW_DOWN);
+  const active = await d.executeScript(`const input = document.querySelector(".global-search-palette input");
+    const option = document.getElementById(input.getAttribute("aria-activedescendant"));
+    if (!option) return null; const box = option.getBoundingClientRect(), view = option.closest("[role=listbox]").parentElement.getBoundingClientRect();
+    return { posinset: option.getAttribute("aria-posinset"), setsize: option.getAttribute("aria-setsize"), selected: option.getAttribute("aria-selected"), inView: box.top >= view.top && box.bottom <= view.bottom + 0.5 };`);
+  equal(active, { posinset: "91", setsize: "150", selected: "true", inView: true }, "the 91st hit after 90 arrow keys");
+  const hits = await invoke(d, "search_global", { query: "موكل" });
+  assert(hits.ok, `search_global: ${JSON.stringify(hits)}`);
+  await search.sendKeys(Key.ENTER);
+  await waitPath(d, `/clients/${hits.value[90].entityId}`);
 });
 
 pageTest("axe-core finds nothing on the records screens, in Arabic and English at 1280×800 and 760×560", async (ctx) => {

@@ -2,7 +2,7 @@
 // request. The list is not paged, so only the rows in view are drawn; every
 // row stays reachable by scrolling, in the order the back end gave.
 
-import { useRef, useState } from "react";
+import { memo, useRef, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { PageHeader } from "@/components/page";
@@ -59,16 +59,26 @@ export function ClientListPage() {
 
 function ClientTable({ clients }: { clients: ClientListItem[] }) {
   const { t } = useTranslation();
-  const navigate = useNavigate();
   const body = useRef<HTMLTableSectionElement>(null);
-  const { first, last } = useWindowRows(body, clients.length, ROW_HEIGHT);
+  const { first, last, slots } = useWindowRows(body, clients.length, ROW_HEIGHT);
   const before = first * ROW_HEIGHT;
   const after = (clients.length - last) * ROW_HEIGHT;
+  const active = t("clients.active");
+  const archived = t("clients.archivedBadge");
 
+  // A fixed layout with set column widths: the widths do not follow the rows
+  // drawn, so they neither jump while scrolling nor make the browser measure
+  // every cell again each time other rows come in.
   return (
     <div className="overflow-x-auto rounded-xl border border-border bg-card">
-      <table className="w-full border-collapse text-sm" aria-rowcount={clients.length + 1}>
+      <table className="w-full min-w-[34rem] table-fixed border-collapse text-sm" aria-rowcount={clients.length + 1}>
         <caption className="caption-bottom px-3 py-2 text-start text-xs text-muted-foreground">{t("clients.tableCaption")}</caption>
+        <colgroup>
+          <col />
+          <col className="w-36" />
+          <col className="w-40" />
+          <col className="w-32" />
+        </colgroup>
         <thead className="bg-muted/60">
           <tr aria-rowindex={1}>
             <th className="px-3 py-2 text-start font-semibold">{t("clients.columns.name")}</th>
@@ -79,40 +89,47 @@ function ClientTable({ clients }: { clients: ClientListItem[] }) {
         </thead>
         <tbody ref={body}>
           {before > 0 && <tr aria-hidden="true" style={{ height: before }} />}
-          {clients.slice(first, last).map((client, offset) => {
-            const index = first + offset;
-            return (
-              <tr
-                key={client.id}
-                aria-rowindex={index + 2}
-                data-index={index}
-                style={{ height: ROW_HEIGHT }}
-                className="cursor-pointer whitespace-nowrap border-t border-border hover:bg-accent/60"
-                onClick={(event) => {
-                  if ((event.target as Element).closest("a")) return;
-                  void navigate(`/clients/${encodeURIComponent(client.id)}`);
-                }}
-              >
-                <td className="px-3 py-2">
-                  <Link to={`/clients/${encodeURIComponent(client.id)}`} className="font-semibold text-primary underline-offset-4 hover:underline">
-                    <bdi>{client.fullName}</bdi>
-                  </Link>
-                </td>
-                <td className="px-3 py-2">
-                  <span className="ltr-isolate font-mono">{client.internalNumber}</span>
-                </td>
-                <td className="px-3 py-2">
-                  {client.primaryPhone ? <span className="ltr-isolate font-mono">{client.primaryPhone}</span> : <span className="text-muted-foreground">—</span>}
-                </td>
-                <td className="px-3 py-2">
-                  <Badge variant="secondary">{client.archivedAt ? t("clients.archivedBadge") : t("clients.active")}</Badge>
-                </td>
-              </tr>
-            );
-          })}
+          {clients.slice(first, last).map((client, offset) => (
+            <ClientRow key={(first + offset) % slots} client={client} index={first + offset} status={client.archivedAt ? archived : active} />
+          ))}
           {after > 0 && <tr aria-hidden="true" style={{ height: after }} />}
         </tbody>
       </table>
     </div>
   );
 }
+
+// One row, keyed by its slot in the window: drawn again only when its client,
+// place or status text changes, so a small scroll redraws only the rows that
+// come in, and a jump fills the elements already there.
+const ClientRow = memo(function ClientRow({ client, index, status }: { client: ClientListItem; index: number; status: string }) {
+  const navigate = useNavigate();
+  const path = `/clients/${encodeURIComponent(client.id)}`;
+  return (
+    <tr
+      aria-rowindex={index + 2}
+      data-index={index}
+      style={{ height: ROW_HEIGHT }}
+      className="cursor-pointer whitespace-nowrap border-t border-border hover:bg-accent/60"
+      onClick={(event) => {
+        if ((event.target as Element).closest("a")) return;
+        void navigate(path);
+      }}
+    >
+      <td className="truncate px-3 py-2">
+        <Link to={path} className="font-semibold text-primary underline-offset-4 hover:underline">
+          <bdi>{client.fullName}</bdi>
+        </Link>
+      </td>
+      <td className="truncate px-3 py-2">
+        <span className="ltr-isolate font-mono">{client.internalNumber}</span>
+      </td>
+      <td className="truncate px-3 py-2">
+        {client.primaryPhone ? <span className="ltr-isolate font-mono">{client.primaryPhone}</span> : <span className="text-muted-foreground">—</span>}
+      </td>
+      <td className="px-3 py-2">
+        <Badge variant="secondary">{status}</Badge>
+      </td>
+    </tr>
+  );
+});

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { screen, waitFor, within } from "@testing-library/react";
+import { act, screen, waitFor, within } from "@testing-library/react";
 import type { ClientDetail, ClientListItem } from "@/lib/commands/types";
 import { i18n } from "@/lib/i18n";
 import { app_error, install_fake_shell } from "@/testing/fake-shell";
@@ -125,6 +125,35 @@ describe("the client list", () => {
     expect(screen.getByRole("table").getAttribute("aria-rowcount")).toBe("20001");
     const spacers = Array.from(body.querySelectorAll("tr[aria-hidden=true]"), (row) => (row as HTMLElement).style.height);
     expect(spacers).toEqual([`${11990 * 45}px`, `${(20000 - 11990 - indexes.length) * 45}px`]);
+  });
+
+  it("keeps a row's element while it stays in view and takes the focus from a row scrolled away", async () => {
+    const many = Array.from({ length: 500 }, (_, i) => ({ id: `k${i}`, internalNumber: String(i + 1), fullName: `موكل ${i + 1}`, primaryPhone: null, archivedAt: null }));
+    install_fake_shell().on("client_list", many);
+    render_at("/clients", "/clients", <ClientListPage />);
+    const row = (index: number) => document.querySelector(`tbody tr[data-index="${index}"]`) as HTMLElement | null;
+    await waitFor(() => expect(row(0)).not.toBeNull());
+    const body = document.querySelector("tbody") as HTMLElement;
+    const scroll_to = (top: number) => {
+      body.getBoundingClientRect = () => ({ top: -top }) as DOMRect;
+      act(() => void window.dispatchEvent(new Event("scroll")));
+    };
+    scroll_to(45 * 20);
+    const kept = row(25);
+    const link = within(kept as HTMLElement).getByRole("link");
+    link.focus();
+    scroll_to(45 * 22);
+    expect(row(25)).toBe(kept);
+    expect(document.activeElement).toBe(link);
+    expect(link.textContent).toBe("موكل 26");
+    // Far away: the focused row's element now holds another client, so it
+    // must not hold the focus any more.
+    scroll_to(45 * 300);
+    expect(row(25)).toBeNull();
+    expect(document.activeElement).not.toBe(link);
+    expect(Array.from(document.querySelectorAll("tbody tr[data-index] a"), (a) => a.textContent)).toEqual(
+      Array.from({ length: document.querySelectorAll("tbody tr[data-index]").length }, (_, i) => `موكل ${291 + i}`),
+    );
   });
 
   it("tells an empty office from a search that found nothing", async () => {

@@ -1,40 +1,72 @@
-import { useEffect, useState, type RefObject } from "react";
+import { useMemo, useSyncExternalStore, type RefObject } from "react";
+import { same_window, window_range, window_slots, type RowWindow } from "@/lib/window-range";
 
 const OVERSCAN = 10;
-
-function range(body: HTMLElement | null, count: number, row_height: number): { first: number; last: number } {
-  if (!body) return { first: 0, last: Math.min(count, 40) };
-  const top = body.getBoundingClientRect().top;
-  const first = Math.max(0, Math.floor(-top / row_height) - OVERSCAN);
-  const shown = Math.ceil(window.innerHeight / row_height) + 2 * OVERSCAN;
-  return { first: Math.min(first, count), last: Math.min(count, first + shown) };
-}
 
 /**
  * The rows of a long table that the window shows (and a few around them), for
  * rows of one fixed height in a page that scrolls as a whole. Scrolling and
  * resizing recompute it; a row that takes the focus is scrolled into view by
  * the browser, which brings its neighbours in, so the keyboard reaches every row.
+ *
+ * `slots` numbers the rows for reuse (see `window_slots`): a row keeps its
+ * element while it stays in view, and the elements of the rows that left are
+ * filled with the rows that came in, rather than new ones made. A focused row
+ * that leaves the window (scrolled away by the wheel or the scroll bar) gives
+ * up the focus first, as it would if its element were removed, so its element
+ * never goes on holding the focus for another client.
+ *
+ * The window is read as an outside store: React draws a change of it at once,
+ * before the frame that shows the new scroll position is painted. Drawn a frame
+ * later, through the scheduler, a fast scroll shows empty space where the rows
+ * belong and the late rows make that frame longer still.
  */
-export function useWindowRows(body: RefObject<HTMLElement | null>, count: number, row_height: number): { first: number; last: number } {
-  const [shown, set_shown] = useState(() => ({ first: 0, last: Math.min(count, 40) }));
-  useEffect(() => {
-    let frame = 0;
-    const update = () => {
-      cancelAnimationFrame(frame);
-      frame = requestAnimationFrame(() => {
-        const next = range(body.current, count, row_height);
-        set_shown((current) => (current.first === next.first && current.last === next.last ? current : next));
-      });
+export interface WindowRows extends RowWindow {
+  slots: number;
+}
+
+export function useWindowRows(body: RefObject<HTMLElement | null>, count: number, row_height: number): WindowRows {
+  const store = useMemo(() => new WindowStore(body, count, row_height), [body, count, row_height]);
+  return useSyncExternalStore(store.subscribe, store.snapshot);
+}
+
+class WindowStore {
+  private shown: WindowRows | undefined;
+
+  constructor(
+    private readonly body: RefObject<HTMLElement | null>,
+    private readonly count: number,
+    private readonly row_height: number,
+  ) {}
+
+  readonly subscribe = (changed: () => void) => {
+    const moved = () => {
+      this.release_focus(this.snapshot());
+      changed();
     };
-    update();
-    window.addEventListener("scroll", update, { passive: true });
-    window.addEventListener("resize", update);
+    window.addEventListener("scroll", moved, { passive: true });
+    window.addEventListener("resize", moved);
     return () => {
-      cancelAnimationFrame(frame);
-      window.removeEventListener("scroll", update);
-      window.removeEventListener("resize", update);
+      window.removeEventListener("scroll", moved);
+      window.removeEventListener("resize", moved);
     };
-  }, [body, count, row_height]);
-  return { first: Math.min(shown.first, count), last: Math.min(shown.last, count) };
+  };
+
+  private release_focus(next: RowWindow) {
+    const focused = document.activeElement;
+    const row = focused instanceof HTMLElement ? focused.closest("tr[data-index]") : null;
+    if (!row || !this.body.current?.contains(row)) return;
+    const index = Number(row.getAttribute("data-index"));
+    if (index < next.first || index >= next.last) (focused as HTMLElement).blur();
+  }
+
+  // The same object while the same rows are in view, so an unchanged window
+  // draws nothing.
+  readonly snapshot = (): WindowRows => {
+    const offset = this.body.current ? -this.body.current.getBoundingClientRect().top : 0;
+    const next = window_range(offset, window.innerHeight, this.count, this.row_height, OVERSCAN);
+    const slots = window_slots(window.innerHeight, this.row_height, OVERSCAN);
+    if (!this.shown || !same_window(this.shown, next) || this.shown.slots !== slots) this.shown = { ...next, slots };
+    return this.shown;
+  };
 }

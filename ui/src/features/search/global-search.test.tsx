@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { screen, waitFor } from "@testing-library/react";
+import { fireEvent, screen, waitFor } from "@testing-library/react";
 import type { SearchHit } from "@/lib/commands/types";
 import { i18n } from "@/lib/i18n";
 import { app_error, install_fake_shell } from "@/testing/fake-shell";
@@ -73,5 +73,43 @@ describe("GlobalSearch", () => {
     await user.keyboard("{Escape}");
     expect(screen.getByRole("combobox")).toHaveProperty("value", "");
     expect(closed).toBe(1);
+  });
+
+  it("draws only the hits in the box's view and always the active one, which the arrow keys bring into view", async () => {
+    const many: SearchHit[] = Array.from({ length: 5000 }, (_, i) => ({ entityType: "CLIENT", entityId: `k${i}`, title: `موكل ${i}`, subtitle: null }));
+    install_fake_shell().on("search_global", many);
+    const { user, location } = open_search();
+    const input = screen.getByRole("combobox");
+    await user.type(input, "م");
+    await screen.findAllByRole("option");
+    const box = screen.getByRole("listbox").parentElement as HTMLElement;
+    Object.defineProperty(box, "clientHeight", { value: 320 });
+    const drawn = () => screen.getAllByRole("option").map((option) => Number(option.getAttribute("aria-posinset")) - 1);
+    const active = () => document.getElementById(input.getAttribute("aria-activedescendant") ?? "");
+    expect(drawn()).toEqual(drawn().map((_, i) => i));
+    expect(drawn().length).toBeLessThan(40);
+    expect(screen.getAllByRole("option")[0]?.getAttribute("aria-setsize")).toBe("5000");
+
+    await user.keyboard("{ArrowDown>30/}");
+    expect(active()?.textContent).toBe(`${t("search.groups.client")}موكل 30`);
+    expect(active()?.getAttribute("aria-selected")).toBe("true");
+    // Row 30 ends at 31 × 36 px: the box scrolled just enough to show it whole.
+    expect(box.scrollTop).toBe(31 * 36 - 320);
+    expect(drawn()).toContain(30);
+
+    // Scrolled far away by the wheel: the rows there are drawn, in order, and
+    // the active hit stays drawn before them for the input to point at.
+    box.scrollTop = 36 * 3000;
+    fireEvent.scroll(box);
+    const far = drawn();
+    expect(far[0]).toBe(30);
+    expect(far.slice(1)).toEqual(far.slice(1).map((_, i) => far[1]! + i));
+    expect(far).toContain(3000);
+    expect(active()?.textContent).toBe(`${t("search.groups.client")}موكل 30`);
+
+    fireEvent.mouseEnter(screen.getByText("موكل 3002").closest("[role=option]") as HTMLElement);
+    expect(active()?.textContent).toBe(`${t("search.groups.client")}موكل 3002`);
+    await user.keyboard("{ArrowUp}{Enter}");
+    expect(location()).toBe("/clients/k3001");
   });
 });
