@@ -24,6 +24,7 @@ import { AppShell } from "./app-shell";
 import { INITIAL_GATE_STATE, compute_gate, effective_gate, gate_problem, gate_reducer, type GateEvent } from "./gate";
 import { ProblemScreen } from "./problem-screen";
 import { create_query_client } from "./query-client";
+import { preload_first_screen } from "./routes";
 import { useTheme } from "./use-theme";
 
 export function AppRoot() {
@@ -71,6 +72,12 @@ export function Gate() {
   const pending_language = useRef<Language | null>(null);
 
   useVaultLockedListener(() => dispatch({ type: "vault-locked" }));
+
+  // While a gate screen is shown, the first screen's code is fetched behind it.
+  const at_gate = gate !== "ready" && gate !== "loading";
+  useEffect(() => {
+    if (at_gate) preload_first_screen();
+  }, [at_gate]);
 
   // Theme: the settings' choice, "system" until they are loaded.
   useTheme(settings.data?.theme ?? "system");
