@@ -125,12 +125,13 @@ async function todayAfterUnlock(d) {
          if (heading === undefined && document.querySelector("main h1")) heading = performance.now();
          if (frame !== undefined && document.querySelector(\`main ul[aria-label="\${tiles}"]\`)) {
            observer.disconnect();
+           const inserted = performance.now();
            requestAnimationFrame(() => {
              const end = performance.now();
              handler.postMessage = post;
              const at = (t) => (t === undefined ? null : Math.round(t - frame));
              const trace = sent.map((e) => ({ cmd: e.cmd, sent: at(e.sent), answered: at(e.answered), chars: e.chars ?? null }));
-             resolve({ unlock: frame - start, today: end - frame, heading: at(heading), trace });
+             resolve({ unlock: frame - start, today: end - frame, heading: at(heading), inserted: at(inserted), trace });
            });
          }
        };
@@ -159,7 +160,7 @@ async function scale(factor) {
     if (process.env.QX_BENCH_TRACE) {
       console.log(`commands from the unlock to Today's tiles (${today.trace.length}), ms from the workspace's frame:`);
       for (const e of today.trace) console.log(`  ${e.cmd.padEnd(28)} sent ${String(e.sent).padStart(6)}   answered ${String(e.answered).padStart(6)}   ${e.chars ?? "-"} chars`);
-      console.log(`  Today's heading drawn at ${today.heading}, its tiles at ${Math.round(today.today)}`);
+      console.log(`  Today's heading in the page at ${today.heading}, its tiles at ${today.inserted}, their frame at ${Math.round(today.today)}`);
     }
     await waitScreen(d, "ready", 600000).catch(async (e) => {
       throw new Error(`${e.message}: ${await d.executeScript("return document.body.innerText.slice(0, 400)")}`);
