@@ -4,7 +4,7 @@
 
 import { addMonths, startOfMonth } from "date-fns";
 import type { HearingRecord, TaskRecord } from "@/lib/commands/types";
-import { add_days, date_of_iso, days_between, iso_of_local_date } from "@/lib/format/dates";
+import { add_days, date_of_iso, iso_of_local_date } from "@/lib/format/dates";
 
 /** The sort text of a hearing's time: one without a time comes after every other. */
 function time_key(hearing: Pick<HearingRecord, "hearingTime">, untimed: string): string {
@@ -157,9 +157,14 @@ export function later_hearings(hearings: readonly HearingRecord[], today: string
   return hearings.filter((hearing) => hearing.hearingDate > today);
 }
 
-/** Of the later hearings, those at most 7 days ahead. */
+/**
+ * Of the later hearings, those at most 7 days ahead. The dates are compared
+ * as texts against the seventh day's date, counted once on the calendar: the
+ * summary lists every scheduled hearing, thousands in a large office.
+ */
 export function week_ahead(hearings: readonly HearingRecord[], today: string): HearingRecord[] {
-  return later_hearings(hearings, today).filter((hearing) => days_between(today, hearing.hearingDate) <= 7);
+  const last = add_days(today, 7);
+  return hearings.filter((hearing) => hearing.hearingDate > today && hearing.hearingDate <= last);
 }
 
 export type TaskStatus = "completed" | "overdue" | "today" | "upcoming";
