@@ -184,8 +184,18 @@ export function AppRoutes() {
   return (
     <Routes>
       <Route path="/" element={<TodayPage />} />
-      {/* The desktop shell opens the page at its file's address: that is Today. */}
-      <Route path="/index.html" element={<Navigate to="/" replace />} />
+      {/* The desktop shell opens the page at its file's address: that is
+          Today, drawn at once (its queries go out with the workspace's first
+          frame) while the address is set to "/". */}
+      <Route
+        path="/index.html"
+        element={
+          <>
+            <TodayPage />
+            <Navigate to="/" replace />
+          </>
+        }
+      />
       <Route path="/clients" element={<ClientListPage />} />
       <Route path="/clients/new" element={<ClientNewPage />} />
       <Route path="/clients/:id" element={<ClientDetailPage slots={client_slots} />} />
