@@ -35,13 +35,30 @@ const SWITCH_PROBE = `
     if (drawn()) { observer.disconnect(); finish(); }
   });`;
 
-// The bare side: the commands alone through the same bridge, answered and
-// parsed, then one animation frame of the window with nothing new to draw.
+// The bare side: the commands alone through the same bridge, all sent at once
+// as a screen's queries are, every answer received and parsed, then one
+// animation frame of the window with nothing new to draw.
 const BARE_PROBE = `
   const [calls] = args;
   const start = performance.now();
-  for (const [cmd, input] of calls) await window.__SHELL__.invoke(cmd, input);
+  await Promise.all(calls.map(([cmd, input]) => window.__SHELL__.invoke(cmd, input)));
   return await new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now() - start)));`;
+
+// One command at a time through the shell's message handler itself, so the
+// answer's text is timed apart from its parsing.
+const SPLIT_PROBE = `
+  const [calls] = args;
+  const handler = window.webkit.messageHandlers.qaderly;
+  const parts = [];
+  for (const [cmd, input] of calls) {
+    const sent = performance.now();
+    const text = await handler.postMessage({ cmd, args: input });
+    const answered = performance.now();
+    const reply = JSON.parse(text);
+    if (!reply.ok) throw reply.error;
+    parts.push({ cmd, roundTrip: answered - sent, parse: performance.now() - answered, chars: text.length });
+  }
+  return parts;`;
 
 async function measured(d, probe, ...args) {
   const r = await inPage(d, probe, ...args);
@@ -85,14 +102,37 @@ async function todayAfterUnlock(d) {
     d,
     `const [submit, tiles] = args;
      const button = Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === submit);
+     // Each command the page sends meanwhile, by name only (the unlock carries
+     // the password), with when it was sent and answered.
+     const handler = window.webkit.messageHandlers.qaderly;
+     const post = handler.postMessage;
+     const sent = [];
+     handler.postMessage = function (message) {
+       const entry = { cmd: message.cmd, sent: performance.now() };
+       sent.push(entry);
+       return post.call(handler, message).then((text) => {
+         entry.answered = performance.now();
+         entry.chars = typeof text === "string" ? text.length : 0;
+         return text;
+       });
+     };
      return await new Promise((resolve) => {
        let frame;
+       let heading;
        const start = performance.now();
        const check = () => {
          if (frame === undefined && document.querySelector("nav")) frame = performance.now();
+         if (heading === undefined && document.querySelector("main h1")) heading = performance.now();
          if (frame !== undefined && document.querySelector(\`main ul[aria-label="\${tiles}"]\`)) {
            observer.disconnect();
-           requestAnimationFrame(() => resolve({ unlock: frame - start, today: performance.now() - frame }));
+           const inserted = performance.now();
+           requestAnimationFrame(() => {
+             const end = performance.now();
+             handler.postMessage = post;
+             const at = (t) => (t === undefined ? null : Math.round(t - frame));
+             const trace = sent.map((e) => ({ cmd: e.cmd, sent: at(e.sent), answered: at(e.answered), chars: e.chars ?? null }));
+             resolve({ unlock: frame - start, today: end - frame, heading: at(heading), inserted: at(inserted), trace });
+           });
          }
        };
        const observer = new MutationObserver(check);
@@ -115,16 +155,34 @@ async function scale(factor) {
     await d.manage().setTimeouts({ script: 600000 });
     console.log(`\n${5000 * factor} cases, ${30000 * factor} hearings, ${20000 * factor} tasks (generated and started in ${((Date.now() - generated) / 1000).toFixed(1)} s)`);
     const today = await todayAfterUnlock(d);
+    // QX_BENCH_TRACE=1: the commands sent from the unlock click to Today's
+    // tiles, in ms from the workspace's first frame.
+    if (process.env.QX_BENCH_TRACE) {
+      console.log(`commands from the unlock to Today's tiles (${today.trace.length}), ms from the workspace's frame:`);
+      for (const e of today.trace) console.log(`  ${e.cmd.padEnd(28)} sent ${String(e.sent).padStart(6)}   answered ${String(e.answered).padStart(6)}   ${e.chars ?? "-"} chars`);
+      console.log(`  Today's heading in the page at ${today.heading}, its tiles at ${today.inserted}, their frame at ${Math.round(today.today)}`);
+    }
     await waitScreen(d, "ready", 600000).catch(async (e) => {
       throw new Error(`${e.message}: ${await d.executeScript("return document.body.innerText.slice(0, 400)")}`);
     });
     await idle(1000);
     // Today's own commands, sent again through the bridge alone.
     const todayIso = await d.executeScript("const t = new Date(); return [t.getFullYear(), t.getMonth() + 1, t.getDate()].map((n) => String(n).padStart(2, '0')).join('-')");
-    const todayBare = await measured(d, BARE_PROBE, [["dashboard_get_summary", { today: todayIso }]]).catch((e) => {
+    const todayCalls = [
+      ["dashboard_get_summary", { today: todayIso }],
+      ["client_list", { input: { includeArchived: true } }],
+      ["case_list", { input: { includeArchived: true } }],
+    ];
+    const todayBare = await measured(d, BARE_PROBE, todayCalls).catch((e) => {
       console.log(`Today's bare commands: ${e.message.slice(0, 200)}`);
       return NaN;
     });
+    // QX_BENCH_TRACE=1: each of Today's commands alone, its round trip through
+    // the bridge to the answer's text, and JSON.parse of that text.
+    if (process.env.QX_BENCH_TRACE && !Number.isNaN(todayBare)) {
+      const parts = await measured(d, SPLIT_PROBE, todayCalls);
+      for (const p of parts) console.log(`  ${p.cmd.padEnd(28)} alone: round trip ${f(p.roundTrip)} ms, JSON.parse ${f(p.parse)} ms, ${p.chars} chars`);
+    }
     if (Number.isNaN(todayBare)) {
       await waitScreen(d, "unlock");
       await fill(d, AR.gate.fields.password, PASSWORD);

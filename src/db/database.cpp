@@ -29,6 +29,13 @@ constexpr int kBusyTimeoutMs = 10'000;
 
 constexpr std::string_view kKeyCheck =
     "PRAGMA cipher_memory_security = ON; PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;";
+// The page cache of one connection: SQLite's default of 2 MiB is smaller than
+// what one read of a whole list touches in an office's database (the case
+// list looks up every case's hearings), so pages were decrypted again and
+// again within a single statement. The cache grows only as pages are read
+// and the memory goes with the connection (or with the kept connection's
+// release after each command).
+constexpr std::string_view kCacheSizeSql = "PRAGMA cache_size = -16384";
 constexpr std::string_view kSchemaVersionSql = "SELECT COALESCE(MAX(version), 0) FROM schema_migrations";
 constexpr std::string_view kHasOwnTablesSql =
     "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%')";
@@ -73,6 +80,7 @@ Result<Connection> open_keyed(const fs::path& path, const DataKey& key, int* fai
   if (apply_raw_key(raw, key) != SQLITE_OK) return fail(conn);
   if (sqlite3_busy_timeout(raw, kBusyTimeoutMs) != SQLITE_OK) return fail(conn);
   if (!conn.execute_batch(kKeyCheck).ok()) return fail(conn);
+  if (!conn.execute_batch(kCacheSizeSql).ok()) return fail(conn);
   Status st = register_sql_functions(conn);
   if (!st.ok()) return fail(conn);
   return conn;

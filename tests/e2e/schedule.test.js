@@ -284,3 +284,42 @@ pageTest("keyboard alone: the agenda's grid by its arrows, a hearing added on th
   equal(tasks.map((t) => [t.title, t.dueDate]), [["مراجعة صحيفة الدعوى", today]], "the task added with the keyboard");
   assert((await focused(d)) !== "body", "the focus kept after the dialog closed");
 });
+
+pageTest("Today's overdue tasks: a long list drawn a boxful at a time, every task reached with Tab alone, in order", async (ctx) => {
+  const app = await PageApp.start(ctx, "schedule-overdue");
+  const d = app.driver;
+  await setUpOnPage(app);
+  const today = iso(new Date());
+  const count = 40;
+  await go(d, "/settings");
+  await heading(d, AR.settings.title);
+  for (let i = 0; i < count; i++) await call(d, "task_create", { input: { title: `مهمة متأخرة ${i + 1}`, dueDate: addDays(today, -(count - i)) } });
+  await go(d, "/");
+  const box = (i) => AR.tasks.completeAria.replace("{{title}}", `مهمة متأخرة ${i}`);
+  // Today's answer from before the tasks were made shows first; the refetch follows.
+  await waitFor("every overdue task counted", () =>
+    d.executeScript("return Array.from(document.querySelectorAll('main li[aria-setsize]')).some((li) => li.getAttribute('aria-setsize') === String(arguments[0]))", count),
+  );
+  const first = await named(d, box(1));
+  const drawn = () => d.executeScript("return Array.from(document.querySelectorAll('main li[aria-setsize]')).map((li) => Number(li.getAttribute('aria-posinset')))");
+  const before = await drawn();
+  assert(before.length < count, `only the rows in view and a few more drawn, not all ${count}: ${before.length}`);
+  equal(before, before.map((_, i) => i + 1), "the first rows, in the summary's order");
+
+  // From the first checkbox, Tab goes through each task's checkbox and link in
+  // turn; the box scrolls along and draws the rows ahead.
+  await d.executeScript("arguments[0].focus()", first);
+  const path = [];
+  for (let i = 1; i <= count; i++) {
+    if (i > 1) await keys(d, Key.TAB);
+    path.push(await focused(d));
+    await keys(d, Key.TAB);
+    path.push(await focused(d));
+  }
+  equal(path.slice(-2), [`input: ${box(count)}`, `a: مهمة متأخرة ${count}`], `the last task reached: ${path.join(" → ")}`);
+  equal(path.filter((p) => p.startsWith("a: ")), Array.from({ length: count }, (_, i) => `a: مهمة متأخرة ${i + 1}`), "every task's link in order");
+  const scrolled = await d.executeScript("return document.querySelector('main li[aria-setsize]').parentElement.parentElement.scrollTop");
+  assert(scrolled > 0, "the box scrolled to the focused row");
+  const after = await drawn();
+  assert(after.includes(count) && !after.includes(1), `the rows drawn follow the box: ${after.join(",")}`);
+});

@@ -1,7 +1,7 @@
 // The page's entry: providers, the gate state machine, and the theme and
 // language kept in step with the settings.
 
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type ReactNode } from "react";
 import { QueryClientProvider, useQuery, useQueryClient } from "@tanstack/react-query";
 import { BrowserRouter } from "react-router";
 import { useTranslation } from "react-i18next";
@@ -13,7 +13,7 @@ import { Skeleton } from "@/components/ui/card";
 import { TooltipProvider } from "@/components/ui/tooltip";
 import { GateScreens, type GateCallbacks } from "@/features/gate/gate-screens";
 import { useLockMutation } from "@/features/gate/api/lock";
-import { update_input_of, useSettingsQuery, useUpdateSettings } from "@/features/settings/api/settings";
+import { settings_query, update_input_of, useSettingsQuery, useUpdateSettings } from "@/features/settings/api/settings";
 import { QUERY_KEYS, app_status_query } from "@/lib/commands/cache";
 import type { AppSettings, Language } from "@/lib/commands/types";
 import { useVaultLockedListener } from "@/lib/commands/vault-locked";
@@ -24,6 +24,7 @@ import { AppShell } from "./app-shell";
 import { INITIAL_GATE_STATE, compute_gate, effective_gate, gate_problem, gate_reducer, type GateEvent } from "./gate";
 import { ProblemScreen } from "./problem-screen";
 import { create_query_client } from "./query-client";
+import { preload_first_screen } from "./routes";
 import { useTheme } from "./use-theme";
 
 export function AppRoot() {
@@ -66,11 +67,23 @@ export function Gate() {
   const computed = compute_gate(status);
   const gate = effective_gate(computed, state);
   const settings = useSettingsQuery(computed === "ready");
+  // Sent before the first screen's queries (a layout effect runs ahead of the
+  // screens' own effects): the language and the theme follow the settings,
+  // and the commands are answered in the order they were sent.
+  useLayoutEffect(() => {
+    if (computed === "ready") void client.prefetchQuery(settings_query);
+  }, [client, computed]);
   const update_settings = useUpdateSettings();
   const lock = useLockMutation();
   const pending_language = useRef<Language | null>(null);
 
   useVaultLockedListener(() => dispatch({ type: "vault-locked" }));
+
+  // While a gate screen is shown, the first screen's code is fetched behind it.
+  const at_gate = gate !== "ready" && gate !== "loading";
+  useEffect(() => {
+    if (at_gate) preload_first_screen();
+  }, [at_gate]);
 
   // Theme: the settings' choice, "system" until they are loaded.
   useTheme(settings.data?.theme ?? "system");

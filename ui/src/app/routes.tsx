@@ -16,7 +16,7 @@ import type { PowerOfAttorneySlots } from "@/features/powers-of-attorney/power-o
 const loaders: Array<() => Promise<unknown>> = [];
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- any component; the caller's type keeps its props
-function on_demand<C extends ComponentType<any>>(load: () => Promise<C>): C {
+function on_demand<C extends ComponentType<any>>(load: () => Promise<C>): C & { preload: () => void } {
   let loaded: C | undefined;
   let loading: Promise<C> | undefined;
   const start = () =>
@@ -34,7 +34,10 @@ function on_demand<C extends ComponentType<any>>(load: () => Promise<C>): C {
     const [screen] = useState<C | typeof Suspending>(() => loaded ?? Suspending);
     return createElement(screen, props);
   }
-  return OnDemand as unknown as C;
+  const screen = OnDemand as unknown as C & { preload: () => void };
+  // A failure is left for the showing, which tries again and shows it.
+  screen.preload = () => void start().catch(() => undefined);
+  return screen;
 }
 
 /** Loads the code of every screen now (a whole-page test starts with it). */
@@ -70,6 +73,16 @@ const PowerOfAttorneyNewPage = on_demand(() =>
 const SettingsPage = on_demand(() => import("@/features/settings/settings-page").then((m) => m.SettingsPage));
 const TasksPage = on_demand(() => import("@/features/tasks/tasks-page").then((m) => m.TasksPage));
 const TodayPage = on_demand(() => import("@/features/today/today-page").then((m) => m.TodayPage));
+
+/**
+ * Loads the code of Today, the first screen after unlocking, ahead of its
+ * showing: the gate screens call it, so the workspace's first frame already
+ * draws Today and its queries go out at once, instead of after a round trip
+ * for the screen's code.
+ */
+export function preload_first_screen(): void {
+  TodayPage.preload();
+}
 
 /** What shows while a screen's code loads: announced, never an empty workspace. */
 export function ScreenLoading() {
@@ -171,8 +184,18 @@ export function AppRoutes() {
   return (
     <Routes>
       <Route path="/" element={<TodayPage />} />
-      {/* The desktop shell opens the page at its file's address: that is Today. */}
-      <Route path="/index.html" element={<Navigate to="/" replace />} />
+      {/* The desktop shell opens the page at its file's address: that is
+          Today, drawn at once (its queries go out with the workspace's first
+          frame) while the address is set to "/". */}
+      <Route
+        path="/index.html"
+        element={
+          <>
+            <TodayPage />
+            <Navigate to="/" replace />
+          </>
+        }
+      />
       <Route path="/clients" element={<ClientListPage />} />
       <Route path="/clients/new" element={<ClientNewPage />} />
       <Route path="/clients/:id" element={<ClientDetailPage slots={client_slots} />} />

@@ -131,4 +131,44 @@ describe("agenda", () => {
     await user.keyboard("{ArrowUp}");
     await waitFor(() => expect(document.activeElement).toBe(day("2027-03-25")));
   });
+
+  it("keeps the selected day's hearings in its panel when the day lies outside the period drawn", async () => {
+    office();
+    const user = userEvent.setup();
+    // "date" selects the day; the period drawn stays the current month.
+    at("/calendar?date=2027-03-04");
+    const panel = await screen.findByRole("region", { name: /2027/ });
+    await waitFor(() => expect(within(panel).getAllByRole("heading", { level: 3 }).map((heading) => heading.textContent)).toEqual(["مرافعة", "تحضير", "إعلان"]));
+    expect(within(panel).queryByText(t("agenda.emptyDay"))).toBeNull();
+
+    // Steps of the period leave the selected day and its hearings where they are.
+    await user.click(screen.getByRole("button", { name: t("agenda.nextPeriod") }));
+    await user.click(screen.getByRole("button", { name: t("agenda.nextPeriod") }));
+    await user.click(screen.getByRole("tab", { name: t("agenda.views.week") }));
+    await user.click(screen.getByRole("button", { name: t("agenda.previousPeriod") }));
+    expect(within(panel).getAllByRole("heading", { level: 3 })).toHaveLength(3);
+    expect(within(panel).getByRole("link", { name: "تجهيز الحافظة" })).toBeTruthy();
+  });
+
+  it("names at most five hearings and three open tasks of a day in the week view, the day panel all of them", async () => {
+    const busy = Array.from({ length: 7 }, (_, i) => hearing({ id: `b${i}`, caseId: "c1", hearingDate: "2027-03-04", hearingTime: `1${i}:00`, location: `قاعة ${i}` }));
+    const open = Array.from({ length: 5 }, (_, i) => task({ id: `o${i}`, title: `مفتوحة ${i}`, dueDate: "2027-03-04" }));
+    office()
+      .on("hearing_list", busy)
+      .on("task_list", [...open, task({ id: "d1", title: "تم", dueDate: "2027-03-04", completed: true })]);
+    const user = userEvent.setup();
+    at("/calendar?create=hearing&date=2027-03-04");
+    await user.click(within(await screen.findByRole("dialog", { name: t("agenda.add") })).getByRole("button", { name: t("common.cancel") }));
+    await user.click(screen.getByRole("tab", { name: t("agenda.views.week") }));
+    const day = document.querySelector<HTMLElement>('[data-agenda-period=week] [data-day="2027-03-04"]')!;
+    const lines = within(day).getAllByText((_, element) => element?.parentElement?.parentElement === day && element.tagName === "SPAN").map((line) => line.textContent);
+    expect(lines.filter((line) => line?.includes("قاعة"))).toHaveLength(5);
+    expect(lines.filter((line) => line?.startsWith(t("agenda.task")))).toEqual([0, 1, 2].map((i) => `${t("agenda.task")}: مفتوحة ${i}`));
+    expect(lines).toContain(t("agenda.moreEvents"));
+    expect(lines).toContain(t("agenda.completedTaskCount", { count: 1 }));
+    const panel = screen.getByRole("region", { name: /2027/ });
+    expect(within(panel).getAllByRole("article")).toHaveLength(7);
+    expect(within(panel).getAllByRole("link", { name: /مفتوحة/ })).toHaveLength(5);
+  });
 });
+

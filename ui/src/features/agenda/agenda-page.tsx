@@ -4,7 +4,7 @@
 // hearings of the days they draw, so a large office's agenda stays quick; the
 // day map is built once for each answer, not on every render.
 
-import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Link, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
@@ -21,12 +21,14 @@ import type { CaseListItem, HearingRecord, Id } from "@/lib/commands/types";
 import { add_days, date_of_iso, is_real_date, today_iso } from "@/lib/format/dates";
 import { useFormatContext, useFormatters } from "@/lib/format/format-context";
 import {
-  build_day_map,
+  DayMap,
   by_hearing_time,
   day_counts,
+  hearings_by_day,
   month_grid,
   period_range,
   step_period,
+  tasks_by_day,
   week_days,
   type AgendaView,
   type DayEntry,
@@ -65,7 +67,25 @@ export function AgendaPage() {
   const cases = useCaseList({ includeArchived: true });
   const remove = useDeleteHearing();
   const case_map = useMemo(() => by_id(cases.data), [cases.data]);
-  const day_map = useMemo(() => build_day_map(hearings.data ?? [], tasks.data ?? []), [hearings.data, tasks.data]);
+  // Every task is grouped by day once per answer of the task list; a step to
+  // another period groups only that period's hearings.
+  const task_days = useMemo(() => tasks_by_day(tasks.data ?? []), [tasks.data]);
+  const hearing_days = useMemo(() => hearings_by_day(hearings.data ?? []), [hearings.data]);
+  const day_map = useMemo(() => new DayMap(hearing_days, task_days), [hearing_days, task_days]);
+
+  // The day panel reads its own day's hearings: the selected day may lie
+  // outside the period drawn (a "date" parameter, or a step away from it).
+  // Until that answer comes, the period's hearings of the day stand in.
+  const day_hearings = useHearingList({ fromDate: selected, toDate: selected });
+  const in_period = !range || (selected >= range.fromDate && selected <= range.toDate);
+  const stand_in = in_period && !hearings.isPlaceholderData ? hearing_days.get(selected) : undefined;
+  const panel_hearings = day_hearings.data ?? stand_in;
+  const panel_tasks = task_days.get(selected);
+  const panel_entry = useMemo(
+    () => (panel_hearings?.length || panel_tasks?.length ? { hearings: panel_hearings ?? [], tasks: panel_tasks ?? [] } : undefined),
+    [panel_hearings, panel_tasks],
+  );
+  const panel_loading = !panel_hearings && day_hearings.isPending && !day_hearings.isError;
 
   // The periods either side are fetched ahead, so a step shows at once.
   const client = useQueryClient();
@@ -114,6 +134,22 @@ export function AgendaPage() {
     if (named.data.status === "SCHEDULED") set_hearing_dialog({ hearing: named.data });
   }
   const unavailable = Boolean(hearing_param && named.isError && dismissed !== hearing_param);
+
+  // The same handlers on every render, so the day panel is drawn again only when its day or entries change.
+  const reset_remove = remove.reset;
+  const panel_actions = useMemo(
+    () => ({
+      onDismiss: () => set_dismissed(hearing_param),
+      onAdd: () => set_hearing_dialog({}),
+      onEdit: (hearing: HearingRecord) => set_hearing_dialog({ hearing }),
+      onDecide: set_deciding,
+      onDelete: (hearing: HearingRecord) => {
+        reset_remove();
+        set_to_delete(hearing);
+      },
+    }),
+    [hearing_param, reset_remove],
+  );
 
   const panel = useRef<HTMLDivElement | null>(null);
   const choose_day = (day: string) => {
@@ -167,20 +203,7 @@ export function AgendaPage() {
           {view === "list" && <AgendaList selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
         </div>
         <div ref={panel}>
-          <DayPanel
-            day={selected}
-            entry={day_map.get(selected)}
-            cases={case_map}
-            unavailable={unavailable}
-            onDismiss={() => set_dismissed(hearing_param)}
-            onAdd={() => set_hearing_dialog({})}
-            onEdit={(hearing) => set_hearing_dialog({ hearing })}
-            onDecide={set_deciding}
-            onDelete={(hearing) => {
-              remove.reset();
-              set_to_delete(hearing);
-            }}
-          />
+          <DayPanel day={selected} entry={panel_entry} loading={panel_loading} cases={case_map} unavailable={unavailable} {...panel_actions} />
         </div>
       </div>
 
@@ -258,7 +281,7 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
   selected: string;
   today: string;
   weekStart: number;
-  dayMap: ReadonlyMap<string, DayEntry>;
+  dayMap: DayMap;
   rtl: boolean;
   onSelect: (day: string) => void;
   onMove: (day: string) => void;
@@ -338,6 +361,13 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
   );
 }
 
+// A day of the week and list views names at most this many hearings and
+// open tasks; "More…" says that the day panel holds the rest. A busy court
+// day of a large office has over a hundred hearings, and a week of such days
+// drawn line by line took more than half a second to show.
+const DAY_LINES_HEARINGS = 5;
+const DAY_LINES_TASKS = 3;
+
 function DayLines({ entry, cases }: { entry: DayEntry | undefined; cases: ReadonlyMap<Id, CaseListItem> }) {
   const { t } = useTranslation();
   const format = useFormatters();
@@ -345,20 +375,22 @@ function DayLines({ entry, cases }: { entry: DayEntry | undefined; cases: Readon
   const tasks = entry?.tasks ?? [];
   const open = tasks.filter((task) => !task.completed);
   const completed = tasks.length - open.length;
+  const more = hearings.length > DAY_LINES_HEARINGS || open.length > DAY_LINES_TASKS;
   if (hearings.length === 0 && tasks.length === 0) return <span className="text-sm text-muted-foreground">{t("agenda.noEvents")}</span>;
   return (
     <span className="flex flex-col gap-0.5 text-sm">
-      {hearings.map((hearing) => (
+      {hearings.slice(0, DAY_LINES_HEARINGS).map((hearing) => (
         <span key={hearing.id}>
           {hearing.hearingTime ? format.time(hearing.hearingTime) : t("agenda.allDay")} {[case_context_text(t, format.list, hearing, cases), hearing.location].filter(Boolean).join(" · ")}
           {hearing.status !== "SCHEDULED" && ` · ${t("agenda.decisionRecorded")}`}
         </span>
       ))}
-      {open.map((task) => (
+      {open.slice(0, DAY_LINES_TASKS).map((task) => (
         <span key={task.id}>
           {t("agenda.task")}: {task.title}
         </span>
       ))}
+      {more && <span className="text-primary">{t("agenda.moreEvents")}</span>}
       {completed > 0 && <span className="text-muted-foreground">{t("agenda.completedTaskCount", { count: completed })}</span>}
     </span>
   );
@@ -382,7 +414,7 @@ function DayButton({ day, label, selected, today, onSelect, children }: { day: s
   );
 }
 
-function WeekList({ days, selected, today, dayMap, cases, onSelect }: { days: string[]; selected: string; today: string; dayMap: ReadonlyMap<string, DayEntry>; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
+function WeekList({ days, selected, today, dayMap, cases, onSelect }: { days: string[]; selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
   const format = useFormatters();
   return (
     <ul className="flex flex-col gap-2">
@@ -395,7 +427,7 @@ function WeekList({ days, selected, today, dayMap, cases, onSelect }: { days: st
   );
 }
 
-function AgendaList({ selected, today, dayMap, cases, onSelect }: { selected: string; today: string; dayMap: ReadonlyMap<string, DayEntry>; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
+function AgendaList({ selected, today, dayMap, cases, onSelect }: { selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
   const { t } = useTranslation();
   const format = useFormatters();
   const [show_past, set_show_past] = useState(false);
@@ -425,9 +457,11 @@ function AgendaList({ selected, today, dayMap, cases, onSelect }: { selected: st
   );
 }
 
-function DayPanel({ day, entry, cases, unavailable, onDismiss, onAdd, onEdit, onDecide, onDelete }: {
+const DayPanel = memo(function DayPanel({ day, entry, loading, cases, unavailable, onDismiss, onAdd, onEdit, onDecide, onDelete }: {
   day: string;
   entry: DayEntry | undefined;
+  /** The day's hearings are still being read. */
+  loading: boolean;
   cases: ReadonlyMap<Id, CaseListItem>;
   unavailable: boolean;
   onDismiss: () => void;
@@ -457,7 +491,12 @@ function DayPanel({ day, entry, cases, unavailable, onDismiss, onAdd, onEdit, on
           </Button>
         </Alert>
       )}
-      {hearings.length === 0 && tasks.length === 0 && (
+      {loading && (
+        <p role="status" className="text-sm text-muted-foreground">
+          {t("agenda.loading")}
+        </p>
+      )}
+      {!loading && hearings.length === 0 && tasks.length === 0 && (
         <div className="flex flex-col items-start gap-2 text-sm text-muted-foreground">
           <p>{t("agenda.emptyDay")}</p>
           <Button variant="ghost" size="sm" onClick={onAdd}>
@@ -512,4 +551,4 @@ function DayPanel({ day, entry, cases, unavailable, onDismiss, onAdd, onEdit, on
       )}
     </Card>
   );
-}
+});

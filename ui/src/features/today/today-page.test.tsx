@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { configure, screen, waitFor, within } from "@testing-library/react";
+import { configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { invalidate_after_write } from "@/lib/commands/cache";
 import type { DashboardSummary } from "@/lib/commands/types";
 import { add_days, today_iso } from "@/lib/format/dates";
 import { i18n } from "@/lib/i18n";
@@ -106,5 +107,64 @@ describe("Today", () => {
     expect(await screen.findByText(t("cases.empty"))).toBeTruthy();
     expect(shell.calls_of("dashboard_get_summary")).toHaveLength(2);
     expect(within(tile(t("dashboard.stats.hearingsToday"))).getByText("0")).toBeTruthy();
+  });
+
+  it("draws thousands of overdue tasks a boxful at a time, in the summary's order, every one reachable by scrolling", async () => {
+    const count = 2600;
+    const overdue = Array.from({ length: count }, (_, i) => task({ id: `t${i}`, title: `مهمة ${i}`, dueDate: add_days(today, -(count - i)) }));
+    const shell = office(summary({ overdueTasks: overdue }));
+    const user = userEvent.setup();
+    render_at("/", <TodayPage />);
+    const panel = (await screen.findByRole("heading", { name: t("dashboard.attentionTitle") })).closest("div")!.parentElement!;
+    const list = within(panel).getByRole("list");
+    const box = list.parentElement!;
+    const drawn = () => within(list).getAllByRole("listitem");
+    const positions = () => drawn().map((row) => Number(row.getAttribute("aria-posinset")));
+    const titles = () => drawn().map((row) => within(row).getByRole("link").textContent);
+
+    expect(within(tile(t("dashboard.stats.overdue"))).getByText((2600).toLocaleString("en"))).toBeTruthy();
+    expect(drawn().length).toBeLessThan(30);
+    expect(drawn().every((row) => row.getAttribute("aria-setsize") === String(count))).toBe(true);
+    expect(titles().slice(0, 3)).toEqual(["مهمة 0", "مهمة 1", "مهمة 2"]);
+
+    // Focus on the second row, then to the end of the box: the focused row
+    // stays drawn (first, in its place), the last rows follow in order.
+    within(drawn()[1]!).getByRole("link").focus();
+    box.scrollTop = count * 64;
+    fireEvent.scroll(box);
+    const last = await within(list).findByRole("link", { name: `مهمة ${count - 1}` });
+    expect(last.closest("li")!.textContent).toContain(t("dashboard.overdueDays", { count: 1 }));
+    expect(positions()[0]).toBe(2);
+    const tail = positions().slice(1);
+    expect(tail).toEqual(Array.from({ length: tail.length }, (_, i) => count - tail.length + 1 + i));
+    expect(document.activeElement?.textContent).toBe("مهمة 1");
+
+    // Once the focus leaves, only the rows in view are drawn; one of them is ticked.
+    await user.click(within(last.closest("li")!).getByRole("checkbox"));
+    expect(positions()[0]).toBeGreaterThan(2);
+    await waitFor(() => expect(shell.calls_of("task_complete")[0]?.args).toEqual({ id: `t${count - 1}` }));
+  });
+
+  it("shows a completion and a client's new name once the write's refetches are answered", async () => {
+    let done = false;
+    const open = task({ id: "t1", title: "مكالمة", clientId: "k1", dueDate: add_days(today, -2) });
+    const shell = office(summary({ overdueTasks: [open] })).on("dashboard_get_summary", () => summary({ overdueTasks: done ? [] : [open] }));
+    shell.on("task_complete", () => {
+      done = true;
+      return { ...open, completed: true };
+    });
+    const user = userEvent.setup();
+    const { client } = render_at("/", <TodayPage />);
+    const row = await screen.findByRole("link", { name: "مكالمة" });
+    expect(row.closest("li")!.textContent).toContain("منى عادل");
+
+    shell.on("client_list", [client_item({ id: "k1", fullName: "منى عادل حسن" })]);
+    await invalidate_after_write(client, { kind: "clientOrPowerOfAttorney" });
+    await waitFor(() => expect(screen.getByRole("link", { name: "مكالمة" }).closest("li")!.textContent).toContain("منى عادل حسن"));
+
+    await user.click(screen.getByRole("checkbox", { name: t("tasks.completeAria", { title: "مكالمة" }) }));
+    await waitFor(() => expect(screen.queryByRole("link", { name: "مكالمة" })).toBeNull());
+    expect(screen.queryByRole("heading", { name: t("dashboard.attentionTitle") })).toBeNull();
+    expect(within(tile(t("dashboard.stats.overdue"))).getByText("0")).toBeTruthy();
   });
 });

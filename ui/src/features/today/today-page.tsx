@@ -2,7 +2,7 @@
 // tasks, today's hearings and tasks, the coming hearings and short registers
 // of cases and clients.
 
-import type { ReactNode } from "react";
+import { useMemo, type ReactNode } from "react";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
 import { PageHeader } from "@/components/page";
@@ -20,9 +20,14 @@ import { by_id, case_context_text, task_context_text, task_locked } from "@/lib/
 import { useCompleteTask, useDashboardSummary } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
 import { useClientList } from "@/lib/records/clients";
+import { WindowedList } from "./windowed-list";
 
 const UPCOMING_SHOWN = 8;
 const REGISTER_ROWS = 5;
+// An office can have thousands of overdue tasks: the attention panel draws
+// them in a scrolling box of rows of one height, only those in view.
+const ATTENTION_ROW_PX = 64;
+const ATTENTION_ROWS_SHOWN = 5.5;
 
 interface Lookups {
   cases: ReadonlyMap<Id, CaseListItem>;
@@ -70,14 +75,15 @@ function TodayContent({ today, summary, cases, clients }: { today: string; summa
   const { t } = useTranslation();
   const format = useFormatters();
   const complete = useCompleteTask();
-  const lookups: Lookups = { cases: by_id(cases), clients: by_id(clients) };
-  const later = later_hearings(summary.upcomingHearings, today);
-  const ahead = week_ahead(summary.upcomingHearings, today).length;
+  // Built again only when a list is answered anew (a write refetches it), not on every render.
+  const lookups: Lookups = useMemo(() => ({ cases: by_id(cases), clients: by_id(clients) }), [cases, clients]);
+  const later = useMemo(() => later_hearings(summary.upcomingHearings, today), [summary.upcomingHearings, today]);
+  const ahead = useMemo(() => week_ahead(summary.upcomingHearings, today).length, [summary.upcomingHearings, today]);
   const on_complete = (task: TaskRecord) => {
     if (!complete.isPending) complete.mutate(task.id);
   };
-  const row = (task: TaskRecord, meta?: string) => (
-    <TaskRow key={task.id} task={task} lookups={lookups} meta={meta} overdue={meta !== undefined} busy={complete.isPending} onComplete={on_complete} />
+  const task_row = (task: TaskRecord, meta?: string) => (
+    <TaskRow task={task} lookups={lookups} meta={meta} overdue={meta !== undefined} busy={complete.isPending} onComplete={on_complete} />
   );
 
   return (
@@ -91,7 +97,14 @@ function TodayContent({ today, summary, cases, clients }: { today: string; summa
 
       {summary.overdueTasks.length > 0 && (
         <Panel title={t("dashboard.attentionTitle")} link="/tasks?view=OVERDUE" linkText={t("dashboard.viewAll")} className="border-destructive/40">
-          <ul className="flex flex-col gap-2">{summary.overdueTasks.map((task) => row(task, t("dashboard.overdueDays", { count: days_between(task.dueDate, today) })))}</ul>
+          <WindowedList
+            items={summary.overdueTasks}
+            rowHeight={ATTENTION_ROW_PX}
+            maxRows={ATTENTION_ROWS_SHOWN}
+            keyOf={(task) => task.id}
+            rowClassName={() => "is-overdue px-1 py-2"}
+            renderRow={(task) => task_row(task, t("dashboard.overdueDays", { count: days_between(task.dueDate, today) }))}
+          />
         </Panel>
       )}
 
@@ -111,7 +124,11 @@ function TodayContent({ today, summary, cases, clients }: { today: string; summa
           {summary.todayTasks.length === 0 ? (
             <CompactEmpty icon="tasks" title={t("dashboard.noTasks")} hint={t("dashboard.noTasksHint")} />
           ) : (
-            <ul className="flex flex-col gap-2">{summary.todayTasks.map((task) => row(task))}</ul>
+            <ul className="flex flex-col gap-2">
+              {summary.todayTasks.map((task) => (
+                <li key={task.id}>{task_row(task)}</li>
+              ))}
+            </ul>
           )}
           {complete.isError && (
             <Alert variant="destructive" className="mt-3">
@@ -218,21 +235,22 @@ function CompactEmpty({ icon, title, hint }: { icon: string; title: string; hint
   );
 }
 
+/** What a task's row shows, inside the row's list item. An overdue row keeps to one line of each kind, so all rows have one height. */
 function TaskRow({ task, lookups, meta, overdue, busy, onComplete }: { task: TaskRecord; lookups: Lookups; meta?: string; overdue: boolean; busy: boolean; onComplete: (task: TaskRecord) => void }) {
   const { t } = useTranslation();
   return (
-    <li className={cn("flex items-start gap-3", overdue && "is-overdue")}>
+    <div className="flex items-start gap-3">
       <Checkbox className="mt-1" checked={false} aria-label={t("tasks.completeAria", { title: task.title })} disabled={busy || task_locked(task, lookups.cases)} onChange={() => onComplete(task)} />
       <div className="min-w-0">
-        <Link to={`/tasks?task=${task.id}`} className="font-semibold hover:underline">
+        <Link to={`/tasks?task=${task.id}`} className={cn("font-semibold hover:underline", overdue && "block truncate")}>
           {task.title}
         </Link>
-        <p className="text-sm text-muted-foreground">
+        <p className={cn("text-sm text-muted-foreground", overdue && "truncate")}>
           {task_context_text(t, task, lookups.cases, lookups.clients)}
           {meta && <span className={cn("ms-2", overdue && "text-destructive")}>{meta}</span>}
         </p>
       </div>
-    </li>
+    </div>
   );
 }
 

@@ -4,7 +4,7 @@
 
 import { addMonths, startOfMonth } from "date-fns";
 import type { HearingRecord, TaskRecord } from "@/lib/commands/types";
-import { add_days, date_of_iso, days_between, iso_of_local_date } from "@/lib/format/dates";
+import { add_days, date_of_iso, iso_of_local_date } from "@/lib/format/dates";
 
 /** The sort text of a hearing's time: one without a time comes after every other. */
 function time_key(hearing: Pick<HearingRecord, "hearingTime">, untimed: string): string {
@@ -78,20 +78,60 @@ export interface DayEntry {
   tasks: TaskRecord[];
 }
 
-/** Each day's hearings and tasks, in the lists' order; a day without entries has no key. */
-export function build_day_map(hearings: readonly HearingRecord[], tasks: readonly TaskRecord[]): Map<string, DayEntry> {
-  const map = new Map<string, DayEntry>();
-  const entry_of = (day: string) => {
-    let entry = map.get(day);
-    if (!entry) {
-      entry = { hearings: [], tasks: [] };
-      map.set(day, entry);
+/** The records of each day, in the list's order; a day without records has no key. */
+export function group_by_day<T>(records: readonly T[], day_of: (record: T) => string): Map<string, T[]> {
+  const map = new Map<string, T[]>();
+  for (const record of records) {
+    const day = day_of(record);
+    const list = map.get(day);
+    if (list) list.push(record);
+    else map.set(day, [record]);
+  }
+  return map;
+}
+
+/**
+ * Each day's hearings and tasks, from two groupings made apart: the agenda
+ * groups every task once per answer of the task list, and only the hearings
+ * of the period shown when another period's answer comes. A day's entry is
+ * put together when first asked for and then kept, so it stays the same
+ * object for as long as this map lives. A day without entries has no key.
+ */
+export class DayMap {
+  private readonly entries = new Map<string, DayEntry>();
+
+  constructor(
+    private readonly hearings: ReadonlyMap<string, HearingRecord[]>,
+    private readonly tasks: ReadonlyMap<string, TaskRecord[]>,
+  ) {}
+
+  get(day: string): DayEntry | undefined {
+    let entry = this.entries.get(day);
+    if (!entry && this.has(day)) {
+      entry = { hearings: this.hearings.get(day) ?? [], tasks: this.tasks.get(day) ?? [] };
+      this.entries.set(day, entry);
     }
     return entry;
-  };
-  for (const hearing of hearings) entry_of(hearing.hearingDate).hearings.push(hearing);
-  for (const task of tasks) entry_of(task.dueDate).tasks.push(task);
-  return map;
+  }
+
+  has(day: string): boolean {
+    return this.hearings.has(day) || this.tasks.has(day);
+  }
+
+  /** Every day with an entry, each once. */
+  keys(): string[] {
+    const days = new Set(this.hearings.keys());
+    for (const day of this.tasks.keys()) days.add(day);
+    return [...days];
+  }
+}
+
+export const hearings_by_day = (hearings: readonly HearingRecord[]) => group_by_day(hearings, (hearing) => hearing.hearingDate);
+export const tasks_by_day = (tasks: readonly TaskRecord[]) => group_by_day(tasks, (task) => task.dueDate);
+
+/** Each day's hearings and tasks, in the lists' order. */
+export function build_day_map(hearings: readonly HearingRecord[], tasks: readonly TaskRecord[]): DayMap {
+  return new DayMap(hearings_by_day(hearings), tasks_by_day(tasks));
 }
 
 export interface DayCounts {
@@ -117,9 +157,14 @@ export function later_hearings(hearings: readonly HearingRecord[], today: string
   return hearings.filter((hearing) => hearing.hearingDate > today);
 }
 
-/** Of the later hearings, those at most 7 days ahead. */
+/**
+ * Of the later hearings, those at most 7 days ahead. The dates are compared
+ * as texts against the seventh day's date, counted once on the calendar: the
+ * summary lists every scheduled hearing, thousands in a large office.
+ */
 export function week_ahead(hearings: readonly HearingRecord[], today: string): HearingRecord[] {
-  return later_hearings(hearings, today).filter((hearing) => days_between(today, hearing.hearingDate) <= 7);
+  const last = add_days(today, 7);
+  return hearings.filter((hearing) => hearing.hearingDate > today && hearing.hearingDate <= last);
 }
 
 export type TaskStatus = "completed" | "overdue" | "today" | "upcoming";

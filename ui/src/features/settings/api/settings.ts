@@ -54,8 +54,10 @@ export function useUnlocked(): boolean {
   return useQuery({ ...app_status_query, enabled: false, select: (status) => status.unlocked }).data === true;
 }
 
+export const settings_query = { queryKey: QUERY_KEYS.settings, queryFn: () => CommandClient.settings() };
+
 export function useSettingsQuery(enabled: boolean) {
-  return useQuery({ queryKey: QUERY_KEYS.settings, queryFn: () => CommandClient.settings(), enabled });
+  return useQuery({ ...settings_query, enabled });
 }
 
 /** The six fields of a settings save: the loaded values with the changes. */
