@@ -6,7 +6,7 @@ import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
 import { render_at } from "@/testing/render";
 import { PATIENT, case_item, hearing, task } from "@/testing/schedule-fixtures";
-import { AgendaPage } from "./agenda-page";
+import { AgendaPage, DAY_LINES_HEARINGS, DAY_LINES_TASKS } from "./agenda-page";
 
 configure({ asyncUtilTimeout: PATIENT.timeout });
 const t = (key: string, options?: Record<string, unknown>) => i18n.t(key, options);
@@ -150,9 +150,9 @@ describe("agenda", () => {
     expect(within(panel).getByRole("link", { name: "تجهيز الحافظة" })).toBeTruthy();
   });
 
-  it("names at most five hearings and three open tasks of a day in the week view, the day panel all of them", async () => {
-    const busy = Array.from({ length: 7 }, (_, i) => hearing({ id: `b${i}`, caseId: "c1", hearingDate: "2027-03-04", hearingTime: `1${i}:00`, location: `قاعة ${i}` }));
-    const open = Array.from({ length: 5 }, (_, i) => task({ id: `o${i}`, title: `مفتوحة ${i}`, dueDate: "2027-03-04" }));
+  it("names a bounded number of a day's hearings and open tasks in the week view, the day panel all of them", async () => {
+    const busy = Array.from({ length: DAY_LINES_HEARINGS + 2 }, (_, i) => hearing({ id: `b${i}`, caseId: "c1", hearingDate: "2027-03-04", hearingTime: `${String(8 + Math.floor(i / 4)).padStart(2, "0")}:${String((i % 4) * 15).padStart(2, "0")}`, location: `قاعة ${i}` }));
+    const open = Array.from({ length: DAY_LINES_TASKS + 2 }, (_, i) => task({ id: `o${i}`, title: `مفتوحة ${i}`, dueDate: "2027-03-04" }));
     office()
       .on("hearing_list", busy)
       .on("task_list", [...open, task({ id: "d1", title: "تم", dueDate: "2027-03-04", completed: true })]);
@@ -162,13 +162,13 @@ describe("agenda", () => {
     await user.click(screen.getByRole("tab", { name: t("agenda.views.week") }));
     const day = document.querySelector<HTMLElement>('[data-agenda-period=week] [data-day="2027-03-04"]')!;
     const lines = within(day).getAllByText((_, element) => element?.parentElement?.parentElement === day && element.tagName === "SPAN").map((line) => line.textContent);
-    expect(lines.filter((line) => line?.includes("قاعة"))).toHaveLength(5);
-    expect(lines.filter((line) => line?.startsWith(t("agenda.task")))).toEqual([0, 1, 2].map((i) => `${t("agenda.task")}: مفتوحة ${i}`));
+    expect(lines.filter((line) => line?.includes("قاعة"))).toHaveLength(DAY_LINES_HEARINGS);
+    expect(lines.filter((line) => line?.startsWith(t("agenda.task")))).toEqual(open.slice(0, DAY_LINES_TASKS).map((item) => `${t("agenda.task")}: ${item.title}`));
     expect(lines).toContain(t("agenda.moreEvents"));
     expect(lines).toContain(t("agenda.completedTaskCount", { count: 1 }));
     const panel = screen.getByRole("region", { name: /2027/ });
-    expect(within(panel).getAllByRole("article")).toHaveLength(7);
-    expect(within(panel).getAllByRole("link", { name: /مفتوحة/ })).toHaveLength(5);
+    expect(within(panel).getAllByRole("article")).toHaveLength(busy.length);
+    expect(within(panel).getAllByRole("link", { name: /مفتوحة/ })).toHaveLength(open.length);
   });
 });
 

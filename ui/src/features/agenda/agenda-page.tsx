@@ -362,11 +362,12 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
 }
 
 // A day of the week and list views names at most this many hearings and
-// open tasks; "More…" says that the day panel holds the rest. A busy court
-// day of a large office has over a hundred hearings, and a week of such days
-// drawn line by line took more than half a second to show.
-const DAY_LINES_HEARINGS = 5;
-const DAY_LINES_TASKS = 3;
+// open tasks; "More…" says that the day panel holds the rest. A busy office's
+// day stays whole under these numbers, while a week of a very large office's
+// court days (over a hundred hearings each) drawn line by line took more than
+// half a second to show.
+export const DAY_LINES_HEARINGS = 30;
+export const DAY_LINES_TASKS = 30;
 
 function DayLines({ entry, cases }: { entry: DayEntry | undefined; cases: ReadonlyMap<Id, CaseListItem> }) {
   const { t } = useTranslation();

@@ -8,16 +8,10 @@
 
 import { useState, type FocusEvent, type ReactNode, type UIEvent } from "react";
 import { cn } from "@/lib/cn";
+import { window_range } from "@/lib/window-range";
 
 /** Rows drawn beyond each edge of the box, so the focus always has a next row to move to. */
-export const OVERSCAN_ROWS = 8;
-
-/** The rows [first, end) drawn for the box scrolled to the row `top_row`. */
-export function rows_drawn(top_row: number, rows_in_box: number, count: number, overscan = OVERSCAN_ROWS): [number, number] {
-  const first = Math.max(0, Math.min(top_row, count) - overscan);
-  const end = Math.min(count, top_row + Math.ceil(rows_in_box) + overscan);
-  return [first, end];
-}
+const OVERSCAN_ROWS = 8;
 
 export function WindowedList<T>({
   items,
@@ -41,7 +35,7 @@ export function WindowedList<T>({
   const [top_row, set_top_row] = useState(0);
   const [focused, set_focused] = useState<number | null>(null);
   const rows_in_box = Math.min(items.length, maxRows);
-  const [first, end] = rows_drawn(top_row, rows_in_box, items.length);
+  const { first, last: end } = window_range(top_row * rowHeight, rows_in_box * rowHeight, items.length, rowHeight, OVERSCAN_ROWS);
   const drawn: number[] = [];
   for (let index = first; index < end; index++) drawn.push(index);
   // The focused row, kept when the box scrolled away from it; drawn in its
