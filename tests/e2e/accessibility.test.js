@@ -209,8 +209,11 @@ pageTest("keyboard alone: set up, confirm the key, open the settings, save the t
 
   await waitScreen(d, "ready");
   await waitFocus(d, heading(AR.dashboard.today));
-  // The skip link is the first stop and leads to the page's heading.
-  await d.executeScript("document.activeElement.blur()");
+  // Back from the heading to the skip link; from there Shift+Tab wraps to the
+  // page's last control, whose next stop is the skip link again: it is the
+  // page's first stop. Enter leads to the page's heading.
+  await tabTo(d, `a: ${AR.app.skipToContent}`, { back: true });
+  await shiftTab(d);
   await keys(d, Key.TAB);
   await waitFocus(d, `a: ${AR.app.skipToContent}`);
   await keys(d, Key.ENTER);
