@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include "base/strict_json.h"
+#include "services/vault/crypto.h"
 
 namespace tavrilo::backup {
 
@@ -190,6 +191,16 @@ void Base64Encoder::finish(std::string& out) {
 
 namespace {
 
+// Padded quads, the final one of a text: the one-shot decoder's own rules,
+// so the stream refuses exactly what it refuses.
+bool decode_quads(std::string_view text, std::string& out) {
+  if (text.empty()) return true;
+  auto bytes = base64_decode(text);
+  if (!bytes) return false;
+  out.append(bytes->begin(), bytes->end());
+  return true;
+}
+
 // The standard alphabet's values; 0xFF for every other byte, "=" included.
 constexpr std::array<std::uint8_t, 256> kBase64Values = [] {
   std::array<std::uint8_t, 256> values{};
@@ -199,26 +210,6 @@ constexpr std::array<std::uint8_t, 256> kBase64Values = [] {
     values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
   return values;
 }();
-
-bool decode_quads(std::string_view text, std::string& out) {
-  if (text.empty()) return true;
-  // libsodium's decoder reads a 0xFF byte as a letter: the alphabet and the
-  // padding are checked here first.
-  for (char c : text)
-    if (kBase64Values[static_cast<unsigned char>(c)] == 0xFF && c != '=') return false;
-  const std::size_t at = out.size();
-  out.resize(at + text.size() / 4 * 3);
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data() + at), out.size() - at, text.data(), text.size(),
-                        nullptr, &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    out.resize(at);
-    return false;
-  }
-  out.resize(at + len);
-  return true;
-}
 
 // Whole quads without padding, where every text has exactly one decoding.
 // libsodium's decoder runs in constant time, which a key needs and a

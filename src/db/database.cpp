@@ -34,7 +34,7 @@ constexpr std::string_view kKeyCheck =
 // list looks up every case's hearings), so pages were decrypted again and
 // again within a single statement. The cache grows only as pages are read
 // and the memory goes with the connection (or with the kept connection's
-// release after each command).
+// release when the file changed between two commands).
 constexpr std::string_view kCacheSizeSql = "PRAGMA cache_size = -16384";
 constexpr std::string_view kSchemaVersionSql = "SELECT COALESCE(MAX(version), 0) FROM schema_migrations";
 constexpr std::string_view kHasOwnTablesSql =

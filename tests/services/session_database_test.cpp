@@ -24,6 +24,7 @@ using testing::Harness;
 using testing::init_vault;
 using testing::kPassword;
 using testing::make_client;
+using testing::unlock_code;
 
 const char* kNewPassword = "a brand new password";
 
@@ -39,11 +40,6 @@ std::vector<std::string> client_names(Harness& h) {
 }
 
 bool kept(Harness& h) { return h.state().kept_connection.holds_connection(); }
-
-std::string unlock_code(Harness& h, const std::string& password) {
-  Reply r = h.call("app_unlock", {{"password", password}});
-  return r.ok ? "" : error_code(r);
-}
 
 TEST(KeptConnection, EveryLockClosesItAndTheNextSessionOpensItsOwn) {
   Harness h;

@@ -40,6 +40,11 @@ std::vector<std::string> vault_entries(const fs::path& data_dir, bool recursive)
   return out;
 }
 
+std::string unlock_code(Harness& h, const std::string& password) {
+  Reply r = h.call("app_unlock", {{"password", password}});
+  return r.ok ? "" : error_code(r);
+}
+
 std::string vault_state(Harness& h) {
   Reply r = h.call("app_get_status");
   if (!r.ok) return "";

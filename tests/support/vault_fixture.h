@@ -26,6 +26,9 @@ void copy_tree(const std::filesystem::path& from, const std::filesystem::path& t
 // folder the back end writes from its start.
 std::vector<std::string> vault_entries(const std::filesystem::path& data_dir, bool recursive = false);
 
+// app_unlock through the dispatcher: "" when it unlocked, else the error code.
+std::string unlock_code(Harness& h, const std::string& password = kPassword);
+
 // The vault state text of app_get_status ("" when the call failed).
 std::string vault_state(Harness& h);
 

@@ -19,13 +19,9 @@ using testing::Harness;
 using testing::init_vault;
 using testing::kPassword;
 using testing::slurp;
+using testing::unlock_code;
 
 const char* kNewPassword = "a brand new passphrase";
-
-std::string unlock_code(Harness& h, const std::string& password) {
-  Reply r = h.call("app_unlock", {{"password", password}});
-  return r.ok ? "" : error_code(r);
-}
 
 Reply recover(Harness& h, const std::string& key, const std::string& password) {
   return h.call("app_recover_access", {{"recoveryKey", key}, {"newPassword", password}});
