@@ -7,6 +7,8 @@
 #   scripts/fuzz.sh --build    only build them
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=compiler-cache.sh
+source scripts/compiler-cache.sh
 TARGETS=(strict_json security_file operation_journal delete_journal call_args log_sanitizer)
 # Runs per target: about a minute of one core for all five on an idle machine.
 declare -A RUNS=([strict_json]=50000 [security_file]=50000 [operation_journal]=6000 [delete_journal]=6000
@@ -14,7 +16,7 @@ declare -A RUNS=([strict_json]=50000 [security_file]=50000 [operation_journal]=6
 
 if [[ ! -f build-fuzz/build.ninja ]]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DQADERLY_FUZZ=ON >/dev/null
+    -DCMAKE_CXX_COMPILER=clang++ -DQADERLY_FUZZ=ON "${cache_launcher[@]}" >/dev/null
 fi
 cmake --build build-fuzz --parallel "$(nproc)"
 [[ "${1:-}" == "--build" ]] && exit 0

@@ -3,11 +3,15 @@
 # folder of its own, and runs them:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, leak checks on, every C++ test;
 #   build-tsan  ThreadSanitizer, the tests of the dispatcher, the state and the vault.
-# Only the project's own code is instrumented, at -O1 with line tables (-g1:
-# enough for the reports' stacks, a third less compile time); SQLCipher's archive is the
-# one build/ made (scripts/build.sh first). Called by scripts/test.sh.
+# Only the project's own code is instrumented: the library at -O1, the tests at
+# -O0, both with line tables (-g1: enough for the reports' stacks, a third less
+# compile time); SQLCipher's archive is the one build/ made (scripts/build.sh
+# first). These are the only runs of the C++ tests in scripts/test.sh: the plain
+# build compiles the same library into the programs the end-to-end tests drive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=compiler-cache.sh
+source scripts/compiler-cache.sh
 jobs="$(nproc)"
 prebuilt="$PWD/build/libsqlcipher.a"
 [[ -f "$prebuilt" ]] || { echo "build/libsqlcipher.a is missing: run scripts/build.sh first" >&2; exit 1; }
@@ -16,7 +20,7 @@ configure() {  # folder sanitizers test-source-regex
   if [[ ! -f "$1/build.ninja" ]]; then
     cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DQADERLY_WERROR=ON -DQADERLY_DESKTOP=OFF -DQADERLY_BENCH=OFF \
-      -DQADERLY_SANITIZE="$2" -DQADERLY_TEST_SOURCES="$3" -DQADERLY_SQLCIPHER_PREBUILT="$prebuilt" >/dev/null
+      -DQADERLY_SANITIZE="$2" -DQADERLY_TEST_SOURCES="$3" -DQADERLY_SQLCIPHER_PREBUILT="$prebuilt" "${cache_launcher[@]}" >/dev/null
   fi
   cmake --build "$1" --parallel "$jobs" --target core_tests qx-commands
 }

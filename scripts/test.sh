@@ -1,39 +1,93 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test suite: the C++ tests (also under sanitizers),
-# the fuzz targets for a fixed number of runs, the page's type check, lint and tests, and the
-# end-to-end tests of the real window.
+# Sets up, builds and runs every test suite: the C++ tests under sanitizers, the
+# fuzz targets for a fixed number of runs, the page's type check, lint and tests,
+# and the end-to-end tests of the real window.
+#
+# Steps that wait on nothing run side by side, within the machine's cores:
+#   set-up, then
+#   - the page's checks and tests (Node, mostly one core), beside everything else;
+#   - the plain build (the page and the programs), then at once
+#       - the end-to-end tests of build/bin/qaderly, and beside them
+#       - the sanitizer trees and the fuzz targets, built and run at a lower
+#         priority, so the window under test is never starved of the processor.
+# Each step's output is printed whole once it ends, and every step's time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Each step's time is printed after it, and all of them at the end, so a slow
-# run says where its minutes went.
+logs="$(mktemp -d "${TMPDIR:-/tmp}/qaderly-test-XXXXXX")"
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$logs"' EXIT
+
 times=()
-timed() {  # title command...
+status=0
+record() {  # title start rc
+  local failed=""
+  (($3 == 0)) || { failed="  FAILED"; status=1; }
+  times+=("$(printf '%5d s  %-28s from %4d s%s' $((SECONDS - $2)) "$1" "$2" "$failed")")
+  echo "-- $1: $((SECONDS - $2)) s$failed"
+}
+timed() {  # title command...: in the foreground; returns the command's status
   local start=$SECONDS rc=0
+  echo "== $1"
   "${@:2}" || rc=$?
-  times+=("$(printf '%5d s  %s' $((SECONDS - start)) "$1")")
-  echo "-- $1: $((SECONDS - start)) s"
+  record "$1" "$start" "$rc"
   return $rc
 }
-timed "set-up" scripts/setup.sh
-timed "build" scripts/build.sh
-status=0
+# A step in the background: its output goes to a log, printed when it is awaited.
+declare -A step_pid=() step_start=()
+start() {  # title command...
+  step_start[$1]=$SECONDS
+  ( "${@:2}" ) >"$logs/$1.log" 2>&1 &
+  step_pid[$1]=$!
+  pids+=($!)
+}
+await() {  # title
+  local rc=0
+  wait "${step_pid[$1]}" || rc=$?
+  echo "== $1"
+  cat "$logs/$1.log"
+  record "$1" "${step_start[$1]}" "$rc"
+}
+
+timed "set-up" scripts/setup.sh || exit 1
 echo "== Include layers"
 scripts/check-layers.sh || status=1
-echo "== C++ tests"
-timed "C++ tests" ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
-timed "sanitizers" scripts/sanitizers.sh || status=1
-echo "== Fuzz targets"
-timed "fuzz targets" scripts/fuzz.sh || status=1
-if [[ -f ui/package.json ]]; then
-  echo "== Page checks (tsc --noEmit, ESLint)"
-  timed "page checks" bash -c 'cd ui && npm run --silent check' || status=1
-  echo "== Page tests"
-  timed "page tests" bash -c 'cd ui && npm test --silent' || status=1
+
+page_steps() {
+  (cd ui && npm run --silent check) || { echo "page checks (tsc --noEmit, ESLint) FAILED"; return 1; }
+  (cd ui && npm test --silent)
+}
+[[ -f ui/package.json ]] && start "page checks and tests" page_steps
+
+# The plain build: the programs the end-to-end tests drive, and the benchmarks
+# (built, not run, so they keep compiling). The C++ tests are built and run in
+# the sanitizer trees instead.
+plain_targets=(qx-commands)
+[[ -f src/app/desktop/CMakeLists.txt ]] && plain_targets+=(qaderly qx-x11)
+[[ -f bench/CMakeLists.txt ]] && plain_targets+=(benchmarks)
+if ! timed "build" scripts/build.sh "${plain_targets[@]}"; then
+  [[ -n "${step_pid["page checks and tests"]:-}" ]] && await "page checks and tests"
+  printf '%s\n' "${times[@]}"
+  exit 1
 fi
-if [[ -x tests/e2e/run.sh ]]; then
-  echo "== End-to-end tests"
-  timed "end-to-end tests" tests/e2e/run.sh || status=1
-fi
+
+instrumented_steps() {
+  local rc=0
+  local t=$SECONDS
+  scripts/sanitizers.sh || rc=1
+  echo "-- sanitizers: $((SECONDS - t)) s"
+  t=$SECONDS
+  echo "== Fuzz targets"
+  scripts/fuzz.sh || rc=1
+  echo "-- fuzz targets: $((SECONDS - t)) s"
+  return $rc
+}
+start "sanitizers and fuzz targets" nice -n 10 bash -c "$(declare -f instrumented_steps); instrumented_steps"
+[[ -x tests/e2e/run.sh ]] && start "end-to-end tests" tests/e2e/run.sh
+
+[[ -n "${step_pid["page checks and tests"]:-}" ]] && await "page checks and tests"
+[[ -n "${step_pid["end-to-end tests"]:-}" ]] && await "end-to-end tests"
+await "sanitizers and fuzz targets"
+
 echo "== Times"
 printf '%s\n' "${times[@]}"
 echo "$SECONDS s in all"

@@ -13,6 +13,7 @@
 #include "backup/archive_writer.h"
 #include "backup/reader.h"
 #include "backup/writer.h"
+#include "support/backup_fixture.h"
 #include "support/harness.h"
 #include "support/test_files.h"
 
@@ -51,18 +52,6 @@ std::array<std::uint8_t, kNonceSize> fixed_nonce() {
   std::array<std::uint8_t, kNonceSize> n{};
   std::iota(n.begin(), n.end(), std::uint8_t{0xA0});
   return n;
-}
-
-SecurityFile sample_header() {
-  SecurityFile h;
-  h.version = 1;
-  h.salt = base64_encode(std::vector<std::uint8_t>(32, 1));
-  h.memory_kib = 19456;
-  h.iterations = 2;
-  h.parallelism = 1;
-  h.password_envelope = {base64_encode(std::vector<std::uint8_t>(24, 2)), base64_encode(std::vector<std::uint8_t>(48, 3))};
-  h.recovery_envelope = {base64_encode(std::vector<std::uint8_t>(24, 4)), base64_encode(std::vector<std::uint8_t>(48, 5))};
-  return h;
 }
 
 std::string one_shot_encrypt(const DataKey& key, const std::array<std::uint8_t, kNonceSize>& nonce,
@@ -166,7 +155,7 @@ TEST(BackupFormat, Base64InPiecesEqualsOneShotAndStaysCanonical) {
 }
 
 TEST(BackupFormat, AssociatedDataBindsHeaderAndNonce) {
-  const SecurityFile h = sample_header();
+  const SecurityFile h = testing::sample_security_header();
   const std::string nonce_text = base64_encode(fixed_nonce());
   const std::string aad = backup_header_aad(2, h, nonce_text);
   EXPECT_EQ(aad.size(), 347u);
@@ -183,7 +172,7 @@ TEST(BackupFormat, AssociatedDataBindsHeaderAndNonce) {
 
 TEST(BackupFormat, EnvelopeReaderRefusesEveryWrongShape) {
   BackupEnvelope e;
-  e.security = sample_header();
+  e.security = testing::sample_security_header();
   e.nonce = base64_encode(fixed_nonce());
   e.ciphertext = "QUJD";
   const std::string good = serialize_backup_envelope(e);
@@ -278,7 +267,7 @@ TEST(BackupFormat, KnownAnswerBackupIsByteForByteTheInMemoryForm) {
   EXPECT_EQ(sha256_hex(archive), kKnownArchiveSha256);
 
   const DataKey key = fixed_key(9);
-  const SecurityFile header = sample_header();
+  const SecurityFile header = testing::sample_security_header();
   ASSERT_TRUE(seal_archive_file(dir.path() / "archive.zip", key, header, dir.path() / "out.qxvbackup", fixed_nonce()).ok());
 
   BackupEnvelope e;

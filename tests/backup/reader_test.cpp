@@ -12,6 +12,7 @@
 #include "backup/archive_writer.h"
 #include "backup/store_check.h"
 #include "backup/writer.h"
+#include "support/backup_fixture.h"
 #include "support/harness.h"
 #include "support/test_files.h"
 
@@ -66,18 +67,6 @@ void write_zip(const fs::path& path, const std::vector<ZipEntry>& entries, const
   }
   if (!comment.empty()) zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size()));
   ASSERT_EQ(zip_close(za), 0);
-}
-
-// A header within every bound; its envelopes open nothing.
-SecurityFile sample_header() {
-  SecurityFile header;
-  header.salt = base64_encode(std::vector<std::uint8_t>(32, 1));
-  header.memory_kib = 19456;
-  header.iterations = 2;
-  header.parallelism = 1;
-  header.password_envelope = {base64_encode(std::vector<std::uint8_t>(24, 2)), base64_encode(std::vector<std::uint8_t>(48, 3))};
-  header.recovery_envelope = {base64_encode(std::vector<std::uint8_t>(24, 4)), base64_encode(std::vector<std::uint8_t>(48, 5))};
-  return header;
 }
 
 std::string validate(const std::vector<ZipEntry>& entries, const std::function<void(std::string&)>& edit = {}) {
@@ -182,7 +171,7 @@ TEST(BackupOpen, EverySingleByteChangeIsRefused) {
   std::array<std::uint8_t, 32> k{};
   std::iota(k.begin(), k.end(), std::uint8_t{5});
   const DataKey key(k);
-  const SecurityFile header = sample_header();
+  const SecurityFile header = testing::sample_security_header();
   write_zip(dir.path() / "a.zip", valid_entries({}));
   ASSERT_TRUE(seal_archive_file(dir.path() / "a.zip", key, header, dir.path() / "b.qxvbackup").ok());
   const std::string good = testing::slurp(dir.path() / "b.qxvbackup");
@@ -223,7 +212,7 @@ TEST(BackupOpen, EverySingleByteChangeIsRefused) {
 TEST(BackupOpen, KeysInAnotherOrderStillOpen) {
   TempDir dir;
   const DataKey key = DataKey::random();
-  const SecurityFile header = sample_header();
+  const SecurityFile header = testing::sample_security_header();
   write_zip(dir.path() / "a.zip", valid_entries({}));
   ASSERT_TRUE(seal_archive_file(dir.path() / "a.zip", key, header, dir.path() / "b.qxvbackup").ok());
   auto value = ojson::parse(testing::slurp(dir.path() / "b.qxvbackup"));

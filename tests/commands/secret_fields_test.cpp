@@ -50,7 +50,7 @@ RecordLayout<Login> probed_layout(WipeProbe& probe) {
           {secret, field::text("title", &Login::name), field::u32("minutes", &Login::minutes)}};
 }
 
-Call call_of(const std::string& cmd, const ojson& args) {
+Call secret_call(const std::string& cmd, const ojson& args) {
   Call c;
   c.cmd = cmd;
   c.args = args;
@@ -73,7 +73,7 @@ TEST(SecretFields, TheFrameWipesTheSecretOnceTheHandlerIsDone) {
     SCOPED_TRACE(c.name);
     WipeProbe probe;
     const auto layout = probed_layout(probe);
-    Call call = call_of("cmd_x", {{"input", {{"password", kTyped}, {"title", "n"}, {"minutes", 3}}}});
+    Call call = secret_call("cmd_x", {{"input", {{"password", kTyped}, {"title", "n"}, {"minutes", 3}}}});
     std::string seen_by_handler;
     Reply reply = gated_with_input(app, call, layout, [&](const Login& in) -> Status {
       seen_by_handler = in.password.str();
@@ -127,7 +127,7 @@ TEST(SecretFields, DecodedLikeATextAndNeverWrittenForThePage) {
   EXPECT_EQ(encode_record(layout, login), ojson::parse(R"({"password":null,"title":"n","minutes":3})"));
 
   // The same rejection text as any text argument.
-  Call call = call_of("app_unlock", {{"password", 7}});
+  Call call = secret_call("app_unlock", {{"password", 7}});
   Args a(call);
   SecretString password = a.secret("password");
   ASSERT_TRUE(a.failed());

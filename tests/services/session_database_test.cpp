@@ -26,7 +26,7 @@ using testing::kPassword;
 using testing::make_client;
 using testing::unlock_code;
 
-const char* kNewPassword = "a brand new password";
+const char* kChangedPassword = "a brand new password";
 
 fs::path database(Harness& h) { return h.data_dir() / "tavrilo.sqlite"; }
 
@@ -171,7 +171,7 @@ TEST(KeptConnection, DeletingEverythingClosesItAndTheNewVaultStartsEmpty) {
   EXPECT_FALSE(kept(h));
   EXPECT_FALSE(fs::exists(database(h)));
 
-  init_vault(h, kNewPassword);
+  init_vault(h, kChangedPassword);
   EXPECT_EQ(client_names(h), std::vector<std::string>{});
 }
 
@@ -181,7 +181,7 @@ TEST(KeptConnection, APasswordChangeKeepsTheSessionWorkingAndTheOldPasswordNoLon
   make_client(h, "1", "Mona");
   ASSERT_EQ(client_names(h), std::vector<std::string>{"Mona"});
 
-  Reply changed = h.call("app_change_password", {{"currentPassword", kPassword}, {"newPassword", kNewPassword}});
+  Reply changed = h.call("app_change_password", {{"currentPassword", kPassword}, {"newPassword", kChangedPassword}});
   ASSERT_TRUE(changed.ok) << changed.value.dump();
   make_client(h, "2", "Adel");
   EXPECT_EQ(client_names(h), (std::vector<std::string>{"Adel", "Mona"}));
@@ -189,7 +189,7 @@ TEST(KeptConnection, APasswordChangeKeepsTheSessionWorkingAndTheOldPasswordNoLon
   ASSERT_TRUE(h.call("app_lock").ok);
   EXPECT_EQ(unlock_code(h, kPassword), "INVALID_PASSWORD");
   EXPECT_EQ(client_names(h), std::vector<std::string>{"error APP_LOCKED"});
-  ASSERT_EQ(unlock_code(h, kNewPassword), "");
+  ASSERT_EQ(unlock_code(h, kChangedPassword), "");
   EXPECT_EQ(client_names(h), (std::vector<std::string>{"Adel", "Mona"}));
 }
 

@@ -4,6 +4,7 @@
 
 #include "backup/format.h"
 #include "db/database.h"
+#include "services/vault/crypto.h"
 #include "base/secret.h"
 #include "support/test_files.h"
 #include "support/vault_fixture.h"
@@ -12,6 +13,17 @@ namespace tavrilo::testing {
 
 namespace {
 constexpr const char* kClientId = "11111111-1111-4111-8111-111111111111";
+}
+
+SecurityFile sample_security_header() {
+  SecurityFile header;
+  header.salt = base64_encode(std::vector<std::uint8_t>(32, 1));
+  header.memory_kib = 19456;
+  header.iterations = 2;
+  header.parallelism = 1;
+  header.password_envelope = {base64_encode(std::vector<std::uint8_t>(24, 2)), base64_encode(std::vector<std::uint8_t>(48, 3))};
+  header.recovery_envelope = {base64_encode(std::vector<std::uint8_t>(24, 4)), base64_encode(std::vector<std::uint8_t>(48, 5))};
+  return header;
 }
 
 void add_document(Harness& h, const std::string& stored_name, const std::string& bytes, const std::string* row_bytes) {

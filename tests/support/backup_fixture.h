@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "services/vault/security_file.h"
 #include "support/harness.h"
 
 namespace tavrilo::testing {
@@ -19,6 +20,9 @@ void add_document(Harness& h, const std::string& stored_name, const std::string&
 
 // The names of the files in "Backups" with the extension qxvbackup.
 std::vector<std::string> backup_files(Harness& h);
+
+// A security header within every bound whose envelopes open nothing.
+SecurityFile sample_security_header();
 
 // The stamp the page sends.
 inline constexpr const char* kStamp = "2026-01-05-10-00-00";

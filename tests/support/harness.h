@@ -13,6 +13,9 @@
 
 namespace tavrilo::testing {
 
+// A native file dialog's answer that picks one path.
+inline DialogAnswer chosen(const std::filesystem::path& p) { return {DialogAnswer::Kind::Chosen, {p}}; }
+
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempDir {
  public:

@@ -274,7 +274,7 @@ const std::string kExpectedFile =
     "This key opens your files if you forget your password. Keep it away from this computer and from your backup "
     "files.\r\n";
 
-DialogAnswer chosen(const fs::path& p) { return {DialogAnswer::Kind::Chosen, {p}}; }
+using testing::chosen;
 
 TEST(SaveRecoveryKey, WritesTheExactFileForAnyGrouping) {
   Harness h;

@@ -349,7 +349,7 @@ TEST(BackupNewest, LaterTimeThenGreaterPathWins) {
   EXPECT_EQ(backup::find_newest_backup(dir.path() / "none").error().code(), "BACKUP_MISSING");
 }
 
-DialogAnswer chosen(const fs::path& p) { return DialogAnswer{DialogAnswer::Kind::Chosen, {p}}; }
+using testing::chosen;
 
 TEST(BackupSaveCopy, CopiesTheNewestBackupWhereTheUserChose) {
   Harness h;

@@ -39,8 +39,8 @@ using testing::put;
 using testing::slurp;
 using testing::vault_state;
 
-const char* kOtherPassword = "the other office's password";
-const char* kNewPassword = "a brand new password";
+const char* kOtherOfficePassword = "the other office's password";
+const char* kRestorePassword = "a brand new password";
 
 fs::path make_backup(Harness& h) {
   Reply r = h.call("backup_create", {{"stamp", kStamp}});
@@ -126,7 +126,7 @@ bool unlocks(Harness& h, const std::string& password) {
 std::string other_office(Harness& h) {
   const std::string recovery = init_vault(h);
   add_document(h, "other.pdf", "the other office's document");
-  Reply changed = h.call("app_change_password", {{"currentPassword", kPassword}, {"newPassword", kOtherPassword}});
+  Reply changed = h.call("app_change_password", {{"currentPassword", kPassword}, {"newPassword", kOtherOfficePassword}});
   EXPECT_TRUE(changed.ok) << changed.value.dump();
   return recovery;
 }
@@ -249,9 +249,9 @@ TEST(RestoreFlow, HeaderDecisionTableNamesThePasswordThatOpensTheVault) {
   const Row rows[] = {
       {"vault key, same vault", false, Row::VaultKey, "currentPassword", false, kPassword, false},
       {"password, same vault", false, Row::Password, "currentPassword", false, kPassword, false},
-      {"password, other vault", true, Row::Password, "backupPassword", true, kOtherPassword, true},
-      {"recovery key, same vault", false, Row::Recovery, "newPassword", true, kNewPassword, false},
-      {"recovery key, other vault", true, Row::Recovery, "newPassword", true, kNewPassword, true},
+      {"password, other vault", true, Row::Password, "backupPassword", true, kOtherOfficePassword, true},
+      {"recovery key, same vault", false, Row::Recovery, "newPassword", true, kRestorePassword, false},
+      {"recovery key, other vault", true, Row::Recovery, "newPassword", true, kRestorePassword, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -259,9 +259,9 @@ TEST(RestoreFlow, HeaderDecisionTableNamesThePasswordThatOpensTheVault) {
     ChangedVault own = changed_vault(h);
     const fs::path file = row.other_vault ? other_backup : own.backup;
     ojson credential = nullptr;
-    if (row.kind == Row::Password) credential = password_credential(row.other_vault ? kOtherPassword : kPassword);
+    if (row.kind == Row::Password) credential = password_credential(row.other_vault ? kOtherOfficePassword : kPassword);
     if (row.kind == Row::Recovery)
-      credential = recovery_credential(row.other_vault ? other_recovery : own.recovery_key, kNewPassword, kNewPassword);
+      credential = recovery_credential(row.other_vault ? other_recovery : own.recovery_key, kRestorePassword, kRestorePassword);
 
     Reply prepared = prepare(h, select_token(h, file), credential);
     ASSERT_TRUE(prepared.ok) << prepared.value.dump();
@@ -306,14 +306,14 @@ TEST(RestoreFlow, FromTheGateIntoAnEmptyDataFolder) {
   EXPECT_EQ(error_code(prepare(h, token, password_credential("wrong password here"))), "INVALID_PASSWORD");
   EXPECT_EQ(staging_folders(h.data_dir()), std::vector<std::string>{});
   // The selection stays through refused credentials.
-  Reply prepared = prepare(h, token, password_credential(kOtherPassword));
+  Reply prepared = prepare(h, token, password_credential(kOtherOfficePassword));
   ASSERT_TRUE(prepared.ok) << prepared.value.dump();
   EXPECT_EQ(prepared.value["passwordSource"], "backupPassword");
   ASSERT_TRUE(commit(h, prepared.value["token"]).ok);
   EXPECT_EQ(vault_state(h), "LOCKED");
   EXPECT_FALSE(fs::exists(h.data_dir() / "EmergencySnapshots"));  // nothing was there to keep
-  ASSERT_TRUE(unlocks(h, kOtherPassword));
-  EXPECT_EQ(documents(h.data_dir(), testing::data_key_of(h.data_dir(), kOtherPassword)).files,
+  ASSERT_TRUE(unlocks(h, kOtherOfficePassword));
+  EXPECT_EQ(documents(h.data_dir(), testing::data_key_of(h.data_dir(), kOtherOfficePassword)).files,
             std::set<std::string>{"other.pdf"});
 }
 
@@ -347,7 +347,7 @@ TEST(RestoreFlow, RecoveryKeyPasswordRulesAreCheckedBeforeAnythingIsRead) {
   };
   const Case cases[] = {
       {"eleven characters", "elevenchars", "elevenchars", false},
-      {"confirmation with a trailing space", kNewPassword, std::string(kNewPassword) + " ", false},
+      {"confirmation with a trailing space", kRestorePassword, std::string(kRestorePassword) + " ", false},
       {"eleven Arabic letters", twelve_arabic, twelve_arabic, false},
       {"twelve Arabic letters (24 bytes)", twelve_arabic + "ل", twelve_arabic + "ل", true},
   };
@@ -515,7 +515,7 @@ TEST(RestorePrepare, RefusedBeforeExtractingWhenTheDiskCannotHoldIt) {
 
 TEST(RestoreCommit, AHotJournalBesideTheReplacedDatabaseGoesIntoTheSnapshot) {
   Harness other;
-  init_vault(other, kOtherPassword);
+  init_vault(other, kOtherOfficePassword);
   const fs::path backup = make_backup(other);
   Harness h;
   ChangedVault v = changed_vault(h);
@@ -524,7 +524,7 @@ TEST(RestoreCommit, AHotJournalBesideTheReplacedDatabaseGoesIntoTheSnapshot) {
   ASSERT_TRUE(h.call("app_lock").ok);
   fs::rename(h.data_dir() / "security.json", h.app_dir() / "security.json");
   put(h.data_dir() / "tavrilo.sqlite-journal", "a hot journal of the replaced database");
-  Reply prepared = prepare(h, select_token(h, backup), password_credential(kOtherPassword));
+  Reply prepared = prepare(h, select_token(h, backup), password_credential(kOtherOfficePassword));
   ASSERT_TRUE(prepared.ok) << prepared.value.dump();
   ASSERT_TRUE(commit(h, prepared.value["token"]).ok);
   EXPECT_FALSE(fs::exists(h.data_dir() / "tavrilo.sqlite-journal"));
@@ -532,7 +532,7 @@ TEST(RestoreCommit, AHotJournalBesideTheReplacedDatabaseGoesIntoTheSnapshot) {
   for (const auto& e : fs::directory_iterator(h.data_dir() / "EmergencySnapshots")) snapshots.push_back(e.path());
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(slurp(snapshots[0] / "database.sqlite-journal"), "a hot journal of the replaced database");
-  ASSERT_TRUE(unlocks(h, kOtherPassword));
+  ASSERT_TRUE(unlocks(h, kOtherOfficePassword));
 }
 
 TEST(RestoreStartup, SweepsWhatACrashLeftByExactName) {

@@ -36,7 +36,7 @@ using testing::slurp;
 using testing::TempDir;
 using ojson = nlohmann::ordered_json;
 
-DialogAnswer chosen(const fs::path& p) { return DialogAnswer{DialogAnswer::Kind::Chosen, {p}}; }
+using testing::chosen;
 
 class AttachmentsTest : public ::testing::Test {
  protected:

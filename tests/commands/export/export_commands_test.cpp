@@ -28,9 +28,9 @@ using testing::names_in;
 using testing::slurp;
 using ojson = nlohmann::ordered_json;
 
-constexpr const char* kStamp = "2026-12-14-1803";
-constexpr const char* kCase1 = "22222222-2222-4222-8222-000000000001";
-constexpr const char* kCase2 = "22222222-2222-4222-8222-000000000002";
+constexpr const char* kExportStamp = "2026-12-14-1803";
+constexpr const char* kFirstCase = "22222222-2222-4222-8222-000000000001";
+constexpr const char* kSecondCase = "22222222-2222-4222-8222-000000000002";
 constexpr const char* kDocClient = "aaaaaaaa-0000-4000-8000-000000000001.pdf";
 constexpr const char* kDocCase2 = "aaaaaaaa-0000-4000-8000-000000000002";
 constexpr const char* kDocExpense = "aaaaaaaa-0000-4000-8000-000000000003.JPG";
@@ -40,10 +40,10 @@ const std::vector<std::string> kTables = {
     "power_of_attorney_clients", "power_of_attorney_lawyers", "hearings", "tasks",
     "case_fee_agreements", "payments", "expenses", "attachments"};
 
-DialogAnswer chosen(const fs::path& p) { return DialogAnswer{DialogAnswer::Kind::Chosen, {p}}; }
+using testing::chosen;
 
 // One stored document: its row, with the file's size and digest, and its file.
-void add_document(Harness& h, const std::string& id, const std::string& stored, const std::string& owner_column,
+void add_exported_document(Harness& h, const std::string& id, const std::string& stored, const std::string& owner_column,
                   const std::string& owner, const std::string& original, const std::string& bytes) {
   testing::run_sql(h, "INSERT INTO attachments (id, " + owner_column +
                           ", original_filename, stored_filename, relative_path, file_size_bytes, sha256, category, "
@@ -132,14 +132,14 @@ INSERT INTO expenses (id, case_id, client_id, amount_minor, expense_date, expens
  ('eeeeeeee-0000-4000-8000-000000000002', NULL, '11111111-1111-4111-8111-000000000001', 100, '2026-01-12',
   'TRANSPORT', '@taxi', '2026-01-12T10:00:00Z', '2026-01-12T10:00:00Z');
 )sql");
-  add_document(h, "aaaaaaaa-0000-4000-8000-000000000001", kDocClient, "client_id", "11111111-1111-4111-8111-000000000001",
+  add_exported_document(h, "aaaaaaaa-0000-4000-8000-000000000001", kDocClient, "client_id", "11111111-1111-4111-8111-000000000001",
                "عقد.pdf", std::string(70000, 'c'));
-  add_document(h, "aaaaaaaa-0000-4000-8000-000000000002", kDocCase2, "case_id", kCase2, "scan", "second case");
-  add_document(h, "aaaaaaaa-0000-4000-8000-000000000003", kDocExpense, "expense_id",
+  add_exported_document(h, "aaaaaaaa-0000-4000-8000-000000000002", kDocCase2, "case_id", kSecondCase, "scan", "second case");
+  add_exported_document(h, "aaaaaaaa-0000-4000-8000-000000000003", kDocExpense, "expense_id",
                "eeeeeeee-0000-4000-8000-000000000001", "receipt.JPG", "");
 }
 
-Reply create(Harness& h, const fs::path& folder, const ojson& case_id = nullptr, const std::string& stamp = kStamp) {
+Reply create(Harness& h, const fs::path& folder, const ojson& case_id = nullptr, const std::string& stamp = kExportStamp) {
   h.shell().queue_dialog(chosen(folder));
   return h.call("export_create", {{"caseId", case_id}, {"stamp", stamp}});
 }
@@ -278,13 +278,13 @@ TEST(ExportCreate, ACaseTakesItsClientsTheirCurrentPowerAndTheirDocuments) {
   init_vault(h);
   add_office(h);
   testing::TempDir out;
-  Reply r = create(h, out.path(), kCase1);
+  Reply r = create(h, out.path(), kFirstCase);
   ASSERT_TRUE(r.ok) << r.value.dump();
   EXPECT_EQ(r.value["folderName"], "Qaderly-export-2026-12-14-1803-case-12~2F2024");
   const fs::path folder = out.path() / r.value["folderName"].get<std::string>();
   ojson m = checked_manifest(folder);
   EXPECT_EQ(m["scope"], "case");
-  EXPECT_EQ(m["caseId"], kCase1);
+  EXPECT_EQ(m["caseId"], kFirstCase);
 
   struct Expected {
     std::string table;
@@ -292,9 +292,9 @@ TEST(ExportCreate, ACaseTakesItsClientsTheirCurrentPowerAndTheirDocuments) {
   };
   const std::vector<Expected> expected = {
       {"clients", {"11111111-1111-4111-8111-000000000001"}},
-      {"cases", {kCase1}},
+      {"cases", {kFirstCase}},
       {"powers_of_attorney", {"33333333-3333-4333-8333-000000000002"}},  // the current one only
-      {"case_clients", {kCase1}},
+      {"case_clients", {kFirstCase}},
       {"case_opponents", {"55555555-5555-4555-8555-000000000001"}},
       {"power_of_attorney_clients", {"33333333-3333-4333-8333-000000000002"}},
       {"power_of_attorney_lawyers", {"44444444-4444-4444-8444-000000000001"}},
@@ -313,11 +313,11 @@ TEST(ExportCreate, ACaseTakesItsClientsTheirCurrentPowerAndTheirDocuments) {
 
   // The other case's hearing follows a hearing of the first case: that link is
   // cut in its own export, and kept in the installation export (golden file).
-  Reply other = create(h, out.path(), kCase2);
+  Reply other = create(h, out.path(), kSecondCase);
   ASSERT_TRUE(other.ok);
   EXPECT_EQ(other.value["folderName"], "Qaderly-export-2026-12-14-1803-case-K~202");
   const std::string hearings = slurp(out.path() / other.value["folderName"].get<std::string>() / "hearings.csv");
-  EXPECT_NE(hearings.find("\"66666666-6666-4666-8666-000000000003\",\"" + std::string(kCase2) + "\",,\"2026-04-01\""),
+  EXPECT_NE(hearings.find("\"66666666-6666-4666-8666-000000000003\",\"" + std::string(kSecondCase) + "\",,\"2026-04-01\""),
             std::string::npos)
       << hearings;
 }
@@ -348,20 +348,20 @@ TEST(ExportCreate, RefusalsWriteNothing) {
       {"cancelled",
        [&] {
          h.shell().queue_dialog(DialogAnswer{DialogAnswer::Kind::Cancelled, {}});
-         return h.call("export_create", {{"stamp", kStamp}});
+         return h.call("export_create", {{"stamp", kExportStamp}});
        },
        "OPERATION_CANCELLED"},
       {"not a path",
        [&] {
          h.shell().queue_dialog(DialogAnswer{DialogAnswer::Kind::NotAPath, {}});
-         return h.call("export_create", {{"stamp", kStamp}});
+         return h.call("export_create", {{"stamp", kExportStamp}});
        },
        "OPERATION_FAILED"},
       {"busy after the dialog",
        [&] {
          h.shell().queue_dialog(chosen(out.path()));
          h.shell().hold_next_dialog();
-         auto pending = h.call_async("export_create", {{"stamp", kStamp}});
+         auto pending = h.call_async("export_create", {{"stamp", kExportStamp}});
          h.shell().wait_for_open_dialog();
          auto gate = h.state().begin_operation();
          h.shell().release_dialog();
@@ -372,7 +372,7 @@ TEST(ExportCreate, RefusalsWriteNothing) {
        [&] {
          h.shell().queue_dialog(chosen(out.path()));
          h.shell().hold_next_dialog();
-         auto pending = h.call_async("export_create", {{"stamp", kStamp}});
+         auto pending = h.call_async("export_create", {{"stamp", kExportStamp}});
          h.shell().wait_for_open_dialog();
          EXPECT_TRUE(h.call("app_lock").ok);
          EXPECT_TRUE(h.call("app_unlock", {{"password", testing::kPassword}}).ok);
@@ -388,13 +388,13 @@ TEST(ExportCreate, RefusalsWriteNothing) {
   }
 
   // Arguments are checked before anything else.
-  for (const ojson& args : {ojson::object(), ojson{{"stamp", 5}}, ojson{{"stamp", kStamp}, {"caseId", 1}}}) {
+  for (const ojson& args : {ojson::object(), ojson{{"stamp", 5}}, ojson{{"stamp", kExportStamp}, {"caseId", 1}}}) {
     Reply bad = h.call("export_create", args);
     EXPECT_FALSE(bad.ok);
     EXPECT_TRUE(bad.value.is_string()) << args.dump();
   }
   ASSERT_TRUE(h.call("app_lock").ok);
-  EXPECT_EQ(error_code(h.call("export_create", {{"stamp", kStamp}})), "APP_LOCKED");
+  EXPECT_EQ(error_code(h.call("export_create", {{"stamp", kExportStamp}})), "APP_LOCKED");
   EXPECT_EQ(names_in(out.path()), std::vector<std::string>{"note.txt"});
 }
 
@@ -588,7 +588,7 @@ TEST(ExportReveal, ShowsTheNewestExportOfTheSessionOnly) {
 
   // A cancelled export keeps the remembered one.
   h.shell().queue_dialog(DialogAnswer{DialogAnswer::Kind::Cancelled, {}});
-  EXPECT_EQ(error_code(h.call("export_create", {{"stamp", kStamp}})), "OPERATION_CANCELLED");
+  EXPECT_EQ(error_code(h.call("export_create", {{"stamp", kExportStamp}})), "OPERATION_CANCELLED");
   EXPECT_TRUE(h.call("export_reveal", {{"token", token}}).ok);
 
   h.shell().fail_next("reveal");

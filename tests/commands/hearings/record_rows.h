@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "base/secret.h"
 #include "support/harness.h"
+#include "support/records_fixture.h"
 #include "support/vault_fixture.h"
 
 namespace tavrilo::testing {
@@ -95,10 +96,6 @@ inline std::vector<std::string> field_of(const ojson& list, const char* key) {
   std::vector<std::string> out;
   for (const auto& item : list) out.push_back(item[key].get<std::string>());
   return out;
-}
-
-inline std::string rejection_text(const Reply& r) {
-  return !r.ok && r.value.is_string() ? r.value.get<std::string>() : std::string();
 }
 
 }  // namespace tavrilo::testing

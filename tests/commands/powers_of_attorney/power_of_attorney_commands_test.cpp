@@ -58,7 +58,7 @@ V sequences(const ojson& items) {
   return out;
 }
 
-V ids_of(const ojson& records, const char* key = "id") {
+V poa_field(const ojson& records, const char* key = "id") {
   V out;
   for (const auto& r : records) out.push_back(r[key].get<std::string>());
   return out;
@@ -162,14 +162,14 @@ TEST(PowerOfAttorneyCommands, ArrayFormsAndUnknownKeysAreRead) {
   ASSERT_TRUE(r.ok) << r.value.dump();
   EXPECT_EQ(r.value["issueYear"], 2024);
   EXPECT_EQ(r.value["issueDate"], "2024-02-29");
-  EXPECT_EQ(ids_of(r.value["lawyers"], "fullName"), (V{"Adel", "Hany"}));
+  EXPECT_EQ(poa_field(r.value["lawyers"], "fullName"), (V{"Adel", "Hany"}));
   ojson detail = r.value;
   detail["clientIds"] = {a, b};
   detail["lawyers"] = ojson::array();
   detail["clients"] = 12;  // the detail's own keys are not the input's
   Reply u = save(h, detail, "power_of_attorney_update");
   ASSERT_TRUE(u.ok) << u.value.dump();
-  EXPECT_EQ(ids_of(u.value["clients"]), (V{a, b}));
+  EXPECT_EQ(poa_field(u.value["clients"]), (V{a, b}));
   EXPECT_EQ(u.value["lawyers"], ojson::array());
 
   // {} , [null] and [null, false, null] are one record: no query, active only, no client.
@@ -306,7 +306,7 @@ TEST(PowerOfAttorneyCommands, TheIdChoosesBetweenCreateAndUpdate) {
   EXPECT_EQ(u.value["notes"], "kept");
   EXPECT_EQ(u.value["createdAt"], made.value["createdAt"]);
   EXPECT_EQ(u.value["archivedAt"], archived["archivedAt"]);
-  EXPECT_EQ(ids_of(u.value["clients"]), (V{a, b}));
+  EXPECT_EQ(poa_field(u.value["clients"]), (V{a, b}));
   ASSERT_EQ(u.value["lawyers"].size(), 2u);
   EXPECT_EQ(u.value["lawyers"][0]["id"], adel["id"]);
   EXPECT_EQ(u.value["lawyers"][0]["fullName"], "Adel Nour");

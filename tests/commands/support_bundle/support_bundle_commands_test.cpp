@@ -29,7 +29,7 @@ using testing::TempDir;
 
 const ojson kArgs = {{"filterLabel", "حزمة دعم ZIP"}};
 
-DialogAnswer chosen(const fs::path& p) { return {DialogAnswer::Kind::Chosen, {p}}; }
+using testing::chosen;
 
 Reply save_to(Harness& h, const fs::path& p, const ojson& args = kArgs) {
   h.shell().queue_dialog(chosen(p));

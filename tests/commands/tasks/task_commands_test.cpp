@@ -18,14 +18,14 @@ ojson task(const std::string& title, const std::string& due, const ojson& extra 
   return testing::with_fields({{"title", title}, {"dueDate", due}}, extra);
 }
 
-ojson create(Harness& h, const ojson& input) { return testing::result_of(h, "task_create", input); }
+ojson create_task(Harness& h, const ojson& input) { return testing::result_of(h, "task_create", input); }
 
 std::vector<std::string> titles_of(const Reply& r) {
   if (!r.ok) return {"<" + testing::error_code(r) + rejection_text(r) + ">"};
   return testing::field_of(r.value, "title");
 }
 
-Reply list(Harness& h, ojson input) { return h.call("task_list", {{"input", std::move(input)}}); }
+Reply list_tasks(Harness& h, ojson input) { return h.call("task_list", {{"input", std::move(input)}}); }
 
 // Four tasks around two reference dates where the calendar turns over: a month's
 // end (February of a common year) and the night Cairo's clocks go forward. The
@@ -47,10 +47,10 @@ TEST(TaskViews, MembershipFollowsTheReferenceDateAcrossMonthEndsAndClockChanges)
   };
   for (const auto& d : days) {
     rows.run("DELETE FROM tasks");
-    create(h, task("due", d.reference));
-    create(h, task("late", d.before));
-    create(h, task("ahead", d.after));
-    const std::string done = create(h, task("done", d.before))["id"];
+    create_task(h, task("due", d.reference));
+    create_task(h, task("late", d.before));
+    create_task(h, task("ahead", d.after));
+    const std::string done = create_task(h, task("done", d.before))["id"];
     ASSERT_TRUE(h.call("task_complete", {{"id", done}}).ok);
     const std::map<std::string, std::vector<std::string>> expected = {
         {"TODAY", {"due"}},
@@ -60,9 +60,9 @@ TEST(TaskViews, MembershipFollowsTheReferenceDateAcrossMonthEndsAndClockChanges)
         {"ALL", {"done", "late", "due", "ahead"}},
     };
     for (const auto& [view, titles] : expected)
-      EXPECT_EQ(titles_of(list(h, {{"view", view}, {"referenceDate", d.reference}})), titles)
+      EXPECT_EQ(titles_of(list_tasks(h, {{"view", view}, {"referenceDate", d.reference}})), titles)
           << view << " " << d.reference;
-    EXPECT_EQ(titles_of(list(h, {{"referenceDate", d.reference}})), expected.at("ALL"));
+    EXPECT_EQ(titles_of(list_tasks(h, {{"referenceDate", d.reference}})), expected.at("ALL"));
   }
 }
 
@@ -73,12 +73,12 @@ TEST(TaskViews, CaseAndClientFiltersAndTheByteOrderOfTitles) {
   const std::string other = rows.add_client("Omar");
   const std::string shared_case = rows.add_case({client, other});
   const std::string other_case = rows.add_case({other});
-  create(h, task("b client task", "2026-03-10", {{"clientId", client}}));
-  create(h, task("مهمة القضية", "2026-03-10", {{"caseId", shared_case}}));
-  create(h, task("Case task", "2026-03-10", {{"caseId", shared_case}}));
-  create(h, task("1 other client", "2026-03-10", {{"clientId", other}}));
-  create(h, task("other case", "2026-03-09", {{"caseId", other_case}}));
-  create(h, task("unlinked", "2026-03-10"));
+  create_task(h, task("b client task", "2026-03-10", {{"clientId", client}}));
+  create_task(h, task("مهمة القضية", "2026-03-10", {{"caseId", shared_case}}));
+  create_task(h, task("Case task", "2026-03-10", {{"caseId", shared_case}}));
+  create_task(h, task("1 other client", "2026-03-10", {{"clientId", other}}));
+  create_task(h, task("other case", "2026-03-09", {{"caseId", other_case}}));
+  create_task(h, task("unlinked", "2026-03-10"));
   const std::string ref = "2026-03-10";
   struct Case {
     ojson filter;
@@ -98,27 +98,27 @@ TEST(TaskViews, CaseAndClientFiltersAndTheByteOrderOfTitles) {
       {{{"referenceDate", ref}, {"clientId", "no such client"}}, {}},
       {ojson::array({"TODAY", ref, shared_case, nullptr}), {"Case task", "مهمة القضية"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(titles_of(list(h, c.filter)), c.titles) << c.filter.dump();
+  for (const auto& c : cases) EXPECT_EQ(titles_of(list_tasks(h, c.filter)), c.titles) << c.filter.dump();
 }
 
 TEST(TaskViews, TheViewAndTheReferenceDateAreChecked) {
   Harness h;
   RecordRows rows(h);
   for (const char* view : {"WEEK", "today", "Today", ""})
-    EXPECT_EQ(outcome(list(h, {{"view", view}, {"referenceDate", "2026-03-10"}})), "VALIDATION_FAILED") << view;
+    EXPECT_EQ(outcome(list_tasks(h, {{"view", view}, {"referenceDate", "2026-03-10"}})), "VALIDATION_FAILED") << view;
   for (const char* date : {"2026-13-01", "2026-02-29", " 2026-03-10", "2026-3-10", ""})
-    EXPECT_EQ(outcome(list(h, {{"referenceDate", date}})), "VALIDATION_FAILED") << date;
-  EXPECT_EQ(outcome(list(h, {{"referenceDate", "2028-02-29"}})), "ok");
-  EXPECT_EQ(rejection_text(list(h, ojson::array({"ALL", "2026-03-10", nullptr}))),
+    EXPECT_EQ(outcome(list_tasks(h, {{"referenceDate", date}})), "VALIDATION_FAILED") << date;
+  EXPECT_EQ(outcome(list_tasks(h, {{"referenceDate", "2028-02-29"}})), "ok");
+  EXPECT_EQ(rejection_text(list_tasks(h, ojson::array({"ALL", "2026-03-10", nullptr}))),
             "invalid args `input` for command `task_list`: invalid length 3, expected struct TaskListInput with 4 "
             "elements");
-  EXPECT_EQ(rejection_text(list(h, {{"view", "ALL"}})),
+  EXPECT_EQ(rejection_text(list_tasks(h, {{"view", "ALL"}})),
             "invalid args `input` for command `task_list`: missing field `referenceDate`");
 
   // The date is checked before the session is asked, the view only once the database is open.
   ASSERT_TRUE(h.call("app_lock").ok);
-  EXPECT_EQ(outcome(list(h, {{"referenceDate", "2026-13-01"}})), "VALIDATION_FAILED");
-  EXPECT_EQ(outcome(list(h, {{"view", "WEEK"}, {"referenceDate", "2026-03-10"}})), "APP_LOCKED");
+  EXPECT_EQ(outcome(list_tasks(h, {{"referenceDate", "2026-13-01"}})), "VALIDATION_FAILED");
+  EXPECT_EQ(outcome(list_tasks(h, {{"view", "WEEK"}, {"referenceDate", "2026-03-10"}})), "APP_LOCKED");
 }
 
 TEST(TaskSave, CreatesTrimsAndReplacesLinksOnUpdate) {
@@ -128,7 +128,7 @@ TEST(TaskSave, CreatesTrimsAndReplacesLinksOnUpdate) {
   const std::string archived_client = rows.add_client("Old", true);
   const std::string case_id = rows.add_case({client});
 
-  ojson bare = create(h, task("  اتصل بالموكل  ", "2026-03-10", {{"details", "   "}, {"completed", true}}));
+  ojson bare = create_task(h, task("  اتصل بالموكل  ", "2026-03-10", {{"details", "   "}, {"completed", true}}));
   EXPECT_EQ(bare["title"], "اتصل بالموكل");
   EXPECT_TRUE(bare["details"].is_null());
   EXPECT_TRUE(bare["clientId"].is_null());
@@ -144,7 +144,7 @@ TEST(TaskSave, CreatesTrimsAndReplacesLinksOnUpdate) {
             "ok");
 
   // An update replaces the links: the case task moves to the client, keeping its state.
-  const ojson on_case = create(h, task("file the appeal", "2026-03-12", {{"caseId", case_id}}));
+  const ojson on_case = create_task(h, task("file the appeal", "2026-03-12", {{"caseId", case_id}}));
   ASSERT_TRUE(h.call("task_complete", {{"id", on_case["id"]}}).ok);
   Reply moved = h.call("task_update", {{"input", task("file the appeal", "2026-03-13", {{"id", on_case["id"]},
                                                                                        {"clientId", client}})}});
@@ -154,7 +154,7 @@ TEST(TaskSave, CreatesTrimsAndReplacesLinksOnUpdate) {
   EXPECT_EQ(moved.value["completed"], true);
   EXPECT_FALSE(moved.value["completedAt"].is_null());
   EXPECT_EQ(moved.value["createdAt"], on_case["createdAt"]);
-  Reply again = list(h, {{"view", "COMPLETED"}, {"referenceDate", "2026-03-10"}});
+  Reply again = list_tasks(h, {{"view", "COMPLETED"}, {"referenceDate", "2026-03-10"}});
   ASSERT_EQ(again.value.size(), 1u);
   EXPECT_EQ(again.value[0], moved.value);  // the result is the row as stored
 
@@ -212,7 +212,7 @@ TEST(TaskSave, ChecksInOrderAndTheContentRulesAnswerWhileLocked) {
 TEST(TaskCompletion, CompleteReopenAndDeleteDoNotLookAtTheCurrentState) {
   Harness h;
   RecordRows rows(h);
-  const std::string id = create(h, task("x", "2026-03-10"))["id"];
+  const std::string id = create_task(h, task("x", "2026-03-10"))["id"];
   Reply first = h.call("task_complete", {{"id", id}});
   ASSERT_TRUE(first.ok);
   EXPECT_EQ(first.value["completed"], true);

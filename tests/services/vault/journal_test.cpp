@@ -29,7 +29,7 @@ using testing::slurp;
 using testing::TempDir;
 using testing::vault_state;
 
-const char* kOtherPassword = "another long password";
+const char* kSecondPassword = "another long password";
 const std::string kSetupJournal =
     R"({"version":1,"id":"3f2b8c1e-9a4d-4e6f-b1c2-7d8e9f0a1b2c","kind":"Setup","database":"tavrilo.sqlite",)"
     R"("attachments":"attachments","had_attachments":false,"had_database":false,"had_security":false,)"
@@ -285,7 +285,7 @@ std::string error_code_of_unlock(Harness& h, const char* password) {
 
 TEST(RestoreJournal, RollsForwardOnceAndAReplayChangesNothing) {
   VaultTemplate a;
-  VaultTemplate b(kOtherPassword);
+  VaultTemplate b(kSecondPassword);
   auto h = harness_with(a.data);
   put(h->data_dir() / "attachments" / "old-doc", "old");
   stage_restore_of(h->data_dir(), b.data);
@@ -299,7 +299,7 @@ TEST(RestoreJournal, RollsForwardOnceAndAReplayChangesNothing) {
   ASSERT_TRUE(apply_pending_operation(data).ok());
   EXPECT_EQ(testing::vault_entries(data, true), after);
   EXPECT_EQ(error_code_of_unlock(*h, kPassword), "INVALID_PASSWORD");
-  EXPECT_EQ(error_code_of_unlock(*h, kOtherPassword), "");
+  EXPECT_EQ(error_code_of_unlock(*h, kSecondPassword), "");
 }
 
 TEST(RestoreJournal, KeepingTheHeaderCopiesItIntoTheSnapshot) {
