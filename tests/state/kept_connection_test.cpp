@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace tavrilo {
@@ -98,23 +99,37 @@ TEST(KeptConnectionSlot, TheThreadOfTheCurrentUseNeverWaitsForItself) {
   }
 }
 
+// Whenever the closing thread gets there, the connection it drops is never one
+// still in use: the resource itself notes a destruction during the use.
 TEST(KeptConnectionSlot, DropNowWaitsForTheCurrentUse) {
+  struct Watched final : KeptResource {
+    Watched(std::atomic<int>& alive, const std::atomic<bool>& in_use, std::atomic<bool>& dropped_in_use)
+        : counted_(alive), in_use_(in_use), dropped_in_use_(dropped_in_use) {}
+    ~Watched() override { dropped_in_use_ = in_use_.load(); }
+    Counted counted_;
+    const std::atomic<bool>& in_use_;
+    std::atomic<bool>& dropped_in_use_;
+  };
   std::atomic<int> alive{0};
+  std::atomic<bool> in_use{true}, dropped_in_use{false}, dropped{false};
   KeptConnectionSlot slot;
   auto use = slot.try_use();
-  use.held() = std::make_unique<Counted>(alive);
-  std::atomic<bool> dropped{false};
+  use.held() = std::make_unique<Watched>(alive, in_use, dropped_in_use);
+  std::promise<void> closing;
   std::thread closer([&] {
+    closing.set_value();
     slot.drop_now();
     dropped = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(dropped);
+  closing.get_future().wait();
+  std::this_thread::yield();
   EXPECT_EQ(alive, 1);
+  in_use = false;
   use.release();
   closer.join();
   EXPECT_TRUE(dropped);
   EXPECT_EQ(alive, 0);
+  EXPECT_FALSE(dropped_in_use) << "drop_now destroyed the connection while it was in use";
 }
 
 }  // namespace
