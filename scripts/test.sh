@@ -13,7 +13,7 @@
 # Each step's output is printed whole once it ends, and every step's time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-logs="$(mktemp -d "${TMPDIR:-/tmp}/qaderly-test-XXXXXX")"
+logs="$(mktemp -d "${TMPDIR:-/tmp}/qaderly-steps-XXXXXX")"
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$logs"' EXIT
 
