@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "config/app_config.h"
+#include "base/ascii.h"
 
 namespace tavrilo {
 
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -26,7 +26,7 @@ std::optional<UrlParts> parse_url(std::string_view url) {
   if (colon == std::string_view::npos || colon == 0 || !is_alpha(url[0])) return std::nullopt;
   for (std::size_t i = 1; i < colon; ++i) {
     char c = url[i];
-    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+    if (!is_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
   }
   UrlParts parts;
   parts.scheme = lower(url.substr(0, colon));

@@ -6,9 +6,7 @@
 #include <cstdlib>
 
 namespace tavrilo {
-namespace {
 
-// libsodium must be initialised once before its random source is used.
 void ensure_sodium() {
   static const bool ready = [] {
     if (sodium_init() < 0) {
@@ -19,8 +17,6 @@ void ensure_sodium() {
   }();
   (void)ready;
 }
-
-}  // namespace
 
 void wipe(void* data, std::size_t size) {
   if (data != nullptr && size > 0) sodium_memzero(data, size);

@@ -10,6 +10,10 @@
 
 namespace tavrilo {
 
+// Initialises libsodium once; stops the program if it cannot be, since no key
+// may ever be made without a working random source. Safe from any thread.
+void ensure_sodium();
+
 // Overwrites the bytes with zeros in a way the compiler may not drop.
 void wipe(void* data, std::size_t size);
 void wipe(std::string& text);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "logging/log_line.h"
+#include "base/ascii.h"
 
 namespace tavrilo::logging {
 
@@ -64,11 +65,10 @@ constexpr std::string_view kVersionField = "version=\"";
 constexpr std::string_view kOsField = "\" os=\"";
 constexpr std::string_view kFailedPrefix = "ERROR tavrilo_lib::logging: command failed error_code=\"";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Two decimal digits at `at`, as a number no larger than `max`.
 bool two_digits_at_most(std::string_view t, std::size_t at, int max) {
-  if (!is_digit(t[at]) || !is_digit(t[at + 1])) return false;
+  if (!is_ascii_digit(t[at]) || !is_ascii_digit(t[at + 1])) return false;
   return (t[at] - '0') * 10 + (t[at + 1] - '0') <= max;
 }
 
@@ -82,7 +82,7 @@ bool is_log_time(std::string_view t) {
   if (t.size() == 20) return true;
   if (t.size() < 22 || t.size() > 30 || t[19] != '.') return false;
   const std::string_view fraction = t.substr(20, t.size() - 21);
-  return std::all_of(fraction.begin(), fraction.end(), is_digit);
+  return std::all_of(fraction.begin(), fraction.end(), is_ascii_digit);
 }
 
 template <std::size_t N>
@@ -145,7 +145,7 @@ bool is_sensitive_text(std::string_view text) {
       default:
         break;
     }
-    if (is_digit(ch)) {
+    if (is_ascii_digit(ch)) {
       if (++digits >= 7) return true;
     } else {
       digits = 0;

@@ -14,6 +14,7 @@
 #include "base/file_system.h"
 #include "logging/bundle_logs.h"
 #include "logging/logging.h"
+#include "base/ascii.h"
 
 namespace tavrilo {
 
@@ -116,7 +117,6 @@ class MemoryZip {
   std::string failure_;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The setting's text when it is one of the known values, else null.
 nlohmann::json known_or_null(const std::string& value, std::initializer_list<std::string_view> known) {
@@ -139,7 +139,7 @@ std::string_view support_bundle_readme() { return kReadme; }
 
 std::string_view take_leading_digits_and_dots(std::string_view text) {
   std::size_t n = 0;
-  while (n < text.size() && (is_digit(text[n]) || text[n] == '.')) ++n;
+  while (n < text.size() && (is_ascii_digit(text[n]) || text[n] == '.')) ++n;
   return text.substr(0, n);
 }
 

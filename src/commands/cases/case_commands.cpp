@@ -6,30 +6,30 @@
 namespace tavrilo::commands {
 namespace {
 
-ojson detail_json(const CaseDetail& d) { return to_json(d); }
+ojson case_json(const CaseDetail& d) { return to_json(d); }
 ojson opponent_json(const CaseOpponent& o) { return to_json(o); }
 
-Reply archive(const App& app, Call& call, bool flag) {
+Reply set_case_archived_reply(const App& app, Call& call, bool flag) {
   return gated_with_id(app, call,
-                 [&](const std::string& id) { return reply_of(set_case_archived(app, id, flag), detail_json); });
+                 [&](const std::string& id) { return reply_of(set_case_archived(app, id, flag), case_json); });
 }
 
 }  // namespace
 
 Reply case_create(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseCreateInputLayout, [&](CaseCreateInput& in) {
-    return reply_of(tavrilo::case_create(app, std::move(in)), detail_json);
+    return reply_of(tavrilo::case_create(app, std::move(in)), case_json);
   });
 }
 
 Reply case_update(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseUpdateInputLayout, [&](CaseUpdateInput& in) {
-    return reply_of(tavrilo::case_update(app, std::move(in)), detail_json);
+    return reply_of(tavrilo::case_update(app, std::move(in)), case_json);
   });
 }
 
 Reply case_get(const App& app, Call& call) {
-  return gated_with_id(app, call, [&](const std::string& id) { return reply_of(tavrilo::case_get(app, id), detail_json); });
+  return gated_with_id(app, call, [&](const std::string& id) { return reply_of(tavrilo::case_get(app, id), case_json); });
 }
 
 Reply case_list(const App& app, Call& call) {
@@ -42,12 +42,12 @@ Reply case_list(const App& app, Call& call) {
 
 Reply case_set_clients(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseSetClientsInputLayout, [&](const CaseSetClientsInput& in) {
-    return reply_of(tavrilo::case_set_clients(app, in), detail_json);
+    return reply_of(tavrilo::case_set_clients(app, in), case_json);
   });
 }
 
-Reply case_archive(const App& app, Call& call) { return archive(app, call, true); }
-Reply case_restore(const App& app, Call& call) { return archive(app, call, false); }
+Reply case_archive(const App& app, Call& call) { return set_case_archived_reply(app, call, true); }
+Reply case_restore(const App& app, Call& call) { return set_case_archived_reply(app, call, false); }
 
 Reply case_add_opponent(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseOpponentInputLayout, [&](const CaseOpponentInput& in) {

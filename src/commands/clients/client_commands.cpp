@@ -6,30 +6,30 @@
 namespace tavrilo::commands {
 namespace {
 
-ojson detail_json(const ClientDetail& c) { return to_json(c); }
+ojson client_json(const ClientDetail& c) { return to_json(c); }
 
-Reply archive(const App& app, Call& call, bool flag) {
+Reply set_client_archived_reply(const App& app, Call& call, bool flag) {
   return gated_with_id(app, call,
-                       [&](const std::string& id) { return reply_of(set_client_archived(app, id, flag), detail_json); });
+                       [&](const std::string& id) { return reply_of(set_client_archived(app, id, flag), client_json); });
 }
 
 }  // namespace
 
 Reply client_create(const App& app, Call& call) {
   return gated_with_input(app, call, kClientCreateInputLayout, [&](const ClientCreateInput& in) {
-    return reply_of(tavrilo::client_create(app, in), detail_json);
+    return reply_of(tavrilo::client_create(app, in), client_json);
   });
 }
 
 Reply client_update(const App& app, Call& call) {
   return gated_with_input(app, call, kClientUpdateInputLayout, [&](const ClientUpdateInput& in) {
-    return reply_of(tavrilo::client_update(app, in), detail_json);
+    return reply_of(tavrilo::client_update(app, in), client_json);
   });
 }
 
 Reply client_get(const App& app, Call& call) {
   return gated_with_id(app, call,
-                       [&](const std::string& id) { return reply_of(tavrilo::client_get(app, id), detail_json); });
+                       [&](const std::string& id) { return reply_of(tavrilo::client_get(app, id), client_json); });
 }
 
 Reply client_list(const App& app, Call& call) {
@@ -40,7 +40,7 @@ Reply client_list(const App& app, Call& call) {
   });
 }
 
-Reply client_archive(const App& app, Call& call) { return archive(app, call, true); }
-Reply client_restore(const App& app, Call& call) { return archive(app, call, false); }
+Reply client_archive(const App& app, Call& call) { return set_client_archived_reply(app, call, true); }
+Reply client_restore(const App& app, Call& call) { return set_client_archived_reply(app, call, false); }
 
 }  // namespace tavrilo::commands

@@ -77,7 +77,7 @@ const RecordLayout<AttachmentRecord> kAttachmentRecordLayout{
      field::text("sha256", &AttachmentRecord::sha256), field::text("createdAt", &AttachmentRecord::created_at),
      field::text("updatedAt", &AttachmentRecord::updated_at)}};
 
-ojson to_json(const AttachmentRecord& r) { return encode_record(kAttachmentRecordLayout, r); }
+ojson attachment_json(const AttachmentRecord& r) { return encode_record(kAttachmentRecordLayout, r); }
 
 // Trimmed; absent when nothing is left.
 std::optional<std::string> trimmed_text(const std::optional<std::string>& text) {
@@ -211,7 +211,7 @@ Reply attachment_select_source(const App& app, Call&) {
 
 Reply attachment_add(const App& app, Call& call) {
   return gated_with_input(app, call, kAttachmentInputLayout, [&](const AttachmentInput& in) {
-    return reply_of(add_attachment(app, in), to_json);
+    return reply_of(add_attachment(app, in), attachment_json);
   });
 }
 
@@ -220,7 +220,7 @@ Reply attachment_list(const App& app, Call& call) {
     return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<ojson> {
       ojson list = ojson::array();
       QX_TRY(for_each_attachment(conn, filter, [&](const AttachmentRecord& row) -> Status {
-        list.push_back(to_json(row));
+        list.push_back(attachment_json(row));
         return {};
       }));
       return list;
@@ -239,7 +239,7 @@ Reply attachment_update(const App& app, Call& call) {
       record.document_date = in.document_date;
       record.updated_at = db::format_timestamp_now();
       QX_TRY(update_attachment_row(conn, record));
-      return to_json(record);
+      return attachment_json(record);
     }));
   });
 }

@@ -6,17 +6,17 @@
 namespace tavrilo::commands {
 namespace {
 
-ojson detail_json(const PowerOfAttorneyDetail& d) { return to_json(d); }
+ojson power_of_attorney_json(const PowerOfAttorneyDetail& d) { return to_json(d); }
 
 Reply save(const App& app, Call& call) {
   return gated_with_input(app, call, kPowerOfAttorneyInputLayout, [&](PowerOfAttorneyInput& in) {
-    return reply_of(save_power_of_attorney(app, std::move(in)), detail_json);
+    return reply_of(save_power_of_attorney(app, std::move(in)), power_of_attorney_json);
   });
 }
 
-Reply archive(const App& app, Call& call, bool flag) {
+Reply set_power_of_attorney_archived_reply(const App& app, Call& call, bool flag) {
   return gated_with_id(app, call, [&](const std::string& id) {
-    return reply_of(set_power_of_attorney_archived(app, id, flag), detail_json);
+    return reply_of(set_power_of_attorney_archived(app, id, flag), power_of_attorney_json);
   });
 }
 
@@ -27,7 +27,7 @@ Reply power_of_attorney_update(const App& app, Call& call) { return save(app, ca
 
 Reply power_of_attorney_get(const App& app, Call& call) {
   return gated_with_id(app, call,
-                       [&](const std::string& id) { return reply_of(get_power_of_attorney(app, id), detail_json); });
+                       [&](const std::string& id) { return reply_of(get_power_of_attorney(app, id), power_of_attorney_json); });
 }
 
 Reply power_of_attorney_list(const App& app, Call& call) {
@@ -38,7 +38,7 @@ Reply power_of_attorney_list(const App& app, Call& call) {
   });
 }
 
-Reply power_of_attorney_archive(const App& app, Call& call) { return archive(app, call, true); }
-Reply power_of_attorney_restore(const App& app, Call& call) { return archive(app, call, false); }
+Reply power_of_attorney_archive(const App& app, Call& call) { return set_power_of_attorney_archived_reply(app, call, true); }
+Reply power_of_attorney_restore(const App& app, Call& call) { return set_power_of_attorney_archived_reply(app, call, false); }
 
 }  // namespace tavrilo::commands

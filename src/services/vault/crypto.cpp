@@ -7,17 +7,12 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/secret.h"
 #include "services/vault/security_file.h"
 
 namespace tavrilo {
 
 namespace {
-
-void ensure_sodium() {
-  // DataKey::random initialises libsodium too; calling again is harmless.
-  static const bool ready = sodium_init() >= 0;
-  (void)ready;
-}
 
 constexpr std::size_t kNonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;  // 24
 constexpr std::size_t kTagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;       // 16
