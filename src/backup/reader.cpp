@@ -395,7 +395,8 @@ OpenedBackup::~OpenedBackup() {
 }
 
 Result<BackupEnvelope> parse_backup_envelope(const fs::path& path) {
-  auto file = files::InFile::open(path);
+  // A FIFO, a socket or a device picked as a backup is no backup file.
+  auto file = files::InFile::open(path, ErrorKind::BackupInvalid);
   if (!file.ok()) return file.error();
   QX_ASSIGN(Scan scan, scan_envelope(*file, nullptr));
   if (scan.malformed) return ErrorKind::BackupInvalid;
@@ -404,7 +405,7 @@ Result<BackupEnvelope> parse_backup_envelope(const fs::path& path) {
 
 Result<OpenedBackup> open_backup(const fs::path& path, const DataKey* current_key, const BackupCredential& credential,
                                  const fs::path& work_dir) {
-  auto file = files::InFile::open(path);
+  auto file = files::InFile::open(path, ErrorKind::BackupInvalid);
   if (!file.ok()) return file.error();
   const fs::path plain = work_dir / (".backup-" + new_uuid_v4() + ".open");
   struct Cleanup {

@@ -308,15 +308,14 @@ bool is_export_stamp(std::string_view stamp) {
 }
 
 Result<fs::path> validate_export_destination(const fs::path& data_dir, const fs::path& picked) {
+  QX_ASSIGN(auto there, files::status(picked));
+  if (!there) return AppError::io("export destination: " + picked.string() + " is gone");
+  QX_TRY(files::check_existing_kind(picked, files::Kind::Directory));
   std::error_code ec;
   const fs::path folder = fs::canonical(picked, ec);
   if (ec) return AppError::io("export destination: " + ec.message());
-  if (!fs::is_directory(folder, ec)) return ErrorKind::Validation;
-  const fs::path data = fs::canonical(data_dir, ec);
-  if (ec) return AppError::io("data folder: " + ec.message());
-  // Whole components: a sibling whose name merely begins with the data folder's is fine.
-  auto [d, f] = std::mismatch(data.begin(), data.end(), folder.begin(), folder.end());
-  if (d == data.end()) return ErrorKind::Validation;
+  QX_ASSIGN(bool inside, files::is_within(data_dir, folder));
+  if (inside) return ErrorKind::Validation;
   return folder;
 }
 

@@ -92,7 +92,9 @@ Reply backup_save_copy(const App& app, Call&) {
     auto guard = resume_async(state, AsyncStart{generation});
     if (!guard.ok()) return error_reply(guard.error());
     if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
-    auto copied = backup::copy_backup_to(source, *picked);
+    auto data_dir = ensure_data_dir(app);
+    if (!data_dir.ok()) return error_reply(data_dir.error());
+    auto copied = backup::copy_backup_to(*data_dir, source, *picked);
     if (!copied.ok()) return error_reply(copied.error());
     return Reply::success(ojson(*copied));
   });

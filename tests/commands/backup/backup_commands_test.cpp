@@ -404,6 +404,40 @@ TEST(BackupSaveCopy, CopiesTheNewestBackupWhereTheUserChose) {
   EXPECT_EQ(names_in(usb.path()), std::vector<std::string>{"Office.qxvbackup"});
 }
 
+// A copy saved among the vault's own files would be taken for one of them (in
+// the attachment store it fails every later backup): refused, however the path
+// reaches the data folder. One that got there anyway is kept aside at the next
+// unlock, and backups work again.
+TEST(BackupSaveCopy, NeverIntoTheDataFolderAndOneFoundInTheStoreIsKeptAside) {
+  Harness h;
+  init_vault(h);
+  add_document(h, "eeeeeeee-0000-4000-8000-000000000001.pdf", "a document");
+  Reply r = create(h);
+  ASSERT_TRUE(r.ok);
+  const fs::path backup = h.data_dir() / "Backups" / r.value.get<std::string>();
+  testing::TempDir usb;
+  fs::create_directory_symlink(h.data_dir(), usb.path() / "data");
+  const auto entries = testing::vault_entries(h.data_dir(), true);
+  for (const fs::path& target :
+       {h.data_dir() / "attachments" / "copy.qxvbackup", h.data_dir() / "copy", h.data_dir() / "Backups" / "other",
+        h.data_dir() / "new" / "copy.qxvbackup", usb.path() / "data" / "attachments" / "copy.qxvbackup"}) {
+    h.shell().queue_dialog(chosen(target));
+    EXPECT_EQ(error_code(h.call("backup_save_copy")), "VALIDATION_FAILED") << target;
+  }
+  EXPECT_EQ(testing::vault_entries(h.data_dir(), true), entries);
+
+  fs::copy_file(backup, h.data_dir() / "attachments" / "Office.qxvbackup");
+  EXPECT_EQ(error_code(create(h)), "BACKUP_CORRUPTED");
+  ASSERT_TRUE(h.call("app_lock").ok);
+  ASSERT_EQ(testing::unlock_code(h), "");
+  EXPECT_TRUE(create(h).ok);
+  bool kept = false;
+  for (const auto& name : names_in(h.data_dir() / "EmergencySnapshots", true))
+    kept = kept || (name.ends_with("/Office.qxvbackup") &&
+                    slurp(h.data_dir() / "EmergencySnapshots" / name) == slurp(backup));
+  EXPECT_TRUE(kept);
+}
+
 TEST(BackupSaveCopy, ALockWhileTheDialogIsOpenWritesNothing) {
   Harness h;
   init_vault(h);

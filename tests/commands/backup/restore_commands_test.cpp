@@ -20,6 +20,7 @@
 #include "support/backup_fixture.h"
 #include "support/fault_plan.h"
 #include "support/harness.h"
+#include "support/special_files.h"
 #include "support/test_files.h"
 #include "support/vault_fixture.h"
 
@@ -439,6 +440,41 @@ std::string database_at(Harness& h, std::int64_t schema, const std::string& sql 
   std::string bytes = slurp(path);
   fs::remove(path);
   return bytes;
+}
+
+// A FIFO, a socket, a device node or a folder where the user picked a backup
+// (or swapped in for the picked file before the preparation): refused as no
+// backup at once, without waiting for a writer, and the gate is free again.
+TEST(RestoreSelect, WhatIsNotAPlainFileIsRefusedAtOnce) {
+  Harness h;
+  init_vault(h);
+  const fs::path backup = make_backup(h);
+  testing::TempDir picked;
+  for (const auto& special : testing::special_kinds()) {
+    SCOPED_TRACE(special.name);
+    const fs::path path = picked.path() / "office.qxvbackup";
+    fs::remove_all(path);
+    if (!testing::make_special(special.kind, path)) continue;  // no right to make a device node here
+    {
+      testing::FifoReleaser releaser(path);
+      EXPECT_EQ(error_code(select(h, path)), "BACKUP_CORRUPTED");
+      EXPECT_TRUE(h.call("backup_latest_successful").ok);  // the gate is free
+    }
+    EXPECT_TRUE(testing::is_special(special.kind, path));
+
+    // Picked as a backup, then swapped before the preparation.
+    fs::remove_all(path);
+    fs::copy_file(backup, path);
+    const std::string token = select_token(h, path);
+    fs::remove(path);
+    ASSERT_TRUE(testing::make_special(special.kind, path));
+    {
+      testing::FifoReleaser releaser(path);
+      EXPECT_EQ(error_code(prepare(h, token)), "BACKUP_CORRUPTED");
+    }
+    EXPECT_TRUE(h.call("backup_latest_successful").ok);
+    EXPECT_EQ(restore_leftovers(h.data_dir()), std::vector<std::string>{});
+  }
 }
 
 TEST(RestorePrepare, StagedDatabaseMustProveItself) {
