@@ -8,6 +8,7 @@
 #include "backup/copy.h"
 #include "backup/restore.h"
 #include "backup/runs.h"
+#include "backup/writer.h"
 #include "commands/guarded_work.h"
 #include "commands/support.h"
 #include "db/database.h"
@@ -26,6 +27,9 @@ Reply backup_create(const App& app, Call& call) {
   Args a(call);
   auto stamp = a.text("stamp");
   QX_ARGS_OK(a);
+  // The stamp names the file: a malformed one is refused before any work, so
+  // no archive is built for nothing and no failed run is recorded.
+  if (!backup::is_valid_stamp(*stamp)) return error_reply(ErrorKind::Validation);
   AppState& state = *app.state;
   const std::uint64_t generation = state.current_generation();
   return guarded_work([&] {

@@ -255,6 +255,20 @@ TEST(BackupCreate, StampIsCheckedByShapeOnly) {
   EXPECT_EQ(backup_files(h).size(), 1u);
 }
 
+// The stamp is an argument: refused before any work, so no archive is built
+// for nothing and no failed run is recorded.
+TEST(BackupCreate, AMalformedStampIsRefusedBeforeTheRun) {
+  Harness h;
+  init_vault(h);
+  add_document(h, "dddddddd-0000-4000-8000-000000000001.pdf", std::string(100'000, 'd'));
+  for (std::string bad : {"2026-01-05 10-00-00", "2026-01-05-10-00", "x"}) {
+    EXPECT_EQ(error_code(create(h, bad)), "VALIDATION_FAILED") << bad;
+  }
+  EXPECT_TRUE(history(h).empty());
+  EXPECT_TRUE(backup_files(h).empty());
+  expect_no_leftovers(h);
+}
+
 TEST(BackupCreate, LockedVaultAndBusyGate) {
   Harness h;
   init_vault(h);
