@@ -3,9 +3,14 @@
 // that every file system the office may copy it to accepts as it is.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace tavrilo {
+
+// One file-name component on the file systems the data folder lives on: no
+// name this program writes into a managed folder is longer.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 // Not empty, not "." or "..", valid UTF-8 without control characters, none of
 // \ / : * ? " < > |, no trailing blank or dot, and not a reserved device name

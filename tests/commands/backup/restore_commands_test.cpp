@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <functional>
+#include <mutex>
 #include <set>
 
 #include "backup/format.h"
@@ -395,28 +397,42 @@ TEST(RestoreSlots, TokensServeOnceAndEveryDropDiscardsTheStagingFolder) {
   EXPECT_EQ(error_code(commit(h, third.value["token"])), "VALIDATION_FAILED");
 }
 
-// A backup file of `h`'s vault whose archive holds `database` as its database
-// and a manifest recording `manifest_schema`, sealed with the vault's key.
-fs::path craft_backup(Harness& h, const std::string& database, std::int64_t manifest_schema) {
+// A backup file of `h`'s vault whose archive holds `database` as its database,
+// `documents` as its "attachments/" entries (listed in the manifest and the
+// checksums like a real backup's) and a manifest recording `manifest_schema`,
+// sealed with the vault's key; `damage` may change the archive's bytes first.
+using CraftedDocuments = std::vector<std::pair<std::string, std::string>>;
+fs::path craft_backup(Harness& h, const std::string& database, std::int64_t manifest_schema,
+                      const CraftedDocuments& documents = {}, const std::function<void(std::string&)>& damage = {}) {
   const DataKey key = testing::data_key_of(h.data_dir());
   const fs::path archive = h.app_dir() / "crafted.zip";
   backup::BackupManifest manifest;
   manifest.application_version = "0.1.0";
   manifest.schema_version = manifest_schema;
   manifest.created_at = "2026-01-05T10:00:00Z";
-  manifest.managed_document_count = 0;
+  manifest.managed_document_count = documents.size();
   backup::BackupChecksums checksums{{"database.sqlite", sha256_hex(database)}};
+  std::vector<std::pair<std::string, const std::string*>> entries{{"database.sqlite", &database}};
+  for (const auto& [name, bytes] : documents) {
+    checksums["attachments/" + name] = sha256_hex(bytes);
+    entries.emplace_back("attachments/" + name, &bytes);
+  }
   const std::string manifest_text = backup::serialize_backup_manifest(manifest);
   const std::string checksums_text = backup::serialize_backup_checksums(checksums);
+  entries.emplace_back("manifest.json", &manifest_text);
+  entries.emplace_back("checksums.json", &checksums_text);
   int err = 0;
   zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  for (const auto& [name, bytes] : {std::pair<const char*, const std::string*>{"database.sqlite", &database},
-                                    {"manifest.json", &manifest_text},
-                                    {"checksums.json", &checksums_text}}) {
+  for (const auto& [name, bytes] : entries) {
     zip_source_t* src = zip_source_buffer(za, bytes->data(), bytes->size(), 0);
-    EXPECT_GE(zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8), 0);
+    EXPECT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
   }
   EXPECT_EQ(zip_close(za), 0);
+  if (damage) {
+    std::string bytes = slurp(archive);
+    damage(bytes);
+    put(archive, bytes);
+  }
   const fs::path out = h.app_dir() / ("crafted-" + new_uuid_v4() + ".qxvbackup");
   auto header = read_security_file(h.data_dir() / "security.json");
   EXPECT_TRUE(backup::seal_archive_file(archive, key, *header, out).ok());
