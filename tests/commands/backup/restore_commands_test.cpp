@@ -565,6 +565,104 @@ TEST(RestorePrepare, RefusedBeforeExtractingWhenTheDiskCannotHoldIt) {
   EXPECT_TRUE(prepare(h, token).ok);
 }
 
+// The database is staged and proved first; a document is written only when a
+// row of it names the entry, and only at the size the row records. An entry
+// that honestly expands to far more than any row says costs no disk at all.
+TEST(RestorePrepare, DocumentsAreWrittenOnlyAsTheProvedDatabaseDescribesThem) {
+  const std::string big(32u << 20, '\0');  // deflates to almost nothing
+  const std::string small = "a document of the office";
+  auto row_sql = [](const std::string& name, const std::string& bytes) {
+    return "INSERT INTO clients (id, internal_number, full_name, created_at, updated_at) VALUES "
+           "('cccccccc-cccc-4ccc-8ccc-cccccccccccc', 'C-1', 'C', 'n', 'n'); INSERT INTO attachments (id, client_id, "
+           "original_filename, stored_filename, relative_path, file_size_bytes, sha256, created_at, updated_at) "
+           "VALUES ('aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa', 'cccccccc-cccc-4ccc-8ccc-cccccccccccc', 'x', '" +
+           name + "', '" + name + "', " + std::to_string(bytes.size()) + ", '" + sha256_hex(bytes) + "', 'n', 'n');";
+  };
+  const std::string fk_violation =
+      "INSERT INTO case_clients (case_id, client_id, created_at, updated_at) VALUES ('no-case', 'no-client', 'n', "
+      "'n');";
+  struct Case {
+    const char* name;
+    std::string sql;
+    CraftedDocuments documents;
+    const char* code;  // "" when it is staged
+  };
+  const Case cases[] = {
+      {"a document that no row names", "", {{"stray.pdf", big}}, "BACKUP_CORRUPTED"},
+      {"a document larger than its row", row_sql("kept.pdf", small), {{"kept.pdf", big}}, "BACKUP_CORRUPTED"},
+      {"a database that fails its proof", row_sql("kept.pdf", big) + fk_violation, {{"kept.pdf", big}},
+       "BACKUP_CORRUPTED"},
+      {"a document as its row describes it", row_sql("kept.pdf", small), {{"kept.pdf", small}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    init_vault(h);
+    const fs::path file = craft_backup(h, database_at(h, 6, c.sql), 6, c.documents);
+    const std::string token = select_token(h, file);
+    std::mutex mutex;
+    std::set<std::string> created;
+    files::set_fault_hook([&](files::Op op, const fs::path& path) {
+      if (op == files::Op::Create) {
+        std::lock_guard lock(mutex);
+        created.insert(path.filename().string());
+      }
+      return 0;
+    });
+    Reply r = prepare(h, token);
+    files::set_fault_hook(nullptr);
+    if (*c.code != '\0') {
+      EXPECT_EQ(error_code(r), c.code);
+      for (const auto& [name, bytes] : c.documents) EXPECT_FALSE(created.contains(name)) << name;
+      EXPECT_EQ(restore_leftovers(h.data_dir()), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << r.value.dump();
+    const auto staging = staging_folders(h.data_dir());
+    ASSERT_EQ(staging.size(), 1u);
+    EXPECT_EQ(slurp(h.data_dir() / staging[0] / "attachments" / "kept.pdf"), small);
+  }
+}
+
+// What a damaged archive holds is answered as damage, not as a failure to
+// read: an entry encrypted at the ZIP level, a document's name longer than any
+// file name can be.
+TEST(RestorePrepare, EntriesThisProgramNeverWritesAreDamage) {
+  const auto encrypted_database = [](std::string& zip) {
+    // The database is the first entry: its local header at 0, its central record the first one.
+    zip[6] = static_cast<char>(zip[6] | 1);
+    const std::size_t central = zip.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(central, std::string::npos);
+    zip[central + 8] = static_cast<char>(zip[central + 8] | 1);
+  };
+  const std::string long_name = std::string(60'000, 'n') + ".pdf";
+  struct Case {
+    const char* name;
+    std::string sql;
+    CraftedDocuments documents;
+    std::function<void(std::string&)> damage;
+  };
+  const std::string row =
+      "INSERT INTO clients (id, internal_number, full_name, created_at, updated_at) VALUES "
+      "('cccccccc-cccc-4ccc-8ccc-cccccccccccc', 'C-1', 'C', 'n', 'n'); INSERT INTO attachments (id, client_id, "
+      "original_filename, stored_filename, relative_path, file_size_bytes, sha256, created_at, updated_at) VALUES "
+      "('aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa', 'cccccccc-cccc-4ccc-8ccc-cccccccccccc', 'x', '" +
+      long_name + "', '" + long_name + "', 3, '" + sha256_hex("doc") + "', 'n', 'n');";
+  const Case cases[] = {
+      {"an encrypted entry", "", {}, encrypted_database},
+      {"a document name of 60,000 characters", row, {{long_name, "doc"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    init_vault(h);
+    const fs::path file = craft_backup(h, database_at(h, 6, c.sql), 6, c.documents, c.damage);
+    const std::string token = select_token(h, file);
+    EXPECT_EQ(error_code(prepare(h, token)), "BACKUP_CORRUPTED");
+    EXPECT_EQ(restore_leftovers(h.data_dir()), std::vector<std::string>{});
+  }
+}
+
 TEST(RestoreCommit, AHotJournalBesideTheReplacedDatabaseGoesIntoTheSnapshot) {
   Harness other;
   init_vault(other, kOtherPassword);
