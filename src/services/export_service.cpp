@@ -18,8 +18,10 @@
 #include "base/file_name.h"
 #include "base/secret.h"
 #include "base/sha256.h"
+#include "config/data_dir.h"
 #include "db/database.h"
 #include "db/text_fold.h"
+#include "logging/logging.h"
 
 namespace tavrilo::exports {
 
@@ -206,17 +208,54 @@ void remove_tree(const fs::path& path) {
   (void)files::remove_dir(path);
 }
 
-// Owns the staging folder from its creation until the run returns.
+constexpr std::string_view kNotePrefix = "export-";
+constexpr std::string_view kNoteSuffix = ".pending";
+constexpr std::string_view kStagingSuffix = ".partial";
+constexpr std::string_view kExportLogTarget = "tavrilo_lib::export";
+
+bool is_uuid_text(std::string_view s) {
+  if (s.size() != 36) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// "<prefix><uuid><suffix>" exactly.
+bool is_named(std::string_view name, std::string_view prefix, std::string_view suffix) {
+  return name.size() == prefix.size() + 36 + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
+         is_uuid_text(name.substr(prefix.size(), 36));
+}
+
+bool is_staging_name(std::string_view name) {
+  return name.starts_with(".") && is_named(name.substr(1), kExportFolderPrefix, kStagingSuffix);
+}
+
+// Gone when nothing is there any more (a link counts as there).
+bool is_gone(const fs::path& path) {
+  auto info = files::link_status(path);
+  return info.ok() && !info->has_value();
+}
+
+// Owns the staging folder, and the note that names it, from the note's writing
+// until the run returns: the folder is removed, and the note only once the
+// folder is really gone.
 class StagingGuard {
  public:
-  explicit StagingGuard(fs::path path) : path_(std::move(path)) {}
+  StagingGuard(fs::path path, fs::path note) : path_(std::move(path)), note_(std::move(note)) {}
   StagingGuard(const StagingGuard&) = delete;
   StagingGuard& operator=(const StagingGuard&) = delete;
-  ~StagingGuard() { remove_tree(path_); }
+  ~StagingGuard() {
+    remove_tree(path_);
+    if (is_gone(path_)) (void)files::remove_file(note_);
+  }
   const fs::path& path() const { return path_; }
 
  private:
   fs::path path_;
+  fs::path note_;
 };
 
 struct DocumentRow {
@@ -468,7 +507,7 @@ Result<std::uint64_t> write_export_csv(db::Statement& statement, const fs::path&
   return rows;
 }
 
-Result<fs::path> run_export(db::Connection& connection, const fs::path& attachments_dir, const fs::path& destination,
+Result<fs::path> run_export(db::Connection& connection, const fs::path& data_dir, const fs::path& destination,
                             const std::optional<std::string>& case_id, const std::string& stamp,
                             const AppState& state, std::uint64_t captured_generation) {
   QX_TRY(check_generation(state, captured_generation));
@@ -480,10 +519,18 @@ Result<fs::path> run_export(db::Connection& connection, const fs::path& attachme
   QX_ASSIGN(auto existing, files::link_status(final_path));
   if (existing) return AppError(ErrorKind::Operation, folder_name + " already exists");
 
+  const fs::path attachments_dir = data_dir / kAttachmentsFolderName;
   const fs::path staging_path =
-      destination / ("." + std::string(kExportFolderPrefix) + new_uuid_v4() + ".partial");
+      destination / ("." + std::string(kExportFolderPrefix) + new_uuid_v4() + std::string(kStagingSuffix));
+  // The note is on disk before the folder it names can be.
+  const fs::path note = data_dir / (std::string(kNotePrefix) + new_uuid_v4() + std::string(kNoteSuffix));
+  if (Status noted = files::write_file(note, staging_path.native(), files::Create::New); !noted.ok()) {
+    (void)files::remove_file(note);
+    return noted.error();
+  }
+  StagingGuard staging(staging_path, note);
+  QX_TRY(files::sync_dir(data_dir));
   QX_TRY(files::make_dir(staging_path, false));
-  StagingGuard staging(staging_path);
   QX_TRY(files::make_dir(staging_path / kDocumentsFolder, false));
 
   std::vector<char> buffer(kExportChunkBytes, '\0');
@@ -544,6 +591,34 @@ Result<fs::path> run_export(db::Connection& connection, const fs::path& attachme
     return synced.error();
   }
   return final_path;
+}
+
+void remove_interrupted_exports(const fs::path& data_dir) {
+  auto names = files::list_dir(data_dir);
+  if (!names.ok()) return;
+  int removed = 0, waiting = 0;
+  for (const std::string& name : *names) {
+    if (!is_named(name, kNotePrefix, kNoteSuffix)) continue;
+    const fs::path note = data_dir / name;
+    auto text = files::read_file(note, 64 << 10);
+    if (!text.ok()) continue;
+    const fs::path staging(*text);
+    if (staging.is_absolute() && is_staging_name(staging.filename().native())) {
+      if (!files::is_directory(staging.parent_path())) {
+        ++waiting;  // its drive is not there now: the note waits for it
+        continue;
+      }
+      auto info = files::link_status(staging);
+      if (info.ok() && info->has_value() && (*info)->kind == files::Kind::Directory) {
+        remove_tree(staging);
+        if (!is_gone(staging)) continue;
+        ++removed;
+      }
+    }
+    (void)files::remove_file(note);
+  }
+  if (removed > 0 || waiting > 0)
+    logging::log_info(kExportLogTarget, "interrupted export removed", {{"removed", removed}, {"waiting", waiting}});
 }
 
 }  // namespace tavrilo::exports
