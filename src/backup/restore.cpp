@@ -342,33 +342,12 @@ Result<fs::path> pick_backup_source(const App& app) {
   return answer.paths[0];
 }
 
-namespace {
-
-bool is_uuid_text(std::string_view s) {
-  if (s.size() != 36) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-// "<prefix><uuid><suffix>" exactly.
-bool matches(std::string_view name, std::string_view prefix, std::string_view suffix) {
-  if (name.size() != prefix.size() + 36 + suffix.size()) return false;
-  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
-  return is_uuid_text(name.substr(prefix.size(), 36));
-}
-
-}  // namespace
-
 void sweep_leftovers(const fs::path& data_dir) {
   const std::string db_stem = fs::path(kDatabaseFileName).stem().string();
   if (auto names = files::list_dir(data_dir); names.ok()) {
     for (const auto& name : *names) {
-      if (matches(name, kStagingPrefix, "") || matches(name, files::kDiscardedPrefix, "") ||
-          matches(name, ".backup-", ".open") || matches(name, db_stem + ".backup-", ".tmp"))
+      if (is_uuid_name(name, kStagingPrefix, "") || is_uuid_name(name, files::kDiscardedPrefix, "") ||
+          is_uuid_name(name, ".backup-", ".open") || is_uuid_name(name, db_stem + ".backup-", ".tmp"))
         remove_tree_quietly(data_dir / name);
     }
   }
@@ -379,7 +358,7 @@ void sweep_leftovers(const fs::path& data_dir) {
   const fs::path backups = data_dir / kBackupsFolderName;
   if (auto names = files::list_dir(backups); names.ok()) {
     for (const auto& name : *names)
-      if (matches(name, ".", ".creating")) remove_tree_quietly(backups / name);
+      if (is_uuid_name(name, ".", ".creating")) remove_tree_quietly(backups / name);
   }
 }
 

@@ -17,4 +17,10 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // (CON, PRN, AUX, NUL, COM1-9, LPT1-9, whatever follows the first dot).
 bool is_safe_file_name(std::string_view name);
 
+// A lower-case hyphenated UUID text of 36 characters, as new_uuid_v4 makes it.
+bool is_uuid_text(std::string_view text);
+// "<prefix><uuid><suffix>" exactly: how the program's own temporaries and
+// notes are told from anything else in a folder.
+bool is_uuid_name(std::string_view name, std::string_view prefix, std::string_view suffix);
+
 }  // namespace tavrilo

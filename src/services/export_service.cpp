@@ -213,24 +213,8 @@ constexpr std::string_view kNoteSuffix = ".pending";
 constexpr std::string_view kStagingSuffix = ".partial";
 constexpr std::string_view kExportLogTarget = "tavrilo_lib::export";
 
-bool is_uuid_text(std::string_view s) {
-  if (s.size() != 36) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-// "<prefix><uuid><suffix>" exactly.
-bool is_named(std::string_view name, std::string_view prefix, std::string_view suffix) {
-  return name.size() == prefix.size() + 36 + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
-         is_uuid_text(name.substr(prefix.size(), 36));
-}
-
 bool is_staging_name(std::string_view name) {
-  return name.starts_with(".") && is_named(name.substr(1), kExportFolderPrefix, kStagingSuffix);
+  return name.starts_with(".") && is_uuid_name(name.substr(1), kExportFolderPrefix, kStagingSuffix);
 }
 
 // Gone when nothing is there any more (a link counts as there).
@@ -598,7 +582,7 @@ void remove_interrupted_exports(const fs::path& data_dir) {
   if (!names.ok()) return;
   int removed = 0, waiting = 0;
   for (const std::string& name : *names) {
-    if (!is_named(name, kNotePrefix, kNoteSuffix)) continue;
+    if (!is_uuid_name(name, kNotePrefix, kNoteSuffix)) continue;
     const fs::path note = data_dir / name;
     auto text = files::read_file(note, 64 << 10);
     if (!text.ok()) continue;
