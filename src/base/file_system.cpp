@@ -171,7 +171,8 @@ bool is_directory(const fs::path& path) {
 
 Status check_existing_kind(const fs::path& path, Kind expected) {
   QX_ASSIGN(auto info, files::status(path));
-  if (info && info->kind != expected) return AppError(ErrorKind::Validation, path.string() + ": not of the kind saved there");
+  if (info && info->kind != expected)
+    return AppError(ErrorKind::Validation, path.string() + ": not of the kind saved there");
   return {};
 }
 

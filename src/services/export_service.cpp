@@ -602,7 +602,7 @@ void remove_interrupted_exports(const fs::path& data_dir) {
     (void)files::remove_file(note);
   }
   if (removed > 0 || waiting > 0)
-    logging::log_info(kExportLogTarget, "interrupted export removed", {{"removed", removed}, {"waiting", waiting}});
+    logging::log_info(kExportLogTarget, "interrupted export cleaned up", {{"removed", removed}, {"waiting", waiting}});
 }
 
 }  // namespace tavrilo::exports
