@@ -3,6 +3,7 @@
 #include "backup/restore.h"
 #include "commands/registry.h"
 #include "config/data_dir.h"
+#include "services/export_service.h"
 #include "tray/tray.h"
 
 namespace tavrilo {
@@ -27,6 +28,9 @@ Status Application::setup() {
   QX_ASSIGN(logging::LogGuard log_guard, logging::init_logging(data_dir));
   log_guard_.emplace(std::move(log_guard));
   logging::install_command_failed_logging();
+  // An export that a crash interrupted left its records in the clear in the
+  // folder the user picked; its note in the data folder says where.
+  exports::remove_interrupted_exports(data_dir);
   build_tray(app_);  // never fails start-up
   return {};
 }

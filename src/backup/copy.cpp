@@ -63,7 +63,16 @@ fs::path backup_destination(const fs::path& picked) {
   return p;
 }
 
-Result<std::string> copy_backup_to(const fs::path& source, const fs::path& picked) {
+Status check_backup_destination(const fs::path& data_dir, const fs::path& source, const fs::path& picked) {
+  const fs::path final_path = backup_destination(picked);
+  if (final_path == source) return {};
+  QX_ASSIGN(bool inside, files::is_within(data_dir, final_path));
+  if (inside) return ErrorKind::Validation;
+  return files::check_existing_kind(final_path, files::Kind::File);
+}
+
+Result<std::string> copy_backup_to(const fs::path& data_dir, const fs::path& source, const fs::path& picked) {
+  QX_TRY(check_backup_destination(data_dir, source, picked));
   const fs::path final_path = backup_destination(picked);
   if (final_path == source) return file_name_text(final_path);
   fs::path temporary = final_path;

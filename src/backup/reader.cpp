@@ -395,7 +395,8 @@ OpenedBackup::~OpenedBackup() {
 }
 
 Result<BackupEnvelope> parse_backup_envelope(const fs::path& path) {
-  auto file = files::InFile::open(path);
+  // A FIFO, a socket or a device picked as a backup is no backup file.
+  auto file = files::InFile::open(path, ErrorKind::BackupInvalid);
   if (!file.ok()) return file.error();
   QX_ASSIGN(Scan scan, scan_envelope(*file, nullptr));
   if (scan.malformed) return ErrorKind::BackupInvalid;
@@ -404,7 +405,7 @@ Result<BackupEnvelope> parse_backup_envelope(const fs::path& path) {
 
 Result<OpenedBackup> open_backup(const fs::path& path, const DataKey* current_key, const BackupCredential& credential,
                                  const fs::path& work_dir) {
-  auto file = files::InFile::open(path);
+  auto file = files::InFile::open(path, ErrorKind::BackupInvalid);
   if (!file.ok()) return file.error();
   const fs::path plain = work_dir / (".backup-" + new_uuid_v4() + ".open");
   struct Cleanup {
@@ -467,6 +468,12 @@ Result<CheckedArchive> check_archive(const fs::path& archive, std::uint8_t expec
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t st;
     if (zip_stat_index(za.get(), i, 0, &st) != 0) return ErrorKind::BackupInvalid;
+    // Entries this program cannot read are damage, not a failure to read: the
+    // writer never encrypts at the ZIP level and only deflates.
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE)
+      return ErrorKind::BackupInvalid;
+    if ((st.valid & ZIP_STAT_COMP_METHOD) != 0 && zip_compression_method_supported(st.comp_method, 0) == 0)
+      return ErrorKind::BackupInvalid;
     const char* raw = zip_get_name(za.get(), i, ZIP_FL_ENC_GUESS);
     if (raw == nullptr) return ErrorKind::BackupInvalid;
     std::string name = raw;
@@ -479,7 +486,7 @@ Result<CheckedArchive> check_archive(const fs::path& archive, std::uint8_t expec
     if (name == "database.sqlite") {
       payload.emplace(name, i);
     } else if (name.starts_with("attachments/")) {
-      if (!is_safe_file_name(std::string_view(name).substr(12))) return ErrorKind::BackupInvalid;
+      if (!is_stored_document_name(std::string_view(name).substr(12))) return ErrorKind::BackupInvalid;
       payload.emplace(name, i);
       ++attachment_count;
     } else if (name == "manifest.json") {

@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <future>
 #include <map>
 #include <system_error>
 
@@ -74,8 +73,8 @@ Result<SecurityFile> reseal_for_new_password(SecurityFile header, const SecretSt
 }
 
 // The staged database opened, brought to the current schema and proved
-// (integrity and foreign keys). It needs nothing of the documents, so it runs
-// on a thread of its own while they are extracted.
+// (integrity and foreign keys), before any document is extracted: its rows
+// decide which documents are written at all.
 Result<db::Connection> prove_staged_schema(const fs::path& database, const DataKey& key,
                                            std::int64_t manifest_schema) {
   auto opened = db::open_vault_database(database, key);
@@ -96,113 +95,119 @@ Result<db::Connection> prove_staged_schema(const fs::path& database, const DataK
   return conn;
 }
 
-// What the extraction leaves: the hash of every document by its file name,
-// and the staged database's proof, started beside the extraction as soon as
-// the database entry is whole. The caller waits for the proof on every way
-// out, before the staging folder can be discarded.
-struct ExtractedPayload {
-  std::map<std::string, std::string> document_hashes;
-  std::optional<std::future<Result<db::Connection>>> schema_proof;
+// The archive's payload entries, found by name.
+struct PayloadEntry {
+  zip_uint64_t index = 0;
+  std::string name;
+  std::uint64_t size = 0;  // as the archive declares it
+};
+struct PayloadEntries {
+  std::optional<PayloadEntry> database;
+  std::map<std::string, PayloadEntry> documents;  // by file name
 };
 
-// The payload of the archive streamed into the staging folder, each entry hashed
-// on the way and held to its declared size.
-
-Status extract_payload(const fs::path& archive, const CheckedArchive& checked, const fs::path& staging,
-                       const fs::path& data_dir, const DataKey& key, ExtractedPayload& payload) {
-  int error = 0;
-  std::unique_ptr<zip_t, ZipCloser> za(zip_open(archive.c_str(), ZIP_RDONLY, &error));
-  if (!za) return AppError(ErrorKind::Zip, "the decrypted archive cannot be reopened");
-  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+Result<PayloadEntries> payload_entries(zip_t* za) {
+  const zip_int64_t count = zip_get_num_entries(za, 0);
   if (count < 0) return AppError(ErrorKind::Zip, "the archive's entries cannot be counted");
-
-  struct Entry {
-    zip_uint64_t index;
-    std::string name;
-    std::uint64_t size;
-    fs::path target;
-  };
-  std::vector<Entry> entries;
-  std::uint64_t declared = 0;
+  PayloadEntries out;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    if (zip_stat_index(za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
       return AppError(ErrorKind::Zip, "an entry cannot be read");
-    const char* raw = zip_get_name(za.get(), i, ZIP_FL_ENC_GUESS);
+    const char* raw = zip_get_name(za, i, ZIP_FL_ENC_GUESS);
     if (raw == nullptr) return ErrorKind::BackupInvalid;
-    std::string name = raw;
-    fs::path target;
-    if (name == kStagedDatabase) {
-      target = staging / kStagedDatabase;
-    } else if (name.starts_with("attachments/")) {
-      const std::string file = name.substr(12);
-      if (file.empty() || file.find('/') != std::string::npos || !is_safe_file_name(file))
-        return ErrorKind::BackupInvalid;
-      target = staging / kAttachmentsFolderName / file;
-    } else {
-      continue;
-    }
-    if (!checked.checksums.contains(name)) return ErrorKind::BackupInvalid;
-    declared += st.size;
-    entries.push_back({i, std::move(name), st.size, std::move(target)});
-  }
-  // Nothing is extracted that the disk cannot hold whole.
-  QX_TRY(require_space(data_dir, declared));
-
-  std::string buffer(kChunk, '\0');
-  for (const Entry& e : entries) {
-    std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za.get(), e.index, 0));
-    if (!in) return AppError(ErrorKind::Zip, e.name + ": " + zip_strerror(za.get()));
-    QX_ASSIGN(files::OutFile out, files::OutFile::create(e.target, files::Create::Truncate));
-    Sha256 sha;
-    std::uint64_t done = 0;
-    for (;;) {
-      // One byte beyond the declared size is enough to see an entry that lies about it.
-      const auto want = static_cast<zip_uint64_t>(std::min<std::uint64_t>(buffer.size(), e.size - done + 1));
-      const zip_int64_t n = zip_fread(in.get(), buffer.data(), want);
-      if (n < 0) return ErrorKind::BackupInvalid;  // libzip's CRC or size check failed
-      if (n == 0) break;
-      done += static_cast<std::uint64_t>(n);
-      if (done > e.size) return ErrorKind::BackupInvalid;
-      const std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
-      sha.update(piece);
-      QX_TRY(out.write(piece));
-    }
-    if (done != e.size) return ErrorKind::BackupInvalid;
-    QX_TRY(out.close());
-    std::string hex = sha.hex();
-    if (hex != checked.checksums.at(e.name)) return ErrorKind::BackupInvalid;
-    if (e.name == kStagedDatabase) {
-      // Only SQLite touches the file from here; the documents keep streaming.
-      // Without a thread to spare the proof runs when it is waited for.
-      auto prove = [target = e.target, key, schema = checked.manifest.schema_version] {
-        return prove_staged_schema(target, key, schema);
-      };
-      try {
-        payload.schema_proof = std::async(std::launch::async, prove);
-      } catch (const std::system_error&) {
-        payload.schema_proof = std::async(std::launch::deferred, prove);
-      }
-    } else {
-      payload.document_hashes.emplace(e.name.substr(12), std::move(hex));
+    PayloadEntry entry{i, raw, st.size};
+    if (entry.name == kStagedDatabase) {
+      out.database = std::move(entry);
+    } else if (entry.name.starts_with("attachments/")) {
+      std::string file = entry.name.substr(12);
+      if (!is_stored_document_name(file)) return ErrorKind::BackupInvalid;
+      out.documents.emplace(std::move(file), std::move(entry));
     }
   }
-  if (!payload.schema_proof) return ErrorKind::BackupInvalid;
-  return {};
+  if (!out.database) return ErrorKind::BackupInvalid;
+  return out;
 }
 
-// The extracted store against the proved database's rows: names, sizes, and
-// the hashes taken while the files were written; then the run that made the
-// backup settled.
-Status prove_staged_store(db::Connection conn, const fs::path& staging,
-                          const std::map<std::string, std::string>& document_hashes, std::int64_t backup_size) {
-  QX_ASSIGN(auto rows, select_attachment_check_rows(conn));
-  QX_ASSIGN(StoreLayout layout, check_store_layout(rows, staging / kAttachmentsFolderName));
-  for (const auto& row : layout.files) {
-    auto it = document_hashes.find(row.relative_path);
-    if (it == document_hashes.end() || it->second != row.sha256) return ErrorKind::BackupInvalid;
+// Streams one entry into a new file, never past `size` bytes (its declared size
+// is checked against `size` before the file is made, and libzip's own size and
+// CRC checks hold it to the declaration), and answers the hash of what it wrote.
+Result<std::string> extract_entry(zip_t* za, const PayloadEntry& entry, std::uint64_t size, const fs::path& target,
+                                  std::string& buffer) {
+  if (entry.size != size) return ErrorKind::BackupInvalid;
+  std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za, entry.index, 0));
+  if (!in) return AppError(ErrorKind::Zip, entry.name + ": " + zip_strerror(za));
+  QX_ASSIGN(files::OutFile out, files::OutFile::create(target, files::Create::Truncate));
+  Sha256 sha;
+  std::uint64_t done = 0;
+  for (;;) {
+    // One byte beyond the size is enough to see an entry that lies about it.
+    const auto want = static_cast<zip_uint64_t>(std::min<std::uint64_t>(buffer.size(), size - done + 1));
+    const zip_int64_t n = zip_fread(in.get(), buffer.data(), want);
+    if (n < 0) return ErrorKind::BackupInvalid;  // libzip's CRC or size check failed
+    if (n == 0) break;
+    done += static_cast<std::uint64_t>(n);
+    if (done > size) return ErrorKind::BackupInvalid;
+    const std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+    sha.update(piece);
+    QX_TRY(out.write(piece));
   }
+  if (done != size) return ErrorKind::BackupInvalid;
+  QX_TRY(out.close());
+  return sha.hex();
+}
+
+// The payload streamed into the staging folder, the database first: nothing of
+// a document is written before the staged database has proved itself and
+// names it, and no document is written past the size its row records, so an
+// entry that no row names, or one larger than its row, costs no disk at all.
+// The database entry is bounded by the free space, and so are the documents
+// together once their sizes are known from the rows. Each file is hashed as it
+// is written and held to the archive's checksums and to its row's digest.
+// Answers the proved connection to the staged database.
+Result<db::Connection> extract_payload(const fs::path& archive, const CheckedArchive& checked,
+                                       const fs::path& staging, const fs::path& data_dir, const DataKey& key) {
+  int error = 0;
+  std::unique_ptr<zip_t, ZipCloser> za(zip_open(archive.c_str(), ZIP_RDONLY, &error));
+  if (!za) return AppError(ErrorKind::Zip, "the decrypted archive cannot be reopened");
+  QX_ASSIGN(PayloadEntries entries, payload_entries(za.get()));
+  std::string buffer(kChunk, '\0');
+
+  const PayloadEntry& database = *entries.database;
+  QX_TRY(require_space(data_dir, database.size));
+  const fs::path database_path = staging / kStagedDatabase;
+  QX_ASSIGN(std::string database_hash, extract_entry(za.get(), database, database.size, database_path, buffer));
+  if (database_hash != checked.checksums.at(database.name)) return ErrorKind::BackupInvalid;
+  QX_ASSIGN(db::Connection conn, prove_staged_schema(database_path, key, checked.manifest.schema_version));
+
+  QX_ASSIGN(auto rows, select_attachment_check_rows(conn));
+  std::map<std::string, const AttachmentCheckRow*> by_name;
+  for (const auto& row : rows) by_name.emplace(row.relative_path, &row);
+  std::uint64_t needed = 0;
+  for (const auto& [file, entry] : entries.documents) {
+    auto row = by_name.find(file);
+    if (row == by_name.end() || row->second->file_size_bytes < 0 ||
+        entry.size != static_cast<std::uint64_t>(row->second->file_size_bytes))
+      return ErrorKind::BackupInvalid;
+    needed += entry.size;
+  }
+  QX_TRY(require_space(data_dir, needed));
+  for (const auto& [file, entry] : entries.documents) {
+    const AttachmentCheckRow& row = *by_name.at(file);
+    QX_ASSIGN(std::string hash, extract_entry(za.get(), entry, static_cast<std::uint64_t>(row.file_size_bytes),
+                                              staging / kAttachmentsFolderName / file, buffer));
+    if (hash != checked.checksums.at(entry.name) || hash != row.sha256) return ErrorKind::BackupInvalid;
+  }
+  return conn;
+}
+
+// The extracted store against the proved database's rows: every row's file
+// there, nothing else (the documents were held to their rows' sizes and
+// digests as they were written); then the run that made the backup settled.
+Status prove_staged_store(db::Connection conn, const fs::path& staging, std::int64_t backup_size) {
+  QX_ASSIGN(auto rows, select_attachment_check_rows(conn));
+  QX_TRY(check_store_layout(rows, staging / kAttachmentsFolderName));
   QX_TRY(settle_restored_backup_run(conn, backup_size));
   conn.close();
   return {};
@@ -274,17 +279,10 @@ Result<std::unique_ptr<StagedRestore>> prepare_restore(const fs::path& data_dir,
   staged->document_count = checked.manifest.managed_document_count;
   QX_TRY(files::make_dirs(staging / kAttachmentsFolderName));
 
-  ExtractedPayload payload;
-  Status extracted = extract_payload(opened.archive, checked, staging, data_dir, opened.data_key, payload);
-  // Whatever the extraction's outcome, the proof beside it ends first.
-  std::optional<Result<db::Connection>> schema;
-  if (payload.schema_proof) schema.emplace(payload.schema_proof->get());
-  QX_TRY(extracted);
+  QX_ASSIGN(db::Connection conn, extract_payload(opened.archive, checked, staging, data_dir, opened.data_key));
   // The plaintext archive is not needed any more.
   opened = OpenedBackup{};
-  if (!schema->ok()) return schema->error();
-  QX_TRY(prove_staged_store(std::move(*schema).value(), staging, payload.document_hashes,
-                            static_cast<std::int64_t>(backup_size)));
+  QX_TRY(prove_staged_store(std::move(conn), staging, static_cast<std::int64_t>(backup_size)));
   if (header) {
     QX_ASSIGN(std::string text, serialize_security_file(*header));
     QX_TRY(files::write_file(staging / kStagedSecurity, text, files::Create::New));
@@ -344,33 +342,12 @@ Result<fs::path> pick_backup_source(const App& app) {
   return answer.paths[0];
 }
 
-namespace {
-
-bool is_uuid_text(std::string_view s) {
-  if (s.size() != 36) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-// "<prefix><uuid><suffix>" exactly.
-bool matches(std::string_view name, std::string_view prefix, std::string_view suffix) {
-  if (name.size() != prefix.size() + 36 + suffix.size()) return false;
-  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
-  return is_uuid_text(name.substr(prefix.size(), 36));
-}
-
-}  // namespace
-
 void sweep_leftovers(const fs::path& data_dir) {
   const std::string db_stem = fs::path(kDatabaseFileName).stem().string();
   if (auto names = files::list_dir(data_dir); names.ok()) {
     for (const auto& name : *names) {
-      if (matches(name, kStagingPrefix, "") || matches(name, files::kDiscardedPrefix, "") ||
-          matches(name, ".backup-", ".open") || matches(name, db_stem + ".backup-", ".tmp"))
+      if (is_uuid_name(name, kStagingPrefix, "") || is_uuid_name(name, files::kDiscardedPrefix, "") ||
+          is_uuid_name(name, ".backup-", ".open") || is_uuid_name(name, db_stem + ".backup-", ".tmp"))
         remove_tree_quietly(data_dir / name);
     }
   }
@@ -381,7 +358,7 @@ void sweep_leftovers(const fs::path& data_dir) {
   const fs::path backups = data_dir / kBackupsFolderName;
   if (auto names = files::list_dir(backups); names.ok()) {
     for (const auto& name : *names)
-      if (matches(name, ".", ".creating")) remove_tree_quietly(backups / name);
+      if (is_uuid_name(name, ".", ".creating")) remove_tree_quietly(backups / name);
   }
 }
 

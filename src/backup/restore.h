@@ -3,12 +3,15 @@
 // vault's operation journal, which keeps the replaced vault in an emergency
 // snapshot.
 //
-// Preparing reads the decrypted archive once: every entry is streamed into its
-// staged file, hashed on the way, stopped at the size its entry declares and
-// checked against the archive's checksums and libzip's CRC. Before the first
-// byte is extracted the declared sizes are compared with the free space of the
-// data folder's file system. The staged files are flushed with one file-system
-// flush, not one wait per file.
+// Preparing reads the decrypted archive once, the database entry first: it is
+// staged and proved (schema, integrity, foreign keys) before any document is
+// written, and a document is written only when a row of that database names
+// it, never past the size the row records. Every entry is hashed on the way and
+// checked against the archive's checksums, its row and libzip's CRC. The
+// database entry, and then the documents together, are compared with the free
+// space of the data folder's file system before their first byte is written.
+// The staged files are flushed with one file-system flush, not one wait per
+// file.
 #pragma once
 
 #include <cstdint>

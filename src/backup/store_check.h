@@ -21,6 +21,12 @@ namespace fs = std::filesystem;
 // The managed-folder name rule, shared with the attachment store that makes the names.
 using ::tavrilo::is_safe_file_name;
 
+// The name of a document's entry after "attachments/": a safe name that fits
+// one file-name component, as every stored name does.
+inline bool is_stored_document_name(std::string_view name) {
+  return name.size() <= kMaxFileNameBytes && is_safe_file_name(name);
+}
+
 // The store as the rows describe it, checked without reading any content:
 // safe unique names, the folder holding exactly those regular files, each of
 // its recorded size. "BACKUP_CORRUPTED" on a mismatch, `Io` when the folder

@@ -144,6 +144,7 @@ Status seal_archive_file(const fs::path& archive, const DataKey& data_key, const
 }
 
 Result<fs::path> create_backup(const CreateBackupInput& input) {
+  if (!is_valid_stamp(input.stamp)) return ErrorKind::Validation;
   QX_TRY(files::make_dirs(input.backups_dir));
   const fs::path data_dir = input.database.parent_path();
 
@@ -206,7 +207,6 @@ Result<fs::path> create_backup(const CreateBackupInput& input) {
   db_copy.path.clear();
 
   // 4. Sealed, written under a temporary name, verified, then named.
-  if (!is_valid_stamp(input.stamp)) return ErrorKind::Validation;
   const fs::path final_path = input.backups_dir / ("qaderly-" + input.stamp + "-" + new_uuid_v4() + ".qxvbackup");
   TempFile creating{input.backups_dir / ("." + new_uuid_v4() + ".creating")};
   QX_TRY(seal_archive_file(archive.path, input.data_key, input.header, creating.path));

@@ -57,4 +57,19 @@ bool is_safe_file_name(std::string_view name) {
   return !is_reserved_device(name.substr(0, name.find('.')));
 }
 
+bool is_uuid_text(std::string_view s) {
+  if (s.size() != 36) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool is_uuid_name(std::string_view name, std::string_view prefix, std::string_view suffix) {
+  return name.size() == prefix.size() + 36 + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
+         is_uuid_text(name.substr(prefix.size(), 36));
+}
+
 }  // namespace tavrilo

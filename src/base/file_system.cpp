@@ -120,6 +120,25 @@ Status fsync_fd(int fd, const fs::path& path) {
   return {};
 }
 
+// The descriptor of a regular file opened for reading, without blocking in
+// open(2) whatever the path holds (InFile::open).
+Result<int> open_regular(const fs::path& path, ErrorKind not_regular) {
+  const auto refused = [&] { return AppError(not_regular, path.string() + ": not a regular file"); };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(errno, path);
+  if (!S_ISREG(st.st_mode)) return refused();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(errno, path);
+  struct stat opened {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return refused();
+  }
+  return fd;
+}
+
 fs::path folder_of(const fs::path& path) {
   fs::path parent = path.parent_path();
   return parent.empty() ? fs::path(".") : parent;
@@ -150,10 +169,35 @@ bool is_directory(const fs::path& path) {
   return s.ok() && s.value() && s.value()->kind == Kind::Directory;
 }
 
+Status check_existing_kind(const fs::path& path, Kind expected) {
+  QX_ASSIGN(auto info, files::status(path));
+  if (info && info->kind != expected)
+    return AppError(ErrorKind::Validation, path.string() + ": not of the kind saved there");
+  return {};
+}
+
+Result<bool> is_within(const fs::path& folder, const fs::path& path) {
+  std::error_code ec;
+  const fs::path outer = fs::canonical(folder, ec);
+  if (ec) return fail(ec.value(), folder);
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return fail(ec.value(), path);
+  // weakly_canonical resolves every link in the part that exists, the last
+  // component too when it is a link to something that exists.
+  const fs::path inner = fs::weakly_canonical(absolute, ec);
+  if (ec) return fail(ec.value(), path);
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *o != *i) return false;
+  }
+  return true;
+}
+
 Result<std::string> read_file(const fs::path& path, std::size_t max_bytes) {
   if (int e = injected(Op::Read, path)) return fail(e, path);
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(errno, path);
+  QX_ASSIGN(int opened, open_regular(path, ErrorKind::Io));
+  Fd fd(opened);
   std::string out;
   char buffer[16384];
   for (;;) {
@@ -529,10 +573,9 @@ Status OutFile::close() {
   return {};
 }
 
-Result<InFile> InFile::open(const fs::path& path) {
+Result<InFile> InFile::open(const fs::path& path, ErrorKind not_regular) {
   if (int e = injected(Op::Read, path)) return fail(e, path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno, path);
+  QX_ASSIGN(int fd, open_regular(path, not_regular));
   return InFile(fd, path);
 }
 

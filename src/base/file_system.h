@@ -61,7 +61,22 @@ bool exists(const fs::path& path);
 bool is_regular_file(const fs::path& path);
 bool is_directory(const fs::path& path);
 
-// The whole file; `Io` when it is larger than max_bytes.
+// Where a save goes. A destination that exists must be of the kind the save
+// makes there (a file, or the folder an export goes into; links followed):
+// a FIFO, a socket or a device node is never replaced by a file, nor written
+// into, and a folder never stands for a file. "VALIDATION_FAILED" otherwise;
+// nothing there (a dangling link included) is fine.
+Status check_existing_kind(const fs::path& path, Kind expected);
+
+// Whether `path` is `folder` or lies inside it, once every link is resolved: in
+// `folder` (which must exist, `Io` otherwise), in the part of `path` that
+// exists, and in its last component when that is a link. Whole components are
+// compared, so a sibling whose name merely begins like `folder` is outside. The
+// one test of every destination that must lie outside the data folder.
+Result<bool> is_within(const fs::path& folder, const fs::path& path);
+
+// The whole file; `Io` when it is larger than max_bytes, or when the path holds
+// anything but a regular file (see InFile::open).
 Result<std::string> read_file(const fs::path& path, std::size_t max_bytes = SIZE_MAX);
 
 // The last `max_bytes` of a file (all of it when it is smaller), never through a
@@ -191,7 +206,13 @@ class OutFile {
 // A file read piece by piece.
 class InFile {
  public:
-  static Result<InFile> open(const fs::path& path);
+  // Only a regular file (a link is followed) is opened, and never with a
+  // blocking open(2): a FIFO without a writer would hold the caller, and the
+  // gate it holds, for good, and opening a device can have effects of its own.
+  // Anything else at the path, looked at before the open and again on the
+  // descriptor it gave (a file swapped meanwhile), answers `not_regular`, at
+  // once. Every file the user picks is opened this way.
+  static Result<InFile> open(const fs::path& path, ErrorKind not_regular = ErrorKind::Io);
   InFile(InFile&& other) noexcept;
   InFile& operator=(InFile&& other) noexcept;
   InFile(const InFile&) = delete;

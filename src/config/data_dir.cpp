@@ -46,40 +46,10 @@ Result<fs::path> ensure_data_dir(const App& app) {
   return data;
 }
 
-namespace {
-
-// Whether `inner` is `outer` or lies below it, component by component (both
-// already resolved).
-bool lies_within(const fs::path& outer, const fs::path& inner) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (o->empty()) continue;  // a trailing separator
-    if (i == inner.end() || *o != *i) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-Result<bool> is_inside_data_dir(const fs::path& data_dir, const fs::path& folder) {
-  std::error_code ec;
-  const fs::path vault = fs::canonical(data_dir, ec);
-  if (ec) return io_error_from_errno(ec.value(), data_dir.string());
-  const fs::path chosen = fs::canonical(folder, ec);
-  if (ec) return io_error_from_errno(ec.value(), folder.string());
-  return lies_within(vault, chosen);
-}
-
 bool is_inside_data_folder(const App& app, const fs::path& destination) {
   if (!app.app_dir) return true;
-  std::error_code ec;
-  // weakly_canonical resolves every link in the part that exists, the last
-  // component too when it is a link to an existing file.
-  const fs::path data = fs::weakly_canonical(*app.app_dir / kDataFolderName, ec);
-  if (ec) return true;
-  const fs::path target = fs::weakly_canonical(fs::absolute(destination, ec), ec);
-  if (ec) return true;
-  return lies_within(data, target);
+  auto inside = files::is_within(*app.app_dir / kDataFolderName, destination);
+  return !inside.ok() || *inside;
 }
 
 void tighten_data_folder_modes(const fs::path& data_dir) {

@@ -29,18 +29,9 @@ std::optional<std::filesystem::path> application_dir_from_environment();
 // Creates the data folder (mode 0700) with every missing parent and returns it.
 Result<std::filesystem::path> ensure_data_dir(const App& app);
 
-// Whether a folder the user chose for data leaving the vault (an export, a
-// support bundle, a recovery-key file) is the data folder or lies inside it, so
-// nothing is ever written over or among the vault's own files. Both are resolved
-// to canonical absolute paths (links followed) and compared component by
-// component. `Io` when either cannot be resolved (a folder that does not exist).
-Result<bool> is_inside_data_dir(const std::filesystem::path& data_dir, const std::filesystem::path& folder);
-
 // Whether a destination the user chose lies inside the data folder (or is the
-// folder itself), once the links in the part of it that exists are resolved: a
-// file written there could replace the vault's own. Commands that write where
-// the user says (the recovery-key file, export, the support bundle) refuse such a
-// destination. True too when the data folder is unknown.
+// folder itself), by files::is_within: a file written there could replace the
+// vault's own. True too when the data folder is unknown or cannot be resolved.
 bool is_inside_data_folder(const App& app, const std::filesystem::path& destination);
 
 // Makes the data folder and every folder in it private to the user (0700) and

@@ -60,7 +60,8 @@ std::optional<std::string> stored_name_id(std::string_view name) {
 void drop_file(const fs::path& path) { (void)files::remove_file(path); }
 
 Status stream_copy(const fs::path& source, const fs::path& staging, std::vector<char>& buffer) {
-  QX_ASSIGN(files::InFile in, files::InFile::open(source));
+  // The picked file may have been swapped for a FIFO or a device since it was picked.
+  QX_ASSIGN(files::InFile in, files::InFile::open(source, ErrorKind::AttachmentSourceMissing));
   QX_ASSIGN(files::OutFile out, files::OutFile::create(staging, files::Create::Truncate));
   for (;;) {
     QX_ASSIGN(std::size_t n, in.read(buffer.data(), buffer.size()));
@@ -159,7 +160,8 @@ Result<StoredBytes> copy_into_store(const fs::path& source, const fs::path& stag
   Result<StoredBytes> bytes = copied.ok() ? read_back(staging, buffer) : Result<StoredBytes>(copied.error());
   if (!bytes.ok()) {
     drop_file(staging);
-    return bytes.error().is(ErrorKind::Io) ? bytes.error() : AppError::io(bytes.error().display());
+    const AppError& e = bytes.error();
+    return e.is(ErrorKind::Io) || e.is(ErrorKind::AttachmentSourceMissing) ? e : AppError::io(e.display());
   }
   return bytes;
 }
@@ -229,8 +231,7 @@ Result<StoreSweep> sweep_attachment_store(db::Connection& conn, const fs::path& 
       continue;
     }
     auto id = stored_name_id(n);
-    if (!id) continue;  // not one of the store's own names: the backup's check decides
-    if (name == removal_name_for(*id)) {
+    if (id && name == removal_name_for(*id)) {
       auto owner = stored_of_id.find(*id);
       if (owner == stored_of_id.end()) {
         QX_TRY(files::remove_file(store / name));
@@ -245,7 +246,9 @@ Result<StoreSweep> sweep_attachment_store(db::Connection& conn, const fs::path& 
         continue;
       }
     }
-    // A stored copy whose row never committed: the lawyer's bytes, kept aside.
+    // A stored copy whose row never committed, or any other file that no row
+    // names (one saved into the store by hand): kept aside, never deleted, so
+    // that the store holds what its table lists and backups work again.
     if (!emergency) {
       emergency = data_dir / kSnapshotsFolderName / (folder_stamp() + "-store-leftovers");
       QX_TRY(files::make_dirs(*emergency));

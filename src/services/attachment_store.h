@@ -66,7 +66,8 @@ struct StoredBytes {
 
 // Streams the picked file into the staging path (replacing a file of that
 // name) through a bounded buffer, flushes it, and reads it back for its size
-// and digest. On failure the staging file is removed and the failure is `Io`.
+// and digest. On failure the staging file is removed and the failure is `Io`,
+// or "ATTACHMENT_SOURCE_MISSING" when the source is no longer a regular file.
 Result<StoredBytes> copy_into_store(const fs::path& source, const fs::path& staging);
 
 // Makes the row and the stored copy appear together: in one transaction the row
@@ -85,15 +86,15 @@ Status remove_attachment_file_and_row(db::Connection& conn, const fs::path& stor
 struct StoreSweep {
   int removed = 0;  // staging files, and removal files whose row is gone
   int restored = 0;  // removal files whose row still exists, renamed back
-  int moved = 0;     // row-less stored copies moved to an emergency folder
+  int moved = 0;     // files no row names, moved to an emergency folder
 };
 
 // Run at unlock under files_lock: removes the store's own leftovers, recognised
 // by their exact names (staging files; a removal file whose row is gone), puts a
 // removal file back under its row's stored name when the row still exists and
-// the name is free, and moves a stored copy that no row names into
-// "EmergencySnapshots/<stamp>-store-leftovers" instead of deleting it. Anything
-// else is left for the backup's check to refuse.
+// the name is free, and moves every other file that no row names, whatever its
+// name, into "EmergencySnapshots/<stamp>-store-leftovers" instead of deleting
+// it. Folders and links are left for the backup's check to refuse.
 Result<StoreSweep> sweep_attachment_store(db::Connection& conn, const fs::path& data_dir);
 
 // The sweep as unlock runs it, on the connection the unlock opened. The caller

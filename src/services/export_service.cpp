@@ -18,8 +18,10 @@
 #include "base/file_name.h"
 #include "base/secret.h"
 #include "base/sha256.h"
+#include "config/data_dir.h"
 #include "db/database.h"
 #include "db/text_fold.h"
+#include "logging/logging.h"
 
 namespace tavrilo::exports {
 
@@ -206,17 +208,38 @@ void remove_tree(const fs::path& path) {
   (void)files::remove_dir(path);
 }
 
-// Owns the staging folder from its creation until the run returns.
+constexpr std::string_view kNotePrefix = "export-";
+constexpr std::string_view kNoteSuffix = ".pending";
+constexpr std::string_view kStagingSuffix = ".partial";
+constexpr std::string_view kExportLogTarget = "tavrilo_lib::export";
+
+bool is_staging_name(std::string_view name) {
+  return name.starts_with(".") && is_uuid_name(name.substr(1), kExportFolderPrefix, kStagingSuffix);
+}
+
+// Gone when nothing is there any more (a link counts as there).
+bool is_gone(const fs::path& path) {
+  auto info = files::link_status(path);
+  return info.ok() && !info->has_value();
+}
+
+// Owns the staging folder, and the note that names it, from the note's writing
+// until the run returns: the folder is removed, and the note only once the
+// folder is really gone.
 class StagingGuard {
  public:
-  explicit StagingGuard(fs::path path) : path_(std::move(path)) {}
+  StagingGuard(fs::path path, fs::path note) : path_(std::move(path)), note_(std::move(note)) {}
   StagingGuard(const StagingGuard&) = delete;
   StagingGuard& operator=(const StagingGuard&) = delete;
-  ~StagingGuard() { remove_tree(path_); }
+  ~StagingGuard() {
+    remove_tree(path_);
+    if (is_gone(path_)) (void)files::remove_file(note_);
+  }
   const fs::path& path() const { return path_; }
 
  private:
   fs::path path_;
+  fs::path note_;
 };
 
 struct DocumentRow {
@@ -308,15 +331,14 @@ bool is_export_stamp(std::string_view stamp) {
 }
 
 Result<fs::path> validate_export_destination(const fs::path& data_dir, const fs::path& picked) {
+  QX_ASSIGN(auto there, files::status(picked));
+  if (!there) return AppError::io("export destination: " + picked.string() + " is gone");
+  QX_TRY(files::check_existing_kind(picked, files::Kind::Directory));
   std::error_code ec;
   const fs::path folder = fs::canonical(picked, ec);
   if (ec) return AppError::io("export destination: " + ec.message());
-  if (!fs::is_directory(folder, ec)) return ErrorKind::Validation;
-  const fs::path data = fs::canonical(data_dir, ec);
-  if (ec) return AppError::io("data folder: " + ec.message());
-  // Whole components: a sibling whose name merely begins with the data folder's is fine.
-  auto [d, f] = std::mismatch(data.begin(), data.end(), folder.begin(), folder.end());
-  if (d == data.end()) return ErrorKind::Validation;
+  QX_ASSIGN(bool inside, files::is_within(data_dir, folder));
+  if (inside) return ErrorKind::Validation;
   return folder;
 }
 
@@ -469,7 +491,7 @@ Result<std::uint64_t> write_export_csv(db::Statement& statement, const fs::path&
   return rows;
 }
 
-Result<fs::path> run_export(db::Connection& connection, const fs::path& attachments_dir, const fs::path& destination,
+Result<fs::path> run_export(db::Connection& connection, const fs::path& data_dir, const fs::path& destination,
                             const std::optional<std::string>& case_id, const std::string& stamp,
                             const AppState& state, std::uint64_t captured_generation) {
   QX_TRY(check_generation(state, captured_generation));
@@ -481,10 +503,18 @@ Result<fs::path> run_export(db::Connection& connection, const fs::path& attachme
   QX_ASSIGN(auto existing, files::link_status(final_path));
   if (existing) return AppError(ErrorKind::Operation, folder_name + " already exists");
 
+  const fs::path attachments_dir = data_dir / kAttachmentsFolderName;
   const fs::path staging_path =
-      destination / ("." + std::string(kExportFolderPrefix) + new_uuid_v4() + ".partial");
+      destination / ("." + std::string(kExportFolderPrefix) + new_uuid_v4() + std::string(kStagingSuffix));
+  // The note is on disk before the folder it names can be.
+  const fs::path note = data_dir / (std::string(kNotePrefix) + new_uuid_v4() + std::string(kNoteSuffix));
+  if (Status noted = files::write_file(note, staging_path.native(), files::Create::New); !noted.ok()) {
+    (void)files::remove_file(note);
+    return noted.error();
+  }
+  StagingGuard staging(staging_path, note);
+  QX_TRY(files::sync_dir(data_dir));
   QX_TRY(files::make_dir(staging_path, false));
-  StagingGuard staging(staging_path);
   QX_TRY(files::make_dir(staging_path / kDocumentsFolder, false));
 
   std::vector<char> buffer(kExportChunkBytes, '\0');
@@ -545,6 +575,34 @@ Result<fs::path> run_export(db::Connection& connection, const fs::path& attachme
     return synced.error();
   }
   return final_path;
+}
+
+void remove_interrupted_exports(const fs::path& data_dir) {
+  auto names = files::list_dir(data_dir);
+  if (!names.ok()) return;
+  int removed = 0, waiting = 0;
+  for (const std::string& name : *names) {
+    if (!is_uuid_name(name, kNotePrefix, kNoteSuffix)) continue;
+    const fs::path note = data_dir / name;
+    auto text = files::read_file(note, 64 << 10);
+    if (!text.ok()) continue;
+    const fs::path staging(*text);
+    if (staging.is_absolute() && is_staging_name(staging.filename().native())) {
+      if (!files::is_directory(staging.parent_path())) {
+        ++waiting;  // its drive is not there now: the note waits for it
+        continue;
+      }
+      auto info = files::link_status(staging);
+      if (info.ok() && info->has_value() && (*info)->kind == files::Kind::Directory) {
+        remove_tree(staging);
+        if (!is_gone(staging)) continue;
+        ++removed;
+      }
+    }
+    (void)files::remove_file(note);
+  }
+  if (removed > 0 || waiting > 0)
+    logging::log_info(kExportLogTarget, "interrupted export cleaned up", {{"removed", removed}, {"waiting", waiting}});
 }
 
 }  // namespace tavrilo::exports

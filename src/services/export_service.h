@@ -98,8 +98,23 @@ Result<std::uint64_t> write_export_csv(db::Statement& statement, const fs::path&
 
 // The whole run, inside one read transaction on `connection`. Returns the path
 // of the finished export folder (destination / folder name).
-Result<fs::path> run_export(db::Connection& connection, const fs::path& attachments_dir, const fs::path& destination,
+//
+// The staging folder holds every record in the clear, outside the vault, until
+// it takes its final name. So that a crash (or a staging folder that could not
+// be removed) never leaves it there for good, the run first notes its path in
+// the data folder, in "export-<uuid>.pending", flushed before the folder is
+// made; the note goes once the staging folder is gone, renamed into place or
+// removed. remove_interrupted_exports finishes what a note names.
+Result<fs::path> run_export(db::Connection& connection, const fs::path& data_dir, const fs::path& destination,
                             const std::optional<std::string>& case_id, const std::string& stamp,
                             const AppState& state, std::uint64_t captured_generation);
+
+// At start-up and at unlock (no export can run then): removes every staging
+// folder that a note of an interrupted export names, links never followed,
+// then the note, and logs how many it removed. A note whose staging folder
+// cannot be reached now (its drive is not there) stays for the next time; a
+// note that does not name an export's staging folder exactly is dropped and
+// nothing is touched.
+void remove_interrupted_exports(const fs::path& data_dir);
 
 }  // namespace tavrilo::exports

@@ -218,8 +218,9 @@ Status write_bundle_file(const fs::path& data_dir, const fs::path& destination, 
   const fs::path target = support_bundle_path(destination);
   const fs::path folder = target.parent_path();
   if (folder.empty() || !target.has_filename()) return ErrorKind::Validation;
-  QX_ASSIGN(bool inside, is_inside_data_dir(data_dir, folder));
+  QX_ASSIGN(bool inside, files::is_within(data_dir, target));
   if (inside) return ErrorKind::Validation;
+  QX_TRY(files::check_existing_kind(target, files::Kind::File));
   QX_TRY(files::write_new_file(target, bytes));
   // The new name must survive a power cut too; without that it is no success.
   if (Status synced = files::sync_dir(folder); !synced.ok()) {

@@ -118,7 +118,7 @@ class SweepTest : public ::testing::Test {
   std::string client;
 };
 
-TEST_F(SweepTest, RecognisesOnlyTheStoresOwnLeftovers) {
+TEST_F(SweepTest, RemovesItsOwnLeftoversAndKeepsEveryOtherRowlessFileAside) {
   const std::string live = new_uuid_v4();
   row(live + ".pdf", live);
   put(store() / (live + ".pdf"), "x");
@@ -137,24 +137,28 @@ TEST_F(SweepTest, RecognisesOnlyTheStoresOwnLeftovers) {
   put(store() / (gone + ".deleting"), "x");
   put(store() / (orphan + ".pdf"), "never committed");
   put(store() / bare, "never committed");
-  // Not the store's names: left for the backup's check to refuse.
-  for (const std::string& other : {std::string("notes.txt"), std::string(".partial"), "." + staged + ".a.b.partial",
-                                   new_uuid_v4().substr(0, 35) + ".pdf", std::string(".DS_Store")})
-    put(store() / other, "?");
-  fs::create_directories(store() / (new_uuid_v4() + ".pdf"));
+  // Not the store's own names, and named by no row either (a backup copy saved
+  // into the store by hand): kept aside like the stored copies, never deleted.
+  const std::vector<std::string> others = {"notes.txt", ".partial", "." + staged + ".a.b.partial",
+                                           new_uuid_v4().substr(0, 35) + ".pdf", ".DS_Store", "copy.qxvbackup"};
+  for (const std::string& other : others) put(store() / other, "?");
+  // A folder is no file: left for the backup's check to refuse.
+  const std::string folder = new_uuid_v4() + ".pdf";
+  fs::create_directories(store() / folder);
 
   StoreSweep s = sweep();
   EXPECT_EQ(s.removed, 3);
   EXPECT_EQ(s.restored, 1);
-  EXPECT_EQ(s.moved, 2);
+  EXPECT_EQ(s.moved, 2 + static_cast<int>(others.size()));
   const auto left = names_in(store());
-  for (const std::string& name : {live + ".pdf", odd + ".deleting", halfway + ".txt", std::string("notes.txt")})
-    EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+  std::vector<std::string> expected_left = {halfway + ".txt", folder, live + ".pdf", odd + ".deleting"};
+  std::sort(expected_left.begin(), expected_left.end());
+  EXPECT_EQ(left, expected_left);
   for (const std::string& name : {"." + staged + ".docx.partial", gone + ".deleting", orphan + ".pdf", bare})
     EXPECT_EQ(std::find(left.begin(), left.end(), name), left.end()) << name;
 
   const auto kept = names_in(h.data_dir() / "EmergencySnapshots", true);
-  ASSERT_EQ(kept.size(), 3u);  // the dated folder and the two copies
+  ASSERT_EQ(kept.size(), 3u + others.size());  // the dated folder, the two copies and the others
   EXPECT_TRUE(kept[0].ends_with("-store-leftovers/"));
   EXPECT_EQ(testing::slurp(h.data_dir() / "EmergencySnapshots" / kept[0] / (orphan + ".pdf")), "never committed");
 

@@ -1,5 +1,6 @@
 #include "commands/app/vault_commands.h"
 
+#include "base/file_system.h"
 #include "base/secret.h"
 #include "config/data_dir.h"
 #include "commands/support.h"
@@ -113,6 +114,9 @@ Reply app_save_recovery_key(const App& app, Call& call) {
   // envelopes: nothing is ever written into the data folder.
   if (is_inside_data_folder(app, answer.paths[0]))
     return error_reply(AppError(ErrorKind::Operation, "the recovery key is never saved inside the data folder"));
+  // The file replaces a file of that name, never a FIFO, a socket or a device.
+  if (Status kind = files::check_existing_kind(answer.paths[0], files::Kind::File); !kind.ok())
+    return error_reply(kind.error());
   return to_reply(write_recovery_key_file(answer.paths[0], text.str()));
 }
 

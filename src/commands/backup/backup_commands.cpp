@@ -8,6 +8,7 @@
 #include "backup/copy.h"
 #include "backup/restore.h"
 #include "backup/runs.h"
+#include "backup/writer.h"
 #include "commands/guarded_work.h"
 #include "commands/support.h"
 #include "db/database.h"
@@ -26,6 +27,9 @@ Reply backup_create(const App& app, Call& call) {
   Args a(call);
   auto stamp = a.text("stamp");
   QX_ARGS_OK(a);
+  // The stamp names the file: a malformed one is refused before any work, so
+  // no archive is built for nothing and no failed run is recorded.
+  if (!backup::is_valid_stamp(*stamp)) return error_reply(ErrorKind::Validation);
   AppState& state = *app.state;
   const std::uint64_t generation = state.current_generation();
   return guarded_work([&] {
@@ -92,7 +96,9 @@ Reply backup_save_copy(const App& app, Call&) {
     auto guard = resume_async(state, AsyncStart{generation});
     if (!guard.ok()) return error_reply(guard.error());
     if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
-    auto copied = backup::copy_backup_to(source, *picked);
+    auto data_dir = ensure_data_dir(app);
+    if (!data_dir.ok()) return error_reply(data_dir.error());
+    auto copied = backup::copy_backup_to(*data_dir, source, *picked);
     if (!copied.ok()) return error_reply(copied.error());
     return Reply::success(ojson(*copied));
   });

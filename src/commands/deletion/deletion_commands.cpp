@@ -7,6 +7,7 @@
 #include "backup/runs.h"
 #include "commands/guarded_work.h"
 #include "commands/support.h"
+#include "base/file_system.h"
 #include "config/data_dir.h"
 #include "services/vault/journal.h"
 
@@ -55,9 +56,8 @@ Status check_copy_destination(const fs::path& data_dir, const std::optional<fs::
   if (!destination) return ErrorKind::Validation;
   const fs::path parent = destination->parent_path();
   if (parent.empty() || parent == destination->root_path()) return ErrorKind::Validation;
-  QX_ASSIGN(bool inside, is_inside_data_dir(data_dir, parent));
-  if (inside) return ErrorKind::Validation;
-  return {};
+  if (!files::is_directory(parent)) return AppError::io(parent.string() + ": no such folder");
+  return backup::check_backup_destination(data_dir, {}, *destination);
 }
 
 SafetyBackup safety_backup_for(const App& app, const DeletionInput& input, const std::optional<fs::path>& destination) {
@@ -65,7 +65,8 @@ SafetyBackup safety_backup_for(const App& app, const DeletionInput& input, const
     if (input.target.kind == DeletionKind::All) QX_TRY(check_copy_destination(data_dir, destination));
     QX_ASSIGN(std::string stamp, utc_stamp());
     QX_ASSIGN(std::string name, backup::perform_backup(app, stamp));
-    if (destination) QX_TRY(backup::copy_backup_to(data_dir / backup::kBackupsFolderName / name, *destination));
+    if (destination)
+      QX_TRY(backup::copy_backup_to(data_dir, data_dir / backup::kBackupsFolderName / name, *destination));
     return {};
   };
 }

@@ -34,7 +34,7 @@ Result<ojson> perform_export(const App& app, const fs::path& picked, const std::
   QX_ASSIGN(fs::path destination, exports::validate_export_destination(data_dir, picked));
   QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
   QX_ASSIGN(db::Connection connection, db::open_vault_database(paths.database, key));
-  QX_ASSIGN(fs::path folder, exports::run_export(connection, data_dir / kAttachmentsFolderName, destination, case_id,
+  QX_ASSIGN(fs::path folder, exports::run_export(connection, data_dir, destination, case_id,
                                                  stamp, state, generation));
   const fs::path name = folder.filename();
   std::string folder_name = name.string();

@@ -3,6 +3,7 @@
 // security file with the crash-safe writer; the database is never re-encrypted.
 #include "db/database.h"
 #include "services/attachment_store.h"
+#include "services/export_service.h"
 #include "services/vault/vault_service.h"
 #include "state/app_state.h"
 #include "state/session.h"
@@ -56,6 +57,7 @@ Status recover_access(const App& app, std::string_view recovery_key, std::string
     QX_ASSIGN(db::Connection conn, db::open_vault_database(vault.database, data_key));
     QX_TRY(db::run_migrations(conn));
     sweep_attachment_store_at_unlock(app, conn);
+    exports::remove_interrupted_exports(vault.data_dir);
   }
   SecurityFile header = vault.header;
   QX_TRY(reseal_password(header, new_password, data_key));

@@ -1,6 +1,7 @@
 #include "db/database.h"
 #include "repositories/settings_repository.h"
 #include "services/attachment_store.h"
+#include "services/export_service.h"
 #include "services/search_service.h"
 #include "services/vault/vault_service.h"
 #include "state/app_state.h"
@@ -21,6 +22,7 @@ Status unlock_vault(const App& app, std::string_view password,
   if (settings_read) settings_read(settings);
   (void)rebuild_search_index_in_transaction(conn);
   sweep_attachment_store_at_unlock(app, conn);
+  exports::remove_interrupted_exports(vault.data_dir);
   conn.close();
   state.advance_generation();
   QX_TRY(state.clear_restore());

@@ -255,6 +255,20 @@ TEST(BackupCreate, StampIsCheckedByShapeOnly) {
   EXPECT_EQ(backup_files(h).size(), 1u);
 }
 
+// The stamp is an argument: refused before any work, so no archive is built
+// for nothing and no failed run is recorded.
+TEST(BackupCreate, AMalformedStampIsRefusedBeforeTheRun) {
+  Harness h;
+  init_vault(h);
+  add_document(h, "dddddddd-0000-4000-8000-000000000001.pdf", std::string(100'000, 'd'));
+  for (std::string bad : {"2026-01-05 10-00-00", "2026-01-05-10-00", "x"}) {
+    EXPECT_EQ(error_code(create(h, bad)), "VALIDATION_FAILED") << bad;
+  }
+  EXPECT_TRUE(history(h).empty());
+  EXPECT_TRUE(backup_files(h).empty());
+  expect_no_leftovers(h);
+}
+
 TEST(BackupCreate, LockedVaultAndBusyGate) {
   Harness h;
   init_vault(h);
@@ -402,6 +416,40 @@ TEST(BackupSaveCopy, CopiesTheNewestBackupWhereTheUserChose) {
   h.shell().queue_dialog(DialogAnswer{DialogAnswer::Kind::NotAPath, {}});
   EXPECT_EQ(error_code(h.call("backup_save_copy")), "OPERATION_FAILED");
   EXPECT_EQ(names_in(usb.path()), std::vector<std::string>{"Office.qxvbackup"});
+}
+
+// A copy saved among the vault's own files would be taken for one of them (in
+// the attachment store it fails every later backup): refused, however the path
+// reaches the data folder. One that got there anyway is kept aside at the next
+// unlock, and backups work again.
+TEST(BackupSaveCopy, NeverIntoTheDataFolderAndOneFoundInTheStoreIsKeptAside) {
+  Harness h;
+  init_vault(h);
+  add_document(h, "eeeeeeee-0000-4000-8000-000000000001.pdf", "a document");
+  Reply r = create(h);
+  ASSERT_TRUE(r.ok);
+  const fs::path backup = h.data_dir() / "Backups" / r.value.get<std::string>();
+  testing::TempDir usb;
+  fs::create_directory_symlink(h.data_dir(), usb.path() / "data");
+  const auto entries = testing::vault_entries(h.data_dir(), true);
+  for (const fs::path& target :
+       {h.data_dir() / "attachments" / "copy.qxvbackup", h.data_dir() / "copy", h.data_dir() / "Backups" / "other",
+        h.data_dir() / "new" / "copy.qxvbackup", usb.path() / "data" / "attachments" / "copy.qxvbackup"}) {
+    h.shell().queue_dialog(chosen(target));
+    EXPECT_EQ(error_code(h.call("backup_save_copy")), "VALIDATION_FAILED") << target;
+  }
+  EXPECT_EQ(testing::vault_entries(h.data_dir(), true), entries);
+
+  fs::copy_file(backup, h.data_dir() / "attachments" / "Office.qxvbackup");
+  EXPECT_EQ(error_code(create(h)), "BACKUP_CORRUPTED");
+  ASSERT_TRUE(h.call("app_lock").ok);
+  ASSERT_EQ(testing::unlock_code(h), "");
+  EXPECT_TRUE(create(h).ok);
+  bool kept = false;
+  for (const auto& name : names_in(h.data_dir() / "EmergencySnapshots", true))
+    kept = kept || (name.ends_with("/Office.qxvbackup") &&
+                    slurp(h.data_dir() / "EmergencySnapshots" / name) == slurp(backup));
+  EXPECT_TRUE(kept);
 }
 
 TEST(BackupSaveCopy, ALockWhileTheDialogIsOpenWritesNothing) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <functional>
+#include <mutex>
 #include <set>
 
 #include "backup/format.h"
@@ -20,6 +22,7 @@
 #include "support/backup_fixture.h"
 #include "support/fault_plan.h"
 #include "support/harness.h"
+#include "support/special_files.h"
 #include "support/test_files.h"
 #include "support/vault_fixture.h"
 
@@ -394,28 +397,42 @@ TEST(RestoreSlots, TokensServeOnceAndEveryDropDiscardsTheStagingFolder) {
   EXPECT_EQ(error_code(commit(h, third.value["token"])), "VALIDATION_FAILED");
 }
 
-// A backup file of `h`'s vault whose archive holds `database` as its database
-// and a manifest recording `manifest_schema`, sealed with the vault's key.
-fs::path craft_backup(Harness& h, const std::string& database, std::int64_t manifest_schema) {
+// A backup file of `h`'s vault whose archive holds `database` as its database,
+// `documents` as its "attachments/" entries (listed in the manifest and the
+// checksums like a real backup's) and a manifest recording `manifest_schema`,
+// sealed with the vault's key; `damage` may change the archive's bytes first.
+using CraftedDocuments = std::vector<std::pair<std::string, std::string>>;
+fs::path craft_backup(Harness& h, const std::string& database, std::int64_t manifest_schema,
+                      const CraftedDocuments& documents = {}, const std::function<void(std::string&)>& damage = {}) {
   const DataKey key = testing::data_key_of(h.data_dir());
   const fs::path archive = h.app_dir() / "crafted.zip";
   backup::BackupManifest manifest;
   manifest.application_version = "0.1.0";
   manifest.schema_version = manifest_schema;
   manifest.created_at = "2026-01-05T10:00:00Z";
-  manifest.managed_document_count = 0;
+  manifest.managed_document_count = documents.size();
   backup::BackupChecksums checksums{{"database.sqlite", sha256_hex(database)}};
+  std::vector<std::pair<std::string, const std::string*>> entries{{"database.sqlite", &database}};
+  for (const auto& [name, bytes] : documents) {
+    checksums["attachments/" + name] = sha256_hex(bytes);
+    entries.emplace_back("attachments/" + name, &bytes);
+  }
   const std::string manifest_text = backup::serialize_backup_manifest(manifest);
   const std::string checksums_text = backup::serialize_backup_checksums(checksums);
+  entries.emplace_back("manifest.json", &manifest_text);
+  entries.emplace_back("checksums.json", &checksums_text);
   int err = 0;
   zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  for (const auto& [name, bytes] : {std::pair<const char*, const std::string*>{"database.sqlite", &database},
-                                    {"manifest.json", &manifest_text},
-                                    {"checksums.json", &checksums_text}}) {
+  for (const auto& [name, bytes] : entries) {
     zip_source_t* src = zip_source_buffer(za, bytes->data(), bytes->size(), 0);
-    EXPECT_GE(zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8), 0);
+    EXPECT_GE(zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
   }
   EXPECT_EQ(zip_close(za), 0);
+  if (damage) {
+    std::string bytes = slurp(archive);
+    damage(bytes);
+    put(archive, bytes);
+  }
   const fs::path out = h.app_dir() / ("crafted-" + new_uuid_v4() + ".qxvbackup");
   auto header = read_security_file(h.data_dir() / "security.json");
   EXPECT_TRUE(backup::seal_archive_file(archive, key, *header, out).ok());
@@ -439,6 +456,41 @@ std::string database_at(Harness& h, std::int64_t schema, const std::string& sql 
   std::string bytes = slurp(path);
   fs::remove(path);
   return bytes;
+}
+
+// A FIFO, a socket, a device node or a folder where the user picked a backup
+// (or swapped in for the picked file before the preparation): refused as no
+// backup at once, without waiting for a writer, and the gate is free again.
+TEST(RestoreSelect, WhatIsNotAPlainFileIsRefusedAtOnce) {
+  Harness h;
+  init_vault(h);
+  const fs::path backup = make_backup(h);
+  testing::TempDir picked;
+  for (const auto& special : testing::special_kinds()) {
+    SCOPED_TRACE(special.name);
+    const fs::path path = picked.path() / "office.qxvbackup";
+    fs::remove_all(path);
+    if (!testing::make_special(special.kind, path)) continue;  // no right to make a device node here
+    {
+      testing::FifoReleaser releaser(path);
+      EXPECT_EQ(error_code(select(h, path)), "BACKUP_CORRUPTED");
+      EXPECT_TRUE(h.call("backup_latest_successful").ok);  // the gate is free
+    }
+    EXPECT_TRUE(testing::is_special(special.kind, path));
+
+    // Picked as a backup, then swapped before the preparation.
+    fs::remove_all(path);
+    fs::copy_file(backup, path);
+    const std::string token = select_token(h, path);
+    fs::remove(path);
+    ASSERT_TRUE(testing::make_special(special.kind, path));
+    {
+      testing::FifoReleaser releaser(path);
+      EXPECT_EQ(error_code(prepare(h, token)), "BACKUP_CORRUPTED");
+    }
+    EXPECT_TRUE(h.call("backup_latest_successful").ok);
+    EXPECT_EQ(restore_leftovers(h.data_dir()), std::vector<std::string>{});
+  }
 }
 
 TEST(RestorePrepare, StagedDatabaseMustProveItself) {
@@ -511,6 +563,104 @@ TEST(RestorePrepare, RefusedBeforeExtractingWhenTheDiskCannotHoldIt) {
   }
   // The selection survived: with room, it prepares.
   EXPECT_TRUE(prepare(h, token).ok);
+}
+
+// The database is staged and proved first; a document is written only when a
+// row of it names the entry, and only at the size the row records. An entry
+// that honestly expands to far more than any row says costs no disk at all.
+TEST(RestorePrepare, DocumentsAreWrittenOnlyAsTheProvedDatabaseDescribesThem) {
+  const std::string big(32u << 20, '\0');  // deflates to almost nothing
+  const std::string small = "a document of the office";
+  auto row_sql = [](const std::string& name, const std::string& bytes) {
+    return "INSERT INTO clients (id, internal_number, full_name, created_at, updated_at) VALUES "
+           "('cccccccc-cccc-4ccc-8ccc-cccccccccccc', 'C-1', 'C', 'n', 'n'); INSERT INTO attachments (id, client_id, "
+           "original_filename, stored_filename, relative_path, file_size_bytes, sha256, created_at, updated_at) "
+           "VALUES ('aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa', 'cccccccc-cccc-4ccc-8ccc-cccccccccccc', 'x', '" +
+           name + "', '" + name + "', " + std::to_string(bytes.size()) + ", '" + sha256_hex(bytes) + "', 'n', 'n');";
+  };
+  const std::string fk_violation =
+      "INSERT INTO case_clients (case_id, client_id, created_at, updated_at) VALUES ('no-case', 'no-client', 'n', "
+      "'n');";
+  struct Case {
+    const char* name;
+    std::string sql;
+    CraftedDocuments documents;
+    const char* code;  // "" when it is staged
+  };
+  const Case cases[] = {
+      {"a document that no row names", "", {{"stray.pdf", big}}, "BACKUP_CORRUPTED"},
+      {"a document larger than its row", row_sql("kept.pdf", small), {{"kept.pdf", big}}, "BACKUP_CORRUPTED"},
+      {"a database that fails its proof", row_sql("kept.pdf", big) + fk_violation, {{"kept.pdf", big}},
+       "BACKUP_CORRUPTED"},
+      {"a document as its row describes it", row_sql("kept.pdf", small), {{"kept.pdf", small}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    init_vault(h);
+    const fs::path file = craft_backup(h, database_at(h, 6, c.sql), 6, c.documents);
+    const std::string token = select_token(h, file);
+    std::mutex mutex;
+    std::set<std::string> created;
+    files::set_fault_hook([&](files::Op op, const fs::path& path) {
+      if (op == files::Op::Create) {
+        std::lock_guard lock(mutex);
+        created.insert(path.filename().string());
+      }
+      return 0;
+    });
+    Reply r = prepare(h, token);
+    files::set_fault_hook(nullptr);
+    if (*c.code != '\0') {
+      EXPECT_EQ(error_code(r), c.code);
+      for (const auto& [name, bytes] : c.documents) EXPECT_FALSE(created.contains(name)) << name;
+      EXPECT_EQ(restore_leftovers(h.data_dir()), std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << r.value.dump();
+    const auto staging = staging_folders(h.data_dir());
+    ASSERT_EQ(staging.size(), 1u);
+    EXPECT_EQ(slurp(h.data_dir() / staging[0] / "attachments" / "kept.pdf"), small);
+  }
+}
+
+// What a damaged archive holds is answered as damage, not as a failure to
+// read: an entry encrypted at the ZIP level, a document's name longer than any
+// file name can be.
+TEST(RestorePrepare, EntriesThisProgramNeverWritesAreDamage) {
+  const auto encrypted_database = [](std::string& zip) {
+    // The database is the first entry: its local header at 0, its central record the first one.
+    zip[6] = static_cast<char>(zip[6] | 1);
+    const std::size_t central = zip.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(central, std::string::npos);
+    zip[central + 8] = static_cast<char>(zip[central + 8] | 1);
+  };
+  const std::string long_name = std::string(60'000, 'n') + ".pdf";
+  struct Case {
+    const char* name;
+    std::string sql;
+    CraftedDocuments documents;
+    std::function<void(std::string&)> damage;
+  };
+  const std::string row =
+      "INSERT INTO clients (id, internal_number, full_name, created_at, updated_at) VALUES "
+      "('cccccccc-cccc-4ccc-8ccc-cccccccccccc', 'C-1', 'C', 'n', 'n'); INSERT INTO attachments (id, client_id, "
+      "original_filename, stored_filename, relative_path, file_size_bytes, sha256, created_at, updated_at) VALUES "
+      "('aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa', 'cccccccc-cccc-4ccc-8ccc-cccccccccccc', 'x', '" +
+      long_name + "', '" + long_name + "', 3, '" + sha256_hex("doc") + "', 'n', 'n');";
+  const Case cases[] = {
+      {"an encrypted entry", "", {}, encrypted_database},
+      {"a document name of 60,000 characters", row, {{long_name, "doc"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    init_vault(h);
+    const fs::path file = craft_backup(h, database_at(h, 6, c.sql), 6, c.documents, c.damage);
+    const std::string token = select_token(h, file);
+    EXPECT_EQ(error_code(prepare(h, token)), "BACKUP_CORRUPTED");
+    EXPECT_EQ(restore_leftovers(h.data_dir()), std::vector<std::string>{});
+  }
 }
 
 TEST(RestoreCommit, AHotJournalBesideTheReplacedDatabaseGoesIntoTheSnapshot) {

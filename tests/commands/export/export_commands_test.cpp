@@ -568,6 +568,47 @@ TEST(ExportFaults, EveryStepOfARun) {
   EXPECT_GT(failures, steps);
 }
 
+// Every file-system step of an export made to fail, as an error and as a
+// crash, then the application started again and unlocked: whatever the run
+// left in the clear in the folder the user picked is gone, and only a whole
+// export may remain.
+TEST(ExportFaults, NothingPlaintextOutlivesAnInterruptedExport) {
+  Harness h;
+  init_vault(h);
+  add_office(h);
+  const fs::path out = h.app_dir() / "out";
+  fs::create_directories(out);
+  const fs::path folder = out / "Qaderly-export-2026-12-14-1803";
+  std::size_t steps = 0;
+  {
+    FaultPlan counter(h.app_dir());
+    counter.arm(0, FaultPlan::Mode::Once);
+    ASSERT_TRUE(create(h, out).ok);
+    steps = counter.count();
+  }
+  ASSERT_GT(steps, 40u);
+  fs::remove_all(folder);
+  for (auto mode : {FaultPlan::Mode::Once, FaultPlan::Mode::Crash}) {
+    for (std::size_t n = 1; n <= steps; ++n) {
+      SCOPED_TRACE(std::string(mode == FaultPlan::Mode::Once ? "error" : "crash") + " at operation " +
+                   std::to_string(n) + " of " + std::to_string(steps));
+      {
+        FaultPlan plan(h.app_dir());
+        plan.arm(n, mode);
+        (void)create(h, out);
+      }
+      h.restart();
+      ASSERT_EQ(testing::unlock_code(h), "");
+      for (const auto& name : names_in(out)) {
+        EXPECT_EQ(name, folder.filename()) << "left in the clear";
+        if (name == folder.filename()) checked_manifest(folder);
+        fs::remove_all(out / name);
+      }
+      for (const auto& name : names_in(h.data_dir())) EXPECT_FALSE(name.ends_with(".pending")) << name;
+    }
+  }
+}
+
 TEST(ExportReveal, ShowsTheNewestExportOfTheSessionOnly) {
   Harness h;
   init_vault(h);

@@ -4,6 +4,7 @@
 // user can always go on, and the data key is never lost.
 #include <gtest/gtest.h>
 
+#include "base/sha256.h"
 #include "db/database.h"
 #include "services/vault/crypto.h"
 #include "services/vault/delete_all.h"
@@ -100,7 +101,24 @@ TEST(JournalFaults, RestoreCommitAndReplay) {
   const fs::path backup = dir.path() / "backup";
   make_vault(live, kPassword);
   make_vault(backup, kBackupPassword);
+  // Each vault's document has its row, as every stored document does (the
+  // unlock keeps aside any file of the store that no row names).
+  const auto add_row = [](const fs::path& vault, const char* password, const std::string& name,
+                          const std::string& bytes) {
+    auto conn = db::open_vault_database(vault / "tavrilo.sqlite", testing::data_key_of(vault, password));
+    ASSERT_TRUE(conn.ok());
+    ASSERT_TRUE(conn->execute_batch(
+                        "INSERT INTO clients (id, internal_number, full_name, created_at, updated_at) VALUES "
+                        "('cccccccc-cccc-4ccc-8ccc-cccccccccccc', 'C-1', 'C', 'n', 'n'); INSERT INTO attachments "
+                        "(id, client_id, original_filename, stored_filename, relative_path, file_size_bytes, sha256, "
+                        "created_at, updated_at) VALUES ('aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa', "
+                        "'cccccccc-cccc-4ccc-8ccc-cccccccccccc', '" + name + "', '" + name + "', '" + name + "', " +
+                        std::to_string(bytes.size()) + ", '" + sha256_hex(bytes) + "', 'n', 'n');")
+                    .ok());
+  };
   put(live / "attachments" / "old-doc", "old");
+  add_row(live, kPassword, "old-doc", "old");
+  add_row(backup, kBackupPassword, "new-doc", "new");
   fs::copy_file(backup / "tavrilo.sqlite", live / "tavrilo.restore.tmp");
   fs::copy_file(backup / "security.json", live / "security.restore.tmp");
   fs::create_directories(live / "attachments.restore.tmp");
