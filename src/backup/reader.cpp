@@ -13,12 +13,12 @@
 #include "base/strict_json.h"
 #include "backup/store_check.h"
 #include "services/vault/crypto.h"
+#include "backup/zip_handles.h"
 
 namespace tavrilo::backup {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
 // A valid envelope without its ciphertext is well under a kilobyte.
 constexpr std::size_t kMaxSkeleton = 1 << 20;
 // manifest.json and checksums.json are read whole; 65,535 checksums fit easily.
@@ -47,7 +47,7 @@ struct Scan {
 // string value of "ciphertext" is handed to the sink instead of being kept.
 Result<Scan> scan_envelope(files::InFile& file, CipherSink* sink) {
   Scan scan;
-  std::string buffer(kChunk, '\0');
+  std::string buffer(kZipChunk, '\0');
   int depth = 0;
   bool in_string = false, escape = false;
   bool expect_key = false, in_key = false, value_next = false, in_cipher = false;
@@ -327,21 +327,12 @@ std::uint16_t end_record_total(const fs::path& archive) {
   return 0;
 }
 
-struct ZipCloser {
-  void operator()(zip_t* za) const { zip_discard(za); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
-
-struct ZipFileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-
 // Streams one entry's content to `sink`; an `Io` error when it cannot be read whole.
 template <class Sink>
 Status read_entry(zip_t* za, zip_uint64_t index, const std::string& name, Sink&& sink) {
-  std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(za, index, 0));
+  ZipFileHandle f(zip_fopen_index(za, index, 0));
   if (!f) return AppError::io(name + ": " + zip_strerror(za));
-  std::string buffer(kChunk, '\0');
+  std::string buffer(kZipChunk, '\0');
   for (;;) {
     zip_int64_t n = zip_fread(f.get(), buffer.data(), buffer.size());
     if (n < 0) return AppError::io(name + ": " + zip_file_strerror(f.get()));
@@ -423,7 +414,7 @@ Result<OpenedBackup> open_backup(const fs::path& path, const DataKey* current_ke
   if (!decryptor.started()) {
     // The ciphertext came before the header or nonce: read its text a second time.
     decryptor.start(envelope);
-    std::string buffer(kChunk, '\0');
+    std::string buffer(kZipChunk, '\0');
     std::uint64_t done = 0;
     while (done < scan.cipher_size && !decryptor.corrupted()) {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), scan.cipher_size - done));

@@ -17,24 +17,17 @@
 #include "services/vault/journal.h"
 #include "services/vault/vault_service.h"
 #include "shell/shell.h"
+#include "backup/zip_handles.h"
 
 namespace tavrilo::backup {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
 constexpr const char* kStagedDatabase = "database.sqlite";
 constexpr const char* kStagedSecurity = "security.json";
 // Room left beside what a restore writes: SQLite's journal while the staged
 // copy is migrated, the folders' own blocks.
 constexpr std::uint64_t kSpaceMargin = 64ull << 20;
-
-struct ZipCloser {
-  void operator()(zip_t* za) const { zip_discard(za); }
-};
-struct ZipFileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
 
 // Removes a tree through the file-system seam, ignoring every failure.
 void remove_tree_quietly(const fs::path& path) {
@@ -136,7 +129,7 @@ Result<PayloadEntries> payload_entries(zip_t* za) {
 Result<std::string> extract_entry(zip_t* za, const PayloadEntry& entry, std::uint64_t size, const fs::path& target,
                                   std::string& buffer) {
   if (entry.size != size) return ErrorKind::BackupInvalid;
-  std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za, entry.index, 0));
+  ZipFileHandle in(zip_fopen_index(za, entry.index, 0));
   if (!in) return AppError(ErrorKind::Zip, entry.name + ": " + zip_strerror(za));
   QX_ASSIGN(files::OutFile out, files::OutFile::create(target, files::Create::Truncate));
   Sha256 sha;
@@ -169,10 +162,10 @@ Result<std::string> extract_entry(zip_t* za, const PayloadEntry& entry, std::uin
 Result<db::Connection> extract_payload(const fs::path& archive, const CheckedArchive& checked,
                                        const fs::path& staging, const fs::path& data_dir, const DataKey& key) {
   int error = 0;
-  std::unique_ptr<zip_t, ZipCloser> za(zip_open(archive.c_str(), ZIP_RDONLY, &error));
+  ZipHandle za(zip_open(archive.c_str(), ZIP_RDONLY, &error));
   if (!za) return AppError(ErrorKind::Zip, "the decrypted archive cannot be reopened");
   QX_ASSIGN(PayloadEntries entries, payload_entries(za.get()));
-  std::string buffer(kChunk, '\0');
+  std::string buffer(kZipChunk, '\0');
 
   const PayloadEntry& database = *entries.database;
   QX_TRY(require_space(data_dir, database.size));

@@ -15,11 +15,11 @@ constexpr std::array<std::string_view, 8> kCategories = {"IDENTIFICATION", "POWE
                                                          "COURT_DECISION", "EVIDENCE",          "RECEIPT",
                                                          "CORRESPONDENCE", "OTHER"};
 
-constexpr std::string_view kColumns =
+constexpr std::string_view kDocumentColumns =
     "id, client_id, case_id, power_of_attorney_id, expense_id, original_filename, stored_filename, relative_path, "
     "mime_type, file_size_bytes, sha256, category, description, document_date, created_at, updated_at";
 
-// The columns in kColumns' order, into `r` (whatever it held is overwritten).
+// The columns in kDocumentColumns' order, into `r` (whatever it held is overwritten).
 Status read_attachment_row(const db::Statement& st, AttachmentRecord& r) {
   QX_TRY(rows::text_into(st, 0, r.id));
   QX_TRY(rows::optional_text_into(st, 1, r.client_id));
@@ -49,7 +49,7 @@ bool is_attachment_category(std::string_view code) {
 }
 
 Result<AttachmentRecord> get_attachment(db::Connection& conn, std::string_view id) {
-  auto st = conn.query_row(std::string("SELECT ") + std::string(kColumns) + " FROM attachments WHERE id = ?1",
+  auto st = conn.query_row(std::string("SELECT ") + std::string(kDocumentColumns) + " FROM attachments WHERE id = ?1",
                            ErrorKind::AttachmentNotFound, id);
   if (!st.ok()) return ErrorKind::AttachmentNotFound;
   AttachmentRecord record;
@@ -61,7 +61,7 @@ Status for_each_attachment(db::Connection& conn, const AttachmentFilter& f,
                            const std::function<Status(const AttachmentRecord&)>& visit) {
   // Only the given filters go into the statement (fixed column names, values
   // bound), so an owner filter is served by its index.
-  std::string sql = std::string("SELECT ") + std::string(kColumns) + " FROM attachments";
+  std::string sql = std::string("SELECT ") + std::string(kDocumentColumns) + " FROM attachments";
   std::vector<const std::string*> values;
   auto add = [&](const std::optional<std::string>& value, std::string_view column) {
     if (!value) return;

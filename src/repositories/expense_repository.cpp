@@ -8,7 +8,7 @@
 namespace tavrilo {
 namespace {
 
-constexpr std::string_view kSelect =
+constexpr std::string_view kSelectExpenses =
     "SELECT id, case_id, client_id, amount_minor, expense_date, expense_type, notes, created_at, updated_at "
     "FROM expenses";
 
@@ -40,7 +40,7 @@ bool is_expense_type(std::string_view text) {
 }
 
 Result<ExpenseRecord> get_expense(db::Connection& conn, std::string_view id) {
-  auto st = conn.query_row(std::string(kSelect) + " WHERE id = ?1", ErrorKind::ExpenseNotFound, id);
+  auto st = conn.query_row(std::string(kSelectExpenses) + " WHERE id = ?1", ErrorKind::ExpenseNotFound, id);
   if (!st.ok()) return ErrorKind::ExpenseNotFound;
   auto record = map_expense_row(*st);
   if (!record.ok()) return ErrorKind::ExpenseNotFound;
@@ -48,7 +48,7 @@ Result<ExpenseRecord> get_expense(db::Connection& conn, std::string_view id) {
 }
 
 std::string list_expenses_sql(const ExpenseFilter& filter) {
-  return finance_rows::filtered_sql(kSelect, conditions_of(filter), "ORDER BY expense_date DESC, created_at DESC");
+  return finance_rows::filtered_sql(kSelectExpenses, conditions_of(filter), "ORDER BY expense_date DESC, created_at DESC");
 }
 
 Result<std::vector<ExpenseRecord>> list_expenses(db::Connection& conn, const ExpenseFilter& filter) {

@@ -10,7 +10,7 @@
 namespace tavrilo {
 namespace {
 
-constexpr std::string_view kSelect =
+constexpr std::string_view kSelectHearings =
     "SELECT id, case_id, previous_hearing_id, hearing_date, hearing_time, hearing_type, location, circuit_name, "
     "required_documents, notes, decision_text, status, completed_at, created_at, updated_at FROM hearings";
 
@@ -34,12 +34,12 @@ Result<HearingRecord> read_hearing_row(const db::Statement& st) {
   return r;
 }
 
-Status one_row_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::HearingNotFound); }
+Status one_hearing_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::HearingNotFound); }
 
 }  // namespace
 
 Result<HearingRecord> find_hearing(db::Connection& conn, std::string_view id) {
-  QX_ASSIGN(db::Statement st, conn.prepare(std::string(kSelect) + " WHERE id=?1"));
+  QX_ASSIGN(db::Statement st, conn.prepare(std::string(kSelectHearings) + " WHERE id=?1"));
   QX_TRY(st.bind_text(1, id));
   return rows::first(st, read_hearing_row, ErrorKind::HearingNotFound);
 }
@@ -47,7 +47,7 @@ Result<HearingRecord> find_hearing(db::Connection& conn, std::string_view id) {
 std::string select_hearings_sql(const HearingListInput& filters) {
   // Each present filter adds its fixed condition; the parameter numbers stay the
   // same whichever are present. Values are only ever bound, never written here.
-  std::string sql(kSelect);
+  std::string sql(kSelectHearings);
   const char* glue = " WHERE ";
   auto add = [&](const std::optional<std::string>& filter, const char* condition) {
     if (!filter) return;
@@ -87,7 +87,7 @@ Status update_hearing(db::Connection& conn, const HearingRecord& r) {
                       "circuit_name=?6, required_documents=?7, notes=?8, updated_at=?9 WHERE id=?1",
                       r.id, r.hearing_date, r.hearing_time, r.hearing_type, r.location, r.circuit_name,
                       r.required_documents, r.notes, r.updated_at));
-  return one_row_changed(conn);
+  return one_hearing_changed(conn);
 }
 
 Status complete_hearing(db::Connection& conn, std::string_view id, const std::optional<std::string>& decision_text,
@@ -95,12 +95,12 @@ Status complete_hearing(db::Connection& conn, std::string_view id, const std::op
   QX_TRY(conn.execute("UPDATE hearings SET decision_text=?2, status='COMPLETED', completed_at=?3, updated_at=?3 "
                       "WHERE id=?1 AND status='SCHEDULED'",
                       id, decision_text, now));
-  return one_row_changed(conn);
+  return one_hearing_changed(conn);
 }
 
 Status delete_hearing_row(db::Connection& conn, std::string_view id) {
   QX_TRY(conn.execute("DELETE FROM hearings WHERE id=?1", id));
-  return one_row_changed(conn);
+  return one_hearing_changed(conn);
 }
 
 bool validate_hearing_input(const HearingInput& input) {

@@ -8,7 +8,7 @@
 namespace tavrilo {
 namespace {
 
-constexpr std::string_view kSelect =
+constexpr std::string_view kSelectPayments =
     "SELECT id, case_id, payer_client_id, amount_minor, payment_date, payment_method, notes, created_at, updated_at "
     "FROM payments";
 
@@ -48,7 +48,7 @@ bool is_payment_method(std::string_view text) {
 }
 
 Result<PaymentRecord> get_payment(db::Connection& conn, std::string_view id) {
-  auto st = conn.query_row(std::string(kSelect) + " WHERE id = ?1", ErrorKind::PaymentNotFound, id);
+  auto st = conn.query_row(std::string(kSelectPayments) + " WHERE id = ?1", ErrorKind::PaymentNotFound, id);
   if (!st.ok()) return ErrorKind::PaymentNotFound;
   auto record = map_payment_row(*st);
   if (!record.ok()) return ErrorKind::PaymentNotFound;
@@ -56,7 +56,7 @@ Result<PaymentRecord> get_payment(db::Connection& conn, std::string_view id) {
 }
 
 std::string list_payments_sql(const PaymentFilter& filter) {
-  return finance_rows::filtered_sql(kSelect, conditions_of(filter), "ORDER BY payment_date DESC, created_at DESC");
+  return finance_rows::filtered_sql(kSelectPayments, conditions_of(filter), "ORDER BY payment_date DESC, created_at DESC");
 }
 
 Result<std::vector<PaymentRecord>> list_payments(db::Connection& conn, const PaymentFilter& filter) {

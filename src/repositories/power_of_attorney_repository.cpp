@@ -8,7 +8,7 @@
 namespace tavrilo {
 namespace {
 
-constexpr std::string_view kColumns =
+constexpr std::string_view kPowerOfAttorneyColumns =
     "id, internal_sequence, official_number, issue_year, issue_date, notary_office, notes, archived_at, created_at, "
     "updated_at";
 
@@ -117,7 +117,7 @@ Status replace_power_of_attorney_lawyers(db::Connection& conn, std::string_view 
 }
 
 Result<PowerOfAttorneyDetail> find_power_of_attorney(db::Connection& conn, std::string_view id) {
-  QX_ASSIGN(db::Statement st, conn.query_row("SELECT " + std::string(kColumns) + " FROM powers_of_attorney WHERE id = ?1",
+  QX_ASSIGN(db::Statement st, conn.query_row("SELECT " + std::string(kPowerOfAttorneyColumns) + " FROM powers_of_attorney WHERE id = ?1",
                                              ErrorKind::PowerOfAttorneyNotFound, id));
   return read_row(st);
 }

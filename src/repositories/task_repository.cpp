@@ -10,7 +10,7 @@
 namespace tavrilo {
 namespace {
 
-constexpr std::string_view kSelect =
+constexpr std::string_view kSelectTasks =
     "SELECT id, client_id, case_id, title, details, notes, due_date, completed, completed_at, created_at, "
     "updated_at FROM tasks";
 
@@ -31,7 +31,7 @@ Result<TaskRecord> read_task_row(const db::Statement& st) {
   return r;
 }
 
-Status one_row_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::TaskNotFound); }
+Status one_task_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::TaskNotFound); }
 
 // The condition of each view; nullptr for an unknown view. The date views use
 // ?1, the reference date.
@@ -47,7 +47,7 @@ const char* view_condition(const std::optional<std::string>& view) {
 }  // namespace
 
 Result<TaskRecord> find_task(db::Connection& conn, std::string_view id) {
-  QX_ASSIGN(db::Statement st, conn.prepare(std::string(kSelect) + " WHERE id = ?1"));
+  QX_ASSIGN(db::Statement st, conn.prepare(std::string(kSelectTasks) + " WHERE id = ?1"));
   QX_TRY(st.bind_text(1, id));
   return rows::first(st, read_task_row, ErrorKind::TaskNotFound);
 }
@@ -55,7 +55,7 @@ Result<TaskRecord> find_task(db::Connection& conn, std::string_view id) {
 Result<std::string> select_tasks_sql(const std::optional<std::string>& view, bool by_case, bool by_client) {
   const char* condition = view_condition(view);
   if (condition == nullptr) return ErrorKind::Validation;
-  std::string sql(kSelect);
+  std::string sql(kSelectTasks);
   const char* glue = " WHERE ";
   auto add = [&](const char* fragment) {
     sql += glue;
@@ -94,19 +94,19 @@ Status update_task(db::Connection& conn, const TaskRecord& r) {
   QX_TRY(conn.execute("UPDATE tasks SET client_id = ?2, case_id = ?3, title = ?4, details = ?5, notes = ?6, "
                       "due_date = ?7, updated_at = ?8 WHERE id = ?1",
                       r.id, r.client_id, r.case_id, r.title, r.details, r.notes, r.due_date, r.updated_at));
-  return one_row_changed(conn);
+  return one_task_changed(conn);
 }
 
 Status set_task_completion(db::Connection& conn, std::string_view id, bool completed, std::string_view now) {
   QX_TRY(conn.execute("UPDATE tasks SET completed = ?2, completed_at = CASE WHEN ?2 THEN ?3 ELSE NULL END, "
                       "updated_at = ?3 WHERE id = ?1",
                       id, completed ? 1 : 0, now));
-  return one_row_changed(conn);
+  return one_task_changed(conn);
 }
 
 Status delete_task_row(db::Connection& conn, std::string_view id) {
   QX_TRY(conn.execute("DELETE FROM tasks WHERE id = ?1", id));
-  return one_row_changed(conn);
+  return one_task_changed(conn);
 }
 
 Status client_exists(db::Connection& conn, std::string_view client_id) {

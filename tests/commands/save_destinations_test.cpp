@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testing::error_code;
 using testing::Harness;
 
-const std::string kKey = "0123456789abcdef0123456789abcdef00112233445566778899aabbccddeeff";
+const std::string kRecoveryKeyText = "0123456789abcdef0123456789abcdef00112233445566778899aabbccddeeff";
 
 TEST(SaveDestinations, WhatIsNotOfTheKindSavedThereIsRefusedAndKept) {
   Harness h;
@@ -32,7 +32,7 @@ TEST(SaveDestinations, WhatIsNotOfTheKindSavedThereIsRefusedAndKept) {
   };
   const std::vector<Save> saves = {
       {"recovery key", "key.txt", false,
-       [&] { return h.call("app_save_recovery_key", {{"recoveryKey", kKey}}); }},
+       [&] { return h.call("app_save_recovery_key", {{"recoveryKey", kRecoveryKeyText}}); }},
       {"support bundle", "bundle.zip", false, [&] { return h.call("support_bundle_save", {{"filterLabel", "ZIP"}}); }},
       {"backup copy", "office.qxvbackup", false, [&] { return h.call("backup_save_copy"); }},
       {"export folder", "picked", true, [&] { return h.call("export_create", {{"stamp", "2026-01-05-1000"}}); }},
