@@ -118,6 +118,23 @@ describe("the new-case page", () => {
 });
 
 describe("the case list", () => {
+  it("sorts the status and official columns by the texts their cells show", async () => {
+    install_fake_shell().on("case_list", CASES);
+    const { user } = render_at("/cases", "/cases", <CaseListPage />);
+    await screen.findAllByRole("row");
+    const cells = (column: number) => screen.getAllByRole("row").slice(1).map((row) => within(row).getAllByRole("cell")[column]?.textContent ?? "");
+    for (const [name, column] of [[t("cases.columns.status"), 5], [t("cases.columns.official"), 1]] as const) {
+      const header = screen.getByRole("columnheader", { name: new RegExp(name) });
+      await user.click(within(header).getByRole("button"));
+      const ascending = cells(column);
+      await user.click(within(header).getByRole("button"));
+      // The two cases' texts differ, so the two directions give opposite orders.
+      expect(cells(column)).toEqual([...ascending].reverse());
+      expect(ascending[0]).not.toBe(ascending[1]);
+      await user.click(within(header).getByRole("button"));
+    }
+  });
+
   it("keeps the back end's order, marks a past hearing and filters by status without a key for all", async () => {
     const shell = install_fake_shell().on("case_list", CASES);
     const { user } = render_at("/cases", "/cases", <CaseListPage />);
