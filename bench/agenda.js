@@ -60,6 +60,33 @@ const SPLIT_PROBE = `
   }
   return parts;`;
 
+// Clicks the navigation link named `name` and resolves with the milliseconds
+// until the first animation frame after `selector` is in the page, and the
+// longest frame on the way (the window takes no input while one lasts).
+const OPEN_PROBE = `
+  const [name, selector] = args;
+  const link = Array.from(document.querySelectorAll("a")).find((a) => a.getClientRects().length > 0 && a.textContent.trim() === name);
+  return await new Promise((resolve) => {
+    const start = performance.now();
+    let last = start;
+    let longest = 0;
+    let done = false;
+    const tick = (now) => {
+      longest = Math.max(longest, now - last);
+      last = now;
+      if (!done) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    const finish = () => requestAnimationFrame((now) => {
+      done = true;
+      longest = Math.max(longest, now - last);
+      resolve({ wait: performance.now() - start, longest });
+    });
+    const observer = new MutationObserver(() => { if (document.querySelector(selector)) { observer.disconnect(); finish(); } });
+    observer.observe(document.body, { subtree: true, childList: true });
+    link.click();
+  });`;
+
 async function measured(d, probe, ...args) {
   const r = await inPage(d, probe, ...args);
   if (!r.ok) {
@@ -91,6 +118,24 @@ async function switches(d, view) {
     }
   }
   return { view, ours, bare };
+}
+
+// A screen opened from Today by its navigation link, `OPENINGS` times (the
+// first with the screen's code and its first answer, the others with the
+// answer cached and asked again), each beside its command alone.
+const OPENINGS = 5;
+async function openings(d, what, name, selector, calls) {
+  const ours = [];
+  const bare = [];
+  for (let i = 0; i < OPENINGS; i++) {
+    await click(d, AR.nav.today);
+    await waitFor("Today", () => d.executeScript("return !!document.querySelector('main h1') && location.pathname === '/'"), 60000);
+    await idle(1000);
+    ours.push(await measured(d, OPEN_PROBE, name, selector));
+    await idle(1000);
+    bare.push(await measured(d, BARE_PROBE, calls));
+  }
+  return { what, ours, bare };
 }
 
 // The password typed as a user would, then the click timed in the page: to the
@@ -190,6 +235,8 @@ async function scale(factor) {
       await waitScreen(d, "ready", 600000);
     }
 
+    const opened = [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]])];
+
     await click(d, AR.nav.agenda);
     const loaded = Date.now();
     await waitFor("the agenda's month", () => d.executeScript("return !!document.querySelector('[data-agenda-period=month] [role=grid]')"), 600000);
@@ -204,6 +251,11 @@ async function scale(factor) {
     console.log(`                                   median ms   worst ms    bare ms   ratio`);
     console.log(`unlock to the workspace's frame    ${f(today.unlock)}`);
     console.log(`frame to Today's tiles             ${f(today.today)}   ${f(today.today)}   ${f(todayBare)}   ${(today.today / todayBare).toFixed(2)}`);
+    for (const { what, ours, bare } of opened) {
+      const waits = ours.map((o) => o.wait);
+      console.log(`${`${what} (${ours.length})`.padEnd(35)}${f(median(waits))}   ${f(Math.max(...waits))}   ${f(median(bare))}   ${(median(waits) / median(bare)).toFixed(2)}`);
+      console.log(`${"  longest frame on the way".padEnd(35)}${f(median(ours.map((o) => o.longest)))}   ${f(Math.max(...ours.map((o) => o.longest)))}   (first opening: ${f(ours[0].wait)} ms, frame ${f(ours[0].longest)} ms)`);
+    }
     for (const { view, ours, bare } of rows)
       console.log(`${`${view} switch (${ours.length})`.padEnd(35)}${f(median(ours))}   ${f(Math.max(...ours))}   ${f(median(bare))}   ${(median(ours) / median(bare)).toFixed(2)}`);
     // Keep the bridge answered to the end: a command refused as busy would fail the bare side.

@@ -1,5 +1,5 @@
-// The unencrypted export in the real window: everything from the settings'
-// privacy tab and one case from its page, each into a folder picked in the GTK
+// The unencrypted export in the real window: everything from the card in the
+// settings' backups panel and one case from its page, each into a folder picked in the GTK
 // folder dialog; the manifest and one CSV file read back; the folder shown in
 // the file manager.
 import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
@@ -69,7 +69,34 @@ pageTest("everything and one case are exported through the folder dialog, read b
   });
   assert(made.ok, `case_create: ${JSON.stringify(made)}`);
 
+  // The export of everything is a card of the backups panel, under its own
+  // heading, and not in the privacy tab.
   await openSettings(d, "privacy");
+  const exportButtonIn = (selector) =>
+    d.executeScript(
+      "return Array.from(document.querySelectorAll(arguments[0] + ' button')).some((b) => b.getClientRects().length > 0 && b.textContent.trim() === arguments[1])",
+      selector,
+      X.allAction,
+    );
+  equal(await exportButtonIn("body"), false, "no export of everything in the privacy tab");
+  await openSettings(d, "backups");
+  const card = await waitFor("the export card in the backups panel", () =>
+    d.executeScript(
+      "return Array.from(document.querySelectorAll('.backup-settings section')).find((s) => s.querySelector('h3') && s.querySelector('h3').textContent === arguments[0]) || null",
+      X.title,
+    ),
+  );
+  assert((await card.getText()).includes(X.description), "the card says an export is no backup");
+  // Blocked while the panel's check dialog is open.
+  await click(d, AR.backups.validate);
+  await waitFor("the check dialog", () => d.executeScript("return !!document.querySelector('[role=dialog]')"));
+  equal(
+    await d.executeScript("return Array.from(document.querySelectorAll('.backup-settings button')).find((b) => b.textContent.trim() === arguments[0]).disabled", X.allAction),
+    true,
+    "the export waits while the check dialog is open",
+  );
+  await click(d, AR.common.cancel);
+  await waitFor("the check dialog to close", () => d.executeScript("return !document.querySelector('[role=dialog]')"));
   await click(d, X.allAction);
   await waitFor("the warning", () => d.executeScript("return !!document.querySelector('[role=alertdialog]')"));
   const warning = await d.executeScript("return document.querySelector('[role=alertdialog]').textContent");

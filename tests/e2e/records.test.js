@@ -292,6 +292,34 @@ pageTest("a client is created with Tab, Enter and Escape alone", async (ctx) => 
   await control(d, AR.records.edit);
 });
 
+pageTest("the new-case page opened for a client made just before chooses that client, and follows the address's client", async (ctx) => {
+  const app = await PageApp.start(ctx, "records-new-case-client");
+  const d = app.driver;
+  await setUpOnPage(app);
+  const first = await invoke(d, "client_create", { input: { internalNumber: "C-1", fullName: SECOND } });
+  assert(first.ok, `client_create: ${JSON.stringify(first)}`);
+  const chosen = () => d.executeScript("return Array.from(document.querySelectorAll('main fieldset ul li')).map((li) => li.textContent.trim())");
+  // The client list is read (and kept) before the new client exists.
+  await go(d, "/cases/new");
+  await waitHeading(d, AR.cases.newTitle);
+  await waitFor("the client list", () => d.executeScript("return !document.querySelector('main [role=status]')"));
+
+  await newClient(d, "سلمى فؤاد", PHONE);
+  await waitHeading(d, "سلمى فؤاد");
+  await click(d, AR.clients.detail.newCase);
+  await waitPath(d, /^\/cases\/new\?client=/);
+  await waitHeading(d, AR.cases.newTitle);
+  await waitFor("the new client chosen", async () => equalTexts(await chosen(), ["سلمى فؤاد"]));
+  // Settled: the list asked again still holds it.
+  await waitFor("the client list", () => d.executeScript("return !document.querySelector('main [role=status]')"));
+  equal(await chosen(), ["سلمى فؤاد"], "the new client stays chosen");
+
+  await go(d, `/cases/new?client=${first.value.id}`);
+  await waitFor("the address's client chosen in place of the other", async () => equalTexts(await chosen(), [SECOND]));
+});
+
+const equalTexts = (got, want) => JSON.stringify(got) === JSON.stringify(want);
+
 // The long lists draw only the rows in view: the keyboard must still reach
 // every row, in the back end's order, with the rows it reaches drawn.
 pageTest("Tab walks a long client list and the arrow keys a long list of hits, past the rows first drawn", async (ctx) => {

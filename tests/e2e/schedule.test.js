@@ -19,6 +19,7 @@ import {
   pageTest,
   setUpOnPage,
   settled,
+  SMALLEST,
   tabTo,
   waitFocus,
   waitFor,
@@ -283,6 +284,65 @@ pageTest("keyboard alone: the agenda's grid by its arrows, a hearing added on th
   const tasks = await call(d, "task_list", { input: { view: "ALL", referenceDate: today } });
   equal(tasks.map((t) => [t.title, t.dueDate]), [["مراجعة صحيفة الدعوى", today]], "the task added with the keyboard");
   assert((await focused(d)) !== "body", "the focus kept after the dialog closed");
+});
+
+pageTest("keyboard alone at 760×560: the hearing dialog opens on its case with its save in view, the focus lands on the new hearing; Escape in the palette gives the focus back; a focused heading draws no ring", async (ctx) => {
+  const app = await PageApp.start(ctx, "schedule-focus");
+  const d = app.driver;
+  await setUpOnPage(app);
+  await clientWithCase(d);
+  await windowSize(d, SMALLEST);
+
+  // After a route change the screen's heading takes the focus, and draws no
+  // ring across the line above it, even after a key was pressed.
+  // The first visit of each screen loads its code while the last one stays
+  // in the page, hidden: the new screen's heading still takes the focus.
+  await go(d, "/calendar");
+  await waitFocus(d, `h1: ${AR.agenda.title}`);
+  await keys(d, Key.SHIFT);
+  await go(d, "/tasks");
+  await waitFocus(d, `h1: ${AR.tasks.title}`);
+  equal(await d.executeScript("return getComputedStyle(document.activeElement).outlineStyle"), "none", "no ring round the screen's heading");
+
+  // Ctrl+K from a control, Escape: back on that control.
+  const add = await named(d, AR.tasks.add);
+  await d.executeScript("arguments[0].focus()", add);
+  await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
+  await waitFor("the palette's field focused", () => d.executeScript("return !!document.activeElement && !!document.activeElement.closest('.global-search-palette')"));
+  await keys(d, Key.ESCAPE);
+  await dialogGone(d);
+  await waitFocus(d, `button: ${AR.tasks.add}`);
+
+  // The empty day's own button opens the dialog; its first field has the focus.
+  await go(d, "/calendar");
+  await heading(d, AR.agenda.title);
+  const addOnDay = await named(d, AR.agenda.addOnDay);
+  await d.executeScript("arguments[0].scrollIntoView({ block: 'center' }); arguments[0].focus()", addOnDay);
+  await keys(d, Key.ENTER);
+  await waitFocus(d, `field: ${AR.agenda.fields.case}`);
+  // The save button is in view and not covered, before anything is scrolled.
+  const saveInView = () =>
+    d.executeScript(
+      `const dialog = document.querySelector('[role=dialog]');
+       const save = Array.from(dialog.querySelectorAll('button[type=submit]')).find((b) => b.textContent.trim() === arguments[0]);
+       const r = save.getBoundingClientRect();
+       const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+       return r.top >= 0 && r.bottom <= innerHeight && !!hit && save.contains(hit);`,
+      AR.agenda.save,
+    );
+  assert(await saveInView(), "the save button in view at 760×560");
+  await keys(d, "7/2027");
+  await waitFor("the case among the options", () => d.executeScript("return document.querySelectorAll('[role=option]').length > 0"));
+  await keys(d, Key.ARROW_DOWN, Key.ENTER);
+  await waitFor("the court filled from the case", async () => (await (await field(d, AR.agenda.fields.location)).getAttribute("value")) === "محكمة الجيزة");
+  await tabTo(d, `field: ${AR.common.notes}`);
+  assert(await saveInView(), "the save button still in view with the last field focused");
+  await tabTo(d, `button: ${AR.agenda.save}`);
+  await keys(d, Key.ENTER);
+  await dialogGone(d);
+  // The day's empty-state button went with the save: the focus is on the new hearing.
+  await waitFor("the focus on the new hearing", () => d.executeScript("const a = document.activeElement; return !!a && !!a.closest('[data-hearing]')"));
+  await keepScreenshot(d, "agenda-focus-after-save-ar");
 });
 
 pageTest("Today's overdue tasks: a long list drawn a boxful at a time, every task reached with Tab alone, in order", async (ctx) => {

@@ -183,6 +183,20 @@ describe("application root", () => {
     field.remove();
   });
 
+  it("gives the focus back to where it was when the palette is closed with Escape", async () => {
+    shell_with(UNLOCKED);
+    start();
+    const user = userEvent.setup();
+    const lock = (await lock_button()) as HTMLElement;
+    lock.focus();
+    await user.keyboard("{Control>}k{/Control}");
+    const palette = await screen.findByRole("dialog", { name: ar.search.paletteTitle });
+    await waitFor(() => expect(palette.contains(document.activeElement)).toBe(true));
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(lock));
+  });
+
   it("puts the focus on each new screen: its first field, else its heading", async () => {
     let status = EMPTY;
     const shell = shell_with(() => status)

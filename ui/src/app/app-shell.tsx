@@ -5,6 +5,7 @@ import { Suspense, useEffect, useRef, useState, type ReactNode } from "react";
 import { Link, NavLink, useLocation, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { DeveloperContacts } from "@/components/developer-contacts";
+import { focus_place_now, return_focus_to, type FocusPlace } from "@/components/focus-return";
 import { LanguageSwitcher } from "@/components/language-switcher";
 import { focus_screen, useScreenFocus } from "@/components/screen-focus";
 import { Button } from "@/components/ui/button";
@@ -144,6 +145,17 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
   const { pathname } = useLocation();
   const [drawer_open, set_drawer_open] = useState(false);
   const [palette_open, set_palette_open] = useState(false);
+  // The palette opens from anywhere (Ctrl+K): closed without choosing a hit,
+  // it gives the focus back to where it was; a chosen hit opens another
+  // page, whose heading takes the focus.
+  const [palette_was_open, set_palette_was_open] = useState(false);
+  const [palette_return, set_palette_return] = useState<{ place: FocusPlace | null; path: string } | null>(null);
+  if (palette_open !== palette_was_open) {
+    set_palette_was_open(palette_open);
+    if (palette_open) set_palette_return({ place: focus_place_now(), path: window.location.pathname });
+  }
+  const palette_final_focus = () =>
+    palette_return !== null && palette_return.path === window.location.pathname ? (return_focus_to(palette_return.place) ?? true) : false;
   const lock = () => void onLock();
   // Entering the workspace and every change of page put the focus on the new
   // page's heading (or the first field it focused itself).
@@ -283,7 +295,7 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
       </DialogRoot>
 
       <DialogRoot open={palette_open} onOpenChange={set_palette_open}>
-        <DialogPopup size="md" className="top-24 translate-y-0">
+        <DialogPopup size="md" className="top-24 translate-y-0" finalFocus={palette_final_focus}>
           <DialogTitle className="mb-3 text-lg font-bold">{t("search.paletteTitle")}</DialogTitle>
           {searchPalette?.(() => set_palette_open(false))}
         </DialogPopup>

@@ -213,11 +213,11 @@ export function AppRoutes() {
         path="/settings"
         element={
           <SettingsPage
-            privacyExtras={
+            exportAll={(disabled) => (
               <Part>
-                <ExportAllSection />
+                <ExportAllSection disabled={disabled} />
               </Part>
-            }
+            )}
             dangerZone={
               <Part>
                 <DeletionFlow target={{ kind: "all" }} />

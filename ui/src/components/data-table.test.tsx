@@ -1,31 +1,24 @@
 import { describe, expect, it, vi } from "vitest";
+import { useMemo } from "react";
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import ar from "@/locales/ar.json";
-import { DataTable } from "./data-table";
+import { DataTable, type TableColumn } from "./data-table";
+
+interface Client {
+  n: number;
+}
 
 function Table({ count, on_row = () => undefined }: { count: number; on_row?: (n: number) => void }) {
-  return (
-    <DataTable>
-      <caption>الموكلون</caption>
-      <thead>
-        <tr>
-          <th>الاسم</th>
-          <th>الرقم</th>
-        </tr>
-      </thead>
-      <tbody>
-        {Array.from({ length: count }, (_, i) => (
-          <tr key={i} onClick={() => on_row(i)}>
-            <td>
-              <a href={`#client-${i}`}>موكل {i}</a>
-            </td>
-            <td>{`C-${i + 1}`}</td>
-          </tr>
-        ))}
-      </tbody>
-    </DataTable>
+  const rows = useMemo<Client[]>(() => Array.from({ length: count }, (_, n) => ({ n })), [count]);
+  const columns = useMemo<TableColumn<Client>[]>(
+    () => [
+      { header: "الاسم", text: ({ n }) => `موكل ${n}`, cell: ({ n }) => <a href={`#client-${n}`}>موكل {n}</a> },
+      { header: "الرقم", text: ({ n }) => `C-${n + 1}` },
+    ],
+    [],
   );
+  return <DataTable rows={rows} columns={columns} rowKey={({ n }) => String(n)} caption="الموكلون" onRowClick={({ n }) => on_row(n)} />;
 }
 
 const body_rows = () => screen.getAllByRole("row").slice(1);
@@ -81,5 +74,29 @@ describe("DataTable", () => {
     expect(screen.getByText("2 / 2")).toBeTruthy();
     rerender(<Table count={28} />);
     expect(screen.getByText("1 / 2")).toBeTruthy();
+  });
+
+  it("draws the cells of the page shown only, and sorts every row by the columns' texts", async () => {
+    const drawn = new Set<number>();
+    const rows = Array.from({ length: 5000 }, (_, n) => ({ n }));
+    const columns: TableColumn<Client>[] = [
+      {
+        header: "الرقم",
+        text: ({ n }) => `C-${n + 1}`,
+        cell: ({ n }) => {
+          drawn.add(n);
+          return <b>{`C-${n + 1}`}</b>;
+        },
+      },
+    ];
+    render(<DataTable rows={rows} columns={columns} rowKey={({ n }) => String(n)} />);
+    expect(body_rows()).toHaveLength(25);
+    expect(drawn.size).toBe(25);
+    const header = screen.getByRole("columnheader", { name: /الرقم/ });
+    await userEvent.click(within(header).getByRole("button"));
+    await userEvent.click(within(header).getByRole("button"));
+    // Descending over all 5,000 rows: the last one first.
+    expect(body_rows()[0]?.textContent).toBe("C-5000");
+    expect(drawn.size).toBe(50);
   });
 });

@@ -1,7 +1,9 @@
-// A plain table given as content (caption, one header row, body rows) that
-// gains sorting by any column and paging at 25 rows.
+// A table of records, sortable by any column and paged at 25 rows. It is
+// built from the rows' data and each column's text (what the cell shows,
+// which is also its sort key): sorting reads those texts once per answer or
+// header click, and only the rows of the page shown are drawn.
 
-import { Children, isValidElement, useEffect, useMemo, useState, type MouseEvent, type ReactElement, type ReactNode } from "react";
+import { useMemo, useState, type MouseEvent, type ReactNode } from "react";
 import {
   getCoreRowModel,
   getPaginationRowModel,
@@ -17,74 +19,57 @@ import { cn } from "@/lib/cn";
 
 export const PAGE_SIZE = 25;
 
-type Props = Record<string, unknown> & { children?: ReactNode };
+export interface TableColumn<Row> {
+  /** The header cell's content. */
+  header: ReactNode;
+  /** The whole text the cell shows, nested parts joined by spaces: the column sorts by it. */
+  text: (row: Row) => string;
+  /** What the cell draws (its text alone when absent). */
+  cell?: (row: Row) => ReactNode;
+  /** The cell's style class. */
+  className?: (row: Row) => string | undefined;
+}
 
-interface BodyRow {
-  key: string;
-  cells: ReactElement<Props>[];
-  texts: string[];
-  onClick?: (event: MouseEvent<HTMLTableRowElement>) => void;
+export interface DataTableProps<Row> {
+  rows: readonly Row[];
+  /** Given once (memoised by the screen): a new list sorts again. */
+  columns: readonly TableColumn<Row>[];
+  rowKey: (row: Row) => string;
+  caption?: ReactNode;
+  /** Shown under the table; styled by the screen (a hidden caption, say). */
+  captionClassName?: string;
+  onRowClick?: (row: Row, event: MouseEvent<HTMLTableRowElement>) => void;
+  rowClassName?: string;
   className?: string;
-}
-
-/** All nested text of a node, joined by spaces. */
-export function text_of(node: ReactNode): string {
-  const parts: string[] = [];
-  const walk = (value: ReactNode) => {
-    if (value === null || value === undefined || typeof value === "boolean") return;
-    if (typeof value === "string" || typeof value === "number") {
-      parts.push(String(value));
-      return;
-    }
-    if (Array.isArray(value)) return value.forEach(walk);
-    if (isValidElement<Props>(value)) walk(value.props.children);
-  };
-  walk(node);
-  return parts.map((p) => p.trim()).filter(Boolean).join(" ");
-}
-
-function elements(node: ReactNode): ReactElement<Props>[] {
-  return Children.toArray(node).filter((child): child is ReactElement<Props> => isValidElement<Props>(child));
 }
 
 const INTERACTIVE = "a, button, input, select, textarea, [role='button']";
 
-export function DataTable({ children, className }: { children: ReactNode; className?: string }) {
+export function DataTable<Row>({ rows, columns, rowKey, caption, captionClassName, onRowClick, rowClassName, className }: DataTableProps<Row>) {
   const { t } = useTranslation();
-  const parts = elements(children);
-  const caption = parts.find((p) => p.type === "caption");
-  const head_row = elements(parts.find((p) => p.type === "thead")?.props.children)[0];
-  const headers = elements(head_row?.props.children);
-  const body_rows: BodyRow[] = elements(parts.find((p) => p.type === "tbody")?.props.children).map((row, index) => {
-    const cells = elements(row.props.children);
-    return {
-      key: row.key ?? String(index),
-      cells,
-      texts: cells.map((cell) => text_of(cell.props.children)),
-      onClick: row.props.onClick as BodyRow["onClick"],
-      className: row.props.className as string | undefined,
-    };
-  });
-
-  const columns = useMemo<ColumnDef<BodyRow>[]>(
+  const definitions = useMemo<ColumnDef<Row>[]>(
     () =>
-      headers.map((_, index) => ({
+      columns.map((column, index) => ({
         id: String(index),
-        accessorFn: (row: BodyRow) => row.texts[index] ?? "",
+        accessorFn: (row: Row) => column.text(row),
         sortingFn: "alphanumeric",
         sortDescFirst: false,
       })),
-    [headers.length], // eslint-disable-line react-hooks/exhaustive-deps
+    [columns],
   );
 
   const [sorting, set_sorting] = useState<SortingState>([]);
   const [pagination, set_pagination] = useState<PaginationState>({ pageIndex: 0, pageSize: PAGE_SIZE });
-  const signature = body_rows.map((row) => `${row.key}\u0000${row.texts.join("\u0001")}`).join("\u0002");
-  useEffect(() => set_pagination((p) => ({ ...p, pageIndex: 0 })), [signature]);
+  // New rows (another answer, a filter) start again at the first page.
+  const [shown_rows, set_shown_rows] = useState(rows);
+  if (shown_rows !== rows) {
+    set_shown_rows(rows);
+    if (pagination.pageIndex !== 0) set_pagination((p) => ({ ...p, pageIndex: 0 }));
+  }
 
   const table = useReactTable({
-    data: body_rows,
-    columns,
+    data: rows as Row[],
+    columns: definitions,
     state: { sorting, pagination },
     onSortingChange: set_sorting,
     onPaginationChange: set_pagination,
@@ -93,7 +78,7 @@ export function DataTable({ children, className }: { children: ReactNode; classN
     getPaginationRowModel: getPaginationRowModel(),
     autoResetPageIndex: false,
     enableSortingRemoval: true,
-    getRowId: (row) => row.key,
+    getRowId: rowKey,
   });
 
   const page_count = table.getPageCount();
@@ -103,17 +88,16 @@ export function DataTable({ children, className }: { children: ReactNode; classN
     <div className={cn("flex flex-col gap-3", className)}>
       <div className="overflow-x-auto rounded-xl border border-border bg-card">
         <table className="w-full border-collapse text-sm">
-          {caption && <caption className="caption-bottom px-3 py-2 text-start text-xs text-muted-foreground">{caption.props.children}</caption>}
+          {caption !== undefined && <caption className={cn("caption-bottom px-3 py-2 text-start text-xs text-muted-foreground", captionClassName)}>{caption}</caption>}
           <thead className="bg-muted/60">
-            <tr {...(head_row ? { className: head_row.props.className as string | undefined } : {})}>
-              {headers.map((header, index) => {
-                const column = header_columns[index];
-                const sorted = column?.getIsSorted() ?? false;
+            <tr>
+              {columns.map((column, index) => {
+                const sorted = header_columns[index]?.getIsSorted() ?? false;
                 const aria_sort = sorted === "asc" ? "ascending" : sorted === "desc" ? "descending" : "none";
                 return (
-                  <th key={header.key ?? index} aria-sort={aria_sort} className={cn("px-3 py-2 text-start font-semibold", header.props.className as string | undefined)}>
-                    <button type="button" className="inline-flex items-center gap-1" onClick={column?.getToggleSortingHandler()}>
-                      {header.props.children}
+                  <th key={index} aria-sort={aria_sort} className="px-3 py-2 text-start font-semibold">
+                    <button type="button" className="inline-flex items-center gap-1" onClick={header_columns[index]?.getToggleSortingHandler()}>
+                      {column.header}
                       {sorted === "asc" && <span aria-hidden="true"> ↑</span>}
                       {sorted === "desc" && <span aria-hidden="true"> ↓</span>}
                     </button>
@@ -124,25 +108,25 @@ export function DataTable({ children, className }: { children: ReactNode; classN
           </thead>
           <tbody>
             {table.getRowModel().rows.map((row) => {
-              const body = row.original;
-              const clickable = Boolean(body.onClick);
+              const record = row.original;
               return (
                 <tr
                   key={row.id}
-                  className={cn("border-t border-border", clickable && "cursor-pointer hover:bg-accent/60", body.className)}
+                  className={cn("border-t border-border", onRowClick && "cursor-pointer hover:bg-accent/60", rowClassName)}
                   onClick={
-                    clickable
+                    onRowClick
                       ? (event) => {
-                          const target = event.target as Element;
-                          const hit = target.closest(INTERACTIVE);
+                          const hit = (event.target as Element).closest(INTERACTIVE);
                           if (hit && event.currentTarget.contains(hit)) return;
-                          body.onClick?.(event);
+                          onRowClick(record, event);
                         }
                       : undefined
                   }
                 >
-                  {body.cells.map((cell, index) => (
-                    <td key={cell.key ?? index} {...cell.props} className={cn("px-3 py-2 align-middle", cell.props.className as string | undefined)} />
+                  {columns.map((column, index) => (
+                    <td key={index} className={cn("px-3 py-2 align-middle", column.className?.(record))}>
+                      {column.cell ? column.cell(record) : column.text(record)}
+                    </td>
                   ))}
                 </tr>
               );
@@ -150,7 +134,7 @@ export function DataTable({ children, className }: { children: ReactNode; classN
           </tbody>
         </table>
       </div>
-      {body_rows.length > PAGE_SIZE && (
+      {rows.length > PAGE_SIZE && (
         <nav aria-label={t("table.pagination")} className="flex items-center justify-center gap-3 text-sm">
           <Button variant="outline" size="sm" disabled={!table.getCanPreviousPage()} onClick={() => table.previousPage()}>
             {t("table.previous")}

@@ -88,6 +88,64 @@ describe("FormDialog guard against losing typed input", () => {
   });
 });
 
+// A day of a schedule: its "add" button while it is empty, the rows after the
+// save, which arrive only after the dialog has closed (as a refetch does).
+function DayWithDialog() {
+  const [open, set_open] = useState(false);
+  const [rows, set_rows] = useState<string[]>([]);
+  const [pending, set_pending] = useState<string | null>(null);
+  return (
+    <section>
+      <button type="button">before</button>
+      <div>
+        {rows.length === 0 && (
+          <div>
+            <button type="button" onClick={() => set_open(true)}>
+              add
+            </button>
+          </div>
+        )}
+        {rows.map((row) => (
+          <article key={row}>
+            <button type="button">{`edit ${row}`}</button>
+          </article>
+        ))}
+      </div>
+      <button type="button" onClick={() => pending && set_rows([pending])}>
+        answer arrives
+      </button>
+      <FormDialog open={open} onOpenChange={set_open} title="جلسة جديدة">
+        <GuardedForm
+          onSubmit={() => {
+            set_pending("hearing");
+            set_open(false);
+          }}
+        >
+          <input aria-label="case" />
+          <button type="submit">save</button>
+        </GuardedForm>
+      </FormDialog>
+    </section>
+  );
+}
+
+describe("FormDialog focus", () => {
+  it("opens on the form's first field and, after a save that takes its opener away, leaves the focus on the new row", async () => {
+    render(<DayWithDialog />);
+    const add = screen.getByRole("button", { name: "add" });
+    add.focus();
+    await userEvent.keyboard("{Enter}");
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("case")));
+    await userEvent.keyboard("{Enter}");
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(add));
+    // The refetched rows replace the empty day and its button.
+    act(() => screen.getByRole("button", { name: "answer arrives" }).click());
+    expect(add.isConnected).toBe(false);
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: "edit hearing" })));
+  });
+});
+
 describe("GuardedForm", () => {
   it("submits once however often it is sent, and swallows a failure", async () => {
     let finish: () => void = () => undefined;

@@ -8,6 +8,7 @@ import { useTranslation } from "react-i18next";
 import { Button } from "@/components/ui/button";
 import { DialogClose, DialogPopup, DialogRoot, DialogTitle, type DialogSize } from "@/components/ui/dialog";
 import { Icon } from "@/components/ui/icon";
+import { first_of, focus_place_now, return_focus_to, type FocusPlace } from "@/components/focus-return";
 
 interface DraftRegistry {
   set_flag(id: string, unsaved: boolean): void;
@@ -37,6 +38,8 @@ function snapshot(root: HTMLElement | null): string {
   );
 }
 
+const FIELD = "input:not([type=hidden]):not([disabled]), textarea:not([disabled]), select:not([disabled])";
+
 export interface FormDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -56,17 +59,18 @@ export function FormDialog({ open, onOpenChange, title, titleId, size = "lg", ch
   const [asking, set_asking] = useState(false);
   // A form opens from a button, a menu or a link the page handles, not from a
   // trigger of the dialog's own: the control that had the focus when it
-  // opened gets it back when it closes, so the keyboard keeps its place.
-  const [opener, set_opener] = useState<Element | null>(null);
+  // opened gets it back when it closes (or, when the save took it away, the
+  // nearest control still there), so the keyboard keeps its place.
+  const [opener, set_opener] = useState<FocusPlace | null>(null);
   const [was_open, set_was_open] = useState(false);
   if (open !== was_open) {
     set_was_open(open);
-    if (open) set_opener(document.activeElement);
+    if (open) set_opener(focus_place_now());
   }
-  const final_focus = useCallback(
-    () => (opener instanceof HTMLElement && opener.isConnected && opener !== document.body ? opener : true),
-    [opener],
-  );
+  const final_focus = useCallback(() => return_focus_to(opener) ?? true, [opener]);
+  // The form's first field takes the focus, not the close button before it;
+  // a dialog without a field keeps the default (its first control).
+  const initial_focus = useCallback(() => (content.current && first_of(content.current, FIELD)) ?? true, []);
 
   const registry = useMemo<DraftRegistry>(
     () => ({
@@ -111,7 +115,10 @@ export function FormDialog({ open, onOpenChange, title, titleId, size = "lg", ch
         }
       }}
     >
-      <DialogPopup size={size} labelledBy={labelled_by} finalFocus={final_focus}>
+      {/* The title stays put and the form scrolls under it, its actions kept in
+          view at its foot (the style sheet's "form-dialog-body"), so a low
+          window never hides the save button below the fold. */}
+      <DialogPopup size={size} labelledBy={labelled_by} initialFocus={initial_focus} finalFocus={final_focus} className="overflow-hidden">
         <div className="mb-4 flex items-start justify-between gap-4">
           <DialogTitle id={labelled_by} className="text-lg font-bold">
             {title}
@@ -121,7 +128,7 @@ export function FormDialog({ open, onOpenChange, title, titleId, size = "lg", ch
           </DialogClose>
         </div>
         <DraftContext.Provider value={registry}>
-          <div ref={attach} onClickCapture={on_click_capture}>
+          <div ref={attach} onClickCapture={on_click_capture} className="form-dialog-body -m-1 min-h-0 flex-1 overflow-y-auto p-1">
             {children}
           </div>
         </DraftContext.Provider>

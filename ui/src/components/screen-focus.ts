@@ -11,8 +11,17 @@ const HEADING_WAIT_MS = 5000;
 
 const FIELD = "input, select, textarea";
 
+// A screen whose code is still loading keeps the last screen in the page,
+// hidden, until the new one is drawn: its heading is not the one to focus.
+function shown(element: HTMLElement, screen: HTMLElement): boolean {
+  for (let node: HTMLElement | null = element; node && node !== screen; node = node.parentElement) {
+    if (getComputedStyle(node).display === "none") return false;
+  }
+  return true;
+}
+
 function heading_of(screen: HTMLElement): HTMLElement | null {
-  return screen.querySelector<HTMLElement>("h1");
+  return Array.from(screen.querySelectorAll<HTMLElement>("h1")).find((heading) => shown(heading, screen)) ?? null;
 }
 
 function focus_heading(heading: HTMLElement) {

@@ -33,7 +33,8 @@ import {
   type AgendaView,
   type DayEntry,
 } from "@/lib/schedule/calendar";
-import { by_id, case_context_text } from "@/lib/schedule/context";
+import { by_id } from "@/lib/records/by-id";
+import { case_context_text } from "@/lib/schedule/context";
 import { hearing_list_query, useDeleteHearing, useHearing, useHearingList, useTaskList } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
 import { RecordsLoadError } from "@/lib/schedule/load-error";
@@ -66,7 +67,7 @@ export function AgendaPage() {
   const tasks = useTaskList({ view: "ALL", referenceDate: today });
   const cases = useCaseList({ includeArchived: true });
   const remove = useDeleteHearing();
-  const case_map = useMemo(() => by_id(cases.data), [cases.data]);
+  const case_map = by_id(cases.data);
   // Every task is grouped by day once per answer of the task list; a step to
   // another period groups only that period's hearings.
   const task_days = useMemo(() => tasks_by_day(tasks.data ?? []), [tasks.data]);

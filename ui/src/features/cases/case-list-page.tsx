@@ -2,10 +2,10 @@
 // the back end's order (active first, then by number) until a column header
 // is clicked, 25 rows a page.
 
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
-import { DataTable } from "@/components/data-table";
+import { DataTable, type TableColumn } from "@/components/data-table";
 import { PageHeader } from "@/components/page";
 import { ListStates, ListToolbar } from "@/components/record-screens";
 import { button_variants } from "@/components/ui/button";
@@ -13,7 +13,7 @@ import { Select } from "@/components/ui/input";
 import type { CaseListItem, CaseStatus } from "@/lib/commands/types";
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
-import { CaseStatusBadge, OfficialReference, useCaseList } from "@/lib/records/cases";
+import { case_status_text, CaseStatusBadge, official_reference_text, useCaseList } from "@/lib/records/cases";
 import { CASE_STATUSES } from "./case-form";
 
 function NewCaseLink() {
@@ -25,7 +25,9 @@ function NewCaseLink() {
   );
 }
 
-const Muted = () => <span className="text-muted-foreground">—</span>;
+const DASH = "—";
+const Muted = () => <span className="text-muted-foreground">{DASH}</span>;
+const case_path = (item: CaseListItem) => `/cases/${encodeURIComponent(item.id)}`;
 
 export function CaseListPage() {
   const { t } = useTranslation();
@@ -74,50 +76,54 @@ function CaseTable({ cases }: { cases: CaseListItem[] }) {
   const navigate = useNavigate();
   const format = useFormatters();
   const today = today_iso();
+  const columns = useMemo<TableColumn<CaseListItem>[]>(() => {
+    const overdue = (item: CaseListItem) => item.nextHearingDate !== null && item.nextHearingDate < today;
+    const official = (item: CaseListItem) =>
+      item.officialNumber ? official_reference_text(t, item.officialNumber, item.officialYear, item.judicialYear) : DASH;
+    const clients = (item: CaseListItem) => (item.clientNames.length > 0 ? format.list(item.clientNames) : DASH);
+    return [
+      {
+        header: t("cases.columns.number"),
+        text: (item) => item.internalNumber,
+        cell: (item) => (
+          <Link to={case_path(item)} className="font-semibold text-primary underline-offset-4 hover:underline">
+            <span className="ltr-isolate">{item.internalNumber}</span>
+          </Link>
+        ),
+      },
+      { header: t("cases.columns.official"), text: official, cell: (item) => (item.officialNumber ? official(item) : <Muted />) },
+      { header: t("cases.columns.client"), text: clients, cell: (item) => (item.clientNames.length > 0 ? clients(item) : <Muted />) },
+      { header: t("cases.columns.court"), text: (item) => item.courtName ?? DASH, cell: (item) => item.courtName ?? <Muted /> },
+      {
+        header: t("cases.columns.nextHearing"),
+        text: (item) =>
+          item.nextHearingDate ? [format.date(item.nextHearingDate), ...(overdue(item) ? [t("cases.pendingDecision")] : [])].join(" ") : DASH,
+        cell: (item) =>
+          item.nextHearingDate ? (
+            <>
+              <span className="ltr-isolate">{format.date(item.nextHearingDate)}</span>
+              {overdue(item) && <small className="ms-2 text-xs text-muted-foreground">{t("cases.pendingDecision")}</small>}
+            </>
+          ) : (
+            <Muted />
+          ),
+        className: (item) => (overdue(item) ? "pending-decision" : undefined),
+      },
+      {
+        header: t("cases.columns.status"),
+        text: (item) => case_status_text(t, item.status, item.archivedAt !== null),
+        cell: (item) => <CaseStatusBadge status={item.status} archived={item.archivedAt !== null} />,
+      },
+    ];
+  }, [t, format, today]);
   return (
-    <DataTable>
-      <caption>{t("cases.tableCaption")}</caption>
-      <thead>
-        <tr>
-          <th>{t("cases.columns.number")}</th>
-          <th>{t("cases.columns.official")}</th>
-          <th>{t("cases.columns.client")}</th>
-          <th>{t("cases.columns.court")}</th>
-          <th>{t("cases.columns.nextHearing")}</th>
-          <th>{t("cases.columns.status")}</th>
-        </tr>
-      </thead>
-      <tbody>
-        {cases.map((item) => {
-          const overdue = item.nextHearingDate !== null && item.nextHearingDate < today;
-          const path = `/cases/${encodeURIComponent(item.id)}`;
-          return (
-            <tr key={item.id} className="clickable-row" onClick={() => void navigate(path)}>
-              <td>
-                <Link to={path} className="font-semibold text-primary underline-offset-4 hover:underline">
-                  <span className="ltr-isolate">{item.internalNumber}</span>
-                </Link>
-              </td>
-              <td>{item.officialNumber ? <OfficialReference number={item.officialNumber} year={item.officialYear} judicialYear={item.judicialYear} /> : <Muted />}</td>
-              <td>{item.clientNames.length > 0 ? format.list(item.clientNames) : <Muted />}</td>
-              <td>{item.courtName ?? <Muted />}</td>
-              <td className={overdue ? "pending-decision" : undefined}>
-                {item.nextHearingDate ? (
-                  <>
-                    <span className="ltr-isolate">{format.date(item.nextHearingDate)}</span>
-                    {overdue && <small className="ms-2 text-xs text-muted-foreground">{t("cases.pendingDecision")}</small>}
-                  </>
-                ) : (
-                  <Muted />
-                )}
-              </td>
-              <td>
-                <CaseStatusBadge status={item.status} archived={item.archivedAt !== null} />
-              </td>
-            </tr>
-          );
-        })}
-      </tbody>
-    </DataTable>
+    <DataTable
+      rows={cases}
+      columns={columns}
+      rowKey={(item) => item.id}
+      caption={t("cases.tableCaption")}
+      rowClassName="clickable-row"
+      onRowClick={(item) => void navigate(case_path(item))}
+    />
   );
 }

@@ -40,6 +40,7 @@ export function CaseNewPage() {
       {clients.isError && <Alert variant="destructive" className="mb-4">{t("cases.form.clientsLoadError")}</Alert>}
       <NewCaseForm
         clients={clients.data}
+        clientsSettled={clients.data !== undefined && !clients.isFetching}
         preselected={preselected}
         suggestion={suggestion}
         busy={busy}
@@ -54,8 +55,10 @@ export function CaseNewPage() {
   );
 }
 
-function NewCaseForm({ clients, preselected, suggestion, busy, error, onSubmit, onCancel }: {
+function NewCaseForm({ clients, clientsSettled, preselected, suggestion, busy, error, onSubmit, onCancel }: {
   clients: Array<Parameters<typeof client_picker_item>[0]> | undefined;
+  /** The list is the back end's answer for now, not a cached one being asked again. */
+  clientsSettled: boolean;
   preselected: string | null;
   suggestion: string | undefined;
   busy: boolean;
@@ -74,16 +77,28 @@ function NewCaseForm({ clients, preselected, suggestion, busy, error, onSubmit, 
     if (suggestion && form.getValues("internalNumber") === "") form.setValue("internalNumber", suggestion);
   }, [suggestion, form]);
 
-  // A preselected client that is not listed (archived, or gone) is dropped once.
-  const pruned = useRef(false);
+  // The client the address names is chosen, and follows the address while
+  // the page stays open (the clients chosen by hand stay).
+  const named = useRef(preselected);
+  const checked = useRef<string | null>(null);
   useEffect(() => {
-    if (pruned.current || !clients || clients.length === 0) return;
-    pruned.current = true;
-    const listed = new Set(clients.map((client) => client.id));
-    const chosen = form.getValues("clientIds");
-    const kept = chosen.filter((id) => listed.has(id));
-    if (kept.length !== chosen.length) form.setValue("clientIds", kept);
-  }, [clients, form]);
+    if (preselected === named.current) return;
+    const chosen = form.getValues("clientIds").filter((id) => id !== named.current);
+    named.current = preselected;
+    checked.current = null;
+    form.setValue("clientIds", preselected && !chosen.includes(preselected) ? [...chosen, preselected] : chosen);
+  }, [preselected, form]);
+
+  // A named client that is not listed (archived, or gone) is dropped, once
+  // the list is the back end's answer: a list cached before that client was
+  // created, still being asked again, does not hold it yet.
+  useEffect(() => {
+    const id = named.current;
+    if (!id || checked.current === id || !clientsSettled || !clients || clients.length === 0) return;
+    checked.current = id;
+    if (clients.some((client) => client.id === id)) return;
+    form.setValue("clientIds", form.getValues("clientIds").filter((chosen) => chosen !== id));
+  }, [clients, clientsSettled, preselected, form]);
 
   const [created, set_created] = useState<PickerItem[]>([]);
   const items = useMemo(() => [...(clients ?? []).map(client_picker_item), ...created], [clients, created]);

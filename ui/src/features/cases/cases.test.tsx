@@ -1,8 +1,11 @@
 import { describe, expect, it } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
+import { Link } from "react-router";
 import type { CaseListItem, ClientListItem } from "@/lib/commands/types";
 import { i18n } from "@/lib/i18n";
+import { QUERY_KEYS } from "@/lib/commands/cache";
 import { install_fake_shell } from "@/testing/fake-shell";
+import { test_query_client } from "@/testing/render";
 import { render_at } from "@/testing/route";
 import { case_form_schema, EMPTY_CASE_FORM, parse_year_text } from "./case-form";
 import { CaseListPage } from "./case-list-page";
@@ -71,6 +74,38 @@ describe("the new-case page", () => {
     });
   });
 
+  it("keeps a client created just before, though the cached list did not hold it, and follows the address's client", async () => {
+    const created: ClientListItem = { id: "k2", internalNumber: "2", fullName: "منى عادل", primaryPhone: null, archivedAt: null };
+    const other: ClientListItem = { id: "k3", internalNumber: "3", fullName: "سلمى حسن", primaryPhone: null, archivedAt: null };
+    const shell = install_fake_shell()
+      .on("client_list", [...CLIENTS, created, other])
+      .on("case_list", CASES)
+      .on("case_create", { id: "c3", clients: [] });
+    // The list as it was cached before the client was made; the create marked it stale.
+    const client = test_query_client();
+    client.setQueryData(QUERY_KEYS.clientList({ includeArchived: false }), CLIENTS);
+    void client.invalidateQueries({ queryKey: QUERY_KEYS.clients, refetchType: "none" });
+    const page = (
+      <>
+        <CaseNewPage />
+        <Link to="/cases/new?client=k3">k3</Link>
+      </>
+    );
+    const { user } = render_at("/cases/new?client=k2", "/cases/new", page, client);
+    await waitFor(() => expect(screen.getByLabelText(new RegExp(t("cases.fields.caseNumber")))).toHaveProperty("value", "17/2026"));
+    await waitFor(() => expect(shell.calls_of("client_list").length).toBeGreaterThan(0));
+    await waitFor(() => expect(client.isFetching()).toBe(0));
+    expect(screen.getByText(created.fullName)).toBeTruthy();
+
+    // Another client named by the address takes the place of the first.
+    await user.click(screen.getByRole("link", { name: "k3" }));
+    await waitFor(() => expect(screen.getByText(other.fullName)).toBeTruthy());
+    expect(screen.queryByText(created.fullName)).toBeNull();
+    await user.click(screen.getByRole("button", { name: t("cases.save") }));
+    await waitFor(() => expect(shell.calls_of("case_create")).toHaveLength(1));
+    expect(shell.calls_of("case_create")[0]?.args.input).toMatchObject({ clients: [{ clientId: "k3" }] });
+  });
+
   it("drops a preselected client that is not listed and asks for one", async () => {
     const shell = install_fake_shell().on("client_list", CLIENTS).on("case_list", []);
     const { user } = render_at("/cases/new?client=archived", "/cases/new", <CaseNewPage />);
@@ -83,6 +118,23 @@ describe("the new-case page", () => {
 });
 
 describe("the case list", () => {
+  it("sorts the status and official columns by the texts their cells show", async () => {
+    install_fake_shell().on("case_list", CASES);
+    const { user } = render_at("/cases", "/cases", <CaseListPage />);
+    await screen.findAllByRole("row");
+    const cells = (column: number) => screen.getAllByRole("row").slice(1).map((row) => within(row).getAllByRole("cell")[column]?.textContent ?? "");
+    for (const [name, column] of [[t("cases.columns.status"), 5], [t("cases.columns.official"), 1]] as const) {
+      const header = screen.getByRole("columnheader", { name: new RegExp(name) });
+      await user.click(within(header).getByRole("button"));
+      const ascending = cells(column);
+      await user.click(within(header).getByRole("button"));
+      // The two cases' texts differ, so the two directions give opposite orders.
+      expect(cells(column)).toEqual([...ascending].reverse());
+      expect(ascending[0]).not.toBe(ascending[1]);
+      await user.click(within(header).getByRole("button"));
+    }
+  });
+
   it("keeps the back end's order, marks a past hearing and filters by status without a key for all", async () => {
     const shell = install_fake_shell().on("case_list", CASES);
     const { user } = render_at("/cases", "/cases", <CaseListPage />);

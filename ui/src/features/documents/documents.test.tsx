@@ -180,6 +180,24 @@ describe("attachments panel", () => {
     expect(shell.calls_of("attachment_update")[0]?.args).toEqual({ input: { id: "a", category: "CASE_FILE", documentDate: "2026-11-15" } });
   });
 
+  it.each(["ar", "en"])("in %s every row button's accessible name begins with the text it shows", async (language) => {
+    await i18n.changeLanguage(language);
+    try {
+      shell_with([a_record("a")]);
+      render_at("/", panel());
+      const row = (await screen.findByText("Contract.pdf")).closest("li") as HTMLElement;
+      const buttons = within(row).getAllByRole("button");
+      expect(buttons.map((button) => button.textContent)).toEqual([t("documents.open"), t("documents.reveal"), t("records.edit"), t("documents.remove")]);
+      for (const button of buttons) {
+        const name = button.getAttribute("aria-label") ?? "";
+        expect(name.startsWith(button.textContent ?? ""), `"${name}" begins with "${button.textContent}"`).toBe(true);
+        expect(name).toContain("Contract.pdf");
+      }
+    } finally {
+      await i18n.changeLanguage("ar");
+    }
+  });
+
   it("opens, reveals and removes; each failure has its own text", async () => {
     const shell = shell_with([a_record("a")])
       .on("attachment_open", () => {

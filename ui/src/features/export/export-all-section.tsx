@@ -1,19 +1,17 @@
-// The settings' card for an export of every record: its heading, the reminder
-// that an export is no backup, and the action itself.
+// The backups panel's card for an export of every record: its heading, the
+// reminder that an export is no backup, and the action itself. It sits among
+// the panel's own cards, under the tab's heading.
 
 import { useTranslation } from "react-i18next";
-import { Card } from "@/components/ui/card";
 import { ExportAction } from "./export-action";
 
 export function ExportAllSection({ disabled = false }: { disabled?: boolean }) {
   const { t } = useTranslation();
   return (
-    <Card className="flex flex-col gap-4">
-      <header>
-        <h2 className="text-lg font-bold">{t("exports.title")}</h2>
-        <p className="mt-1 text-sm text-muted-foreground">{t("exports.description")}</p>
-      </header>
+    <section className="panel export-all flex flex-col gap-2 rounded-xl border border-border p-4">
+      <h3 className="font-semibold">{t("exports.title")}</h3>
+      <p className="text-sm text-muted-foreground">{t("exports.description")}</p>
       <ExportAction disabled={disabled} />
-    </Card>
+    </section>
   );
 }

@@ -7,6 +7,7 @@ import { useTranslation } from "react-i18next";
 import { FormDialog } from "@/components/form-dialog";
 import { Alert } from "@/components/ui/alert";
 import type { CaseListItem, ClientListItem } from "@/lib/commands/types";
+import { by_id } from "@/lib/records/by-id";
 import { useSaveExpense, useSavePayment, type Entry, type EntryKind, entry_client_id } from "./api/finances";
 import { ExpenseForm, PaymentForm } from "./entry-forms";
 import { EntryInspection } from "./entry-view";
@@ -27,7 +28,7 @@ export interface EntryDialogProps {
 export function is_entry_read_only(entry: Entry, cases: CaseListItem[] | undefined): boolean {
   const case_id = entry.value.caseId;
   if (!case_id) return false;
-  const found = cases?.find((c) => c.id === case_id);
+  const found = by_id(cases).get(case_id);
   return !found || found.archivedAt !== null;
 }
 

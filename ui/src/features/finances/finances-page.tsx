@@ -3,10 +3,10 @@
 // of the selected case. The query parameters "case" and "client" preset the
 // filters once, when the screen opens.
 
-import { useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { DataTable } from "@/components/data-table";
+import { DataTable, type TableColumn } from "@/components/data-table";
 import { Field } from "@/components/field";
 import { RecordPicker } from "@/components/inputs/record-picker";
 import { PageHeader, SectionLoader } from "@/components/page";
@@ -16,6 +16,7 @@ import { Button } from "@/components/ui/button";
 import { Tab, Tabs, TabsList } from "@/components/ui/tabs";
 import type { CaseListItem, ClientListItem, ExpenseListInput, PaymentListInput } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
+import { by_id } from "@/lib/records/by-id";
 import { case_picker_item, useCase } from "@/lib/records/cases";
 import { client_picker_item } from "@/lib/records/clients";
 import {
@@ -45,6 +46,8 @@ export function FinancesPage() {
   const [case_filter, set_case_filter] = useState(() => params.get("case") ?? "");
   const [client_filter, set_client_filter] = useState(() => params.get("client") ?? "");
   const [dialog, set_dialog] = useState<DialogState>(null);
+  const inspect = useCallback((entry: Entry) => set_dialog({ type: entry.type, entry, mode: "inspect" }), []);
+  const edit = useCallback((entry: Entry) => set_dialog({ type: entry.type, entry, mode: "edit" }), []);
 
   const cases = useAllCases();
   const clients = useAllClients();
@@ -64,7 +67,7 @@ export function FinancesPage() {
   const shown = list_failed ? [] : (entries ?? []);
   const total = shown.reduce((sum, entry) => sum + entry.value.amountMinor, 0);
 
-  const selected_case = cases.data?.find((c) => c.id === case_filter);
+  const selected_case = by_id(cases.data).get(case_filter);
   const add_disabled = case_filter !== "" && (!detail.data || detail.data.archivedAt !== null || selected_case?.archivedAt != null);
   const case_items = (cases.data ?? []).map((c) => case_picker_item(c, i18n.language));
   const client_items =
@@ -149,8 +152,8 @@ export function FinancesPage() {
             entries={shown}
             cases={cases.data}
             clients={clients.data}
-            onInspect={(entry) => set_dialog({ type: entry.type, entry, mode: "inspect" })}
-            onEdit={(entry) => set_dialog({ type: entry.type, entry, mode: "edit" })}
+            onInspect={inspect}
+            onEdit={edit}
           />
         )}
       </section>
@@ -168,69 +171,90 @@ function Register({ entries, cases, clients, onInspect, onEdit }: {
 }) {
   const { t } = useTranslation();
   const format = useFormatters();
-  return (
-    <DataTable>
-      <caption className="sr-only">{t("finances.caption")}</caption>
-      <thead>
-        <tr>
-          <th>{t("finances.columns.date")}</th>
-          <th>{t("finances.columns.type")}</th>
-          <th>{t("finances.columns.link")}</th>
-          <th>{t("finances.columns.amount")}</th>
-          <th>
-            <span className="sr-only">{t("finances.columns.actions")}</span>
-          </th>
-        </tr>
-      </thead>
-      <tbody>
-        {entries.map((entry) => {
-          const date = entry_date(entry);
-          const case_number = entry.value.caseId ? cases?.find((c) => c.id === entry.value.caseId)?.internalNumber : undefined;
-          const client_id = entry_client_id(entry);
-          const client_name = client_id ? clients?.find((c) => c.id === client_id)?.fullName : undefined;
-          const badge =
-            entry.type === "payment"
-              ? entry.value.paymentMethod
-                ? t(`finances.methods.${entry.value.paymentMethod}`)
-                : t("finances.paymentFallback")
-              : t(`finances.expenseTypes.${entry.value.expenseType}`);
+  const columns = useMemo<TableColumn<Entry>[]>(() => {
+    const case_map = by_id(cases);
+    const client_map = by_id(clients);
+    const case_number = (entry: Entry) => (entry.value.caseId ? case_map.get(entry.value.caseId)?.internalNumber : undefined);
+    const client_name = (entry: Entry) => {
+      const id = entry_client_id(entry);
+      return id ? client_map.get(id)?.fullName : undefined;
+    };
+    const badge = (entry: Entry) =>
+      entry.type === "payment"
+        ? entry.value.paymentMethod
+          ? t(`finances.methods.${entry.value.paymentMethod}`)
+          : t("finances.paymentFallback")
+        : t(`finances.expenseTypes.${entry.value.expenseType}`);
+    const link = (entry: Entry) => [case_number(entry) ?? "—", client_name(entry)].filter(Boolean).join(" · ");
+    return [
+      {
+        header: t("finances.columns.date"),
+        text: (entry) => format.date(entry_date(entry)),
+        cell: (entry) => (
+          <button
+            type="button"
+            className="underline-offset-2 hover:underline"
+            aria-label={t(`finances.viewAria.${entry.type}`, { date: format.date(entry_date(entry)) })}
+            onClick={() => onInspect(entry)}
+          >
+            {format.date(entry_date(entry))}
+          </button>
+        ),
+      },
+      {
+        header: t("finances.columns.type"),
+        text: (entry) => [badge(entry), entry.value.notes].filter(Boolean).join(" "),
+        cell: (entry) => (
+          <>
+            <Badge variant="secondary">{badge(entry)}</Badge>
+            {entry.value.notes && <p className="mt-1 text-xs text-muted-foreground">{entry.value.notes}</p>}
+          </>
+        ),
+      },
+      {
+        header: t("finances.columns.link"),
+        text: link,
+        cell: (entry) => {
+          const name = client_name(entry);
           return (
-            <tr key={entry.value.id} className="cursor-pointer" onClick={() => onInspect(entry)}>
-              <td>
-                <button
-                  type="button"
-                  className="underline-offset-2 hover:underline"
-                  aria-label={t(`finances.viewAria.${entry.type}`, { date: format.date(date) })}
-                  onClick={() => onInspect(entry)}
-                >
-                  {format.date(date)}
-                </button>
-              </td>
-              <td>
-                <Badge variant="secondary">{badge}</Badge>
-                {entry.value.notes && <p className="mt-1 text-xs text-muted-foreground">{entry.value.notes}</p>}
-              </td>
-              <td>
-                <bdi>{case_number ?? "—"}</bdi>
-                {client_name && (
-                  <>
-                    {" · "}
-                    <bdi>{client_name}</bdi>
-                  </>
-                )}
-              </td>
-              <td className={entry.type === "payment" ? "text-primary" : "text-destructive"}>
-                <bdi>{format.money(entry.value.amountMinor)}</bdi>
-              </td>
-              <td>
-                <Button variant="outline" size="sm" disabled={is_entry_read_only(entry, cases)} onClick={() => onEdit(entry)}>
-                  {t("records.edit")}
-                </Button>
-              </td>
-            </tr>
+            <>
+              <bdi>{case_number(entry) ?? "—"}</bdi>
+              {name && (
+                <>
+                  {" · "}
+                  <bdi>{name}</bdi>
+                </>
+              )}
+            </>
           );
-        })}
-      </tbody>
-    </DataTable>
+        },
+      },
+      {
+        header: t("finances.columns.amount"),
+        text: (entry) => format.money(entry.value.amountMinor),
+        cell: (entry) => <bdi>{format.money(entry.value.amountMinor)}</bdi>,
+        className: (entry) => (entry.type === "payment" ? "text-primary" : "text-destructive"),
+      },
+      {
+        header: <span className="sr-only">{t("finances.columns.actions")}</span>,
+        text: () => t("records.edit"),
+        cell: (entry) => (
+          <Button variant="outline" size="sm" disabled={is_entry_read_only(entry, cases)} onClick={() => onEdit(entry)}>
+            {t("records.edit")}
+          </Button>
+        ),
+      },
+    ];
+  }, [t, format, cases, clients, onInspect, onEdit]);
+  return (
+    <DataTable
+      rows={entries}
+      columns={columns}
+      rowKey={(entry) => entry.value.id}
+      caption={t("finances.caption")}
+      captionClassName="sr-only"
+      rowClassName="cursor-pointer"
+      onRowClick={(entry) => onInspect(entry)}
+    />
   );
 }

@@ -1,16 +1,21 @@
 // The register of powers of attorney: search, archived ones on request, in
 // the back end's order (active first, then by internal number).
 
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
-import { DataTable } from "@/components/data-table";
+import { DataTable, type TableColumn } from "@/components/data-table";
 import { PageHeader } from "@/components/page";
 import { ListStates, ListToolbar } from "@/components/record-screens";
 import { Badge } from "@/components/ui/badge";
 import { button_variants } from "@/components/ui/button";
+import type { PowerOfAttorneyListItem } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
 import { usePowerOfAttorneyList } from "@/lib/records/powers-of-attorney";
+
+const DASH = "—";
+const Muted = () => <span className="text-muted-foreground">{DASH}</span>;
+const poa_path = (item: PowerOfAttorneyListItem) => `/powers-of-attorney/${encodeURIComponent(item.id)}`;
 
 function AddLink() {
   const { t } = useTranslation();
@@ -28,6 +33,28 @@ export function PowerOfAttorneyListPage() {
   const [query, set_query] = useState("");
   const [archived, set_archived] = useState(false);
   const list = usePowerOfAttorneyList({ ...(query === "" ? {} : { query }), includeArchived: archived });
+  const columns = useMemo<TableColumn<PowerOfAttorneyListItem>[]>(() => {
+    const clients = (item: PowerOfAttorneyListItem) => (item.clientNames.length > 0 ? format.list(item.clientNames) : DASH);
+    const status = (item: PowerOfAttorneyListItem) => (item.archivedAt ? t("records.archived") : t("clients.active"));
+    return [
+      {
+        header: t("poa.fields.internalSequence"),
+        text: (item) => item.internalSequence,
+        cell: (item) => (
+          <Link to={poa_path(item)} className="font-semibold text-primary underline-offset-4 hover:underline">
+            <bdi>{item.internalSequence}</bdi>
+          </Link>
+        ),
+      },
+      {
+        header: t("poa.fields.officialNumber"),
+        text: (item) => item.officialNumber || DASH,
+        cell: (item) => (item.officialNumber ? <span className="ltr-isolate font-mono">{item.officialNumber}</span> : <Muted />),
+      },
+      { header: t("poa.tabs.clients"), text: clients, cell: (item) => (item.clientNames.length > 0 ? clients(item) : <Muted />) },
+      { header: t("clients.columns.status"), text: status, cell: (item) => <Badge variant="secondary">{status(item)}</Badge> },
+    ];
+  }, [t, format]);
 
   return (
     <section>
@@ -49,36 +76,14 @@ export function PowerOfAttorneyListPage() {
         noResults={{ title: t("poa.noResults"), hint: t("poa.noResultsHint") }}
       >
         {(rows) => (
-          <DataTable>
-            <caption>{t("poa.title")}</caption>
-            <thead>
-              <tr>
-                <th>{t("poa.fields.internalSequence")}</th>
-                <th>{t("poa.fields.officialNumber")}</th>
-                <th>{t("poa.tabs.clients")}</th>
-                <th>{t("clients.columns.status")}</th>
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((item) => {
-                const path = `/powers-of-attorney/${encodeURIComponent(item.id)}`;
-                return (
-                  <tr key={item.id} className="clickable-row" onClick={() => void navigate(path)}>
-                    <td>
-                      <Link to={path} className="font-semibold text-primary underline-offset-4 hover:underline">
-                        <bdi>{item.internalSequence}</bdi>
-                      </Link>
-                    </td>
-                    <td>{item.officialNumber ? <span className="ltr-isolate font-mono">{item.officialNumber}</span> : <span className="text-muted-foreground">—</span>}</td>
-                    <td>{item.clientNames.length > 0 ? format.list(item.clientNames) : <span className="text-muted-foreground">—</span>}</td>
-                    <td>
-                      <Badge variant="secondary">{item.archivedAt ? t("records.archived") : t("clients.active")}</Badge>
-                    </td>
-                  </tr>
-                );
-              })}
-            </tbody>
-          </DataTable>
+          <DataTable
+            rows={rows}
+            columns={columns}
+            rowKey={(item) => item.id}
+            caption={t("poa.title")}
+            rowClassName="clickable-row"
+            onRowClick={(item) => void navigate(poa_path(item))}
+          />
         )}
       </ListStates>
     </section>

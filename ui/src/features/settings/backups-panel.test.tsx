@@ -110,4 +110,34 @@ describe("backups panel", () => {
     expect(await screen.findByRole("button", { name: t("backups.restoreConfirm") })).toBeTruthy();
     expect(screen.getByText(t("restoreFrom.currentPassword"))).toBeTruthy();
   });
+
+  it("holds the card of the export of every record, blocked while a backup runs and while its check or restore dialog is open", async () => {
+    const shell = install_fake_shell()
+      .on("backup_latest_successful", null)
+      .on("backup_create", "qaderly-2026-01-05-10-00-00-x.qxvbackup")
+      .on("backup_cancel_restore", null);
+    const user = userEvent.setup();
+    // The export belongs to another area: the page hands the card in.
+    render_with_client(<BackupsPanel exportAll={(disabled) => <button disabled={disabled}>{t("exports.allAction")}</button>} />);
+    await screen.findByText(t("backups.none"));
+    const export_button = () => screen.getByRole("button", { name: t("exports.allAction"), hidden: true }) as HTMLButtonElement;
+    expect(export_button().disabled).toBe(false);
+
+    shell.hold("backup_create");
+    await user.click(screen.getByRole("button", { name: t("backups.createNow") }));
+    await screen.findByRole("button", { name: t("backups.creating") });
+    expect(export_button().disabled).toBe(true);
+    shell.release("backup_create");
+    await screen.findByText(t("backups.createSuccess"));
+    expect(export_button().disabled).toBe(false);
+
+    for (const opener of ["backups.validate", "backups.restore"]) {
+      await user.click(screen.getByRole("button", { name: t(opener) }));
+      await screen.findByRole("dialog");
+      expect(export_button().disabled).toBe(true);
+      await user.click(screen.getByRole("button", { name: t("common.cancel") }));
+      await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+      expect(export_button().disabled).toBe(false);
+    }
+  });
 });

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { FormDialog } from "@/components/form-dialog";
 import { RestoreFlow } from "@/components/restore-flow";
@@ -20,8 +20,13 @@ import { StatusLine } from "./section";
 
 type FlowMode = "check" | "restore" | null;
 
-/** The backups tab's panel: the latest backup, making one, checking and restoring one, and its copy elsewhere. */
-export function BackupsPanel() {
+/**
+ * The backups tab's panel: the latest backup, making one, checking and
+ * restoring one, and its copy elsewhere. `exportAll` draws the card of the
+ * unencrypted export of every record (another area's), blocked while the
+ * panel is busy.
+ */
+export function BackupsPanel({ exportAll }: { exportAll?: (disabled: boolean) => ReactNode } = {}) {
   const { t } = useTranslation();
   const format = useFormatters();
   const [mounted_at] = useState(() => Date.now());
@@ -135,6 +140,8 @@ export function BackupsPanel() {
       {save_copy.isSuccess && <StatusLine>{t("backups.saveCopySuccess", { name: save_copy.data })}</StatusLine>}
       {shown_error(save_copy.error)}
       {shown_error(reveal.error)}
+
+      {exportAll?.(busy)}
 
       <FormDialog
         open={flow !== null}

@@ -11,7 +11,7 @@ const PLACES = [
   ["settings.privacy.network", "settings.privacy.networkValue"],
 ] as const;
 
-export function PrivacyTab({ extras, dangerZone }: { extras?: ReactNode; dangerZone?: ReactNode } = {}) {
+export function PrivacyTab({ dangerZone }: { dangerZone?: ReactNode } = {}) {
   const { t } = useTranslation();
   return (
     <div className="flex flex-col gap-6">
@@ -28,7 +28,6 @@ export function PrivacyTab({ extras, dangerZone }: { extras?: ReactNode; dangerZ
           {t("settings.privacy.manageBackups")}
         </Link>
       </Section>
-      {extras}
       <Note icon="lock" title={t("settings.privacy.documentsNoteTitle")} text={t("settings.privacy.documentsNote")} />
     </div>
   );

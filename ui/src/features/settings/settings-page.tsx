@@ -38,12 +38,13 @@ export function tab_of(value: string | null): SettingsTab {
 }
 
 /**
- * `privacyExtras`: what other areas put into the privacy tab (the export of
- * every record); `dangerZone`: what its danger zone holds (the delete-all flow
- * and the retry of pending file removals). The application level hands them
- * in, so the settings never import another feature.
+ * `exportAll`: the card of the export of every record, which the backups
+ * panel shows (blocked while the panel is busy); `dangerZone`: what the
+ * privacy tab's danger zone holds (the delete-all flow and the retry of
+ * pending file removals). The application level hands them in, so the
+ * settings never import another feature.
  */
-export function SettingsPage({ privacyExtras, dangerZone }: { privacyExtras?: ReactNode; dangerZone?: ReactNode } = {}) {
+export function SettingsPage({ exportAll, dangerZone }: { exportAll?: (disabled: boolean) => ReactNode; dangerZone?: ReactNode } = {}) {
   const { t } = useTranslation();
   const unlocked = useUnlocked();
   const settings = useSettingsQuery(unlocked);
@@ -65,18 +66,18 @@ export function SettingsPage({ privacyExtras, dangerZone }: { privacyExtras?: Re
       </Alert>
     );
   }
-  return <SettingsTabs settings={settings.data} unlocked={unlocked} privacyExtras={privacyExtras} dangerZone={dangerZone} />;
+  return <SettingsTabs settings={settings.data} unlocked={unlocked} exportAll={exportAll} dangerZone={dangerZone} />;
 }
 
 function SettingsTabs({
   settings,
   unlocked,
-  privacyExtras,
+  exportAll,
   dangerZone,
 }: {
   settings: AppSettings;
   unlocked: boolean;
-  privacyExtras?: ReactNode;
+  exportAll?: (disabled: boolean) => ReactNode;
   dangerZone?: ReactNode;
 }) {
   const { t } = useTranslation();
@@ -127,10 +128,10 @@ function SettingsTabs({
             <SecurityTab settings={form} storedTimeout={settings.lockTimeoutMinutes} />
           </TabsPanel>
           <TabsPanel value="backups">
-            <BackupsTab />
+            <BackupsTab exportAll={exportAll} />
           </TabsPanel>
           <TabsPanel value="privacy">
-            <PrivacyTab extras={privacyExtras} dangerZone={dangerZone} />
+            <PrivacyTab dangerZone={dangerZone} />
           </TabsPanel>
           <TabsPanel value="about">
             <AboutTab />

@@ -21,7 +21,8 @@ import type { CaseListItem, ClientListItem, Id, TaskListInput, TaskRecord, TaskV
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
 import { task_status, type TaskStatus } from "@/lib/schedule/calendar";
-import { by_id, task_locked } from "@/lib/schedule/context";
+import { by_id } from "@/lib/records/by-id";
+import { task_locked } from "@/lib/schedule/context";
 import { useCompleteTask, useDeleteTask, useReopenTask, useTaskList } from "@/lib/schedule/hooks";
 import { case_picker_item, useCaseList } from "@/lib/records/cases";
 import { RecordsLoadError } from "@/lib/schedule/load-error";
@@ -71,8 +72,8 @@ export function TasksPage() {
   const complete = useCompleteTask();
   const reopen = useReopenTask();
   const remove = useDeleteTask();
-  const case_map = useMemo(() => by_id(cases.data), [cases.data]);
-  const client_map = useMemo(() => by_id(clients.data), [clients.data]);
+  const case_map = by_id(cases.data);
+  const client_map = by_id(clients.data);
   const active_cases = useMemo(() => (cases.data ?? []).filter((item) => item.archivedAt === null), [cases.data]);
 
   // "create=task" opens the new-task dialog once for each time it appears.

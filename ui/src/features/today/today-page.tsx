@@ -16,7 +16,8 @@ import type { CaseListItem, ClientListItem, HearingRecord, Id, TaskRecord } from
 import { days_between, today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
 import { by_hearing_time, later_hearings, week_ahead } from "@/lib/schedule/calendar";
-import { by_id, case_context_text, task_context_text, task_locked } from "@/lib/schedule/context";
+import { by_id } from "@/lib/records/by-id";
+import { case_context_text, task_context_text, task_locked } from "@/lib/schedule/context";
 import { useCompleteTask, useDashboardSummary } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
 import { useClientList } from "@/lib/records/clients";

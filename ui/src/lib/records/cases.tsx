@@ -144,12 +144,17 @@ export function case_picker_item(item: CaseListItem, language: string): PickerIt
   };
 }
 
-export function CaseStatusBadge({ status, archived }: { status: CaseStatus; archived: boolean }) {
-  const { t } = useTranslation();
-  return <Badge variant="secondary">{archived ? t("cases.archivedBadge") : t(`cases.status.${status}`)}</Badge>;
+type Translate = (key: string, options?: Record<string, unknown>) => string;
+
+/** What the status badge says: "archived" for an archived case, else its status. */
+export function case_status_text(t: Translate, status: CaseStatus, archived: boolean): string {
+  return archived ? t("cases.archivedBadge") : t(`cases.status.${status}`);
 }
 
-type Translate = (key: string, options?: Record<string, unknown>) => string;
+export function CaseStatusBadge({ status, archived }: { status: CaseStatus; archived: boolean }) {
+  const { t } = useTranslation();
+  return <Badge variant="secondary">{case_status_text(t, status, archived)}</Badge>;
+}
 
 /** "No. 15 of 2026 (judicial year 89)" and its shorter forms, the number isolated. */
 export function official_reference_text(t: Translate, number: string, year: number | null, judicial_year: number | null): string {

@@ -7,10 +7,6 @@ import type { CaseListItem, ClientListItem, HearingRecord, Id, TaskRecord } from
 type Translate = (key: string, options?: Record<string, unknown>) => string;
 type ListFormat = (items: readonly string[]) => string;
 
-export function by_id<T extends { id: Id }>(records: readonly T[] | undefined): Map<Id, T> {
-  return new Map((records ?? []).map((record) => [record.id, record]));
-}
-
 export function case_context_text(t: Translate, list: ListFormat, hearing: Pick<HearingRecord, "caseId">, cases: ReadonlyMap<Id, CaseListItem>): string {
   const item = cases.get(hearing.caseId);
   if (!item) return t("dashboard.caseContextUnavailable");
