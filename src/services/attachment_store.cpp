@@ -30,24 +30,11 @@ constexpr std::size_t kStoredNameMax = kNameMax - 1 - kStagingSuffix.size();
 // the 64 MiB the application may use while adding a document of any size.
 constexpr std::size_t kCopyBuffer = 1 << 20;
 
-bool is_store_id(std::string_view s) {
-  if (s.size() != kIdLength) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // "<id>" or "<id>.<extension>" as stored_name_for makes it; the id, or nullopt.
 std::optional<std::string> stored_name_id(std::string_view name) {
   if (name.size() < kIdLength) return std::nullopt;
   const std::string_view id = name.substr(0, kIdLength);
-  if (!is_store_id(id)) return std::nullopt;
+  if (!is_uuid_text(id)) return std::nullopt;
   if (name.size() == kIdLength) return std::string(id);
   if (name[kIdLength] != '.' || name.size() == kIdLength + 1) return std::nullopt;
   const std::string_view ext = name.substr(kIdLength + 1);

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "base/file_name.h"
 #include "base/secret.h"
 #include "db/database.h"
 #include "db/text_fold.h"
@@ -52,17 +53,6 @@ Result<PowerOfAttorneyDetail> finish_write(db::Connection& conn, db::Transaction
   return detail;
 }
 
-// A lawyer id the store can keep: the 36 characters of a UUID text.
-bool is_lawyer_id(const std::string& id) {
-  if (id.size() != 36) return false;
-  for (std::size_t i = 0; i < id.size(); ++i) {
-    const char c = id[i];
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Status validate_power_of_attorney_input(const PowerOfAttorneyInput& in) {
@@ -77,7 +67,7 @@ Status validate_power_of_attorney_input(const PowerOfAttorneyInput& in) {
   std::unordered_set<std::string_view> lawyer_ids;
   for (const auto& l : in.lawyers) {
     if (db::is_blank_text(l.full_name)) return ErrorKind::Validation;
-    if (l.id && (!is_lawyer_id(*l.id) || !lawyer_ids.insert(*l.id).second)) return ErrorKind::Validation;
+    if (l.id && (!is_uuid_text(*l.id) || !lawyer_ids.insert(*l.id).second)) return ErrorKind::Validation;
   }
   return {};
 }
