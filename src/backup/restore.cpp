@@ -78,7 +78,7 @@ Result<db::Connection> prove_staged_schema(const fs::path& database, const DataK
   const std::int64_t version = db::read_schema_version(conn);
   if (version > db::kCurrentSchemaVersion) return ErrorKind::BackupNewerVersion;
   if (version != manifest_schema) return ErrorKind::BackupInvalid;
-  if (!db::run_migrations(conn).ok()) return ErrorKind::BackupInvalid;
+  if (!db::prepare_for_session(conn).ok()) return ErrorKind::BackupInvalid;
   QX_TRY(check_integrity(conn));
   {
     QX_ASSIGN(db::Statement st, conn.prepare("PRAGMA foreign_key_check"));

@@ -225,6 +225,18 @@ Status run_migrations(Connection& connection) { return migrate(connection, kCurr
 
 Status run_migrations_up_to(Connection& connection, std::int64_t target) { return migrate(connection, target); }
 
+Status ensure_list_indexes(Connection& connection) {
+  return in_transaction(connection, [&]() -> Status {
+    for (std::string_view sql : list_indexes()) QX_TRY(connection.execute_batch(sql));
+    return {};
+  });
+}
+
+Status prepare_for_session(Connection& connection) {
+  QX_TRY(run_migrations(connection));
+  return ensure_list_indexes(connection);
+}
+
 std::int64_t read_schema_version(Connection& connection) { return recorded_version(connection); }
 
 bool migration_applied(Connection& connection, std::int64_t version) {

@@ -4,7 +4,8 @@
 // session (services/session_database.h), opened with open_vault_database and
 // opened again whenever the session or the file changed; the vault's own
 // operations open theirs for their work alone. Opening never changes the
-// schema; only unlock, recovery, set-up and restore call run_migrations.
+// schema; only unlock, recovery, set-up and restore call prepare_for_session
+// (the migrations, then the indexes of the list statements).
 #pragma once
 
 #include <chrono>
@@ -87,6 +88,15 @@ Status run_migrations(Connection& connection);
 // Applies the migrations up to `target` only (never past the current version).
 // For tests and tools that need a database of an older version.
 Status run_migrations_up_to(Connection& connection, std::int64_t target);
+
+// Creates the indexes of list_indexes() (db/migrations.h) that the database
+// lacks, all in one transaction; a database that has them all is not written.
+Status ensure_list_indexes(Connection& connection);
+
+// What the start of a session does to the database it is about to use (unlock,
+// recovery, set-up, and the database a restore puts in place): run_migrations,
+// then ensure_list_indexes. The schema version stays that of the migrations.
+Status prepare_for_session(Connection& connection);
 
 // The largest applied migration version; 0 on any failure.
 std::int64_t read_schema_version(Connection& connection);

@@ -448,8 +448,31 @@ constexpr std::array<Migration, 6> kMigrations{{
     {6, kMigration6},
 }};
 
+// Which statement each one serves:
+// - the list of active cases: every column it reads or searches, in the order
+//   of the index of active internal numbers that it walks, so that the list
+//   reads the index alone instead of the row of each case in that order,
+//   scattered over the table;
+// - the case list's next hearing of every case: its earliest scheduled date is
+//   the case's first entry, read from the index alone, where the index of all
+//   its hearings made the list read the row of every hearing of the office;
+// - the completed tasks of the office, already in list order (due date, then
+//   title): the view names no case or client, and the index of due dates holds
+//   the open tasks too.
+// Each holds only the rows its statement asks for, so no other statement's
+// plan changes with it.
+constexpr std::array<std::string_view, 3> kListIndexes{{
+    "CREATE INDEX IF NOT EXISTS idx_cases_active_list ON cases (internal_number, id, official_number, official_year, "
+    "judicial_year, status, archived_at, court_name, circuit_name, case_type) WHERE archived_at IS NULL",
+    "CREATE INDEX IF NOT EXISTS idx_hearings_scheduled_case_date ON hearings (case_id, hearing_date, status) "
+    "WHERE status = 'SCHEDULED'",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_completed_due_title ON tasks (due_date, title) WHERE completed = 1",
+}};
+
 }  // namespace
 
 std::span<const Migration> migrations() { return kMigrations; }
+
+std::span<const std::string_view> list_indexes() { return kListIndexes; }
 
 }  // namespace tavrilo::db

@@ -15,4 +15,11 @@ struct Migration {
 
 std::span<const Migration> migrations();
 
+// The indexes that the list statements need beyond those the migrations made,
+// one CREATE INDEX IF NOT EXISTS each. An index changes no table and no row,
+// and a build that does not know one simply never uses it, so they carry no
+// schema version: a vault gains the missing ones whenever a session opens it
+// (ensure_list_indexes), and a backup that lacks them restores as it is.
+std::span<const std::string_view> list_indexes();
+
 }  // namespace tavrilo::db

@@ -114,7 +114,7 @@ Status load_case_relations(db::Connection& conn, CaseDetail& detail) {
   return {};
 }
 
-Result<std::vector<CaseListItem>> list_cases(db::Connection& conn, const CaseListFilter& filter) {
+std::string list_cases_sql(const CaseListFilter& filter, SqlParameters& params) {
   // The statement is made of fixed pieces chosen by which filters are present;
   // values only ever travel as parameters.
   std::string sql =
@@ -124,7 +124,6 @@ Result<std::vector<CaseListItem>> list_cases(db::Connection& conn, const CaseLis
       "c.judicial_year, c.court_name, "
       "(SELECT min(h.hearing_date) FROM hearings AS h WHERE h.case_id = c.id AND h.status = 'SCHEDULED') "
       "FROM cases AS c WHERE 1";
-  SqlParameters params;
   if (!filter.include_archived) sql += " AND c.archived_at IS NULL";
   if (filter.status) sql += " AND c.status = " + params.add(*filter.status);
   if (filter.client_id)
@@ -141,7 +140,12 @@ Result<std::vector<CaseListItem>> list_cases(db::Connection& conn, const CaseLis
            "OR EXISTS (SELECT 1 FROM case_opponents AS qo "
            "WHERE qo.case_id = c.id AND qx_normalize(qo.full_name) LIKE " + p + " ESCAPE '\\'))";
   }
-  QX_ASSIGN(db::Statement st, conn.prepare(sql));
+  return sql;
+}
+
+Result<std::vector<CaseListItem>> list_cases(db::Connection& conn, const CaseListFilter& filter) {
+  SqlParameters params;
+  QX_ASSIGN(db::Statement st, conn.prepare(list_cases_sql(filter, params)));
   QX_TRY(params.bind(st));
   std::vector<CaseListItem> items;
   QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "db/rows.h"
 #include "db/connection.h"
 
 namespace tavrilo {
@@ -112,6 +113,8 @@ Result<CaseDetail> find_case(db::Connection& conn, std::string_view case_id);
 std::string case_clients_sql();
 // Fills the clients (each with its current power of attorney) and the opponents.
 Status load_case_relations(db::Connection& conn, CaseDetail& detail);
+// The case list's statement for the filter, its values added to `params`.
+std::string list_cases_sql(const CaseListFilter& filter, SqlParameters& params);
 // The case list: filtered by the statement, then sorted active first and in
 // natural order of the internal number.
 Result<std::vector<CaseListItem>> list_cases(db::Connection& conn, const CaseListFilter& filter);

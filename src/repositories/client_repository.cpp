@@ -48,10 +48,9 @@ Result<std::vector<ClientDuplicateCandidate>> find_duplicate_candidates(db::Conn
   return out;
 }
 
-Result<std::vector<ClientListItem>> select_clients(db::Connection& conn, const std::optional<std::string>& query,
-                                                   bool include_archived) {
+std::string select_clients_sql(const std::optional<std::string>& query, bool include_archived,
+                               SqlParameters& params) {
   std::string sql = "SELECT id, internal_number, full_name, primary_phone, archived_at FROM clients WHERE 1";
-  SqlParameters params;
   if (!include_archived) sql += " AND archived_at IS NULL";
   if (const auto q = db::normalize_optional_text(query)) {
     sql += " AND (qx_normalize(internal_number || ' ' || full_name) LIKE " +
@@ -61,7 +60,13 @@ Result<std::vector<ClientListItem>> select_clients(db::Connection& conn, const s
       sql += " OR qx_digits(primary_phone) LIKE " + params.add(db::build_like_pattern(digits)) + " ESCAPE '\\'";
     sql += ")";
   }
-  QX_ASSIGN(db::Statement st, conn.prepare(sql));
+  return sql;
+}
+
+Result<std::vector<ClientListItem>> select_clients(db::Connection& conn, const std::optional<std::string>& query,
+                                                   bool include_archived) {
+  SqlParameters params;
+  QX_ASSIGN(db::Statement st, conn.prepare(select_clients_sql(query, include_archived, params)));
   QX_TRY(params.bind(st));
   std::vector<ClientListItem> out;
   QX_TRY(for_each_row(st, [&](const db::Statement& row) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "db/rows.h"
 #include "db/connection.h"
 
 namespace tavrilo {
@@ -62,6 +63,9 @@ Result<ClientDetail> find_client(db::Connection& conn, std::string_view id);
 Result<std::vector<ClientDuplicateCandidate>> find_duplicate_candidates(db::Connection& conn,
                                                                         const std::optional<std::string>& key,
                                                                         std::string_view full_name);
+// The client list's statement, its values added to `params`.
+std::string select_clients_sql(const std::optional<std::string>& query, bool include_archived,
+                               SqlParameters& params);
 // The client list, sorted by natural order of the full name only.
 Result<std::vector<ClientListItem>> select_clients(db::Connection& conn, const std::optional<std::string>& query,
                                                    bool include_archived);

@@ -6,6 +6,7 @@
 
 
 #include "db/rows.h"
+#include "repositories/finance_rows.h"
 
 namespace tavrilo {
 
@@ -57,26 +58,31 @@ Result<AttachmentRecord> get_attachment(db::Connection& conn, std::string_view i
   return record;
 }
 
+namespace {
+
+// The owner filters, each bound to its fixed parameter number.
+std::array<finance_rows::Condition, 4> owner_filters(const AttachmentFilter& f) {
+  return {{{&f.case_id, "case_id = ?1"},
+           {&f.client_id, "client_id = ?2"},
+           {&f.power_of_attorney_id, "power_of_attorney_id = ?3"},
+           {&f.expense_id, "expense_id = ?4"}}};
+}
+
+}  // namespace
+
+std::string attachment_list_sql(const AttachmentFilter& f) {
+  // Only the given filters go into the statement (fixed column names, values
+  // bound), so an owner filter is served by its index. Newest first, the times
+  // compared as times (their text drops a fraction's trailing zeros), the later
+  // insert first where they tie.
+  return finance_rows::filtered_sql("SELECT " + std::string(kDocumentColumns) + " FROM attachments", owner_filters(f),
+                                    "ORDER BY julianday(created_at) DESC, rowid DESC");
+}
+
 Status for_each_attachment(db::Connection& conn, const AttachmentFilter& f,
                            const std::function<Status(const AttachmentRecord&)>& visit) {
-  // Only the given filters go into the statement (fixed column names, values
-  // bound), so an owner filter is served by its index.
-  std::string sql = std::string("SELECT ") + std::string(kDocumentColumns) + " FROM attachments";
-  std::vector<const std::string*> values;
-  auto add = [&](const std::optional<std::string>& value, std::string_view column) {
-    if (!value) return;
-    sql += values.empty() ? " WHERE " : " AND ";
-    sql += column;
-    sql += " = ?" + std::to_string(values.size() + 1);
-    values.push_back(&*value);
-  };
-  add(f.case_id, "case_id");
-  add(f.client_id, "client_id");
-  add(f.power_of_attorney_id, "power_of_attorney_id");
-  add(f.expense_id, "expense_id");
-  sql += " ORDER BY created_at DESC";
-  QX_ASSIGN(db::Statement st, conn.prepare(sql));
-  for (std::size_t i = 0; i < values.size(); ++i) QX_TRY(st.bind_text(static_cast<int>(i + 1), *values[i]));
+  QX_ASSIGN(db::Statement st, conn.prepare(attachment_list_sql(f)));
+  QX_TRY(finance_rows::bind_filters(st, owner_filters(f)));
   AttachmentRecord row;
   for (;;) {
     QX_ASSIGN(bool has_row, st.step());

@@ -49,6 +49,9 @@ struct AttachmentFilter {
 
 // Any failure, a missing row included, is ATTACHMENT_NOT_FOUND.
 Result<AttachmentRecord> get_attachment(db::Connection& conn, std::string_view id);
+// The list's statement: the given owners as ?1 case, ?2 client, ?3 power of
+// attorney, ?4 expense, newest first.
+std::string attachment_list_sql(const AttachmentFilter& filter);
 // Every row the filter selects, newest first (created_at descending), handed to
 // `visit` one at a time in one record that the next row overwrites: a list of
 // office size is never held twice. The first failure (of a read or of `visit`)

@@ -47,8 +47,11 @@ Result<ExpenseRecord> get_expense(db::Connection& conn, std::string_view id) {
   return record;
 }
 
+// Newest date first; within a date the later entry first, its time compared as
+// a time (the stored text drops a fraction's trailing zeros), the later insert
+// first where two times tie.
 std::string list_expenses_sql(const ExpenseFilter& filter) {
-  return finance_rows::filtered_sql(kSelectExpenses, conditions_of(filter), "ORDER BY expense_date DESC, created_at DESC");
+  return finance_rows::filtered_sql(kSelectExpenses, conditions_of(filter), "ORDER BY expense_date DESC, julianday(created_at) DESC, rowid DESC");
 }
 
 Result<std::vector<ExpenseRecord>> list_expenses(db::Connection& conn, const ExpenseFilter& filter) {

@@ -1,4 +1,5 @@
-// What the payment and expense repositories share: their lists are assembled
+// What the payment and expense repositories share (and the documents' list its
+// assembly): their lists are assembled
 // from fixed conditions, one per present filter, with the filter values bound to
 // fixed parameter numbers; and their sums are single statements of the database.
 #pragma once

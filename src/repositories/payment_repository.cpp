@@ -55,8 +55,11 @@ Result<PaymentRecord> get_payment(db::Connection& conn, std::string_view id) {
   return record;
 }
 
+// Newest date first; within a date the later entry first, its time compared as
+// a time (the stored text drops a fraction's trailing zeros), the later insert
+// first where two times tie.
 std::string list_payments_sql(const PaymentFilter& filter) {
-  return finance_rows::filtered_sql(kSelectPayments, conditions_of(filter), "ORDER BY payment_date DESC, created_at DESC");
+  return finance_rows::filtered_sql(kSelectPayments, conditions_of(filter), "ORDER BY payment_date DESC, julianday(created_at) DESC, rowid DESC");
 }
 
 Result<std::vector<PaymentRecord>> list_payments(db::Connection& conn, const PaymentFilter& filter) {

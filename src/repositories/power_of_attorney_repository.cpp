@@ -30,12 +30,14 @@ PowerOfAttorneyDetail read_row(const db::Statement& st) {
 }  // namespace
 
 std::string current_power_of_attorney_of(std::string_view client_column) {
-  // The order of the view: active first, then the newest, then the smallest id.
+  // Active first, then the newest, then the smallest id. The stored times drop
+  // a fraction's trailing zeros, so their text does not sort in time order
+  // within one second: they are compared as times.
   return "(SELECT cur_link.power_of_attorney_id FROM power_of_attorney_clients AS cur_link "
          "JOIN powers_of_attorney AS cur_poa ON cur_poa.id = cur_link.power_of_attorney_id "
          "WHERE cur_link.client_id = " +
          std::string(client_column) +
-         " ORDER BY cur_poa.archived_at IS NULL DESC, cur_poa.created_at DESC, cur_poa.id LIMIT 1)";
+         " ORDER BY cur_poa.archived_at IS NULL DESC, julianday(cur_poa.created_at) DESC, cur_poa.id LIMIT 1)";
 }
 
 std::string power_of_attorney_case_ids_sql() {
@@ -153,8 +155,7 @@ Status load_power_of_attorney_relations(db::Connection& conn, PowerOfAttorneyDet
   return {};
 }
 
-Result<std::vector<PowerOfAttorneyListItem>> select_powers_of_attorney(db::Connection& conn,
-                                                                       const PowerOfAttorneyListFilter& filter) {
+std::string select_powers_of_attorney_sql(const PowerOfAttorneyListFilter& filter, SqlParameters& params) {
   // Names and ids are aggregated as JSON arrays in one order, so a name holding
   // any separator ("شركة النيل، فرع الجيزة") keeps its id beside it. The
   // statement is made of fixed pieces; values only travel as parameters.
@@ -165,7 +166,6 @@ Result<std::vector<PowerOfAttorneyListItem>> select_powers_of_attorney(db::Conne
       "FROM powers_of_attorney AS p "
       "LEFT JOIN power_of_attorney_clients AS pc ON pc.power_of_attorney_id = p.id "
       "LEFT JOIN clients AS cl ON cl.id = pc.client_id WHERE 1";
-  SqlParameters params;
   if (!filter.include_archived) sql += " AND p.archived_at IS NULL";
   if (filter.client_id)
     sql += " AND p.id IN (SELECT power_of_attorney_id FROM power_of_attorney_clients WHERE client_id = " +
@@ -179,7 +179,13 @@ Result<std::vector<PowerOfAttorneyListItem>> select_powers_of_attorney(db::Conne
            "WHERE qc.power_of_attorney_id = p.id AND qx_normalize(ql.full_name) LIKE " + q + " ESCAPE '\\'))";
   }
   sql += " GROUP BY p.id";
-  QX_ASSIGN(db::Statement st, conn.prepare(sql));
+  return sql;
+}
+
+Result<std::vector<PowerOfAttorneyListItem>> select_powers_of_attorney(db::Connection& conn,
+                                                                       const PowerOfAttorneyListFilter& filter) {
+  SqlParameters params;
+  QX_ASSIGN(db::Statement st, conn.prepare(select_powers_of_attorney_sql(filter, params)));
   QX_TRY(params.bind(st));
   std::vector<PowerOfAttorneyListItem> items;
   QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {

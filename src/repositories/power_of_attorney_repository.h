@@ -14,15 +14,18 @@
 #include <vector>
 
 #include "base/result.h"
+#include "db/rows.h"
 #include "db/connection.h"
 
 namespace tavrilo {
 
 // The lookup of one client's current power of attorney: its active one, else the
 // most recently created archived one, ties broken by id. It reads the client's
-// links through their index, one client at a time, and answers exactly as the
-// view client_current_poa does (the export reads the view). `client_column` is
-// the SQL expression naming the client, a column of the enclosing query.
+// links through their index, one client at a time; the case page, the power of
+// attorney's cases and the export all ask it. It answers as the schema's view
+// client_current_poa does, except that it compares the creation times as
+// times where the view compares their texts. `client_column` is the SQL
+// expression naming the client, a column of the enclosing query.
 std::string current_power_of_attorney_of(std::string_view client_column);
 
 // The case ids of a power of attorney (?1): the cases of every client whose
@@ -108,6 +111,8 @@ Result<PowerOfAttorneyDetail> find_power_of_attorney(db::Connection& conn, std::
 Status load_power_of_attorney_relations(db::Connection& conn, PowerOfAttorneyDetail& detail);
 // The list: filtered by the statement, then sorted active first and in natural
 // order of the internal sequence.
+// The list's statement for the filter, its values added to `params`.
+std::string select_powers_of_attorney_sql(const PowerOfAttorneyListFilter& filter, SqlParameters& params);
 Result<std::vector<PowerOfAttorneyListItem>> select_powers_of_attorney(db::Connection& conn,
                                                                        const PowerOfAttorneyListFilter& filter);
 

@@ -22,6 +22,7 @@
 #include "db/database.h"
 #include "db/text_fold.h"
 #include "logging/logging.h"
+#include "repositories/power_of_attorney_repository.h"
 
 namespace tavrilo::exports {
 
@@ -29,14 +30,19 @@ namespace {
 
 // The scope of every statement: ?1 is the case id, or NULL for everything. A
 // case takes its clients, each client's current power of attorney only (not
-// every one it ever had), and the expenses booked on the case itself.
-constexpr std::string_view kExportScopeSql =
-    "WITH selected_cases AS (SELECT id FROM cases WHERE ?1 IS NULL OR id = ?1),\n"
-    "selected_clients AS (SELECT id FROM clients WHERE ?1 IS NULL OR id IN (SELECT client_id FROM case_clients WHERE "
-    "case_id = ?1)),\n"
-    "selected_poas AS (SELECT id FROM powers_of_attorney WHERE ?1 IS NULL OR id IN (SELECT power_of_attorney_id FROM "
-    "client_current_poa WHERE client_id IN (SELECT id FROM selected_clients))),\n"
-    "selected_expenses AS (SELECT id FROM expenses WHERE ?1 IS NULL OR case_id = ?1)";
+// every one it ever had, and the one the case page shows), and the expenses
+// booked on the case itself.
+const std::string& export_scope_sql() {
+  static const std::string sql =
+      "WITH selected_cases AS (SELECT id FROM cases WHERE ?1 IS NULL OR id = ?1),\n"
+      "selected_clients AS (SELECT id FROM clients WHERE ?1 IS NULL OR id IN (SELECT client_id FROM case_clients "
+      "WHERE case_id = ?1)),\n"
+      "selected_poas AS (SELECT id FROM powers_of_attorney WHERE ?1 IS NULL OR id IN (SELECT " +
+      current_power_of_attorney_of("selected_clients.id") +
+      " FROM selected_clients)),\n"
+      "selected_expenses AS (SELECT id FROM expenses WHERE ?1 IS NULL OR case_id = ?1)";
+  return sql;
+}
 
 constexpr std::string_view kAttachmentsFilter =
     "?1 IS NULL OR case_id = ?1 OR client_id IN (SELECT id FROM selected_clients) OR power_of_attorney_id IN "
@@ -103,9 +109,10 @@ Status check_generation(const AppState& state, std::uint64_t captured) {
 
 Result<db::Statement> prepare_scoped(db::Connection& connection, std::string_view select,
                                      const std::optional<std::string>& case_id) {
+  const std::string& scope = export_scope_sql();
   std::string sql;
-  sql.reserve(kExportScopeSql.size() + select.size() + 1);
-  sql.append(kExportScopeSql).append(" ").append(select);
+  sql.reserve(scope.size() + select.size() + 1);
+  sql.append(scope).append(" ").append(select);
   QX_ASSIGN(db::Statement statement, connection.prepare(sql));
   QX_TRY(statement.bind(1, case_id));
   return statement;

@@ -55,7 +55,7 @@ Status recover_access(const App& app, std::string_view recovery_key, std::string
   const DataKey data_key = std::move(opened).value();
   {
     QX_ASSIGN(db::Connection conn, db::open_vault_database(vault.database, data_key));
-    QX_TRY(db::run_migrations(conn));
+    QX_TRY(db::prepare_for_session(conn));
     sweep_attachment_store_at_unlock(app, conn);
     exports::remove_interrupted_exports(vault.data_dir);
   }

@@ -30,7 +30,7 @@ void remove_setup_temporaries(const fs::path& data_dir) {
 
 Status create_database(const fs::path& path, const DataKey& key, const InitializeInput& input) {
   QX_ASSIGN(db::Connection conn, db::create_vault_database(path, key));
-  QX_TRY(db::run_migrations(conn));
+  QX_TRY(db::prepare_for_session(conn));
   QX_TRY(insert_initial_profile_and_settings(conn, input.full_name, input.language, input.lock_timeout_minutes));
   conn.close();
   return {};

@@ -17,7 +17,7 @@ Status unlock_vault(const App& app, std::string_view password,
   QX_ASSIGN(DataKey data_key, unlock_with_password(vault.header, password));
   QX_ASSIGN(db::Connection conn, db::open_vault_database(vault.database, data_key));
   // An older vault is brought up to date by the unlock that opens it.
-  QX_TRY(db::run_migrations(conn));
+  QX_TRY(db::prepare_for_session(conn));
   QX_ASSIGN(AppSettings settings, read_app_settings(conn));
   if (settings_read) settings_read(settings);
   (void)rebuild_search_index_in_transaction(conn);
