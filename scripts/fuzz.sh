@@ -18,7 +18,7 @@ if [[ ! -f build-fuzz/build.ninja ]]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DQADERLY_FUZZ=ON "${cache_launcher[@]}" >/dev/null
 fi
-cmake --build build-fuzz --parallel "$(nproc)"
+cmake --build build-fuzz --parallel "${QX_JOBS:-$(nproc)}"
 [[ "${1:-}" == "--build" ]] && exit 0
 
 work="$(mktemp -d)"

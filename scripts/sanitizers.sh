@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=compiler-cache.sh
 source scripts/compiler-cache.sh
-jobs="$(nproc)"
+jobs="${QX_JOBS:-$(nproc)}"
 prebuilt="$PWD/build/libsqlcipher.a"
 [[ -f "$prebuilt" ]] || { echo "build/libsqlcipher.a is missing: run scripts/build.sh first" >&2; exit 1; }
 

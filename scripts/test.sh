@@ -5,11 +5,15 @@
 #
 # Steps that wait on nothing run side by side, within the machine's cores:
 #   set-up, then
-#   - the page's checks and tests (Node, mostly one core), beside everything else;
-#   - the plain build (the page and the programs), then at once
-#       - the end-to-end tests of build/bin/qaderly, and beside them
-#       - the sanitizer trees and the fuzz targets, built and run at a lower
-#         priority, so the window under test is never starved of the processor.
+#   - the page's checks and tests (Node, mostly one core), beside the build;
+#   - the plain build (the page and the programs), then
+#       - the end-to-end tests of build/bin/qaderly, and
+#       - the sanitizer trees and the fuzz targets.
+# With six cores or more the last two run at once: the instrumented trees at a
+# lower priority and on two cores fewer, so the window under test keeps the
+# processor it needs. With fewer cores the end-to-end tests run first, alone:
+# their waits are made for a machine that is not starved, and the compilers
+# would take all of it.
 # Each step's output is printed whole once it ends, and every step's time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -81,12 +85,18 @@ instrumented_steps() {
   echo "-- fuzz targets: $((SECONDS - t)) s"
   return $rc
 }
-start "sanitizers and fuzz targets" nice -n 10 bash -c "$(declare -f instrumented_steps); instrumented_steps"
-[[ -x tests/e2e/run.sh ]] && start "end-to-end tests" tests/e2e/run.sh
-
 [[ -n "${step_pid["page checks and tests"]:-}" ]] && await "page checks and tests"
-[[ -n "${step_pid["end-to-end tests"]:-}" ]] && await "end-to-end tests"
-await "sanitizers and fuzz targets"
+cores="$(nproc)"
+if ((cores >= 6)); then
+  start "sanitizers and fuzz targets" env QX_JOBS=$((cores - 2)) nice -n 10 \
+    bash -c "$(declare -f instrumented_steps); instrumented_steps"
+  [[ -x tests/e2e/run.sh ]] && start "end-to-end tests" tests/e2e/run.sh
+  [[ -n "${step_pid["end-to-end tests"]:-}" ]] && await "end-to-end tests"
+  await "sanitizers and fuzz targets"
+else
+  [[ -x tests/e2e/run.sh ]] && { timed "end-to-end tests" tests/e2e/run.sh || true; }
+  timed "sanitizers and fuzz targets" instrumented_steps || true
+fi
 
 echo "== Times"
 printf '%s\n' "${times[@]}"

@@ -24,13 +24,15 @@ pageTest("the inactivity lock fires after the lock timeout", async (ctx) => {
   await setUpOnPage(app);
   await openSettings(d, "security");
   await choose(d, AR.settings.lockTimeout, `1 ${AR.settings.minutes}`);
+  // The save button's click is the last input: the quiet is counted from just
+  // before it, so neither the click's round trip nor the wait for the stored
+  // setting below (seconds on a loaded machine) shortens the minute measured.
+  const quietFrom = Date.now();
   await click(d, AR.settings.security.lockSave);
   await waitFor("the lock time stored", async () => {
     const s = await invoke(d, "settings_get", {});
     return s.ok && s.value.lockTimeoutMinutes === 1;
   });
-  // The save button's click was the last input.
-  const quietFrom = Date.now();
   await waitScreen(d, "unlock", 100000);
   const waited = Date.now() - quietFrom;
   assert(waited >= 59000 && waited < 80000, `locked after ${waited} ms of quiet (one minute expected)`);
