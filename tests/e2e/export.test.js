@@ -132,7 +132,8 @@ pageTest("everything and one case are exported through the folder dialog, read b
   assert(clients.includes(`"أحمد ""الأستاذ"" علي"`) && clients.includes(`"'=1+2"`), `clients.csv: ${clients}`);
 
   await click(d, X.reveal);
-  await waitFor("the folder shown", () => existsSync(shown));
+  // The opener's shell creates the file before it writes the line: wait for the line.
+  await waitFor("the folder shown", () => existsSync(shown) && readFileSync(shown, "utf8").endsWith("\n"));
   equal(readFileSync(shown, "utf8").trim(), realpathSync(folder), "the file manager opens the folder that holds the export");
 
   // One case, from the case page's own button through the same dialog. A
