@@ -7,7 +7,7 @@
 import { useMemo, useState, type ReactNode } from "react";
 import { useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDialog } from "@/components/confirm-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { FormDialog } from "@/components/form-dialog";
 import { Fact, RecordHeader, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
@@ -412,18 +412,14 @@ function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
           </div>
         )}
       </FormDialog>
-      <ConfirmDialog
-        open={asking_archive}
-        onOpenChange={set_asking_archive}
+      <ConfirmDeleteDialog
+        target={asking_archive ? id : null}
+        onClose={() => set_asking_archive(false)}
+        write={archive}
         title={t("cases.detail.archiveTitle")}
         description={t("cases.detail.archiveDescription")}
-        confirmLabel={t("cases.detail.archiveTitle")}
-        cancelLabel={t("common.cancel")}
-        pending={archive.isPending}
-        error={archive.isError ? t("records.archiveError") : null}
-        onConfirm={() => {
-          if (!archive.isPending) archive.mutate(id, { onSuccess: () => set_asking_archive(false) });
-        }}
+        failure={t("records.archiveError")}
+        destructive={false}
       />
       <HearingDialog state={hearing_dialog} initialCaseId={id} initialDate={today} onClose={() => set_hearing_dialog(null)} />
       <DecisionDialog hearing={deciding} onClose={() => set_deciding(null)} />

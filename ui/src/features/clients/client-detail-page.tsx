@@ -4,7 +4,7 @@
 import { useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDialog } from "@/components/confirm-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { FormDialog } from "@/components/form-dialog";
 import { StatusActions } from "@/components/record-screens";
 import { Fact, RecordHeader, SectionCard, SectionLoader, SectionPending } from "@/components/page";
@@ -209,16 +209,14 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
       </Tabs>
 
       <ClientEditDialog record={record} open={editing} onOpenChange={set_editing} />
-      <ConfirmDialog
-        open={confirming}
-        onOpenChange={set_confirming}
+      <ConfirmDeleteDialog
+        target={confirming ? record.id : null}
+        onClose={() => set_confirming(false)}
+        write={archive}
         title={t("clients.detail.archiveTitle")}
         description={t("clients.detail.archiveDescription")}
-        confirmLabel={t("clients.detail.archiveTitle")}
-        cancelLabel={t("common.cancel")}
-        pending={archive.isPending}
-        error={archive.isError ? t("records.archiveError") : null}
-        onConfirm={() => archive.mutate(record.id, { onSuccess: () => set_confirming(false) })}
+        failure={t("records.archiveError")}
+        destructive={false}
       />
     </section>
   );
