@@ -7,7 +7,7 @@ import { useTranslation } from "react-i18next";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { FormDialog } from "@/components/form-dialog";
 import { StatusActions } from "@/components/record-screens";
-import { Fact, RecordHeader, SectionCard, SectionLoader, SectionPending } from "@/components/page";
+import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Button, button_variants } from "@/components/ui/button";
@@ -201,10 +201,10 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
         </TabsPanel>
 
         <TabsPanel value="account">
-          {slots.account ? slots.account(id) : <SectionPending title={t("clients.detail.tabs.account")} />}
+          {slots.account?.(id)}
         </TabsPanel>
         <TabsPanel value="attachments">
-          {slots.attachments ? slots.attachments(id) : <SectionPending title={t("clients.detail.attachmentsTitle")} />}
+          {slots.attachments?.(id)}
         </TabsPanel>
       </Tabs>
 

@@ -7,7 +7,7 @@ import { useTranslation } from "react-i18next";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { FormDialog } from "@/components/form-dialog";
 import { StatusActions } from "@/components/record-screens";
-import { Fact, RecordHeader, SectionCard, SectionLoader, SectionPending } from "@/components/page";
+import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
@@ -159,7 +159,7 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
         </TabsPanel>
 
         <TabsPanel value="attachments">
-          {slots.attachments ? slots.attachments(id) : <SectionPending title={t("poa.documentsTitle")} />}
+          {slots.attachments?.(id)}
         </TabsPanel>
       </Tabs>
 
