@@ -3,7 +3,7 @@
 // FormDialog.
 
 import { useRef, useState, type FormEvent, type FormHTMLAttributes, type ReactNode } from "react";
-import { useFormState, useWatch, type Control, type FieldValues, type Path } from "react-hook-form";
+import { useFormState, type Control, type FieldValues } from "react-hook-form";
 import { useDraftFlag } from "./form-dialog";
 
 export interface GuardedFormProps<V extends FieldValues> extends Omit<FormHTMLAttributes<HTMLFormElement>, "onSubmit"> {
@@ -54,10 +54,3 @@ function ValueDraftFlag({ value }: { value: unknown }) {
   return null;
 }
 
-/** Watches one value of a form library control and reports it like a field. */
-export function WatchedDraftFlag<V extends FieldValues>({ control, name }: { control: Control<V>; name: Path<V> }) {
-  const value = useWatch({ control, name });
-  const [first] = useState(() => JSON.stringify(value ?? null));
-  useDraftFlag(JSON.stringify(value ?? null) !== first);
-  return null;
-}

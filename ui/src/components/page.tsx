@@ -96,21 +96,6 @@ export function EmptyState({ header, title, description, className }: { header?:
   );
 }
 
-/**
- * The page's own state for a screen that is not built yet: its heading and an
- * empty frame, never sample records.
- */
-export function ScreenPending({ kicker, title, description, icon }: { kicker?: ReactNode; title: ReactNode; description?: ReactNode; icon: string }) {
-  return (
-    <section data-screen-pending="">
-      <PageHeader kicker={kicker} title={title} description={description} />
-      <div className="flex min-h-48 items-center justify-center rounded-xl border-2 border-dashed border-border text-muted-foreground">
-        <Icon name={icon} size={32} />
-      </div>
-    </section>
-  );
-}
-
 /** A titled card of a record page. */
 export function SectionCard({ title, actions, children }: { title: ReactNode; actions?: ReactNode; children: ReactNode }) {
   return (
@@ -121,14 +106,5 @@ export function SectionCard({ title, actions, children }: { title: ReactNode; ac
       </div>
       {children}
     </section>
-  );
-}
-
-/** The frame of a section that another screen fills: its heading, never sample records. */
-export function SectionPending({ title }: { title: ReactNode }) {
-  return (
-    <SectionCard title={title}>
-      <div data-screen-pending="" className="min-h-32 rounded-lg border-2 border-dashed border-border" />
-    </SectionCard>
   );
 }

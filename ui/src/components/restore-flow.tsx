@@ -7,15 +7,16 @@
 // meanwhile are dropped, and unmounting it drops whatever the back end still
 // holds of its selection.
 
-import { useEffect, useId, useRef, useState, type FormEvent } from "react";
+import { useEffect, useId, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { Field } from "@/components/field";
 import { PasswordInput } from "@/components/password-input";
+import { useSingleFlight } from "@/components/use-single-flight";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { reset_to_locked } from "@/lib/commands/cache";
-import { error_message_for, is_cancelled, parse_command_error } from "@/lib/commands/errors";
+import { error_message_for, parse_command_error } from "@/lib/commands/errors";
 import { markRestored, password_notice_key, type RestoreActions } from "@/lib/commands/restored";
 import type { RestoreCredentialInput, RestorePreparation, RestoreSelection } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
@@ -49,42 +50,20 @@ export function RestoreFlow({ actions, replacesWorkspace = false, useActiveKey =
   const [secret, set_secret] = useState("");
   const [new_password, set_new_password] = useState("");
   const [confirm_password, set_confirm_password] = useState("");
-  const [busy, set_busy] = useState(false);
-  const [error, set_error] = useState<unknown>(null);
-  const in_flight = useRef(false);
-  const mounts = useRef(0);
+  const { busy, failure, set_failure, run } = useSingleFlight();
   const group = useId();
 
-  useEffect(() => {
-    mounts.current += 1;
-    return () => {
-      mounts.current += 1;
+  useEffect(
+    () => () => {
       actions.cancel().catch(() => undefined);
-    };
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps -- once per mount
+    },
+    [], // eslint-disable-line react-hooks/exhaustive-deps -- once per mount
+  );
 
   const clear_typed = () => {
     set_secret("");
     set_new_password("");
     set_confirm_password("");
-  };
-
-  /** Runs one operation; `current()` tells whether this instance still shows it. */
-  const run = async (operation: (current: () => boolean) => Promise<void>) => {
-    if (in_flight.current) return;
-    const started = mounts.current;
-    const current = () => mounts.current === started;
-    in_flight.current = true;
-    set_busy(true);
-    set_error(null);
-    try {
-      await operation(current);
-    } catch (caught) {
-      if (current() && !is_cancelled(caught)) set_error(caught);
-    } finally {
-      in_flight.current = false;
-      if (current()) set_busy(false);
-    }
   };
 
   const choose = () =>
@@ -105,11 +84,11 @@ export function RestoreFlow({ actions, replacesWorkspace = false, useActiveKey =
     event.preventDefault();
     if (!selection) return;
     if (secret.trim() === "") {
-      set_error(t("restoreFrom.secretRequired"));
+      set_failure({ value: t("restoreFrom.secretRequired") });
       return;
     }
     if (kind === "recoveryKey" && (character_count(new_password) < MIN_NEW_PASSWORD || new_password !== confirm_password)) {
-      set_error(t("restoreFrom.passwordMismatch"));
+      set_failure({ value: t("restoreFrom.passwordMismatch") });
       return;
     }
     const credential: RestoreCredentialInput =
@@ -149,11 +128,11 @@ export function RestoreFlow({ actions, replacesWorkspace = false, useActiveKey =
       clear_typed();
       set_preparation(null);
       set_selection(null);
-      set_error(null);
+      set_failure(null);
       onCancel?.();
     });
 
-  const error_text = error === null ? null : typeof error === "string" ? error : error_message_for(error, t("app.defaultError"));
+  const error_text = failure === null ? null : typeof failure.value === "string" ? failure.value : error_message_for(failure.value, t("app.defaultError"));
 
   return (
     <div className="restore-from-backup flex flex-col gap-4" aria-busy={busy}>
@@ -185,7 +164,7 @@ export function RestoreFlow({ actions, replacesWorkspace = false, useActiveKey =
                     onChange={() => {
                       set_kind(option);
                       clear_typed();
-                      set_error(null);
+                      set_failure(null);
                     }}
                   />
                   {t(option === "password" ? "restoreFrom.optionPassword" : "restoreFrom.optionRecoveryKey")}

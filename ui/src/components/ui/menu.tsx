@@ -24,6 +24,3 @@ export function MenuItem({ className, ...props }: BaseMenu.Item.Props) {
   );
 }
 
-export function MenuLinkItem({ children, onNavigate }: { children: ReactNode; onNavigate: () => void }) {
-  return <MenuItem onClick={onNavigate}>{children}</MenuItem>;
-}

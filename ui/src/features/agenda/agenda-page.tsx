@@ -8,7 +8,7 @@ import { memo, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, 
 import { useQueryClient } from "@tanstack/react-query";
 import { Link, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDialog } from "@/components/confirm-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { PageHeader } from "@/components/page";
 import { DecisionDialog, HearingDialog, type HearingDialogState } from "@/lib/schedule/schedule-dialogs";
 import { Alert } from "@/components/ui/alert";
@@ -210,20 +210,14 @@ export function AgendaPage() {
 
       <HearingDialog state={hearing_dialog} initialCaseId={params.get("case") ?? undefined} initialDate={selected} onClose={() => set_hearing_dialog(null)} />
       <DecisionDialog hearing={deciding} onClose={() => set_deciding(null)} />
-      <ConfirmDialog
-        open={to_delete !== null}
-        onOpenChange={(open) => !open && set_to_delete(null)}
+      <ConfirmDeleteDialog
+        target={to_delete}
+        onClose={() => set_to_delete(null)}
+        write={remove}
         title={t("agenda.deleteHearing")}
         description={t("agenda.deleteDescription")}
         confirmLabel={t("agenda.confirmDelete")}
-        cancelLabel={t("common.cancel")}
-        destructive
-        pending={remove.isPending}
-        error={remove.isError ? t("agenda.deleteError") : null}
-        onConfirm={() => {
-          if (!to_delete || remove.isPending) return;
-          remove.mutate(to_delete, { onSuccess: () => set_to_delete(null) });
-        }}
+        failure={t("agenda.deleteError")}
       />
     </section>
   );

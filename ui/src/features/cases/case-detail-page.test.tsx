@@ -105,16 +105,29 @@ describe("case page", () => {
     expect(shell.calls_of("task_create")[0]?.args.input).toEqual({ title: "متابعة", dueDate: today, caseId: "c1" });
   });
 
-  it("shows the documents and the account as empty frames with their headings", async () => {
+  it("shows in its documents and account tabs what the routes hand in for this case", async () => {
     office();
     const user = userEvent.setup();
-    open_case();
+    render_at(
+      "/cases/c1",
+      <Routes>
+        <Route
+          path="/cases/:id"
+          element={
+            <CaseDetailPage
+              slots={{
+                account: (caseId, archived) => <p>{`account ${caseId} ${archived}`}</p>,
+                attachments: (caseId, archived) => <p>{`documents ${caseId} ${archived}`}</p>,
+              }}
+            />
+          }
+        />
+      </Routes>,
+    );
     await user.click(await screen.findByRole("tab", { name: t("cases.detail.tabs.account") }));
-    for (const title of [t("cases.detail.feeTitle"), t("cases.detail.paymentsTitle"), t("cases.detail.expensesTitle")]) {
-      expect(screen.getByRole("heading", { name: title }).closest("[data-frame-pending]")).toBeTruthy();
-    }
+    expect(screen.getByText("account c1 false")).toBeTruthy();
     await user.click(screen.getByRole("tab", { name: t("cases.detail.tabs.attachments") }));
-    expect(screen.getByRole("heading", { name: t("cases.detail.attachmentsTitle") }).closest("[data-frame-pending]")).toBeTruthy();
+    expect(screen.getByText("documents c1 false")).toBeTruthy();
   });
 });
 

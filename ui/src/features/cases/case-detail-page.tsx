@@ -7,14 +7,13 @@
 import { useMemo, useState, type ReactNode } from "react";
 import { useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDialog } from "@/components/confirm-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { FormDialog } from "@/components/form-dialog";
 import { Fact, RecordHeader, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
-import { Icon } from "@/components/ui/icon";
 import { Checkbox } from "@/components/ui/input";
 import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
 import { cn } from "@/lib/cn";
@@ -82,17 +81,6 @@ export function CaseDetailPage({ slots = {} }: { slots?: CaseSlots }) {
     );
   }
   return <CaseFile key={id} detail={detail.data} slots={slots} />;
-}
-
-function Frame({ title, icon }: { title: string; icon: string }) {
-  return (
-    <Card className="flex flex-col gap-3" data-frame-pending="">
-      <h2 className="text-lg font-bold">{title}</h2>
-      <div className="flex min-h-24 items-center justify-center rounded-lg border-2 border-dashed border-border text-muted-foreground">
-        <Icon name={icon} size={28} />
-      </div>
-    </Card>
-  );
 }
 
 function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
@@ -268,11 +256,6 @@ function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
             <dl>
               <Fact label={t("cases.detail.openTasks")} value={tasks.data ? format.number(open_tasks) : null} />
             </dl>
-            {!slots.account && (
-              <div data-frame-pending="" className="flex min-h-16 items-center justify-center rounded-lg border-2 border-dashed border-border text-muted-foreground">
-                <Icon name="finances" size={24} />
-              </div>
-            )}
           </Card>
         </TabsPanel>
 
@@ -376,17 +359,9 @@ function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
         </TabsPanel>
 
         <TabsPanel value="attachments">
-          {slots.attachments ? slots.attachments(id, archived) : <Frame title={t("cases.detail.attachmentsTitle")} icon="documents" />}
+          {slots.attachments?.(id, archived)}
         </TabsPanel>
-        {slots.account ? (
-          <TabsPanel value="account">{slots.account(id, archived)}</TabsPanel>
-        ) : (
-          <TabsPanel value="account" className="grid gap-4 lg:grid-cols-2">
-            <Frame title={t("cases.detail.feeTitle")} icon="finances" />
-            <Frame title={t("cases.detail.paymentsTitle")} icon="receipt" />
-            <Frame title={t("cases.detail.expensesTitle")} icon="receipt" />
-          </TabsPanel>
-        )}
+        <TabsPanel value="account">{slots.account?.(id, archived)}</TabsPanel>
       </Tabs>
 
       <FormDialog open={editing} onOpenChange={set_editing} title={t("cases.detail.editTitle")}>
@@ -412,18 +387,14 @@ function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
           </div>
         )}
       </FormDialog>
-      <ConfirmDialog
-        open={asking_archive}
-        onOpenChange={set_asking_archive}
+      <ConfirmDeleteDialog
+        target={asking_archive ? id : null}
+        onClose={() => set_asking_archive(false)}
+        write={archive}
         title={t("cases.detail.archiveTitle")}
         description={t("cases.detail.archiveDescription")}
-        confirmLabel={t("cases.detail.archiveTitle")}
-        cancelLabel={t("common.cancel")}
-        pending={archive.isPending}
-        error={archive.isError ? t("records.archiveError") : null}
-        onConfirm={() => {
-          if (!archive.isPending) archive.mutate(id, { onSuccess: () => set_asking_archive(false) });
-        }}
+        failure={t("records.archiveError")}
+        destructive={false}
       />
       <HearingDialog state={hearing_dialog} initialCaseId={id} initialDate={today} onClose={() => set_hearing_dialog(null)} />
       <DecisionDialog hearing={deciding} onClose={() => set_deciding(null)} />

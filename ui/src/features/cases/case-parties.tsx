@@ -7,7 +7,7 @@ import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
 import type { z } from "zod";
-import { ConfirmDialog } from "@/components/confirm-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { Field } from "@/components/field";
 import { FormDialog } from "@/components/form-dialog";
 import { GuardedForm } from "@/components/guarded-form";
@@ -251,20 +251,13 @@ export function OpponentsPanel({ detail, archived }: { detail: CaseDetail; archi
           </div>
         )}
       </FormDialog>
-      <ConfirmDialog
-        open={removing !== null}
-        onOpenChange={(next) => !next && set_removing(null)}
+      <ConfirmDeleteDialog
+        target={removing?.id ?? null}
+        onClose={() => set_removing(null)}
+        write={remove}
         title={t("cases.parties.removeTitle")}
         description={t("cases.parties.removeDescription")}
-        confirmLabel={t("cases.parties.removeTitle")}
-        cancelLabel={t("common.cancel")}
-        destructive
-        pending={remove.isPending}
-        error={remove.isError ? t("cases.parties.removeError") : null}
-        onConfirm={() => {
-          if (!removing || remove.isPending) return;
-          remove.mutate(removing.id, { onSuccess: () => set_removing(null) });
-        }}
+        failure={t("cases.parties.removeError")}
       />
     </Card>
   );

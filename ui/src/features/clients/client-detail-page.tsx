@@ -4,10 +4,10 @@
 import { useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDialog } from "@/components/confirm-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { FormDialog } from "@/components/form-dialog";
 import { StatusActions } from "@/components/record-screens";
-import { Fact, RecordHeader, SectionCard, SectionLoader, SectionPending } from "@/components/page";
+import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Button, button_variants } from "@/components/ui/button";
@@ -201,24 +201,22 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
         </TabsPanel>
 
         <TabsPanel value="account">
-          {slots.account ? slots.account(id) : <SectionPending title={t("clients.detail.tabs.account")} />}
+          {slots.account?.(id)}
         </TabsPanel>
         <TabsPanel value="attachments">
-          {slots.attachments ? slots.attachments(id) : <SectionPending title={t("clients.detail.attachmentsTitle")} />}
+          {slots.attachments?.(id)}
         </TabsPanel>
       </Tabs>
 
       <ClientEditDialog record={record} open={editing} onOpenChange={set_editing} />
-      <ConfirmDialog
-        open={confirming}
-        onOpenChange={set_confirming}
+      <ConfirmDeleteDialog
+        target={confirming ? record.id : null}
+        onClose={() => set_confirming(false)}
+        write={archive}
         title={t("clients.detail.archiveTitle")}
         description={t("clients.detail.archiveDescription")}
-        confirmLabel={t("clients.detail.archiveTitle")}
-        cancelLabel={t("common.cancel")}
-        pending={archive.isPending}
-        error={archive.isError ? t("records.archiveError") : null}
-        onConfirm={() => archive.mutate(record.id, { onSuccess: () => set_confirming(false) })}
+        failure={t("records.archiveError")}
+        destructive={false}
       />
     </section>
   );

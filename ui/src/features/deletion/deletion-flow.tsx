@@ -4,22 +4,22 @@
 // then leaves the deleted record's page, or resets the application after a
 // delete-all. `PendingCleanupPanel` retries removals an earlier deletion left.
 //
-// Every run (preview, commit, retry) carries the run number it started with:
-// Cancel and unmounting move the number, so an answer that arrives later
-// changes nothing on screen.
+// One run at a time (preview, commit, retry); Cancel and unmounting forget the
+// run under way, so an answer that arrives later changes nothing on screen.
 
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { AlertDialog } from "@base-ui/react/alert-dialog";
 import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { Field } from "@/components/field";
+import { useSingleFlight } from "@/components/use-single-flight";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/input";
 import { invalidate_after_write, reset_to_locked } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
-import { error_message_for, is_cancelled, parse_command_error } from "@/lib/commands/errors";
+import { error_message_for, parse_command_error } from "@/lib/commands/errors";
 import type { DeletionCommitResult, DeletionPreview, DeletionTarget } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
 
@@ -33,35 +33,8 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
   const [open, set_open] = useState(false);
   const [preview, set_preview] = useState<DeletionPreview | null>(null);
   const [backup_first, set_backup_first] = useState(false);
-  const [working, set_working] = useState(false);
-  const [error, set_error] = useState<{ value: unknown } | null>(null);
   const [result, set_result] = useState<DeletionCommitResult | null>(null);
-  const busy = useRef(false);
-  const run_number = useRef(0);
-
-  useEffect(
-    () => () => {
-      run_number.current += 1;
-    },
-    [],
-  );
-
-  const run = async (work: (current: () => boolean) => Promise<void>) => {
-    if (busy.current) return;
-    busy.current = true;
-    const started = run_number.current;
-    const current = () => run_number.current === started;
-    set_working(true);
-    set_error(null);
-    try {
-      await work(current);
-    } catch (failure) {
-      if (current() && !is_cancelled(failure)) set_error({ value: failure });
-    } finally {
-      busy.current = false;
-      if (current()) set_working(false);
-    }
-  };
+  const { busy: working, failure: error, set_failure: set_error, run, running, forget } = useSingleFlight();
 
   const finish = () => {
     set_open(false);
@@ -111,8 +84,8 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
     });
 
   const cancel = () => {
-    if (busy.current) return;
-    run_number.current += 1;
+    if (running()) return;
+    forget();
     set_open(false);
     set_preview(null);
     set_error(null);
@@ -201,29 +174,21 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
 
 export function PendingCleanupPanel() {
   const { t } = useTranslation();
-  const [running, set_running] = useState(false);
+  const { busy: running, failure, run } = useSingleFlight();
   const [message, set_message] = useState<{ text: string; error: boolean } | null>(null);
-  const busy = useRef(false);
 
-  const retry = async () => {
-    if (busy.current) return;
-    busy.current = true;
-    set_running(true);
-    set_message(null);
-    try {
+  const retry = () =>
+    run(async (current) => {
+      set_message(null);
       const answer = await CommandClient.deletionRetryCleanup();
+      if (!current()) return;
       set_message(
         has_failures(answer)
           ? { text: t("deletion.fileFailure", { count: answer.failedManagedFiles, entries: answer.failedVaultEntries }), error: true }
           : { text: t("deletion.cleanupComplete"), error: false },
       );
-    } catch (failure) {
-      set_message({ text: error_message_for(failure, t("deletion.error")), error: true });
-    } finally {
-      busy.current = false;
-      set_running(false);
-    }
-  };
+    });
+  const shown = failure ? { text: error_message_for(failure.value, t("deletion.error")), error: true } : message;
 
   return (
     <div className="flex flex-col gap-2">
@@ -231,7 +196,7 @@ export function PendingCleanupPanel() {
       <Button variant="outline" className="self-start" disabled={running} onClick={() => void retry()}>
         {t("deletion.retryFiles")}
       </Button>
-      {message && <Alert variant={message.error ? "destructive" : "default"}>{message.text}</Alert>}
+      {shown && <Alert variant={shown.error ? "destructive" : "default"}>{shown.text}</Alert>}
     </div>
   );
 }

@@ -8,7 +8,7 @@ import { Controller, useForm } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
-import { ConfirmDialog } from "@/components/confirm-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { Field } from "@/components/field";
 import { FormDialog } from "@/components/form-dialog";
 import { GuardedForm } from "@/components/guarded-form";
@@ -95,7 +95,6 @@ export function AttachmentsPanel({ owner, title, description, allowAdd = true, s
   const [error, set_error] = useState<string | null>(null);
   const saving_guard = useRef(false);
   const picking_guard = useRef(false);
-  const removing_guard = useRef(false);
   const generation = useRef(0);
   const form = useForm<FormValues>({ resolver: zodResolver(attachment_schema) as never, defaultValues: EMPTY_FORM });
 
@@ -187,19 +186,6 @@ export function AttachmentsPanel({ owner, title, description, allowAdd = true, s
     run.mutate(id, { onError: () => set_error(failure_text) });
   };
 
-  const confirm_remove = () => {
-    if (!marked || removing_guard.current) return;
-    removing_guard.current = true;
-    set_error(null);
-    remove.mutate(marked, {
-      onSuccess: () => set_marked(null),
-      onError: () => set_error(t("documents.removeError")),
-      onSettled: () => {
-        removing_guard.current = false;
-      },
-    });
-  };
-
   const pending = add.isPending || update.isPending;
   const adding = editing === null;
   const errors = form.formState.errors;
@@ -272,6 +258,7 @@ export function AttachmentsPanel({ owner, title, description, allowAdd = true, s
                         aria-label={t("documents.removeAria", { name: row.originalFilename })}
                         onClick={() => {
                           set_error(null);
+                          remove.reset();
                           set_marked(row);
                         }}
                       >
@@ -329,19 +316,15 @@ export function AttachmentsPanel({ owner, title, description, allowAdd = true, s
         </GuardedForm>
       </FormDialog>
 
-      <ConfirmDialog
-        open={marked !== null}
-        onOpenChange={(next) => {
-          if (!next) set_marked(null);
-        }}
+      <ConfirmDeleteDialog
+        target={marked}
+        onClose={() => set_marked(null)}
+        write={remove}
         title={t("documents.removeTitle")}
         description={t("documents.removeDescription")}
-        confirmLabel={t("documents.removeTitle")}
-        cancelLabel={t("common.cancel")}
-        onConfirm={confirm_remove}
-        destructive
-        pending={remove.isPending}
-        error={marked !== null ? error : null}
+        failure={t("documents.removeError")}
+        onDone={() => set_error(null)}
+        onError={() => set_error(t("documents.removeError"))}
       />
     </Card>
   );

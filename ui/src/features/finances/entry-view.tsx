@@ -3,7 +3,7 @@
 
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { ConfirmDialog } from "@/components/confirm-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { Fact } from "@/components/page";
 import { Button } from "@/components/ui/button";
 import { error_message_or_fallback } from "@/lib/commands/errors";
@@ -27,25 +27,14 @@ export function DeleteEntryAction({ entry, onDeleted }: { entry: Entry; onDelete
       >
         {t("finances.delete")}
       </Button>
-      <ConfirmDialog
-        open={open}
-        onOpenChange={set_open}
+      <ConfirmDeleteDialog
+        target={open ? undefined : null}
+        onClose={() => set_open(false)}
+        write={remove}
         title={title}
         description={t(`finances.deleteDescription.${entry.type}`)}
-        confirmLabel={title}
-        cancelLabel={t("common.cancel")}
-        destructive
-        pending={remove.isPending}
-        error={remove.isError ? error_message_or_fallback(remove.error, t("finances.deleteError")) : null}
-        onConfirm={() => {
-          if (remove.isPending) return;
-          remove.mutate(undefined, {
-            onSuccess: () => {
-              set_open(false);
-              onDeleted();
-            },
-          });
-        }}
+        failure={(error) => error_message_or_fallback(error, t("finances.deleteError"))}
+        onDone={onDeleted}
       />
     </>
   );

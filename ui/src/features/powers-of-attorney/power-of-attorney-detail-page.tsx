@@ -4,10 +4,10 @@
 import { useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDialog } from "@/components/confirm-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { FormDialog } from "@/components/form-dialog";
 import { StatusActions } from "@/components/record-screens";
-import { Fact, RecordHeader, SectionCard, SectionLoader, SectionPending } from "@/components/page";
+import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
@@ -159,21 +159,19 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
         </TabsPanel>
 
         <TabsPanel value="attachments">
-          {slots.attachments ? slots.attachments(id) : <SectionPending title={t("poa.documentsTitle")} />}
+          {slots.attachments?.(id)}
         </TabsPanel>
       </Tabs>
 
       <PowerOfAttorneyEditDialog poa={poa} open={editing} onOpenChange={set_editing} />
-      <ConfirmDialog
-        open={confirming}
-        onOpenChange={set_confirming}
+      <ConfirmDeleteDialog
+        target={confirming ? poa.id : null}
+        onClose={() => set_confirming(false)}
+        write={archive}
         title={t("poa.archiveTitle")}
         description={t("poa.archiveDescription")}
-        confirmLabel={t("poa.archiveTitle")}
-        cancelLabel={t("common.cancel")}
-        pending={archive.isPending}
-        error={archive.isError ? t("records.archiveError") : null}
-        onConfirm={() => archive.mutate(poa.id, { onSuccess: () => set_confirming(false) })}
+        failure={t("records.archiveError")}
+        destructive={false}
       />
     </section>
   );

@@ -6,7 +6,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDialog } from "@/components/confirm-dialog";
+import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { RecordPicker } from "@/components/inputs/record-picker";
 import { PageHeader } from "@/components/page";
 import { TaskDialog, type TaskDialogState } from "@/lib/schedule/schedule-dialogs";
@@ -236,20 +236,13 @@ export function TasksPage() {
         initialDate={initial_date}
         onClose={() => set_dialog(null)}
       />
-      <ConfirmDialog
-        open={to_delete !== null}
-        onOpenChange={(open) => !open && set_to_delete(null)}
+      <ConfirmDeleteDialog
+        target={to_delete}
+        onClose={() => set_to_delete(null)}
+        write={remove}
         title={t("tasks.deleteTitle")}
         description={t("tasks.deleteDescription")}
-        confirmLabel={t("tasks.deleteTitle")}
-        cancelLabel={t("common.cancel")}
-        destructive
-        pending={remove.isPending}
-        error={remove.isError ? t("tasks.deleteError") : null}
-        onConfirm={() => {
-          if (!to_delete || remove.isPending) return;
-          remove.mutate(to_delete, { onSuccess: () => set_to_delete(null) });
-        }}
+        failure={t("tasks.deleteError")}
       />
     </section>
   );

@@ -45,10 +45,6 @@ export function bump_session_generation(): void {
   session_generation += 1;
 }
 
-export function current_session_generation(): number {
-  return session_generation;
-}
-
 export function session_changed_error(): CommandErrorBody {
   return { code: "APP_LOCKED", message: "Session changed.", details: null };
 }

@@ -1,6 +1,5 @@
-// The pickers' items for cases, clients and powers of attorney, the free-text
-// field with suggestions, and the prompt of a form that needs a case when
-// there is none yet.
+// The free-text field with suggestions, and the prompt of a form that needs a
+// case when there is none yet.
 
 import { useId, useMemo, useState, type InputHTMLAttributes, type KeyboardEvent, type Ref } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
@@ -8,45 +7,12 @@ import { Controller, type Control, type FieldPath, type FieldValues } from "reac
 import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { Field } from "@/components/field";
-import type { PickerItem } from "@/components/inputs/record-picker";
 import { Button } from "@/components/ui/button";
 import { cn } from "@/lib/cn";
-import type { CaseListInput, ClientListInput, PowerOfAttorneyListInput } from "@/lib/commands/types";
 import { fold_arabic_for_search } from "@/lib/format/search";
-import { case_picker_item, useCaseList } from "./cases";
-import { client_picker_item, useClientList } from "./clients";
-import { power_of_attorney_picker_item, usePowerOfAttorneyList } from "./powers-of-attorney";
 import { suggestion_query, type SuggestionKind } from "./suggestions-cache";
 
 export type { SuggestionKind } from "./suggestions-cache";
-
-interface PickerItems {
-  items: PickerItem[];
-  loading: boolean;
-  error: unknown;
-  refetch: () => unknown;
-}
-
-function picker_items<T>(query: { data?: T[]; isPending: boolean; error: unknown; refetch: () => unknown }, to_item: (record: T) => PickerItem): PickerItems {
-  return { items: (query.data ?? []).map(to_item), loading: query.isPending, error: query.error, refetch: query.refetch };
-}
-
-export function useCasePickerItems(input: CaseListInput = {}): PickerItems {
-  const { i18n } = useTranslation();
-  const query = useCaseList(input);
-  return useMemo(() => picker_items(query, (item) => case_picker_item(item, i18n.language)), [query, i18n.language]);
-}
-
-export function useClientPickerItems(input: ClientListInput = {}): PickerItems {
-  const query = useClientList(input);
-  return useMemo(() => picker_items(query, client_picker_item), [query]);
-}
-
-export function usePowerOfAttorneyPickerItems(filters: PowerOfAttorneyListInput = {}): PickerItems {
-  const { t, i18n } = useTranslation();
-  const query = usePowerOfAttorneyList(filters);
-  return useMemo(() => picker_items(query, (item) => power_of_attorney_picker_item(t, item, i18n.language)), [query, t, i18n.language]);
-}
 
 /** Stored values, then the standard answers, then the current value: once each, none empty. */
 export function merge_suggestions(stored: readonly string[], standard: readonly string[], current: string): string[] {

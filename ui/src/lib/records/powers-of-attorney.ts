@@ -1,12 +1,11 @@
-// The power-of-attorney hooks, and the label, reference and picker item that
-// name a power of attorney on every screen.
+// The power-of-attorney hooks, and the label and reference that name a power
+// of attorney on every screen.
 
 import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
-import type { PickerItem } from "@/components/inputs/record-picker";
 import { QUERY_KEYS, invalidate_after_write } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
-import type { Id, PowerOfAttorneyDetail, PowerOfAttorneyInput, PowerOfAttorneyListInput, PowerOfAttorneyListItem } from "@/lib/commands/types";
-import { isolate, join_names } from "./labels";
+import type { Id, PowerOfAttorneyDetail, PowerOfAttorneyInput, PowerOfAttorneyListInput } from "@/lib/commands/types";
+import { isolate } from "./labels";
 import { useDebouncedInput } from "./query-input";
 import { note_power_of_attorney_written } from "./suggestions-cache";
 
@@ -81,12 +80,3 @@ export function power_of_attorney_reference(t: Translate, record: Numbered): str
   return `${label} · ${official}`;
 }
 
-export function power_of_attorney_picker_item(t: Translate, item: PowerOfAttorneyListItem, language: string): PickerItem {
-  const names = item.clientNames.length > 0 ? ` · ${join_names(item.clientNames, language)}` : "";
-  return {
-    value: item.id,
-    label: `${power_of_attorney_reference(t, item)}${names}`,
-    search: [item.internalSequence, item.officialNumber].filter((part) => part !== null && part !== "").join(" "),
-    disabled: item.archivedAt !== null,
-  };
-}

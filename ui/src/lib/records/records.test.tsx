@@ -4,13 +4,13 @@ import { QueryClientProvider, type QueryClient, type QueryKey } from "@tanstack/
 import { seed, stale_keys } from "@/testing/query-cache";
 import type { ReactNode } from "react";
 import { QUERY_KEYS } from "@/lib/commands/cache";
-import type { CaseDetail, CaseListItem, ClientListItem, PowerOfAttorneyDetail, PowerOfAttorneyListItem } from "@/lib/commands/types";
+import type { CaseDetail, CaseListItem, ClientListItem, PowerOfAttorneyDetail } from "@/lib/commands/types";
 import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
 import { test_query_client } from "@/testing/render";
 import { case_picker_item, official_reference_text, useCaseList, useSetCaseClients, useUpdateCase } from "./cases";
 import { client_picker_item, useClientList, useCreateClient, useUpdateClient } from "./clients";
-import { power_of_attorney_label, power_of_attorney_picker_item, power_of_attorney_reference, useSavePowerOfAttorney } from "./powers-of-attorney";
+import { power_of_attorney_label, power_of_attorney_reference, useSavePowerOfAttorney } from "./powers-of-attorney";
 import { search_hit_path } from "./search";
 
 const t = i18n.t.bind(i18n);
@@ -205,12 +205,6 @@ describe("picker items and labels", () => {
     await i18n.changeLanguage(language);
     expect(power_of_attorney_reference(t, record)).toBe(expected);
     if (record.officialNumber === null) expect(power_of_attorney_label(t, record)).toBe(expected);
-  });
-
-  it("a power of attorney's item: reference, client names, numbers; archived ones disabled", async () => {
-    await i18n.changeLanguage("en");
-    const item: PowerOfAttorneyListItem = { id: "p", internalSequence: "3", officialNumber: null, issueYear: 2020, clientNames: ["A", "B"], clientIds: ["a", "b"], archivedAt: "2026-01-01T00:00:00Z" };
-    expect(power_of_attorney_picker_item(t, item, "en")).toEqual({ value: "p", label: `POA ${L}3${R} · A, B`, search: "3", disabled: true });
   });
 
   it.each([

@@ -1,17 +1,23 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { add_days, days_between } from "@/lib/format/dates";
 import { hearing, task } from "@/testing/schedule-fixtures";
+import type { HearingRecord, TaskRecord } from "@/lib/commands/types";
 import {
-  build_day_map,
+  DayMap,
   by_hearing_time,
   day_counts,
+  hearings_by_day,
   month_grid,
   period_range,
   step_period,
   task_status,
+  tasks_by_day,
   week_days,
   week_ahead,
 } from "./calendar";
+
+/** The agenda's map of a day's entries, built as the agenda builds it. */
+const build_day_map = (hearings: readonly HearingRecord[], tasks: readonly TaskRecord[]) => new DayMap(hearings_by_day(hearings), tasks_by_day(tasks));
 
 // Cairo moves its clocks at midnight: 24 April 2026 starts at 01:00 and
 // 30 October 2026 has 25 hours. Local-midnight arithmetic breaks there first.

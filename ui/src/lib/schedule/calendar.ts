@@ -129,11 +129,6 @@ export class DayMap {
 export const hearings_by_day = (hearings: readonly HearingRecord[]) => group_by_day(hearings, (hearing) => hearing.hearingDate);
 export const tasks_by_day = (tasks: readonly TaskRecord[]) => group_by_day(tasks, (task) => task.dueDate);
 
-/** Each day's hearings and tasks, in the lists' order. */
-export function build_day_map(hearings: readonly HearingRecord[], tasks: readonly TaskRecord[]): DayMap {
-  return new DayMap(hearings_by_day(hearings), tasks_by_day(tasks));
-}
-
 export interface DayCounts {
   hearings: number;
   open: number;

@@ -1,0 +1,75 @@
+// The question asked before a record is removed or archived: the dialog is
+// open while it has a target, its button runs the write once for that target
+// however often it is pressed, the write's failure shows inside it, and it
+// closes itself when the write succeeds.
+
+import { useTranslation } from "react-i18next";
+import { ConfirmDialog } from "@/components/confirm-dialog";
+import { useClickGuard } from "@/components/use-click-guard";
+
+/** The part of a mutation the dialog drives: the write, its state and its failure. */
+export interface ConfirmedWrite<T> {
+  isPending: boolean;
+  isError: boolean;
+  error: unknown;
+  mutate(target: T, options: { onSuccess: () => void; onError: (error: unknown) => void; onSettled: () => void }): void;
+}
+
+export interface ConfirmDeleteDialogProps<T> {
+  /** What the write is for; `null` while the dialog is closed. */
+  target: T | null;
+  onClose: () => void;
+  write: ConfirmedWrite<T>;
+  title: string;
+  description: string;
+  /** The confirm button's label; the title when left out. */
+  confirmLabel?: string;
+  /** The text shown when the write fails, or how to word that failure. */
+  failure: string | ((error: unknown) => string);
+  /** Red for a removal; an archive keeps the plain button. */
+  destructive?: boolean;
+  onDone?: () => void;
+  onError?: (error: unknown) => void;
+}
+
+export function ConfirmDeleteDialog<T>({
+  target,
+  onClose,
+  write,
+  title,
+  description,
+  confirmLabel = title,
+  failure,
+  destructive = true,
+  onDone,
+  onError,
+}: ConfirmDeleteDialogProps<T>) {
+  const { t } = useTranslation();
+  const guard = useClickGuard();
+  return (
+    <ConfirmDialog
+      open={target !== null}
+      onOpenChange={(open) => !open && onClose()}
+      title={title}
+      description={description}
+      confirmLabel={confirmLabel}
+      cancelLabel={t("common.cancel")}
+      destructive={destructive}
+      pending={write.isPending}
+      error={write.isError ? (typeof failure === "string" ? failure : failure(write.error)) : null}
+      onConfirm={() => {
+        if (target === null || write.isPending) return;
+        guard((release) =>
+          write.mutate(target, {
+            onSuccess: () => {
+              onClose();
+              onDone?.();
+            },
+            onError: (error) => onError?.(error),
+            onSettled: release,
+          }),
+        );
+      }}
+    />
+  );
+}
