@@ -23,11 +23,11 @@ trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$logs"' EXIT
 
 times=()
 status=0
-record() {  # title start rc
-  local failed=""
+record() {  # title start rc [end]
+  local failed="" end="${4:-$SECONDS}"
   (($3 == 0)) || { failed="  FAILED"; status=1; }
-  times+=("$(printf '%5d s  %-28s from %4d s%s' $((SECONDS - $2)) "$1" "$2" "$failed")")
-  echo "-- $1: $((SECONDS - $2)) s$failed"
+  times+=("$(printf '%5d s  %-28s from %4d s%s' $((end - $2)) "$1" "$2" "$failed")")
+  echo "-- $1: $((end - $2)) s$failed"
 }
 timed() {  # title command...: in the foreground; returns the command's status
   local start=$SECONDS rc=0
@@ -40,7 +40,8 @@ timed() {  # title command...: in the foreground; returns the command's status
 declare -A step_pid=() step_start=()
 start() {  # title command...
   step_start[$1]=$SECONDS
-  ( "${@:2}" ) >"$logs/$1.log" 2>&1 &
+  # The step notes when it ended, so its time is its own, not the time until it was awaited.
+  ( rc=0; "${@:2}" || rc=$?; echo "$SECONDS" >"$logs/$1.end"; exit $rc ) >"$logs/$1.log" 2>&1 &
   step_pid[$1]=$!
   pids+=($!)
 }
@@ -49,7 +50,7 @@ await() {  # title
   wait "${step_pid[$1]}" || rc=$?
   echo "== $1"
   cat "$logs/$1.log"
-  record "$1" "${step_start[$1]}" "$rc"
+  record "$1" "${step_start[$1]}" "$rc" "$(cat "$logs/$1.end" 2>/dev/null || echo "$SECONDS")"
 }
 
 timed "set-up" scripts/setup.sh || exit 1
