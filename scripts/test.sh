@@ -9,11 +9,10 @@
 #   - the plain build (the page and the programs), then
 #       - the end-to-end tests of build/bin/qaderly, and
 #       - the sanitizer trees and the fuzz targets.
-# With six cores or more the last two run at once: the instrumented trees at a
-# lower priority and on two cores fewer, so the window under test keeps the
-# processor it needs. With fewer cores the end-to-end tests run first, alone:
-# their waits are made for a machine that is not starved, and the compilers
-# would take all of it.
+# With sixteen cores or more the last two run at once: the instrumented trees at
+# a lower priority and on two cores fewer. With fewer cores the end-to-end tests
+# run first, alone: their waits are made for a machine that is not starved, and
+# beside the compilers some of them ran out, on two cores and on eight.
 # Each step's output is printed whole once it ends, and every step's time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,7 +87,7 @@ instrumented_steps() {
 }
 [[ -n "${step_pid["page checks and tests"]:-}" ]] && await "page checks and tests"
 cores="$(nproc)"
-if ((cores >= 6)); then
+if ((cores >= 16)); then
   start "sanitizers and fuzz targets" env QX_JOBS=$((cores - 2)) nice -n 10 \
     bash -c "$(declare -f instrumented_steps); instrumented_steps"
   [[ -x tests/e2e/run.sh ]] && start "end-to-end tests" tests/e2e/run.sh
