@@ -7,12 +7,11 @@
 #   set-up, then
 #   - the page's checks and tests (Node, mostly one core), beside the build;
 #   - the plain build (the page and the programs), then
-#       - the end-to-end tests of build/bin/qaderly, and
-#       - the sanitizer trees and the fuzz targets.
-# With sixteen cores or more the last two run at once: the instrumented trees at
-# a lower priority and on two cores fewer. With fewer cores the end-to-end tests
-# run first, alone: their waits are made for a machine that is not starved, and
-# beside the compilers some of them ran out, on two cores and on eight.
+#   - the end-to-end tests of build/bin/qaderly, alone: their waits are made for
+#     a machine that is not starved (beside the compilers some of them ran out,
+#     on two cores and on eight); tests/e2e/run.js shares them out among workers
+#     of their own (one per three cores), each with its own display and bus;
+#   - the sanitizer trees and the fuzz targets.
 # Each step's output is printed whole once it ends, and every step's time at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -86,17 +85,8 @@ instrumented_steps() {
   return $rc
 }
 [[ -n "${step_pid["page checks and tests"]:-}" ]] && await "page checks and tests"
-cores="$(nproc)"
-if ((cores >= 16)); then
-  start "sanitizers and fuzz targets" env QX_JOBS=$((cores - 2)) nice -n 10 \
-    bash -c "$(declare -f instrumented_steps); instrumented_steps"
-  [[ -x tests/e2e/run.sh ]] && start "end-to-end tests" tests/e2e/run.sh
-  [[ -n "${step_pid["end-to-end tests"]:-}" ]] && await "end-to-end tests"
-  await "sanitizers and fuzz targets"
-else
-  [[ -x tests/e2e/run.sh ]] && { timed "end-to-end tests" tests/e2e/run.sh || true; }
-  timed "sanitizers and fuzz targets" instrumented_steps || true
-fi
+[[ -x tests/e2e/run.sh ]] && { timed "end-to-end tests" tests/e2e/run.sh || true; }
+timed "sanitizers and fuzz targets" instrumented_steps || true
 
 echo "== Times"
 printf '%s\n' "${times[@]}"

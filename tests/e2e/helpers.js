@@ -52,6 +52,15 @@ export async function waitFor(what, fn, timeoutMs = 10000, stepMs = 25) {
   }
 }
 
+// Waits for a promise at most `ms`; past that goes on without it. For the
+// clean-up steps (quitting a session, a screenshot of a hung window) that must
+// never hold the suite.
+export function atMost(ms, promise) {
+  let timer;
+  const late = new Promise((r) => (timer = setTimeout(r, ms)));
+  return Promise.race([Promise.resolve(promise).catch(() => undefined), late]).finally(() => clearTimeout(timer));
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
@@ -160,9 +169,18 @@ async function startDriverFor(dataHome, extraEnv = {}) {
   await waitFor("WebKitWebDriver", async () => (await fetch(`${url}/status`)).ok, 10000, 50);
   return {
     url,
+    // The driver, then whatever it started on this folder and left behind.
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+      if ((await atMost(5000, exited.then(() => true))) !== true) child.kill("SIGKILL");
       await exited;
+      for (const pid of pidsFor(dataHome)) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // gone meanwhile
+        }
+      }
     },
   };
 }
@@ -209,8 +227,11 @@ async function screenshotOnFailure(name, d) {
   const file = join(FAILURES, `${name.replace(/[^a-z0-9]+/gi, "-").toLowerCase()}.png`);
   try {
     if (d) {
-      writeFileSync(file, Buffer.from(await d.takeScreenshot(), "base64"));
-      return file;
+      const shot = await atMost(10000, d.takeScreenshot());
+      if (shot) {
+        writeFileSync(file, Buffer.from(shot, "base64"));
+        return file;
+      }
     }
   } catch {
     // fall through to the whole screen
@@ -267,7 +288,7 @@ function defineTest(name, limitMs, body) {
       throw error;
     } finally {
       clearTimeout(timer);
-      for (const cleanup of ctx.cleanups.reverse()) await cleanup().catch(() => undefined);
+      for (const cleanup of ctx.cleanups.reverse()) await atMost(30000, cleanup());
     }
   });
 }
@@ -297,15 +318,10 @@ export function sharedSession(name, { withTrayHost = false } = {}) {
       return session;
     })());
   after(async () => {
-    if (session.driver) {
-      try {
-        await session.driver.quit();
-      } catch {
-        // the application may already have gone
-      }
-    }
+    // The application may already have gone, or hang: neither holds the suite.
+    if (session.driver) await atMost(15000, session.driver.quit());
     if (server) await server.stop();
-    if (session.trayHost) await session.trayHost.stop();
+    if (session.trayHost) await atMost(10000, session.trayHost.stop());
   });
   return session;
 }
@@ -398,13 +414,13 @@ export class PageApp {
     await x11("close", pid);
     await waitFor("the application to end", () => pidsFor(this.home).length === 0, 15000);
     // The session ended with its program; WebDriver only has to forget it.
-    await this.driver.quit().catch(() => undefined);
+    await atMost(15000, this.driver.quit());
     this.driver = undefined;
     await this.open();
   }
 
   async stop() {
-    if (this.driver) await this.driver.quit().catch(() => undefined);
+    if (this.driver) await atMost(15000, this.driver.quit());
     this.driver = undefined;
     if (this.server) await this.server.stop();
     this.server = undefined;

@@ -25,13 +25,20 @@ source "$here/display.sh"
 
 export QX_BUILD_DIR="$build" QX_WORK_DIR="$work" QX_FAILURE_DIR="$build/e2e-failures"
 export LIBGL_ALWAYS_SOFTWARE=1
-# A private session bus, so nothing of the developer's desktop (a tray, a
-# running Qaderly) takes part; the suite starts its own tray host where it needs one.
-# The bus, the portals and the web processes talk on stderr; keep that in a log
-# and show it only when something failed.
+# run.js gives each of its workers a private session bus (the first one this
+# display, the others displays of their own), so nothing of the developer's
+# desktop (a tray, a running Qaderly) takes part; the suite starts its own tray
+# host where it needs one. The buses, the portals and the web processes talk on
+# stderr; keep that in a log and show it only when something failed.
+# run.js stops itself at its time limit; `timeout` is the last resort should it not.
 mkdir -p "$build/e2e"
 status=0
-dbus-run-session -- node "$here/run.js" "$@" 2>"$build/e2e/stderr.log" || status=$?
+limit="${QX_E2E_LIMIT_S:-1200}"
+timeout --kill-after=20 $((limit + 60)) node "$here/run.js" "$@" 2>"$build/e2e/stderr.log" || status=$?
+if ((status == 124 || status == 137)); then
+  echo "not ok - the suite did not stop itself at its limit of $limit s"
+  echo "0 passed, 1 failed"
+fi
 if ((status != 0)); then
   echo "---- last lines of $build/e2e/stderr.log"
   tail -n 40 "$build/e2e/stderr.log"
