@@ -218,11 +218,15 @@ pageTest("keyboard alone: the agenda's grid by its arrows, a hearing added on th
   await go(d, "/calendar");
   await waitFor("the month grid", () => d.executeScript("return !!document.querySelector('[role=grid] [data-day]')"));
   await d.executeScript("document.activeElement.blur()");
-  // One stop for the whole grid: the selected day, today.
-  await waitFor("Tab to reach the grid", async () => {
+  // One stop for the whole grid: the selected day, today. Counted in presses,
+  // not in time: on a busy machine a round of the whole page may take longer
+  // than a wait's ten seconds, and a failure names where each press went.
+  const path = [];
+  while ((await focusedDay()) !== today) {
+    assert(path.length < 80, `Tab did not reach today's cell of the grid; the focus went: ${path.join(" → ")}`);
     await keys(d, Key.TAB);
-    return (await focusedDay()) === today;
-  });
+    path.push(await focused(d));
+  }
   // In Arabic the next day is to the left; a week is a row down; leaving the
   // month brings its neighbour and the focus follows.
   const moves = [
