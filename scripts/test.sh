@@ -55,9 +55,12 @@ timed "set-up" scripts/setup.sh || exit 1
 echo "== Include layers"
 scripts/check-layers.sh || status=1
 
+# Each step that runs tests has a time limit, so a hung test fails the run
+# instead of holding it until CI's own limit (the end-to-end suite keeps its
+# own, and CTest stops a hung C++ test).
 page_steps() {
-  (cd ui && npm run --silent check) || { echo "page checks (tsc --noEmit, ESLint) FAILED"; return 1; }
-  (cd ui && npm test --silent)
+  (cd ui && timeout -k 10 600 npm run --silent check) || { echo "page checks (tsc --noEmit, ESLint) FAILED"; return 1; }
+  (cd ui && timeout -k 10 900 npm test --silent) || { echo "page tests FAILED (or ran out of their 900 s)"; return 1; }
 }
 [[ -f ui/package.json ]] && start "page checks and tests" page_steps
 
