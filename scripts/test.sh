@@ -54,6 +54,8 @@ await() {  # title
 timed "set-up" scripts/setup.sh || exit 1
 echo "== Include layers"
 scripts/check-layers.sh || status=1
+echo "== Include layers: the checker on planted trees"
+tests/scripts/check_layers_test.sh || status=1
 
 page_steps() {
   (cd ui && npm run --silent check) || { echo "page checks (tsc --noEmit, ESLint) FAILED"; return 1; }
