@@ -8,12 +8,14 @@
 #  - a folder of src/ with no layer in LAYERS below: a new folder gets its place
 #    before it gets code;
 #  - an include of a higher layer, or of another folder of the same layer;
-#  - an include of another area's folder inside src/commands/ or src/services/;
+#  - an include of another area's folder inside src/commands/ or src/services/
+#    (INCLUDES_ALLOWED lists the few that stay);
 #  - an include between tests/ and bench/, and a test or bench file including a
 #    source file (.cpp);
 #  - a file-system call outside the seam files:: (src/base/file_system.*), and a
 #    database opening outside src/db/ and services/session_database.*, unless
-#    ALLOWED lists it; and an ALLOWED entry that no longer matches anything.
+#    ALLOWED lists it (the known debt, each entry with its reason);
+#  - an entry of either table that no longer matches anything.
 #
 # An include is resolved as the compiler finds it: "quoted" beside the including
 # file first (so "../x.h" counts), then in the include roots: tests/ (for a test),
@@ -137,9 +139,6 @@ ALLOWED = {
     # The database's own check of its file, part of opening it: the kept
     # connection compares device, inode and change time, which files::Info lacks.
     ("src/db/database.cpp", "::stat"): "check_vault_file: the database file's identity and stamp",
-    # The export's folder, resolved (realpath) to check it and to show it.
-    ("src/services/export_service.cpp", "fs::canonical"): "validate_export_destination",
-    ("src/commands/export/export_commands.cpp", "fs::canonical"): "export_reveal",
     # -- database openings outside the session's database: connections of their
     # own, for a file the session does not hold, before a session exists, or for
     # the length of a long run. Each may move to with_vault_database where it
