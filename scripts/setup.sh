@@ -8,7 +8,7 @@ PACKAGES=(
   libssl-dev libsodium-dev libargon2-dev libzip-dev nlohmann-json3-dev libicu-dev libgtest-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   xvfb xauth webkit2gtk-driver imagemagick dbus-x11 dbus-daemon libx11-dev libxtst-dev
-  ccache
+  ccache python3
 )
 
 missing=()

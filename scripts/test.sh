@@ -54,6 +54,8 @@ await() {  # title
 timed "set-up" scripts/setup.sh || exit 1
 echo "== Include layers"
 scripts/check-layers.sh || status=1
+echo "== Include layers: the checker on planted trees"
+tests/scripts/check_layers_test.sh || status=1
 
 # Each step that runs tests has a time limit, so a hung test fails the run
 # instead of holding it until CI's own limit (the end-to-end suite keeps its

@@ -194,6 +194,14 @@ Result<bool> is_within(const fs::path& folder, const fs::path& path) {
   return true;
 }
 
+Result<fs::path> canonical(const fs::path& path) {
+  if (int e = injected(Op::Stat, path)) return fail(e, path);
+  std::error_code ec;
+  fs::path resolved = fs::canonical(path, ec);
+  if (ec) return fail(ec.value(), path);
+  return resolved;
+}
+
 Result<std::string> read_file(const fs::path& path, std::size_t max_bytes) {
   if (int e = injected(Op::Read, path)) return fail(e, path);
   QX_ASSIGN(int opened, open_regular(path, ErrorKind::Io));

@@ -75,6 +75,10 @@ Status check_existing_kind(const fs::path& path, Kind expected);
 // one test of every destination that must lie outside the data folder.
 Result<bool> is_within(const fs::path& folder, const fs::path& path);
 
+// The absolute path with every link, "." and ".." resolved (realpath); the path
+// must exist. One `Stat` for the fault hook.
+Result<fs::path> canonical(const fs::path& path);
+
 // The whole file; `Io` when it is larger than max_bytes, or when the path holds
 // anything but a regular file (see InFile::open).
 Result<std::string> read_file(const fs::path& path, std::size_t max_bytes = SIZE_MAX);

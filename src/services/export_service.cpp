@@ -341,9 +341,9 @@ Result<fs::path> validate_export_destination(const fs::path& data_dir, const fs:
   QX_ASSIGN(auto there, files::status(picked));
   if (!there) return AppError::io("export destination: " + picked.string() + " is gone");
   QX_TRY(files::check_existing_kind(picked, files::Kind::Directory));
-  std::error_code ec;
-  const fs::path folder = fs::canonical(picked, ec);
-  if (ec) return AppError::io("export destination: " + ec.message());
+  auto resolved = files::canonical(picked);
+  if (!resolved.ok()) return AppError::io("export destination: " + resolved.error().display());
+  const fs::path folder = std::move(resolved).value();
   QX_ASSIGN(bool inside, files::is_within(data_dir, folder));
   if (inside) return ErrorKind::Validation;
   return folder;

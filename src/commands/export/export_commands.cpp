@@ -1,5 +1,6 @@
 #include "commands/export/export_commands.h"
 
+#include "base/file_system.h"
 #include "commands/support.h"
 #include "config/data_dir.h"
 #include "db/database.h"
@@ -82,10 +83,9 @@ Reply export_reveal(const App& app, Call& call) {
   if (!gate.ok()) return error_reply(gate.error());
   auto folder = state.lookup_export_folder(*token);
   if (!folder.ok()) return error_reply(folder.error());
-  std::error_code ec;
-  const fs::path canonical = fs::canonical(*folder, ec);
-  if (ec) return error_reply(AppError::io("export folder: " + ec.message()));
-  if (Status shown = app.shell->reveal_path(canonical); !shown.ok()) return error_reply(ErrorKind::Operation);
+  auto canonical = files::canonical(*folder);
+  if (!canonical.ok()) return error_reply(AppError::io("export folder: " + canonical.error().display()));
+  if (Status shown = app.shell->reveal_path(*canonical); !shown.ok()) return error_reply(ErrorKind::Operation);
   return Reply::success();
 }
 
