@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,21 +12,27 @@
 namespace tavrilo {
 namespace {
 
-TEST(ErrorModel, TableHasFortyFiveKindsAndFortyOneCodes) {
-  std::set<std::string_view> codes;
-  std::size_t failed = 0;
+// Every kind has its code and its text; a code names one kind, except that the
+// failures the user can do nothing about (the operation's own, and those of the
+// disk, the database, JSON and ZIP) all answer OPERATION_FAILED with one text.
+TEST(ErrorModel, EachCodeNamesOneKindButTheOperationFailures) {
+  std::map<std::string_view, std::vector<std::string_view>> kinds_of;
   for (std::size_t i = 0; i < kErrorKindCount; ++i) {
     const auto& info = error_info(static_cast<ErrorKind>(i));
     EXPECT_FALSE(info.code.empty());
     EXPECT_FALSE(info.message.empty());
-    codes.insert(info.code);
+    kinds_of[info.code].push_back(info.variant);
     if (info.code == "OPERATION_FAILED") {
-      ++failed;
       EXPECT_EQ(info.message, "تعذر إتمام العملية بأمان.");
     }
   }
-  EXPECT_EQ(codes.size(), 41u);
-  EXPECT_EQ(failed, 5u);
+  for (const auto& [code, kinds] : kinds_of) {
+    if (code == "OPERATION_FAILED") {
+      EXPECT_EQ(kinds, (std::vector<std::string_view>{"Operation", "Io", "Sql", "Json", "Zip"}));
+    } else {
+      EXPECT_EQ(kinds.size(), 1u) << code << " names more than one kind";
+    }
+  }
   EXPECT_EQ(error_info(ErrorKind::DeletionNotArchived).code, "DELETION_NOT_ARCHIVED");
   EXPECT_EQ(error_info(ErrorKind::Zip).variant, "Zip");
 }

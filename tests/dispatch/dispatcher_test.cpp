@@ -16,6 +16,7 @@
 #include "shell/scripted_shell.h"
 #include "state/session.h"
 #include "support/harness.h"
+#include "support/test_files.h"
 
 namespace tavrilo {
 namespace {
@@ -53,16 +54,33 @@ Reply async_with_dialog(const App& app, Call&) {
   return Reply::success(answer.paths.at(0).string());
 }
 
-TEST(Dispatcher, CommandTableHasEightyThreeNamesOnTwoRoutes) {
-  std::set<std::string_view> names;
-  int sync = 0, async = 0;
-  for (const auto& c : commands::command_table()) {
-    names.insert(c.name);
-    (c.route == Route::Sync ? sync : async)++;
+// The table binds exactly the commands the page's client calls, each once and
+// under the name the page uses; the ones that wait for a native dialog or run
+// long enough to hold the queue run in the background, every other one on the
+// command thread in arrival order.
+TEST(Dispatcher, CommandTableBindsWhatThePageCallsOnTheirRoutes) {
+  const std::string client = testing::slurp(testing::source_file("ui/src/lib/commands/client.ts"));
+  ASSERT_FALSE(client.empty());
+  std::set<std::string> page;
+  for (std::size_t at = 0; (at = client.find("call<", at)) != std::string::npos; ++at) {
+    const std::size_t open = client.find("(\"", at);
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t close = client.find('"', open + 2);
+    EXPECT_TRUE(page.insert(client.substr(open + 2, close - open - 2)).second) << "the page calls a command twice";
   }
-  EXPECT_EQ(names.size(), 83u);
-  EXPECT_EQ(sync, 69);
-  EXPECT_EQ(async, 14);
+
+  std::set<std::string> table, background;
+  for (const auto& c : commands::command_table()) {
+    EXPECT_TRUE(table.insert(std::string(c.name)).second) << c.name << " is bound twice";
+    if (c.route == Route::Async) background.emplace(c.name);
+  }
+  EXPECT_EQ(table, page);
+  EXPECT_EQ(table.size(), commands::kCommandCount);
+  EXPECT_EQ(background, (std::set<std::string>{
+                            "app_save_recovery_key", "app_print", "attachment_select_source", "backup_create",
+                            "backup_save_copy", "backup_select_for_restore", "backup_prepare_restore",
+                            "backup_commit_restore", "export_create", "export_reveal", "deletion_preview",
+                            "deletion_commit", "deletion_retry_cleanup", "support_bundle_save"}));
 }
 
 // A table that binds a name twice, or holds a name beyond the page's commands,
