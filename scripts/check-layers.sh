@@ -60,13 +60,8 @@ AREAS = ("commands", "services")
 # Includes that break the rules above and stay, as (including file, included
 # file), each with its reason.
 INCLUDES_ALLOWED = {
-    # The dashboard answers with today's hearings and the open tasks in the very
-    # JSON forms of their own areas' commands (the page reads one shape).
-    ("src/commands/dashboard/dashboard_commands.cpp", "src/commands/hearings/hearing_records.h"):
-        "the hearings' JSON form, shared with commands/hearings",
-    ("src/commands/dashboard/dashboard_commands.cpp", "src/commands/tasks/task_records.h"):
-        "the tasks' JSON form, shared with commands/tasks",
-    # No include between tests/ and bench/ today.
+    # None today: the record forms two areas share live directly in
+    # src/commands/ (hearing_records, task_records).
 }
 
 # What counts as a file-system call (in code, comments and strings left out):

@@ -1,9 +1,9 @@
 #include "commands/dashboard/dashboard_commands.h"
 
-#include "commands/hearings/hearing_records.h"
+#include "commands/hearing_records.h"
 #include "commands/json_fields.h"
 #include "commands/support.h"
-#include "commands/tasks/task_records.h"
+#include "commands/task_records.h"
 #include "services/dashboard_summary.h"
 
 namespace tavrilo::commands {

@@ -1,6 +1,6 @@
 #include "commands/hearings/hearing_commands.h"
 
-#include "commands/hearings/hearing_records.h"
+#include "commands/hearing_records.h"
 #include "commands/support.h"
 
 namespace tavrilo::commands {

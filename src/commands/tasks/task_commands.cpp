@@ -1,7 +1,7 @@
 #include "commands/tasks/task_commands.h"
 
 #include "commands/support.h"
-#include "commands/tasks/task_records.h"
+#include "commands/task_records.h"
 #include "db/calendar_date.h"
 
 namespace tavrilo::commands {

@@ -1,4 +1,4 @@
-#include "commands/hearings/hearing_records.h"
+#include "commands/hearing_records.h"
 
 #include "commands/json_fields.h"
 

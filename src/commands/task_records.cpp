@@ -1,4 +1,4 @@
-#include "commands/tasks/task_records.h"
+#include "commands/task_records.h"
 
 #include "commands/json_fields.h"
 
