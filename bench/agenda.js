@@ -1,10 +1,12 @@
 // The agenda and Today in the real window, on a vault of office size and on one
 // ten times larger (bench/agenda.sh): the time from a click on "next period"
 // or "previous period" to the frame that draws the new month or week with its
-// hearings, and the time from the workspace's first frame after unlock to
-// Today's tiles. Each beside the bare work measured in the same window: the
-// same commands sent through the bridge by themselves, their answers read and
-// nothing drawn.
+// hearings, from a click on the agenda's view tabs (week to list, list to
+// month) and on the tasks screen's link and view tabs to the frame that draws
+// them, with the longest frame on the way, and the time from the workspace's
+// first frame after unlock to Today's tiles. Each beside the bare work
+// measured in the same window: the same commands sent through the bridge by
+// themselves, their answers read and nothing drawn.
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { AR, BUILD, click, fill, inPage, invoke, PageApp, waitFor, waitScreen } from "../tests/e2e/helpers.js";
@@ -13,6 +15,7 @@ const PASSWORD = "benchmark password";
 const SWITCHES = Number(process.argv[2] || 12);
 const FACTORS = (process.argv[3] ? [process.argv[3]] : ["1", "10"]).map(Number);
 const GENERATOR = join(BUILD, "bin", "qx-bench-hearings");
+const TASK_VIEW_LIMIT_S = Number(process.env.QX_BENCH_VIEW_LIMIT_S || 120);
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const f = (x) => x.toFixed(1).padStart(8);
@@ -87,6 +90,75 @@ const OPEN_PROBE = `
     link.click();
   });`;
 
+// Clicks what `find` finds (named `name`) and resolves with the milliseconds
+// until the first animation frame after `ready` holds, and the longest frame
+// on the way.
+const clickProbe = (find, ready) => `
+  const [name] = args;
+  const target = ${find};
+  if (!target) throw new Error("nothing to click named " + name);
+  const ready = () => { ${ready} };
+  return await new Promise((resolve) => {
+    const start = performance.now();
+    let last = start;
+    let longest = 0;
+    let done = false;
+    const tick = (now) => {
+      longest = Math.max(longest, now - last);
+      last = now;
+      if (!done) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    const finish = () => requestAnimationFrame((now) => {
+      done = true;
+      longest = Math.max(longest, now - last);
+      resolve({ wait: performance.now() - start, longest });
+    });
+    const observer = new MutationObserver(() => { if (ready()) { observer.disconnect(); finish(); } });
+    observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    target.click();
+    if (ready()) { observer.disconnect(); finish(); }
+  });`;
+
+const TAB = `Array.from(document.querySelectorAll("main [role=tab]")).find((tab) => tab.textContent.trim() === name)`;
+// An agenda view is drawn: its container holds its days and waits for no answer.
+const AGENDA_VIEW_PROBE = clickProbe(
+  TAB,
+  `const view = args[1];
+   const period = document.querySelector("[data-agenda-period=" + view + "]");
+   return !!period && period.getAttribute("aria-busy") !== "true" && !!period.querySelector(view === "month" ? "[role=grid]" : "[data-day]");`,
+);
+// A view of the tasks screen is drawn: its heading names it and its first task is in the page.
+const TASK_VIEW_PROBE = clickProbe(
+  TAB,
+  `const heading = Array.from(document.querySelectorAll("main h2")).find((h) => h.textContent.trim() === name);
+   return !!heading && !!heading.parentElement.parentElement.querySelector("li input[type=checkbox]");`,
+);
+
+// Scrolls the page `steps` frames by `step` pixels each, then to its end and
+// back to its top, a frame each, and resolves with the median and longest frame.
+const SCROLL_PROBE = `
+  const [steps, step] = args;
+  return await new Promise((resolve) => {
+    const frames = [];
+    let last;
+    let i = 0;
+    const tick = (now) => {
+      frames.push(now - last);
+      last = now;
+      if (i < steps) window.scrollBy({ top: step, behavior: "instant" });
+      else if (i === steps) window.scrollTo({ top: document.documentElement.scrollHeight, behavior: "instant" });
+      else if (i === steps + 1) window.scrollTo({ top: 0, behavior: "instant" });
+      else {
+        const sorted = frames.slice(1).sort((a, b) => a - b);
+        return resolve({ median: sorted[Math.floor(sorted.length / 2)], longest: sorted[sorted.length - 1] });
+      }
+      i++;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame((now) => { last = now; requestAnimationFrame(tick); });
+  });`;
+
 async function measured(d, probe, ...args) {
   const r = await inPage(d, probe, ...args);
   if (!r.ok) {
@@ -98,6 +170,45 @@ async function measured(d, probe, ...args) {
 
 // The page's own loads and prefetches have settled, as they would between a user's clicks.
 const idle = (ms = 600) => new Promise((r) => setTimeout(r, ms));
+
+// The agenda's list view from the week view and back to the month, `SWITCHES`
+// times each, beside the commands each view asks for.
+async function viewSwitches(d, range) {
+  const rows = { list: { what: "week to list view", ours: [], bare: [] }, month: { what: "list to month view", ours: [], bare: [] } };
+  const views = AR.agenda.views;
+  for (let i = 0; i < Math.min(SWITCHES, 6); i++) {
+    await click(d, views.week);
+    await waitFor("the agenda's week", () => d.executeScript("const p = document.querySelector('[data-agenda-period=week]'); return !!p && p.getAttribute('aria-busy') !== 'true'"), 60000);
+    await idle(1000);
+    rows.list.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.list, "list"));
+    await idle(1000);
+    if (i === 0) rows.list.scroll = await measured(d, SCROLL_PROBE, 60, 300);
+    rows.list.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: {} }]]));
+    await idle(1000);
+    rows.month.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.month, "month"));
+    await idle(1000);
+    rows.month.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { fromDate: range[0], toDate: range[1] } }]]));
+  }
+  return [rows.list, rows.month];
+}
+
+// The tasks screen's views from its first one (today's tasks) to every task
+// and back, beside the command each view asks for.
+async function taskViews(d, today) {
+  const rows = { all: { what: "tasks: today to all", ours: [], bare: [] }, today: { what: "tasks: all to today", ours: [], bare: [] } };
+  for (let i = 0; i < Math.min(SWITCHES, 6); i++) {
+    rows.all.ours.push(await measured(d, TASK_VIEW_PROBE, AR.tasks.views.ALL));
+    await idle(1000);
+    if (i === 0) rows.all.scroll = await measured(d, SCROLL_PROBE, 60, 300);
+    rows.all.bare.push(await measured(d, BARE_PROBE, [["task_list", { input: { view: "ALL", referenceDate: today } }]]));
+    await idle(1000);
+    rows.today.ours.push(await measured(d, TASK_VIEW_PROBE, AR.tasks.views.TODAY));
+    await idle(1000);
+    rows.today.bare.push(await measured(d, BARE_PROBE, [["task_list", { input: { view: "TODAY", referenceDate: today } }]]));
+    await idle(1000);
+  }
+  return [rows.all, rows.today];
+}
 
 async function periodRange(d) {
   return d.executeScript(`
@@ -236,6 +347,15 @@ async function scale(factor) {
     }
 
     const opened = [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]])];
+    // The tasks screen opens on today's tasks, with the case and client pickers.
+    opened.push(
+      await openings(d, "open the tasks screen", AR.nav.tasks, "main li input[type=checkbox]", [
+        ["task_list", { input: { view: "TODAY", referenceDate: todayIso } }],
+        ["case_list", { input: { includeArchived: true } }],
+        ["client_list", { input: { includeArchived: true } }],
+      ]),
+    );
+    await idle(1000);
 
     await click(d, AR.nav.agenda);
     const loaded = Date.now();
@@ -247,6 +367,10 @@ async function scale(factor) {
     await waitFor("the agenda's week", () => d.executeScript("return !!document.querySelector('[data-agenda-period=week] [data-day]')"), 30000);
     await idle();
     rows.push(await switches(d, "week"));
+    await click(d, AR.agenda.views.month);
+    await waitFor("the agenda's month", () => d.executeScript("const p = document.querySelector('[data-agenda-period=month]'); return !!p && p.getAttribute('aria-busy') !== 'true'"), 60000);
+    await idle(1000);
+    const listed = await viewSwitches(d, await periodRange(d));
 
     console.log(`                                   median ms   worst ms    bare ms   ratio`);
     console.log(`unlock to the workspace's frame    ${f(today.unlock)}`);
@@ -258,6 +382,26 @@ async function scale(factor) {
     }
     for (const { view, ours, bare } of rows)
       console.log(`${`${view} switch (${ours.length})`.padEnd(35)}${f(median(ours))}   ${f(Math.max(...ours))}   ${f(median(bare))}   ${(median(ours) / median(bare)).toFixed(2)}`);
+    const timed = ({ what, ours, bare, scroll }) => {
+      const waits = ours.map((o) => o.wait);
+      console.log(`${`${what} (${ours.length})`.padEnd(35)}${f(median(waits))}   ${f(Math.max(...waits))}   ${f(median(bare))}   ${(median(waits) / median(bare)).toFixed(2)}`);
+      console.log(`${"  longest frame on the way".padEnd(35)}${f(median(ours.map((o) => o.longest)))}   ${f(Math.max(...ours.map((o) => o.longest)))}   (first: ${f(ours[0].wait)} ms, frame ${f(ours[0].longest)} ms)`);
+      if (scroll) console.log(`${"  scrolled down, to the end, back".padEnd(35)}${f(scroll.median)}   ${f(scroll.longest)}   (frames: median, longest)`);
+    };
+    listed.forEach(timed);
+
+    // Last, since a view of every task that freezes the window ends the run:
+    // the tasks screen's views, each given TASK_VIEW_LIMIT_S to be drawn.
+    await click(d, AR.nav.tasks);
+    await waitFor("the tasks screen", () => d.executeScript("return !!document.querySelector('main li input[type=checkbox]')"), 60000);
+    await idle(1000);
+    await d.manage().setTimeouts({ script: TASK_VIEW_LIMIT_S * 1000 });
+    try {
+      (await taskViews(d, todayIso)).forEach(timed);
+    } catch (e) {
+      console.log(`tasks: today to all                did not draw within ${TASK_VIEW_LIMIT_S} s (${String(e.message).split("\n")[0].slice(0, 120)})`);
+      return;
+    }
     // Keep the bridge answered to the end: a command refused as busy would fail the bare side.
     await invoke(d, "app_get_status", {});
   } finally {

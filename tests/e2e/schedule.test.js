@@ -387,3 +387,65 @@ pageTest("Today's overdue tasks: a long list drawn a boxful at a time, every tas
   const after = await drawn();
   assert(after.includes(count) && !after.includes(1), `the rows drawn follow the box: ${after.join(",")}`);
 });
+
+pageTest("the tasks screen and the agenda's list view: long lists drawn a screenful at a time, every task and day reached with Tab alone, in order", async (ctx) => {
+  const app = await PageApp.start(ctx, "schedule-long-lists");
+  const d = app.driver;
+  await setUpOnPage(app);
+  const today = iso(new Date());
+  const count = 40;
+  await go(d, "/settings");
+  await heading(d, AR.settings.title);
+  // One task a day from tomorrow, so the agenda's list view has a day for each.
+  for (let i = 0; i < count; i++) await call(d, "task_create", { input: { title: `مهمة قادمة ${i + 1}`, dueDate: addDays(today, i + 1) } });
+  const title = (i) => `مهمة قادمة ${i}`;
+  const rows = "main ul > li[aria-setsize]";
+  const drawn = () => d.executeScript("return Array.from(document.querySelectorAll(arguments[0])).map((li) => Number(li.getAttribute('aria-posinset')))", rows);
+  const scrolled = () => d.executeScript("return window.scrollY");
+
+  await go(d, "/tasks?view=ALL");
+  await waitFor("every task counted", () => d.executeScript("const li = document.querySelector(arguments[0]); return !!li && li.getAttribute('aria-setsize') === String(arguments[1])", rows, count));
+  const first = await named(d, AR.tasks.completeAria.replace("{{title}}", title(1)));
+  const before = await drawn();
+  assert(before.length < count, `only the tasks in view and a few more drawn, not all ${count}: ${before.length}`);
+  equal(before, before.map((_, i) => i + 1), "the first tasks, in the list's order");
+  // Each task's checkbox, title and delete button in turn; the page scrolls
+  // along and draws the tasks ahead.
+  await d.executeScript("arguments[0].focus()", first);
+  const path = [await focused(d)];
+  for (let i = 1; i < 3 * count; i++) {
+    await keys(d, Key.TAB);
+    path.push(await focused(d));
+  }
+  const expected = Array.from({ length: count }, (_, i) => [
+    `input: ${AR.tasks.completeAria.replace("{{title}}", title(i + 1))}`,
+    `button: ${title(i + 1)}`,
+    `button: ${AR.tasks.deleteAria.replace("{{title}}", title(i + 1))}`,
+  ]).flat();
+  equal(path, expected, `every task's controls in order: ${path.join(" → ")}`);
+  assert((await scrolled()) > 0, "the page scrolled to the focused task");
+  const after = await drawn();
+  assert(after.includes(count) && !after.includes(1), `the tasks drawn follow the page: ${after.join(",")}`);
+  await auditBothLanguages(d, "the tasks screen scrolled down a long list");
+
+  // The agenda's list view: a day a button, in date order.
+  await go(d, "/settings");
+  await heading(d, AR.settings.title);
+  await go(d, "/calendar");
+  await clickNamed(d, AR.agenda.views.list, "main [role=tablist]");
+  await waitFor("every day counted", () => d.executeScript("const li = document.querySelector(arguments[0]); return !!li && li.getAttribute('aria-setsize') === String(arguments[1])", rows, count));
+  const days = await drawn();
+  assert(days.length < count, `only the days in view and a few more drawn, not all ${count}: ${days.length}`);
+  const dayOf = (el) => d.executeScript("return arguments[0].dataset.day", el);
+  const firstDay = await d.executeScript("return document.querySelector(arguments[0] + ' [data-day]')", rows);
+  await d.executeScript("arguments[0].focus()", firstDay);
+  const reached = [await dayOf(firstDay)];
+  for (let i = 1; i < count; i++) {
+    await keys(d, Key.TAB);
+    reached.push(await d.executeScript("return document.activeElement.dataset.day || document.activeElement.tagName"));
+  }
+  equal(reached, Array.from({ length: count }, (_, i) => addDays(today, i + 1)), "every day in date order");
+  const lastDays = await drawn();
+  assert(lastDays.includes(count) && !lastDays.includes(1), `the days drawn follow the page: ${lastDays.join(",")}`);
+  await auditBothLanguages(d, "the agenda's list view scrolled down");
+}, { limitMs: 300000 });

@@ -4,6 +4,8 @@ import userEvent from "@testing-library/user-event";
 import { make_format_context, FormatProvider } from "@/lib/format/format-context";
 import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
+import { lay_out_list } from "@/testing/list-layout";
+import { add_days, today_iso } from "@/lib/format/dates";
 import { render_at } from "@/testing/render";
 import { PATIENT, case_item, hearing, task } from "@/testing/schedule-fixtures";
 import { AgendaPage, DAY_LINES_HEARINGS, DAY_LINES_TASKS } from "./agenda-page";
@@ -172,3 +174,37 @@ describe("agenda", () => {
   });
 });
 
+
+describe("the agenda's list view", () => {
+  it("draws the days in view at a time, in date order, every day as the page scrolls to it, and the past on request", async () => {
+    const today = today_iso();
+    const coming = Array.from({ length: 300 }, (_, i) => task({ id: `c${i}`, title: `قادمة ${i}`, dueDate: add_days(today, i + 1) }));
+    const past = Array.from({ length: 5 }, (_, i) => task({ id: `p${i}`, title: `فائتة ${i}`, dueDate: add_days(today, -1 - i) }));
+    office().on("hearing_list", []).on("task_list", [...past, ...coming]);
+    const LIST = "ul:has(> li[data-row])";
+    // A day of one task's line; every seventh day's line wraps.
+    const layout = lay_out_list(LIST, (row) => (Number(row.dataset.row) % 7 === 6 ? 98 : 76));
+    const user = userEvent.setup();
+    at("/calendar");
+    await user.click(await screen.findByRole("tab", { name: t("agenda.views.list") }));
+    await waitFor(() => expect(document.querySelector(LIST)).toBeTruthy());
+    const days = () => Array.from(document.querySelectorAll<HTMLElement>(`${LIST} > li [data-day]`), (day) => day.dataset.day!);
+    const first = days();
+    expect(first.length).toBeLessThan(30);
+    expect(first).toEqual(coming.slice(0, first.length).map((item) => item.dueDate));
+    expect(document.querySelector(`${LIST} > li`)!.getAttribute("aria-setsize")).toBe("300");
+    const seen = new Set<string>();
+    for (let offset = 0; offset < 300 * 90; offset += 600) {
+      layout.scroll_to(offset);
+      const shown = days();
+      expect(shown).toEqual([...shown].sort());
+      shown.forEach((day) => seen.add(day));
+    }
+    expect(seen.size).toBe(300);
+
+    layout.scroll_to(0);
+    await user.click(screen.getByRole("button", { name: t("agenda.showPast", { count: 5 }) }));
+    expect(document.querySelector(`${LIST} > li`)!.getAttribute("aria-setsize")).toBe("305");
+    expect(days()[0]).toBe(add_days(today, -5));
+  });
+});

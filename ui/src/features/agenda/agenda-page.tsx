@@ -4,7 +4,7 @@
 // hearings of the days they draw, so a large office's agenda stays quick; the
 // day map is built once for each answer, not on every render.
 
-import { memo, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Link, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
@@ -38,6 +38,7 @@ import { case_context_text } from "@/lib/schedule/context";
 import { hearing_list_query, useDeleteHearing, useHearing, useHearingList, useTaskList } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
 import { RecordsLoadError } from "@/lib/schedule/load-error";
+import { useMeasuredRows } from "@/lib/use-measured-rows";
 
 const VIEWS: readonly AgendaView[] = ["month", "week", "list"];
 
@@ -392,9 +393,34 @@ function DayLines({ entry, cases }: { entry: DayEntry | undefined; cases: Readon
   );
 }
 
-function DayButton({ day, label, selected, today, onSelect, children }: { day: string; label: string; selected: boolean; today: boolean; onSelect: (day: string) => void; children: ReactNode }) {
+/** How many lines `DayLines` draws for a day's entry. */
+function day_line_count(entry: DayEntry | undefined): number {
+  const hearings = entry?.hearings.length ?? 0;
+  const tasks = entry?.tasks ?? [];
+  let open = 0;
+  for (const task of tasks) if (!task.completed) open++;
+  if (hearings === 0 && tasks.length === 0) return 1;
+  const more = hearings > DAY_LINES_HEARINGS || open > DAY_LINES_TASKS ? 1 : 0;
+  return Math.min(hearings, DAY_LINES_HEARINGS) + Math.min(open, DAY_LINES_TASKS) + more + (tasks.length > open ? 1 : 0);
+}
+
+function DayButton({ day, label, selected, today, onSelect, place, children }: {
+  day: string;
+  label: string;
+  selected: boolean;
+  today: boolean;
+  onSelect: (day: string) => void;
+  /** The day's place in a list drawn only where in view, the list's length, and the space of the days not drawn above it. */
+  place?: { index: number; count: number; space: number };
+  children: ReactNode;
+}) {
   return (
-    <li>
+    <li
+      data-row={place?.index}
+      aria-posinset={place && place.index + 1}
+      aria-setsize={place?.count}
+      style={place && place.space > 0 ? { marginTop: place.space } : undefined}
+    >
       <button
         type="button"
         data-day={day}
@@ -423,13 +449,18 @@ function WeekList({ days, selected, today, dayMap, cases, onSelect }: { days: st
   );
 }
 
+// A day of the list view: its button's padding, border and date line, and
+// each line of `DayLines` (a line that wraps is measured once drawn).
+const LIST_DAY_PX = 54;
+const LIST_LINE_PX = 22;
+
 function AgendaList({ selected, today, dayMap, cases, onSelect }: { selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
   const { t } = useTranslation();
-  const format = useFormatters();
   const [show_past, set_show_past] = useState(false);
+  // Sorted and counted once for each answer, not on every render.
   const days = useMemo(() => [...dayMap.keys()].sort(), [dayMap]);
-  const past = days.filter((day) => day < today).length;
-  const shown = show_past ? days : days.slice(past);
+  const past = useMemo(() => days.filter((day) => day < today).length, [days, today]);
+  const shown = useMemo(() => (show_past ? days : days.slice(past)), [days, past, show_past]);
   if (days.length === 0) return <p className="text-sm text-muted-foreground">{t("agenda.empty")}</p>;
   return (
     <div className="flex flex-col gap-3">
@@ -441,17 +472,59 @@ function AgendaList({ selected, today, dayMap, cases, onSelect }: { selected: st
       {shown.length === 0 ? (
         <p className="text-sm text-muted-foreground">{t("agenda.noUpcoming")}</p>
       ) : (
-        <ul className="flex flex-col gap-2">
-          {shown.map((day) => (
-            <DayButton key={day} day={day} label={format.dateLong(day)} selected={day === selected} today={day === today} onSelect={onSelect}>
-              <DayLines entry={dayMap.get(day)} cases={cases} />
-            </DayButton>
-          ))}
-        </ul>
+        <AgendaDays days={shown} selected={selected} today={today} dayMap={dayMap} cases={cases} onSelect={onSelect} />
       )}
     </div>
   );
 }
+
+/**
+ * Every day with an entry, in date order, drawn only where in view: a large
+ * office's agenda is years of days, each of many lines.
+ */
+function AgendaDays({ days, selected, today, dayMap, cases, onSelect }: { days: string[]; selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
+  const estimate = useCallback((index: number) => LIST_DAY_PX + LIST_LINE_PX * day_line_count(dayMap.get(days[index]!)), [days, dayMap]);
+  const { rows, after, list } = useMeasuredRows<HTMLUListElement>(days, estimate);
+  return (
+    <ul {...list} className="flex flex-col gap-2" style={{ paddingBottom: after }}>
+      {rows.map(({ index, space }) => (
+        <AgendaDay
+          key={days[index]}
+          day={days[index]!}
+          index={index}
+          count={days.length}
+          space={space}
+          selected={days[index] === selected}
+          today={days[index] === today}
+          entry={dayMap.get(days[index]!)}
+          cases={cases}
+          onSelect={onSelect}
+        />
+      ))}
+    </ul>
+  );
+}
+
+// Drawn again only when its day, place or entries change, so a scroll that
+// brings other days in leaves the days already drawn as they are.
+const AgendaDay = memo(function AgendaDay({ day, index, count, space, selected, today, entry, cases, onSelect }: {
+  day: string;
+  index: number;
+  count: number;
+  space: number;
+  selected: boolean;
+  today: boolean;
+  entry: DayEntry | undefined;
+  cases: ReadonlyMap<Id, CaseListItem>;
+  onSelect: (day: string) => void;
+}) {
+  const format = useFormatters();
+  return (
+    <DayButton day={day} label={format.dateLong(day)} selected={selected} today={today} onSelect={onSelect} place={{ index, count, space }}>
+      <DayLines entry={entry} cases={cases} />
+    </DayButton>
+  );
+});
 
 const DayPanel = memo(function DayPanel({ day, entry, loading, cases, unavailable, onDismiss, onAdd, onEdit, onDecide, onDelete }: {
   day: string;

@@ -2,7 +2,7 @@
 // and the case page. Both keep every value as text while editing and send the
 // back end's input on a valid submit; the back end checks the same rules again.
 
-import { useEffect, type SelectHTMLAttributes } from "react";
+import { useEffect, useMemo, type SelectHTMLAttributes } from "react";
 import { Controller, useForm, useWatch, type Control, type FieldValues, type Path, type UseFormRegisterReturn } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
@@ -19,7 +19,7 @@ import { format_amount_minor, parse_amount_minor } from "@/lib/format/amount";
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
 import { expense_schema, payment_schema } from "@/lib/forms/schemas";
-import { case_picker_item, useCase } from "@/lib/records/cases";
+import { case_picker_items, useCase } from "@/lib/records/cases";
 import { client_picker_item } from "@/lib/records/clients";
 import { EXPENSE_TYPES, PAYMENT_METHODS } from "./api/finances";
 
@@ -237,7 +237,7 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
       <CasePicker
         control={form.control}
         name="caseId"
-        items={(cases ?? []).map((c) => case_picker_item(c, i18n.language))}
+        items={case_picker_items(cases, i18n.language)}
         required
         onChosen={() => form.setValue("payerClientId", "")}
         error={errors.caseId && t("forms.chooseCase")}
@@ -302,9 +302,14 @@ export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSa
   });
   const case_id = useWatch({ control: form.control, name: "caseId" });
   const chosen_case = (cases ?? []).find((c) => c.id === case_id);
-  const client_items = (clients ?? [])
-    .filter((c) => c.archivedAt === null || c.id === initial?.clientId)
-    .map((c) => ({ ...client_picker_item(c), disabled: c.archivedAt !== null }));
+  const initial_client = initial?.clientId;
+  const client_items = useMemo(
+    () =>
+      (clients ?? [])
+        .filter((c) => c.archivedAt === null || c.id === initial_client)
+        .map((c) => ({ ...client_picker_item(c), disabled: c.archivedAt !== null })),
+    [clients, initial_client],
+  );
   const { errors } = form.formState;
   const submit = form.handleSubmit(async (values) => {
     try {
@@ -321,7 +326,7 @@ export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSa
         <CasePicker
           control={form.control}
           name="caseId"
-          items={(cases ?? []).map((c) => case_picker_item(c, i18n.language))}
+          items={case_picker_items(cases, i18n.language)}
           required={false}
           onChosen={() => form.setValue("clientId", "")}
           error={errors.caseId && t("forms.chooseCase")}

@@ -17,8 +17,8 @@ import { Tab, Tabs, TabsList } from "@/components/ui/tabs";
 import type { CaseListItem, ClientListItem, ExpenseListInput, PaymentListInput } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
 import { by_id } from "@/lib/records/by-id";
-import { case_picker_item, useCase } from "@/lib/records/cases";
-import { client_picker_item } from "@/lib/records/clients";
+import { case_picker_items, useCase } from "@/lib/records/cases";
+import { client_picker_items } from "@/lib/records/clients";
 import {
   entry_client_id,
   entry_date,
@@ -69,11 +69,10 @@ export function FinancesPage() {
 
   const selected_case = by_id(cases.data).get(case_filter);
   const add_disabled = case_filter !== "" && (!detail.data || detail.data.archivedAt !== null || selected_case?.archivedAt != null);
-  const case_items = (cases.data ?? []).map((c) => case_picker_item(c, i18n.language));
-  const client_items =
-    tab === "payment" && case_filter !== "" && detail.data
-      ? detail.data.clients.map((c) => ({ value: c.clientId, label: c.fullName }))
-      : (clients.data ?? []).map(client_picker_item);
+  const case_items = case_picker_items(cases.data, i18n.language);
+  const parties = tab === "payment" && case_filter !== "" ? detail.data?.clients : undefined;
+  const party_items = useMemo(() => parties?.map((c) => ({ value: c.clientId, label: c.fullName })), [parties]);
+  const client_items = party_items ?? client_picker_items(clients.data);
 
   return (
     <section className="flex flex-col gap-6">

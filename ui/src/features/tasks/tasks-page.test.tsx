@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { configure, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { add_days, today_iso } from "@/lib/format/dates";
 import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
+import { lay_out_list } from "@/testing/list-layout";
 import { render_at } from "@/testing/render";
 import { PATIENT, case_detail, case_item, client_item, task } from "@/testing/schedule-fixtures";
 import { TasksPage } from "./tasks-page";
@@ -172,5 +173,44 @@ describe("task form", () => {
     await user.click(within(dialog).getByRole("button", { name: t("tasks.save") }));
     expect(await within(dialog).findByText(t(message))).toBeTruthy();
     expect(shell.calls_of("task_create")).toHaveLength(0);
+  });
+});
+
+describe("a long view", () => {
+  // Four hundred tasks, one a day from today; every tenth title wraps to a second line.
+  const MANY = Array.from({ length: 400 }, (_, i) => task({ id: `m${i}`, title: `مهمة ${i + 1}`, dueDate: add_days(today, i) }));
+  const LIST = "ul:has(> li[data-row])";
+  const height = (row: HTMLElement) => (Number(row.dataset.row) % 10 === 9 ? 93 : 69);
+
+  it("draws a screenful of tasks at a time, in the list's order, and every task as the page scrolls to it", async () => {
+    office().on("task_list", MANY);
+    const layout = lay_out_list(LIST, height);
+    render_at("/tasks?view=ALL", <TasksPage />);
+    await screen.findByRole("button", { name: "مهمة 1" });
+    const drawn = layout.drawn();
+    expect(drawn.length).toBeLessThan(30);
+    expect(drawn).toEqual(drawn.map((_, i) => i));
+    expect(document.querySelector(LIST)!.firstElementChild!.getAttribute("aria-setsize")).toBe("400");
+    const seen = new Set<number>();
+    for (let offset = 0; offset < 400 * 72; offset += 500) {
+      layout.scroll_to(offset);
+      const rows = layout.drawn();
+      expect(rows).toEqual([...rows].sort((a, b) => a - b));
+      rows.forEach((row) => seen.add(row));
+    }
+    expect(seen.size).toBe(400);
+    expect(screen.getByRole("button", { name: "مهمة 400" })).toBeTruthy();
+  });
+
+  it("keeps a focused task's line, and its focus, when the page scrolls far from it", async () => {
+    office().on("task_list", MANY);
+    const layout = lay_out_list(LIST, height);
+    render_at("/tasks?view=ALL", <TasksPage />);
+    const box = await screen.findByRole("checkbox", { name: t("tasks.completeAria", { title: "مهمة 2" }) });
+    act(() => box.focus());
+    layout.scroll_to(300 * 72);
+    expect(layout.drawn()[0]).toBe(1);
+    expect(layout.drawn()[1]).toBeGreaterThan(250);
+    expect(document.activeElement).toBe(box);
   });
 });

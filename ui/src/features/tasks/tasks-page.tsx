@@ -3,7 +3,7 @@
 // deleted after a confirmation. Other screens open it on a view, on a task or
 // straight into a new task through the address.
 
-import { useEffect, useMemo, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useState } from "react";
 import { useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
@@ -24,9 +24,10 @@ import { task_status, type TaskStatus } from "@/lib/schedule/calendar";
 import { by_id } from "@/lib/records/by-id";
 import { task_locked } from "@/lib/schedule/context";
 import { useCompleteTask, useDeleteTask, useReopenTask, useTaskList } from "@/lib/schedule/hooks";
-import { case_picker_item, useCaseList } from "@/lib/records/cases";
+import { case_picker_items, useCaseList } from "@/lib/records/cases";
 import { RecordsLoadError } from "@/lib/schedule/load-error";
-import { useClientList } from "@/lib/records/clients";
+import { client_picker_items, useClientList } from "@/lib/records/clients";
+import { useMeasuredRows } from "@/lib/use-measured-rows";
 
 export const TASK_VIEWS: readonly TaskView[] = ["TODAY", "OVERDUE", "UPCOMING", "COMPLETED", "ALL"];
 
@@ -109,13 +110,29 @@ export function TasksPage() {
   const unavailable = Boolean(task_param && list.data && !list.data.some((task) => task.id === task_param) && dismissed_task !== task_param);
 
   const toggling = complete.isPending || reopen.isPending;
-  const toggle = (task: TaskRecord) => {
-    if (toggling) return;
-    complete.reset();
-    reopen.reset();
-    if (task.completed) reopen.mutate(task.id);
-    else complete.mutate(task.id);
-  };
+  const { reset: reset_complete, mutate: complete_task } = complete;
+  const { reset: reset_reopen, mutate: reopen_task } = reopen;
+  const reset_remove = remove.reset;
+  // The same handlers while nothing is being written, so a scroll that draws
+  // other rows leaves the rows already drawn as they are.
+  const toggle = useCallback(
+    (task: TaskRecord) => {
+      if (toggling) return;
+      reset_complete();
+      reset_reopen();
+      if (task.completed) reopen_task(task.id);
+      else complete_task(task.id);
+    },
+    [toggling, reset_complete, reset_reopen, complete_task, reopen_task],
+  );
+  const open = useCallback((task: TaskRecord) => set_dialog({ task }), [set_dialog]);
+  const ask_delete = useCallback(
+    (task: TaskRecord) => {
+      reset_remove();
+      set_to_delete(task);
+    },
+    [reset_remove, set_to_delete],
+  );
 
   return (
     <section className="flex flex-col gap-4">
@@ -160,7 +177,7 @@ export function TasksPage() {
             name="caseFilter"
             value={case_filter}
             onChange={(event) => set_case_filter(event.target.value)}
-            items={(cases.data ?? []).map((item) => case_picker_item(item, i18n.language))}
+            items={case_picker_items(cases.data, i18n.language)}
             loading={cases.isPending}
             placeholder={t("tasks.allCases")}
             emptyText={t("cases.noResults")}
@@ -172,7 +189,7 @@ export function TasksPage() {
             name="clientFilter"
             value={client_filter}
             onChange={(event) => set_client_filter(event.target.value)}
-            items={(clients.data ?? []).map((client) => ({ value: client.id, label: client.fullName, search: `${client.internalNumber} ${client.primaryPhone ?? ""}` }))}
+            items={client_picker_items(clients.data)}
             loading={clients.isPending}
             placeholder={t("tasks.allClients")}
           />
@@ -204,24 +221,7 @@ export function TasksPage() {
         ) : list.data.length === 0 ? (
           <p className="text-sm text-muted-foreground">{t(`tasks.emptyViews.${view}`)}</p>
         ) : (
-          <ul className="flex flex-col divide-y divide-border">
-            {list.data.map((task) => (
-              <TaskLine
-                key={task.id}
-                task={task}
-                today={today}
-                cases={case_map}
-                clients={client_map}
-                busy={toggling}
-                onToggle={toggle}
-                onOpen={() => set_dialog({ task })}
-                onDelete={() => {
-                  remove.reset();
-                  set_to_delete(task);
-                }}
-              />
-            ))}
-          </ul>
+          <TaskLines tasks={list.data} today={today} cases={case_map} clients={client_map} busy={toggling} onToggle={toggle} onOpen={open} onDelete={ask_delete} />
         )}
         {(complete.isError || reopen.isError) && dialog === null && <Alert variant="destructive">{t("tasks.statusError")}</Alert>}
       </Card>
@@ -248,15 +248,45 @@ export function TasksPage() {
   );
 }
 
-function TaskLine({ task, today, cases, clients, busy, onToggle, onOpen, onDelete }: {
-  task: TaskRecord;
+interface LineProps {
   today: string;
   cases: ReadonlyMap<Id, CaseListItem>;
   clients: ReadonlyMap<Id, ClientListItem>;
   busy: boolean;
   onToggle: (task: TaskRecord) => void;
-  onOpen: () => void;
-  onDelete: () => void;
+  onOpen: (task: TaskRecord) => void;
+  onDelete: (task: TaskRecord) => void;
+}
+
+// A task's line is about this tall when its title and its date line each
+// take one line; a longer one wraps, and is measured once drawn.
+const TASK_LINE_PX = 69;
+const task_line_estimate = () => TASK_LINE_PX;
+
+/**
+ * The tasks of the view, in the list's order; only those in view (and a few
+ * either side) are drawn, so a view of every task of a large office opens
+ * at once and scrolls freely.
+ */
+function TaskLines({ tasks, ...line }: LineProps & { tasks: readonly TaskRecord[] }) {
+  const keys = useMemo(() => tasks.map((task) => task.id), [tasks]);
+  const { rows, after, list } = useMeasuredRows<HTMLUListElement>(keys, task_line_estimate);
+  return (
+    <ul {...list} className="flex flex-col" style={{ paddingBottom: after }}>
+      {rows.map(({ index, space }) => (
+        <TaskLine key={tasks[index]!.id} task={tasks[index]!} index={index} count={tasks.length} space={space} {...line} />
+      ))}
+    </ul>
+  );
+}
+
+const TaskLine = memo(function TaskLine({ task, index, count, space, today, cases, clients, busy, onToggle, onOpen, onDelete }: LineProps & {
+  task: TaskRecord;
+  /** The line's place in the list, and the list's length. */
+  index: number;
+  count: number;
+  /** The space of the lines not drawn above it. */
+  space: number;
 }) {
   const { t } = useTranslation();
   const format = useFormatters();
@@ -266,7 +296,13 @@ function TaskLine({ task, today, cases, clients, busy, onToggle, onOpen, onDelet
   const linked_client = task.clientId ? clients.get(task.clientId) : undefined;
   const link = linked_case?.internalNumber ?? linked_client?.fullName;
   return (
-    <li className={cn("flex flex-wrap items-center gap-3 py-3", task.completed && "is-done", locked && "is-locked")}>
+    <li
+      data-row={index}
+      aria-posinset={index + 1}
+      aria-setsize={count}
+      style={space > 0 ? { marginTop: space } : undefined}
+      className={cn("flex flex-wrap items-center gap-3 border-border py-3", index < count - 1 && "border-b", task.completed && "is-done", locked && "is-locked")}
+    >
       <Checkbox
         checked={task.completed}
         disabled={busy || locked}
@@ -274,7 +310,7 @@ function TaskLine({ task, today, cases, clients, busy, onToggle, onOpen, onDelet
         onChange={() => onToggle(task)}
       />
       <div className="min-w-0 flex-1">
-        <Button variant="link" className={cn("h-auto p-0 font-semibold", task.completed && "line-through")} disabled={locked} onClick={onOpen}>
+        <Button variant="link" className={cn("h-auto p-0 font-semibold", task.completed && "line-through")} disabled={locked} onClick={() => onOpen(task)}>
           {task.title}
         </Button>
         <p className="text-sm text-muted-foreground">
@@ -284,9 +320,9 @@ function TaskLine({ task, today, cases, clients, busy, onToggle, onOpen, onDelet
         </p>
       </div>
       <Badge variant={status.variant}>{t(status.key)}</Badge>
-      <Button variant="ghost" size="sm" disabled={locked} aria-label={t("tasks.deleteAria", { title: task.title })} onClick={onDelete}>
+      <Button variant="ghost" size="sm" disabled={locked} aria-label={t("tasks.deleteAria", { title: task.title })} onClick={() => onDelete(task)}>
         {t("tasks.delete")}
       </Button>
     </li>
   );
-}
+});

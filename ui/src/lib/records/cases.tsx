@@ -144,6 +144,23 @@ export function case_picker_item(item: CaseListItem, language: string): PickerIt
   };
 }
 
+const case_items = new WeakMap<readonly CaseListItem[], { language: string; items: PickerItem[] }>();
+const NO_ITEMS: PickerItem[] = [];
+
+/**
+ * The picker items of a case list, made once per answer (and language) and
+ * shared by every picker over the same answer: a large office's list is
+ * thousands of cases, and a screen draws its pickers on every render.
+ */
+export function case_picker_items(cases: readonly CaseListItem[] | undefined, language: string): PickerItem[] {
+  if (!cases) return NO_ITEMS;
+  const made = case_items.get(cases);
+  if (made && made.language === language) return made.items;
+  const items = cases.map((item) => case_picker_item(item, language));
+  case_items.set(cases, { language, items });
+  return items;
+}
+
 type Translate = (key: string, options?: Record<string, unknown>) => string;
 
 /** What the status badge says: "archived" for an archived case, else its status. */

@@ -66,3 +66,17 @@ export function useRestoreClient() {
 export function client_picker_item(item: ClientListItem): PickerItem {
   return { value: item.id, label: item.fullName, search: `${item.internalNumber} ${item.primaryPhone ?? ""}` };
 }
+
+const client_items = new WeakMap<readonly ClientListItem[], PickerItem[]>();
+const NO_ITEMS: PickerItem[] = [];
+
+/** The picker items of a client list, made once per answer and shared by every picker over it. */
+export function client_picker_items(clients: readonly ClientListItem[] | undefined): PickerItem[] {
+  if (!clients) return NO_ITEMS;
+  let items = client_items.get(clients);
+  if (!items) {
+    items = clients.map(client_picker_item);
+    client_items.set(clients, items);
+  }
+  return items;
+}

@@ -1,0 +1,200 @@
+// A long list in a page that scrolls as a whole, whose rows are as tall as
+// what they show: only the rows in view and a few either side are drawn, in
+// the list's order, and the space of the others is kept so that the scroll
+// bar tells how long the list is. A row not drawn yet counts at an estimate
+// of its height; once drawn it is measured, and its height is kept (by its
+// key, so the next answer of the same list keeps it too) until it changes.
+//
+// When rows above the one at the view's top turn out taller or shorter than
+// they were counted, the page is scrolled by the difference before the frame
+// is painted, so what the user is reading stays where it was.
+//
+// Every row stays reachable with the keyboard: the rows beyond the view's
+// edges are drawn, so Tab finds the next row in the page, and the browser
+// scrolling it into view draws the rows after it. A row that holds the focus
+// stays drawn in its place however far the page is scrolled away from it, so
+// the focus is never lost to a scroll.
+//
+// The window is read as an outside store, as the clients list reads its own:
+// React draws a change of it at once, before the frame that shows the new
+// scroll position is painted.
+
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type FocusEvent, type RefObject } from "react";
+import { measured_range, row_at, row_offsets } from "./measured-range";
+import type { RowWindow } from "./window-range";
+
+/** Rows drawn beyond each edge of the view. */
+const OVERSCAN_ROWS = 4;
+
+/** The attribute that holds a drawn row's index in the list, on the row's element (a child of the list's element). */
+export const ROW_INDEX_ATTRIBUTE = "data-row";
+
+export interface MeasuredRow {
+  index: number;
+  /** The space to leave above the row (its top margin): the rows not drawn between it and the one drawn before it. */
+  space: number;
+}
+
+export interface MeasuredRows<E extends HTMLElement> {
+  /** The rows to draw, in the list's order. */
+  rows: readonly MeasuredRow[];
+  /** The space to leave below the last row drawn: the rows not drawn after it. */
+  after: number;
+  /** The props of the list's element: the rows are its children, each with its index in `data-row`. */
+  list: {
+    ref: RefObject<E | null>;
+    onFocus: (event: FocusEvent<E>) => void;
+    onBlur: (event: FocusEvent<E>) => void;
+  };
+}
+
+interface Snapshot extends RowWindow {
+  offsets: Float64Array;
+}
+
+/**
+ * `keys` names the rows in order (memoised by the screen: a new array is a
+ * new list); `estimate` gives the height in CSS pixels of a row not measured
+ * yet (given once, or memoised with the list).
+ */
+export function useMeasuredRows<E extends HTMLElement = HTMLElement>(keys: readonly string[], estimate: (index: number) => number): MeasuredRows<E> {
+  const list = useRef<E | null>(null);
+  // The heights measured, by key, kept across answers.
+  const [heights] = useState(() => new Map<string, number>());
+  const store = useMemo(() => new RowsStore(list, keys, heights, estimate), [keys, heights, estimate]);
+  const shown = useSyncExternalStore(store.subscribe, store.snapshot, store.snapshot);
+  const [focused, set_focused] = useState<string | null>(null);
+
+  // Before every paint: the rows just drawn are measured, and a change redraws at once.
+  useLayoutEffect(() => store.measure());
+  useLayoutEffect(() => store.observe(), [store]);
+
+  const index_of_key = useMemo(() => {
+    const map = new Map<string, number>();
+    keys.forEach((key, index) => map.set(key, index));
+    return map;
+  }, [keys]);
+  const focused_index = focused === null ? undefined : index_of_key.get(focused);
+
+  const drawn: number[] = [];
+  if (focused_index !== undefined && focused_index < shown.first) drawn.push(focused_index);
+  for (let index = shown.first; index < shown.last; index++) drawn.push(index);
+  if (focused_index !== undefined && focused_index >= shown.last) drawn.push(focused_index);
+
+  const { offsets } = shown;
+  const rows: MeasuredRow[] = [];
+  let end = 0;
+  for (const index of drawn) {
+    rows.push({ index, space: Math.max(0, offsets[index]! - end) });
+    end = offsets[index + 1]!;
+  }
+  const after = drawn.length > 0 ? Math.max(0, offsets[keys.length]! - end) : 0;
+
+  const onFocus = useCallback(
+    (event: FocusEvent<E>) => {
+      const row = row_of(event.currentTarget, event.target);
+      if (row !== null) set_focused(keys[row] ?? null);
+    },
+    [keys],
+  );
+  const onBlur = useCallback((event: FocusEvent<E>) => {
+    if (!event.currentTarget.contains(event.relatedTarget as Node | null)) set_focused(null);
+  }, []);
+
+  return { rows, after, list: { ref: list, onFocus, onBlur } };
+}
+
+/** The index of the row of `list` that holds `target`. */
+function row_of(list: HTMLElement, target: EventTarget | null): number | null {
+  let element = target instanceof Element ? target : null;
+  while (element && element.parentElement !== list) element = element.parentElement;
+  const value = element?.getAttribute(ROW_INDEX_ATTRIBUTE);
+  return value === null || value === undefined ? null : Number(value);
+}
+
+class RowsStore {
+  private offsets: Float64Array;
+  private gap = 0;
+  private shown: Snapshot | undefined;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(
+    private readonly list: RefObject<HTMLElement | null>,
+    private readonly keys: readonly string[],
+    private readonly heights: Map<string, number>,
+    private readonly estimate: (index: number) => number,
+  ) {
+    this.offsets = this.count();
+  }
+
+  private count(): Float64Array {
+    return row_offsets(this.keys.length, (index) => this.heights.get(this.keys[index]!) ?? this.estimate(index), this.gap);
+  }
+
+  readonly subscribe = (changed: () => void) => {
+    this.listeners.add(changed);
+    window.addEventListener("scroll", changed, { passive: true });
+    window.addEventListener("resize", changed);
+    return () => {
+      this.listeners.delete(changed);
+      window.removeEventListener("scroll", changed);
+      window.removeEventListener("resize", changed);
+    };
+  };
+
+  // The same object while the same rows are in view and no height changed, so
+  // an unchanged window draws nothing.
+  readonly snapshot = (): Snapshot => {
+    const element = this.list.current;
+    const offset = element ? -element.getBoundingClientRect().top : 0;
+    const next = measured_range(this.offsets, offset, window.innerHeight, OVERSCAN_ROWS);
+    const shown = this.shown;
+    if (!shown || shown.first !== next.first || shown.last !== next.last || shown.offsets !== this.offsets) this.shown = { ...next, offsets: this.offsets };
+    return this.shown!;
+  };
+
+  /**
+   * Reads the heights of the rows drawn. A row with no height is not laid out
+   * (a hidden screen) and keeps what it had. When rows above the one at the
+   * view's top changed, that row moved: the page is scrolled by as much, so
+   * what is in view stays put.
+   */
+  measure() {
+    const element = this.list.current;
+    if (!element) return;
+    const gap = Number.parseFloat(getComputedStyle(element).rowGap) || 0;
+    let changed = gap !== this.gap;
+    this.gap = gap;
+    for (const row of Array.from(element.children)) {
+      const value = row.getAttribute(ROW_INDEX_ATTRIBUTE);
+      if (value === null) continue;
+      const key = this.keys[Number(value)];
+      if (key === undefined) continue;
+      const height = row.getBoundingClientRect().height;
+      if (height <= 0) continue;
+      const before = this.heights.get(key) ?? this.estimate(Number(value));
+      if (Math.abs(height - before) < 0.5) continue;
+      this.heights.set(key, height);
+      changed = true;
+    }
+    if (!changed) return;
+    const offset = -element.getBoundingClientRect().top;
+    const before = this.offsets;
+    this.offsets = this.count();
+    if (offset > 0 && this.keys.length > 0) {
+      const anchor = row_at(before, offset);
+      const moved = this.offsets[anchor]! - before[anchor]!;
+      if (Math.abs(moved) >= 0.5) window.scrollBy({ top: moved, behavior: "instant" });
+    }
+    for (const listener of this.listeners) listener();
+  }
+
+  /** Measures again whenever the list's box changes size: a wider window rewraps every row. */
+  observe() {
+    const element = this.list.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => this.measure());
+    observer.observe(element);
+    return () => observer.disconnect();
+  }
+}
