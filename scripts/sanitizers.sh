@@ -2,7 +2,8 @@
 # Builds the C++ tests and the command runner under sanitizers, each in a build
 # folder of its own, and runs them:
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, leak checks on, every C++ test;
-#   build-tsan  ThreadSanitizer, the tests of the dispatcher, the state and the vault.
+#   build-tsan  ThreadSanitizer, the tests of the dispatcher, the state, the vault and the
+#               backup's archive writer.
 # Only the project's own code is instrumented: the library at -O1, the tests at
 # -O0, both with line tables (-g1: enough for the reports' stacks, a third less
 # compile time); SQLCipher's archive is the one build/ made (scripts/build.sh
@@ -32,8 +33,8 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs" || status=1
 
-echo "== Dispatcher, state and vault tests under ThreadSanitizer"
-configure build-tsan "thread" "/tests/(dispatch/|state/|services/vault/|commands/app/)"
+echo "== Dispatcher, state, vault and archive writer tests under ThreadSanitizer"
+configure build-tsan "thread" "/tests/(dispatch/|state/|services/vault/|commands/app/|backup/archive_writer_test)"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" || status=1
 exit $status

@@ -5,10 +5,10 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git nodejs npm clang libclang-rt-14-dev
-  libssl-dev libsodium-dev libargon2-dev libzip-dev nlohmann-json3-dev libicu-dev libgtest-dev
+  libssl-dev libsodium-dev libargon2-dev libzip-dev zlib1g-dev nlohmann-json3-dev libicu-dev libgtest-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   xvfb xauth webkit2gtk-driver imagemagick dbus-x11 dbus-daemon libx11-dev libxtst-dev
-  ccache python3
+  ccache python3 unzip
 )
 
 missing=()

@@ -1,10 +1,16 @@
 #include "backup/archive_writer.h"
 
-#include <zip.h>
+#include <zlib.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <unordered_set>
 
 #include "base/file_system.h"
 
@@ -12,13 +18,220 @@ namespace tavrilo::backup {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 1 << 20;
+// An entry is deflated in pieces, each on any thread of the pool. A piece after
+// the first starts from the 32 KiB before it (Deflate's window) as its
+// dictionary, and every piece but the last ends with a sync flush, so the
+// pieces join into one Deflate stream. An entry of one piece is the plain
+// stream earlier backups held.
+constexpr std::size_t kDeflatePiece = kDeflatePieceBytes;
+constexpr std::size_t kDeflateWindow = 32 << 10;
+// The bytes read but not yet written, input and output of every piece counted
+// (a small piece as kSmallPieceCost): the writer's memory whatever the entries.
+constexpr std::size_t kBytesInFlight = 32 << 20;
+constexpr std::size_t kSmallPieceCost = 64 << 10;
+constexpr std::size_t kFullPieceCost = 2 * (kDeflatePiece + kDeflateWindow);
+constexpr unsigned kMaxDeflateThreads = 8;
+// Small entries are gathered into writes of about this size.
+constexpr std::size_t kWriteGather = 1 << 20;
+// The parameters every backup has been written with (libzip's for level 6).
+constexpr int kDeflateLevel = 6;
+constexpr int kDeflateMemLevel = 9;
+
+// The fixed fields of every entry.
+constexpr std::uint16_t kVersionNeeded = 20;          // Deflate
+constexpr std::uint16_t kVersionMadeBy = (3 << 8) | 63;  // Unix, ZIP 6.3
+constexpr std::uint16_t kMethodDeflate = 8;
+constexpr std::uint16_t kFlagUtf8 = 0x0800;
+constexpr std::uint16_t kZipDosTime = 0x0000;  // 00:00:00
+constexpr std::uint16_t kZipDosDate = 0x0021;  // 1980-01-01
+constexpr std::uint32_t kUnixFile0644 = 0100644u << 16;
+constexpr std::uint64_t kZip32Limit = 0xFFFFFFFFull;
 
 // Deflate's worst case for incompressible input (zlib's deflateBound) plus the
 // local header, data and central directory record of one entry.
 std::uint64_t entry_bound(std::uint64_t size, std::size_t name_size) {
   return size + (size >> 12) + (size >> 14) + (size >> 25) + 64 + 30 + 46 + 2 * name_size;
 }
+
+// Room for a piece's Deflate bytes: the worst case of stored blocks, a sync
+// flush's empty block and the final block's bits.
+std::size_t piece_bound(std::size_t n) { return n + (n >> 12) + (n >> 14) + (n >> 25) + 64; }
+
+// A name of printable ASCII (tab and line ends included) is written as it is;
+// any other is flagged as UTF-8.
+bool is_plain_ascii_name(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return (c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t';
+  });
+}
+
+bool is_utf8_name(std::string_view name) {
+  const auto* s = reinterpret_cast<const unsigned char*>(name.data());
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const unsigned char c = s[i];
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > name.size()) return false;
+    for (std::size_t k = 1; k < len; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+void zip_le16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+
+void zip_le32(std::string& out, std::uint32_t v) {
+  zip_le16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+  zip_le16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+// One piece of an entry: read by the writer, deflated by a worker.
+struct DeflatePiece {
+  std::size_t entry = 0;
+  bool first = false;
+  bool last = false;
+  std::string input;        // the dictionary (the window before the piece), then the piece
+  std::size_t window = 0;   // how much of `input` is the dictionary
+  std::string output;       // the piece's Deflate bytes
+  std::uint32_t crc = 0;    // CRC-32 of the piece (without the dictionary)
+  std::optional<AppError> failure;
+  std::atomic<bool> done{false};
+  std::size_t cost = 0;
+
+  std::size_t size() const { return input.size() - window; }
+};
+
+// One raw Deflate stream of the backup's parameters, reset for every piece.
+class PieceDeflater {
+ public:
+  PieceDeflater() {
+    ready_ = deflateInit2(&z_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, kDeflateMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~PieceDeflater() {
+    if (ready_) deflateEnd(&z_);
+  }
+  PieceDeflater(const PieceDeflater&) = delete;
+  PieceDeflater& operator=(const PieceDeflater&) = delete;
+
+  // Never throws: a failure stays with the piece.
+  void run(DeflatePiece& piece) noexcept {
+    try {
+      if (auto failed = deflate_piece(piece)) piece.failure = std::move(failed);
+    } catch (const std::exception& ex) {
+      piece.failure = AppError(ErrorKind::Operation, ex.what());
+    }
+  }
+
+ private:
+  std::optional<AppError> deflate_piece(DeflatePiece& piece) {
+    if (!ready_) return AppError::zip("cannot start Deflate");
+    if (deflateReset(&z_) != Z_OK) return AppError::zip("cannot reset Deflate");
+    auto* in = reinterpret_cast<Bytef*>(piece.input.data());
+    const std::size_t n = piece.size();
+    if (piece.window > 0 && deflateSetDictionary(&z_, in, static_cast<uInt>(piece.window)) != Z_OK)
+      return AppError::zip("cannot set Deflate's dictionary");
+    piece.crc = static_cast<std::uint32_t>(crc32_z(0, in + piece.window, n));
+    // Sized by the writer (piece_bound), grown here only should Deflate exceed it.
+    if (piece.output.size() < 64) piece.output.resize(64);
+    z_.next_in = in + piece.window;
+    z_.avail_in = static_cast<uInt>(n);
+    const int flush = piece.last ? Z_FINISH : Z_SYNC_FLUSH;
+    std::size_t produced = 0;
+    for (;;) {
+      z_.next_out = reinterpret_cast<Bytef*>(piece.output.data()) + produced;
+      z_.avail_out = static_cast<uInt>(piece.output.size() - produced);
+      const int rc = deflate(&z_, flush);
+      produced = piece.output.size() - z_.avail_out;
+      if (rc == Z_STREAM_END) break;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) return AppError::zip("Deflate failed");
+      if (!piece.last && z_.avail_in == 0 && z_.avail_out > 0) break;
+      if (z_.avail_out != 0) return AppError::zip("Deflate made no progress");
+      piece.output.resize(piece.output.size() * 2);
+    }
+    piece.output.resize(produced);
+    return std::nullopt;
+  }
+
+  z_stream z_{};
+  bool ready_ = false;
+};
+
+// The threads that deflate pieces, in any order; the writer waits for them in
+// its own. With no thread started (the system refused), pieces are deflated
+// where they are handed in.
+class DeflatePool {
+ public:
+  explicit DeflatePool(unsigned threads) {
+    threads_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::exception&) {
+        break;  // the threads started so far do the work
+      }
+    }
+  }
+  ~DeflatePool() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      queue_.clear();
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  DeflatePool(const DeflatePool&) = delete;
+  DeflatePool& operator=(const DeflatePool&) = delete;
+
+  void submit(DeflatePiece& piece) {
+    if (threads_.empty()) {
+      if (!inline_) inline_.emplace();
+      inline_->run(piece);
+      piece.done.store(true, std::memory_order_release);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(&piece);
+    }
+    wake_.notify_one();
+  }
+
+  void wait(const DeflatePiece& piece) {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return piece.done.load(std::memory_order_acquire); });
+  }
+
+ private:
+  void work() {
+    PieceDeflater deflater;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      DeflatePiece* piece = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      deflater.run(*piece);
+      lock.lock();
+      piece->done.store(true, std::memory_order_release);
+      finished_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::deque<DeflatePiece*> queue_;
+  bool stopping_ = false;
+  std::optional<PieceDeflater> inline_;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -30,212 +243,293 @@ struct ArchiveWriter::Entry {
   EntryDigest* digest = nullptr;
   // A generated one.
   std::function<std::string()> make;
-
-  // While libzip reads it.
-  std::optional<files::InFile> file;
-  std::string read_ahead;  // large reads from the file, handed to libzip in its smaller pieces
-  std::size_t ahead_at = 0;
-  std::string bytes;
-  std::size_t offset = 0;
-  Sha256 sha;
-  std::uint64_t seen = 0;
-  zip_error_t error{};
-  std::optional<AppError> failure;
 };
 
 namespace {
 
 using Entry = ArchiveWriter::Entry;
 
-zip_int64_t set_error(zip_error_t* error, int zip_code, int sys) {
-  zip_error_set(error, zip_code, sys);
-  return -1;
-}
+// One run of close(): the entries read and hashed in order on the calling
+// thread, their pieces deflated by the pool, and written back in order with
+// the central directory after them. Every file operation is the caller's
+// thread's, through the file-system seam.
+class ArchiveRun {
+ public:
+  ArchiveRun(const std::vector<std::unique_ptr<Entry>>& entries, files::OutFile& out, unsigned threads)
+      : entries_(entries), out_(out), pool_(threads) {}
 
-zip_int64_t entry_command(Entry* e, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-      e->seen = 0;
-      e->offset = 0;
-      e->read_ahead.clear();
-      e->ahead_at = 0;
-      e->sha = Sha256();
-      if (!e->source.empty()) {
-        auto opened = files::InFile::open(e->source);
-        if (!opened.ok()) {
-          e->failure = opened.error();
-          return set_error(&e->error, ZIP_ER_OPEN, EIO);
-        }
-        e->file.emplace(std::move(opened).value());
-      } else if (e->make) {
-        e->bytes = e->make();
-        if (e->bytes.size() != e->size) {
-          e->failure = AppError::zip("generated entry changed its size: " + e->name);
-          return set_error(&e->error, ZIP_ER_INCONS, 0);
-        }
+  Status run() {
+    for (;;) {
+      while (!pieces_.empty() && pieces_.front()->done.load(std::memory_order_acquire)) QX_TRY(write_front());
+      const bool more = next_entry_ < entries_.size();
+      if (more && (pieces_.empty() || in_flight_ + kFullPieceCost <= kBytesInFlight)) {
+        QX_TRY(read_piece());
+        continue;
       }
-      return 0;
-    case ZIP_SOURCE_READ: {
-      char* out = static_cast<char*>(data);
-      std::size_t n = 0;
-      if (e->file) {
-        if (e->ahead_at == e->read_ahead.size()) {
-          e->read_ahead.resize(kReadChunk);
-          auto got = e->file->read(e->read_ahead.data(), e->read_ahead.size());
-          if (!got.ok()) {
-            e->failure = got.error();
-            return set_error(&e->error, ZIP_ER_READ, EIO);
-          }
-          e->read_ahead.resize(*got);
-          e->ahead_at = 0;
-        }
-        n = static_cast<std::size_t>(std::min<zip_uint64_t>(len, e->read_ahead.size() - e->ahead_at));
-        std::memcpy(out, e->read_ahead.data() + e->ahead_at, n);
-        e->ahead_at += n;
-        if (e->seen + n > e->size) {
-          // A document saved in place since the store was checked: its row no
-          // longer describes it, and the backup must fail.
-          if (e->digest != nullptr) e->digest->grew = true;
-          e->failure = AppError(ErrorKind::BackupInvalid);
-          return set_error(&e->error, ZIP_ER_INCONS, 0);
-        }
-      } else {
-        n = static_cast<std::size_t>(std::min<zip_uint64_t>(len, e->bytes.size() - e->offset));
-        std::memcpy(out, e->bytes.data() + e->offset, n);
-        e->offset += n;
-      }
-      e->sha.update(std::string_view(out, n));
-      e->seen += n;
-      return static_cast<zip_int64_t>(n);
+      if (pieces_.empty()) break;
+      pool_.wait(*pieces_.front());
     }
-    case ZIP_SOURCE_CLOSE:
-      e->file.reset();
-      // Moving an empty string in would keep the old buffer's capacity: swap,
-      // so each document's read buffer is freed as soon as it is archived.
-      std::string().swap(e->read_ahead);
-      e->ahead_at = 0;
-      if (e->digest != nullptr) {
-        e->digest->size = e->seen;
-        e->digest->sha256 = e->sha.hex();
-      }
-      return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &e->error);
-      if (st == nullptr) return -1;
-      zip_stat_init(st);
-      st->valid = ZIP_STAT_SIZE;
-      st->size = e->size;
-      return sizeof(zip_stat_t);
+    return finish();
+  }
+
+ private:
+  struct Written {
+    std::uint64_t offset = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressed = 0;
+    std::uint64_t size = 0;
+  };
+
+  Status open_entry(const Entry& e) {
+    seen_ = 0;
+    sha_ = Sha256();
+    window_.clear();
+    if (!e.source.empty()) {
+      QX_ASSIGN(files::InFile file, files::InFile::open(e.source));
+      file_.emplace(std::move(file));
+    } else {
+      generated_ = e.make ? e.make() : std::string();
+      generated_at_ = 0;
+      if (generated_.size() != e.size) return AppError::zip("generated entry changed its size: " + e.name);
     }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&e->error, data, len);
-    case ZIP_SOURCE_FREE:
-      return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return ZIP_SOURCE_SUPPORTS_READABLE;
-    default:
-      return set_error(&e->error, ZIP_ER_OPNOTSUPP, 0);
+    return {};
   }
-}
 
-// The archive's own output: our file-system seam, so faults can be injected and
-// the file is created new with mode 0600.
-struct Output {
-  fs::path path;
-  std::optional<files::OutFile> file;
-  zip_error_t error{};
-  std::optional<AppError> failure;
-
-  zip_int64_t fail(const AppError& e, int zip_code) {
-    if (!failure) failure = e;
-    return set_error(&error, zip_code, EIO);
+  std::unique_ptr<DeflatePiece> new_piece(bool large) {
+    if (large && !spare_.empty()) {
+      auto piece = std::move(spare_.back());
+      spare_.pop_back();
+      piece->failure.reset();
+      piece->done.store(false, std::memory_order_relaxed);
+      return piece;
+    }
+    return std::make_unique<DeflatePiece>();
   }
+
+  // Reads the next piece of the current entry (opening it first) and hands it
+  // to the pool; the entry's digest is complete once its last piece is read.
+  Status read_piece() {
+    const Entry& e = *entries_[next_entry_];
+    const bool first = !entry_open_;
+    if (first) {
+      QX_TRY(open_entry(e));
+      entry_open_ = true;
+    }
+    const std::uint64_t announced_left = e.size > seen_ ? e.size - seen_ : 0;
+    // The piece that should be the last reads on to the end of the file, to
+    // see whether the file holds more than announced.
+    const bool expect_last = announced_left <= kDeflatePiece;
+    const std::size_t want = file_ ? (expect_last ? static_cast<std::size_t>(announced_left) + 1 : kDeflatePiece)
+                                   : static_cast<std::size_t>(std::min<std::uint64_t>(announced_left, kDeflatePiece));
+    auto piece = new_piece(want >= kDeflatePiece / 2);
+    piece->entry = next_entry_;
+    piece->first = first;
+    piece->window = window_.size();
+    piece->input.assign(window_);
+    piece->input.resize(piece->window + want);
+    char* into = piece->input.data() + piece->window;
+    std::size_t filled = 0;
+    bool at_end = false;
+    if (file_) {
+      while (filled < want) {
+        QX_ASSIGN(std::size_t n, file_->read(into + filled, want - filled));
+        if (n == 0) {
+          at_end = true;
+          break;
+        }
+        filled += n;
+      }
+      if (seen_ + filled > e.size) {
+        // A document saved in place since the store was checked: its row no
+        // longer describes it, and the backup must fail.
+        if (e.digest != nullptr) e.digest->grew = true;
+        return AppError(ErrorKind::BackupInvalid);
+      }
+    } else {
+      std::memcpy(into, generated_.data() + generated_at_, want);
+      generated_at_ += want;
+      filled = want;
+      at_end = generated_at_ == generated_.size();
+    }
+    piece->input.resize(piece->window + filled);
+    sha_.update(std::string_view(into, filled));
+    seen_ += filled;
+    piece->last = at_end;
+    if (at_end) {
+      if (e.digest != nullptr) {
+        e.digest->size = seen_;
+        e.digest->sha256 = sha_.hex();
+      }
+      file_.reset();
+      std::string().swap(generated_);
+      entry_open_ = false;
+      ++next_entry_;
+    } else {
+      const std::size_t keep = std::min(kDeflateWindow, piece->input.size());
+      window_.assign(piece->input, piece->input.size() - keep, keep);
+    }
+    // Every buffer of a piece is allocated here, on one thread, and reused
+    // for the next full-size piece: the workers allocate nothing.
+    piece->output.resize(piece_bound(filled));
+    piece->cost = std::max(kSmallPieceCost, piece->input.capacity() + piece->output.capacity());
+    in_flight_ += piece->cost;
+    pool_.submit(*piece);
+    pieces_.push_back(std::move(piece));
+    return {};
+  }
+
+  Status write_front() {
+    std::unique_ptr<DeflatePiece> piece = std::move(pieces_.front());
+    pieces_.pop_front();
+    in_flight_ -= piece->cost;
+    if (piece->failure) return *piece->failure;
+    const Entry& e = *entries_[piece->entry];
+    const std::uint16_t flags = is_plain_ascii_name(e.name) ? 0 : kFlagUtf8;
+    const std::size_t n = piece->size();
+    if (piece->first) {
+      current_ = Written{};
+      current_.offset = at_;
+      current_.crc = piece->crc;
+    } else {
+      current_.crc = static_cast<std::uint32_t>(crc32_combine(current_.crc, piece->crc, static_cast<z_off_t>(n)));
+    }
+    current_.compressed += piece->output.size();
+    current_.size += n;
+    if (piece->first) {
+      // An entry of one piece is complete now; a longer one has its sizes and
+      // CRC filled in once its last piece is written.
+      std::string header;
+      zip_le32(header, 0x04034b50u);
+      zip_le16(header, kVersionNeeded);
+      zip_le16(header, flags);
+      zip_le16(header, kMethodDeflate);
+      zip_le16(header, kZipDosTime);
+      zip_le16(header, kZipDosDate);
+      QX_TRY(check_fits(current_.offset + 30 + e.name.size()));
+      put_sizes(header, piece->last ? current_ : Written{});
+      zip_le16(header, static_cast<std::uint16_t>(e.name.size()));
+      zip_le16(header, 0);
+      header += e.name;
+      QX_TRY(put(header));
+    }
+    QX_TRY(check_fits(at_ + piece->output.size()));
+    QX_TRY(put(piece->output));
+    if (piece->last) {
+      if (!piece->first) {
+        std::string sizes;
+        put_sizes(sizes, current_);
+        QX_TRY(patch(current_.offset + 14, sizes));
+      }
+      zip_le32(central_, 0x02014b50u);
+      zip_le16(central_, kVersionMadeBy);
+      zip_le16(central_, kVersionNeeded);
+      zip_le16(central_, flags);
+      zip_le16(central_, kMethodDeflate);
+      zip_le16(central_, kZipDosTime);
+      zip_le16(central_, kZipDosDate);
+      put_sizes(central_, current_);
+      zip_le16(central_, static_cast<std::uint16_t>(e.name.size()));
+      zip_le16(central_, 0);  // extra fields
+      zip_le16(central_, 0);  // comment
+      zip_le16(central_, 0);  // disk
+      zip_le16(central_, 0);  // internal attributes
+      zip_le32(central_, kUnixFile0644);
+      zip_le32(central_, static_cast<std::uint32_t>(current_.offset));
+      central_ += e.name;
+      ++written_entries_;
+    }
+    if (piece->input.capacity() >= kDeflatePiece && spare_.size() < kBytesInFlight / kFullPieceCost)
+      spare_.push_back(std::move(piece));
+    return {};
+  }
+
+  static void put_sizes(std::string& out, const Written& w) {
+    zip_le32(out, w.crc);
+    zip_le32(out, static_cast<std::uint32_t>(w.compressed));
+    zip_le32(out, static_cast<std::uint32_t>(w.size));
+  }
+
+  // The totals were bounded before anything was written; this holds the
+  // written bytes to the same limit should Deflate ever exceed its bound.
+  static Status check_fits(std::uint64_t end) {
+    if (end > kZip32Limit) return AppError::zip("the backup's archive outgrew 4 GiB without ZIP64");
+    return {};
+  }
+
+  Status finish() {
+    const std::uint64_t directory_at = at_;
+    QX_TRY(check_fits(directory_at + central_.size() + 22));
+    std::string end;
+    zip_le32(end, 0x06054b50u);
+    zip_le16(end, 0);  // this disk
+    zip_le16(end, 0);  // the directory's disk
+    zip_le16(end, static_cast<std::uint16_t>(written_entries_));
+    zip_le16(end, static_cast<std::uint16_t>(written_entries_));
+    zip_le32(end, static_cast<std::uint32_t>(central_.size()));
+    zip_le32(end, static_cast<std::uint32_t>(directory_at));
+    zip_le16(end, 0);  // no comment
+    QX_TRY(put(central_));
+    QX_TRY(put(end));
+    return flush();
+  }
+
+  Status put(std::string_view bytes) {
+    if (pending_.size() + bytes.size() > kWriteGather) QX_TRY(flush());
+    if (bytes.size() >= kWriteGather) {
+      QX_TRY(out_.write(bytes));
+      flushed_ += bytes.size();
+    } else {
+      pending_.append(bytes);
+    }
+    at_ += bytes.size();
+    return {};
+  }
+
+  Status flush() {
+    if (pending_.empty()) return {};
+    QX_TRY(out_.write(pending_));
+    flushed_ += pending_.size();
+    pending_.clear();
+    return {};
+  }
+
+  // Rewrites bytes already put: in the gathered bytes, or in the file.
+  Status patch(std::uint64_t offset, std::string_view bytes) {
+    if (offset >= flushed_) {
+      std::memcpy(pending_.data() + (offset - flushed_), bytes.data(), bytes.size());
+      return {};
+    }
+    return out_.write_at(offset, bytes);
+  }
+
+  const std::vector<std::unique_ptr<Entry>>& entries_;
+  files::OutFile& out_;
+
+  // Reading.
+  std::size_t next_entry_ = 0;
+  bool entry_open_ = false;
+  std::optional<files::InFile> file_;
+  std::string generated_;
+  std::size_t generated_at_ = 0;
+  std::uint64_t seen_ = 0;
+  Sha256 sha_;
+  std::string window_;  // the last 32 KiB of the entry's piece before
+
+  // Writing.
+  std::uint64_t at_ = 0;       // the archive's size so far, gathered bytes included
+  std::uint64_t flushed_ = 0;  // of which in the file
+  std::string pending_;
+  Written current_;
+  std::string central_;
+  std::size_t written_entries_ = 0;
+
+  // Pieces read and not yet written, in the archive's order; the pool is
+  // declared after them, so its threads stop before the pieces go.
+  std::deque<std::unique_ptr<DeflatePiece>> pieces_;
+  std::vector<std::unique_ptr<DeflatePiece>> spare_;  // written full-size pieces, their buffers kept for reuse
+  std::size_t in_flight_ = 0;
+  DeflatePool pool_;
 };
-
-zip_int64_t output_command(Output* o, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  switch (cmd) {
-    case ZIP_SOURCE_STAT:
-      // No archive exists yet: libzip starts a new one.
-      return set_error(&o->error, ZIP_ER_READ, ENOENT);
-    case ZIP_SOURCE_BEGIN_WRITE: {
-      auto created = files::OutFile::create(o->path, files::Create::New);
-      if (!created.ok()) return o->fail(created.error(), ZIP_ER_OPEN);
-      o->file.emplace(std::move(created).value());
-      return 0;
-    }
-    case ZIP_SOURCE_WRITE: {
-      Status s = o->file->write(std::string_view(static_cast<const char*>(data), len));
-      if (!s.ok()) return o->fail(s.error(), ZIP_ER_WRITE);
-      return static_cast<zip_int64_t>(len);
-    }
-    case ZIP_SOURCE_SEEK_WRITE: {
-      auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &o->error);
-      if (args == nullptr) return -1;
-      Status s = o->file->seek(args->offset, args->whence);
-      if (!s.ok()) return o->fail(s.error(), ZIP_ER_SEEK);
-      return 0;
-    }
-    case ZIP_SOURCE_TELL_WRITE: {
-      auto at = o->file->tell();
-      if (!at.ok()) return o->fail(at.error(), ZIP_ER_TELL);
-      return static_cast<zip_int64_t>(*at);
-    }
-    case ZIP_SOURCE_COMMIT_WRITE: {
-      Status s = o->file->sync();
-      if (s.ok()) s = o->file->close();
-      o->file.reset();
-      if (!s.ok()) return o->fail(s.error(), ZIP_ER_WRITE);
-      return 0;
-    }
-    case ZIP_SOURCE_ROLLBACK_WRITE:
-      if (o->file) {
-        o->file.reset();
-        (void)files::remove_file(o->path);
-      }
-      return 0;
-    case ZIP_SOURCE_REMOVE:
-      return 0;
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&o->error, data, len);
-    case ZIP_SOURCE_FREE:
-      return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_STAT, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
-                                            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-                                            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_ERROR,
-                                            ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                            ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
-    default:
-      return set_error(&o->error, ZIP_ER_OPNOTSUPP, 0);
-  }
-}
-
-// No exception may cross libzip's C frames: an allocation failure becomes a
-// failed source, and the archive fails with "OPERATION_FAILED".
-zip_int64_t entry_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  auto* e = static_cast<Entry*>(userdata);
-  try {
-    return entry_command(e, data, len, cmd);
-  } catch (const std::exception& ex) {
-    e->failure = AppError(ErrorKind::Operation, ex.what());
-    return set_error(&e->error, ZIP_ER_MEMORY, 0);
-  }
-}
-
-zip_int64_t output_callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  auto* o = static_cast<Output*>(userdata);
-  try {
-    return output_command(o, data, len, cmd);
-  } catch (const std::exception& ex) {
-    if (!o->failure) o->failure = AppError(ErrorKind::Operation, ex.what());
-    return set_error(&o->error, ZIP_ER_MEMORY, 0);
-  }
-}
-
-std::string zip_text(zip_t* za) {
-  const char* text = za != nullptr ? zip_strerror(za) : nullptr;
-  return text != nullptr ? text : "archive error";
-}
 
 }  // namespace
 
@@ -275,7 +569,7 @@ Status ArchiveWriter::check_limits() const {
                            " bytes, more than a ZIP entry without ZIP64 can hold");
     total += entry_bound(e->size, e->name.size());
   }
-  if (total >= 0xFFFFFFFFull)
+  if (total >= kZip32Limit)
     return AppError::zip("the backup's archive could reach " + std::to_string(total) +
                          " bytes, more than 4 GiB without ZIP64");
   return {};
@@ -283,49 +577,32 @@ Status ArchiveWriter::check_limits() const {
 
 Status ArchiveWriter::close() {
   QX_TRY(check_limits());
-  Output out;
-  out.path = path_;
-  zip_error_init(&out.error);
-  for (auto& e : entries_) zip_error_init(&e->error);
-  zip_error_t open_error;
-  zip_error_init(&open_error);
-  zip_source_t* out_src = zip_source_function_create(output_callback, &out, &open_error);
-  if (out_src == nullptr) return AppError::zip("cannot start the archive");
-  zip_t* za = zip_open_from_source(out_src, ZIP_CREATE | ZIP_TRUNCATE, &open_error);
-  if (za == nullptr) {
-    zip_source_free(out_src);
-    std::string text = zip_error_strerror(&open_error);
-    zip_error_fini(&open_error);
-    return AppError::zip("cannot start the archive: " + text);
+  std::unordered_set<std::string_view> names;
+  std::uint64_t pieces = 0;
+  for (const auto& e : entries_) {
+    if (e->name.size() > 0xFFFF || !is_utf8_name(e->name))
+      return AppError::zip("the entry name is not a UTF-8 name: " + e->name);
+    if (!names.insert(e->name).second) return AppError::zip("the entry " + e->name + " is in the archive twice");
+    pieces += e->size / kDeflatePiece + 1;
   }
-  zip_error_fini(&open_error);
+  const unsigned threads = static_cast<unsigned>(std::min<std::uint64_t>(
+      pieces, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDeflateThreads)));
 
-  auto discard = [&](AppError error) -> Status {
-    zip_discard(za);
-    return error;
-  };
-  for (auto& e : entries_) {
-    zip_source_t* src = zip_source_function(za, entry_callback, e.get());
-    if (src == nullptr) return discard(AppError::zip(zip_text(za)));
-    zip_int64_t index = zip_file_add(za, e->name.c_str(), src, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(src);
-      return discard(AppError::zip(zip_text(za)));
-    }
-    const auto i = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 6) != 0 || zip_file_set_dostime(za, i, 0x0000, 0x0021, 0) != 0 ||
-        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, 0100644u << 16) != 0)
-      return discard(AppError::zip(zip_text(za)));
+  QX_ASSIGN(files::OutFile out, files::OutFile::create(path_, files::Create::New));
+  Status written;
+  try {
+    ArchiveRun run(entries_, out, threads);
+    written = run.run();
+  } catch (const std::exception& ex) {
+    written = AppError(ErrorKind::Operation, ex.what());
   }
-  if (zip_close(za) != 0) {
-    std::string text = zip_text(za);
-    zip_discard(za);
-    // A rolled-back write has removed its file; make sure of it.
-    if (files::exists(path_)) (void)files::remove_file(path_);
-    for (auto& e : entries_)
-      if (e->failure) return *e->failure;
-    if (out.failure) return *out.failure;
-    return AppError::zip(text);
+  if (written.ok()) written = out.sync();
+  if (written.ok()) written = out.close();
+  if (!written.ok()) {
+    // Nothing half-written stays behind.
+    (void)out.close();
+    (void)files::remove_file(path_);
+    return written;
   }
   return {};
 }

@@ -1,8 +1,11 @@
-// Writes the backup's ZIP archive to a file through libzip, entry by entry,
-// reading every entry's content as libzip compresses it (nothing is held whole
-// in memory). Every entry is Deflate level 6, dated 1980-01-01 00:00:00, a
-// regular file 0644, with a UTF-8 name; there is no archive comment and never a
-// ZIP64 record: the totals are checked before anything is written.
+// Writes the backup's ZIP archive to a file through the file-system seam. The
+// entries are read and hashed in their order on the calling thread, deflated on
+// a small pool of threads (a large one in independent pieces that join into one
+// Deflate stream) and written in their order; the bytes read and not yet
+// written are bounded, so memory stays small whatever the entries. Every entry
+// is Deflate level 6, dated 1980-01-01 00:00:00, a regular file 0644, with a
+// UTF-8 name; there is no archive comment and never a ZIP64 record: the totals
+// are checked before anything is written.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +22,13 @@ namespace tavrilo::backup {
 
 namespace fs = std::filesystem;
 
-// Below libzip's threshold for Deflate entries, above which it would add ZIP64 fields.
+// Below the size at which a Deflate entry could outgrow the 32-bit fields (the
+// threshold libzip kept for the backups written before this writer).
 inline constexpr std::uint64_t kMaxEntryBytes = 4'293'000'000ull;
 inline constexpr std::size_t kMaxEntries = 65'535;
+// A larger entry is deflated in pieces of this many bytes, each starting from
+// the 32 KiB before it and all but the last ended with a sync flush.
+inline constexpr std::size_t kDeflatePieceBytes = 1 << 20;
 
 // What was read of a file entry while it was archived.
 struct EntryDigest {

@@ -155,16 +155,40 @@ std::string serialize_backup_checksums(const BackupChecksums& checksums) {
   return o.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
 
+namespace {
+
+// The two characters of every 12 bits.
+struct Base64Pairs {
+  std::array<char, 2 * 4096> text{};
+  constexpr Base64Pairs() {
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < 4096; ++i) {
+      text[2 * i] = alphabet[i >> 6];
+      text[2 * i + 1] = alphabet[i & 63];
+    }
+  }
+};
+constexpr Base64Pairs kBase64Pairs;
+
+// Whole 3-byte groups, by table. The stream's text carries ciphertext, which
+// needs no constant-time encoding: libsodium's is ten times slower, and the
+// gigabytes of a backup spent most of their sealing in it.
+void append_base64_groups(const char* data, std::size_t size, std::string& out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(data);
+  const std::size_t at = out.size();
+  out.resize(at + size / 3 * 4);
+  char* text = out.data() + at;
+  for (std::size_t i = 0; i + 3 <= size; i += 3, text += 4) {
+    const std::uint32_t v = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+    std::memcpy(text, &kBase64Pairs.text[2 * (v >> 12)], 2);
+    std::memcpy(text + 2, &kBase64Pairs.text[2 * (v & 0xFFF)], 2);
+  }
+}
+
+}  // namespace
+
 void Base64Encoder::update(std::string_view bytes, std::string& out) {
-  auto encode = [&out](const char* data, std::size_t size) {
-    if (size == 0) return;
-    const std::size_t at = out.size();
-    const std::size_t len = sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL);
-    out.resize(at + len);
-    sodium_bin2base64(out.data() + at, len, reinterpret_cast<const unsigned char*>(data), size,
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1);  // the terminating zero
-  };
+  auto encode = [&out](const char* data, std::size_t size) { append_base64_groups(data, size, out); };
   if (!pending_.empty()) {
     const std::size_t take = std::min(bytes.size(), 3 - pending_.size());
     pending_.append(bytes.substr(0, take));

@@ -528,6 +528,25 @@ Status OutFile::write(std::string_view bytes) {
   return write_all(fd_, path_, bytes);
 }
 
+Status OutFile::write_at(std::uint64_t offset, std::string_view bytes) {
+  if (fd_ < 0) return fail(EBADF, path_);
+  if (int e = injected(Op::Write, path_)) {
+    std::string_view half = bytes.substr(0, bytes.size() / 2);
+    [[maybe_unused]] ssize_t n = ::pwrite(fd_, half.data(), half.size(), static_cast<off_t>(offset));
+    return fail(e, path_);
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno, path_);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
 Result<std::size_t> OutFile::copy_through(InFile& source, std::size_t max_bytes, std::span<char> buffer) {
   if (buffer.empty()) return fail(EINVAL, path_);
   QX_ASSIGN(std::size_t n, read_some(source.fd_, source.path_, buffer.data(), std::min(max_bytes, buffer.size())));

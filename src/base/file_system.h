@@ -184,6 +184,10 @@ class OutFile {
   ~OutFile();
 
   Status write(std::string_view bytes);
+  // Writes every byte at an absolute position without moving the write
+  // position (pwrite): a header filled in once what follows it is known. A
+  // failing one writes half of its bytes first, as write does.
+  Status write_at(std::uint64_t offset, std::string_view bytes);
   // Copies up to `max_bytes` from the read position of `source` to the write
   // position of this file and returns how many were copied, 0 at the end of the
   // source. The kernel copies (copy_file_range), so the bytes never pass through

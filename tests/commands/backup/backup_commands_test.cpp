@@ -501,7 +501,16 @@ TEST(BackupFaults, EveryStepOfARun) {
         EXPECT_TRUE(rows.back().starts_with("SUCCEEDED|-|1|")) << n;
       } else {
         ++failures;
-        EXPECT_EQ(after, before) << "step " << n;
+        // A crash once the verified file has its final name leaves that name,
+        // as a dead process would (the file is checked whole below); any other
+        // failure leaves no new one.
+        const bool named = std::find(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(n - 1),
+                                     files::Op::Link) != ops.begin() + static_cast<std::ptrdiff_t>(n - 1);
+        if (mode == FaultPlan::Mode::Crash && named) {
+          EXPECT_LE(after.size(), before.size() + 1) << "step " << n;
+        } else {
+          EXPECT_EQ(after, before) << "step " << n;
+        }
         // Before the run is recorded nothing is; after, its row holds the error.
         if (rows.size() > rows_before) {
           EXPECT_EQ(rows.back(), "FAILED|" + error_code(r) + "|1|-1") << n;
