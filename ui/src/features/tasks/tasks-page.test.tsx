@@ -63,8 +63,9 @@ describe("tasks screen", () => {
     unmount();
 
     render_at("/tasks?task=t4", <TasksPage />);
-    await screen.findByRole("button", { name: "قضية مؤرشفة" });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // The named task is decided in the render that first knows its case: the
+    // one that draws its row locked. A dialog opened then would be drawn with it.
+    await waitFor(() => expect((within(row("قضية مؤرشفة")).getByRole("checkbox") as HTMLInputElement).disabled).toBe(true));
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
