@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bare_json.h"
 #include "db/database.h"
+#include "dispatch/call_json.h"
 
 namespace tavrilo::bench {
 
@@ -49,6 +51,12 @@ ojson BenchBackEnd::call_ok(const std::string& cmd, ojson args) {
   return r.value;
 }
 
+std::size_t BenchBackEnd::answer(const std::string& cmd, ojson args) {
+  Reply r = call(cmd, std::move(args));
+  if (!r.ok) die(cmd + " failed: " + r.value.dump());
+  return take_wire(r).json.size();
+}
+
 fs::path BenchBackEnd::database() const { return dir_ / "TavriloVandi" / "tavrilo.sqlite"; }
 
 DataKey BenchBackEnd::key() {
@@ -77,7 +85,10 @@ db::Connection bare_open(const fs::path& path, const DataKey& key) {
   return conn;
 }
 
-BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& params) {
+namespace {
+
+// A statement with the texts bound to ?1, ?2, ... (a null pointer for NULL).
+sqlite3_stmt* prepare_bound(sqlite3* db, const char* sql, const std::vector<const char*>& params) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) die(std::string("bare prepare: ") + sqlite3_errmsg(db));
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -87,6 +98,13 @@ BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& 
       sqlite3_bind_text(st, static_cast<int>(i + 1), params[i], -1, SQLITE_TRANSIENT);
     }
   }
+  return st;
+}
+
+}  // namespace
+
+BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& params) {
+  sqlite3_stmt* st = prepare_bound(db, sql, params);
   BareRows rows;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -99,6 +117,18 @@ BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& 
   if (rc != SQLITE_DONE) die(std::string("bare step: ") + sqlite3_errmsg(db));
   sqlite3_finalize(st);
   return rows;
+}
+
+void bare_json(sqlite3* db, const char* sql, const std::vector<const char*>& params, std::string& out) {
+  sqlite3_stmt* st = prepare_bound(db, sql, params);
+  if (append_rows_json(st, out) < 0) die(std::string("bare step: ") + sqlite3_errmsg(db));
+  sqlite3_finalize(st);
+}
+
+std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const char*>& params) {
+  std::string out;
+  bare_json(db, sql, params, out);
+  return out;
 }
 
 void bare_exec(sqlite3* db, const char* sql) {

@@ -31,6 +31,10 @@ class BenchBackEnd {
   Reply call(const std::string& cmd, ojson args = ojson::object());
   // call, failing the run on an error.
   ojson call_ok(const std::string& cmd, ojson args = ojson::object());
+  // call_ok as the page receives it: the answer's wire text, written and its
+  // strings wiped as the dispatcher's reply path does (what a read command's
+  // timing must include). Returns the text's length.
+  std::size_t answer(const std::string& cmd, ojson args = ojson::object());
   std::filesystem::path database() const;
   DataKey key();
   // The shell whose dialogs the benchmark answers.
@@ -50,6 +54,13 @@ using BareRows = std::vector<std::vector<std::string>>;
 // Runs one statement bare: binds the texts (a null pointer for NULL) to ?1, ?2,
 // ... and copies every column of every row out, as a reader must.
 BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& params = {});
+
+// Runs one statement bare as a read command's answer: binds as bare_run does and
+// appends every row, as an object of its columns, to `out` as JSON text
+// (bare_json.h). A command whose answer takes several statements appends each.
+void bare_json(sqlite3* db, const char* sql, const std::vector<const char*>& params, std::string& out);
+// bare_json of one statement into a new text: the whole answer of a list.
+std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const char*>& params = {});
 
 // Runs SQL without parameters or rows ("BEGIN", "COMMIT"), failing the run on an error.
 void bare_exec(sqlite3* db, const char* sql);

@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   }
   const DataKey key = back.key();
   bench::compare("attachment_list, 10,000 rows", runs < 5 ? 15 : runs,
-                 [&] { back.call_ok("attachment_list", {{"input", ojson::object()}}); },
-                 [&] { bench::bare_run(bench::bare_open(back.database(), key).handle(), kListSql); });
+                 [&] { back.answer("attachment_list", {{"input", ojson::object()}}); },
+                 [&] { bench::bare_answer(bench::bare_open(back.database(), key).handle(), kListSql); });
   return 0;
 }

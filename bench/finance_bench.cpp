@@ -56,31 +56,33 @@ int main(int argc, char** argv) {
   const std::string sum_payer(kSumPaymentsByPayerSql);
   const std::string sum_client_expenses(kSumExpensesForClientSql);
 
-  compare("finance_case_summary, busiest case", runs, [&] { back.call_ok("finance_case_summary", {{"id", kase}}); },
+  compare("finance_case_summary, busiest case", runs, [&] { back.answer("finance_case_summary", {{"id", kase}}); },
           [&] {
             auto c = bare_open(path, key);
-            bare_run(c.handle(), kFee, {kase});
-            bare_run(c.handle(), sum_case_payments.c_str(), {kase});
-            bare_run(c.handle(), sum_case_expenses.c_str(), {kase});
+            std::string answer;
+            bare_json(c.handle(), kFee, {kase}, answer);
+            bare_json(c.handle(), sum_case_payments.c_str(), {kase}, answer);
+            bare_json(c.handle(), sum_case_expenses.c_str(), {kase}, answer);
           });
   compare("finance_client_summary, busiest client", runs,
-          [&] { back.call_ok("finance_client_summary", {{"id", client}}); },
+          [&] { back.answer("finance_client_summary", {{"id", client}}); },
           [&] {
             auto c = bare_open(path, key);
-            bare_run(c.handle(), sum_payer.c_str(), {client});
-            bare_run(c.handle(), sum_client_expenses.c_str(), {client});
+            std::string answer;
+            bare_json(c.handle(), sum_payer.c_str(), {client}, answer);
+            bare_json(c.handle(), sum_client_expenses.c_str(), {client}, answer);
           });
   // The statements bind their filters to fixed numbers: ?2 is the case, ?1 the client.
-  compare("payment_list, one case", runs, [&] { back.call_ok("payment_list", {{"input", {{"caseId", kase}}}}); },
-          [&] { bare_run(bare_open(path, key).handle(), payments_of_case.c_str(), {nullptr, kase}); });
+  compare("payment_list, one case", runs, [&] { back.answer("payment_list", {{"input", {{"caseId", kase}}}}); },
+          [&] { bare_answer(bare_open(path, key).handle(), payments_of_case.c_str(), {nullptr, kase}); });
   compare("payment_list, the whole office", runs,
-          [&] { back.call_ok("payment_list", {{"input", ojson::object()}}); },
-          [&] { bare_run(bare_open(path, key).handle(), payments_all.c_str()); });
+          [&] { back.answer("payment_list", {{"input", ojson::object()}}); },
+          [&] { bare_answer(bare_open(path, key).handle(), payments_all.c_str()); });
   compare("expense_list, one client", runs,
-          [&] { back.call_ok("expense_list", {{"input", {{"clientId", client}}}}); },
-          [&] { bare_run(bare_open(path, key).handle(), expenses_of_client.c_str(), {client}); });
+          [&] { back.answer("expense_list", {{"input", {{"clientId", client}}}}); },
+          [&] { bare_answer(bare_open(path, key).handle(), expenses_of_client.c_str(), {client}); });
   compare("expense_list, the whole office", runs,
-          [&] { back.call_ok("expense_list", {{"input", ojson::object()}}); },
-          [&] { bare_run(bare_open(path, key).handle(), expenses_all.c_str()); });
+          [&] { back.answer("expense_list", {{"input", ojson::object()}}); },
+          [&] { bare_answer(bare_open(path, key).handle(), expenses_all.c_str()); });
   return 0;
 }

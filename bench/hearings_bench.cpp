@@ -27,7 +27,9 @@
 #include <vector>
 
 #include "app/application.h"
+#include "bare_json.h"
 #include "db/database.h"
+#include "dispatch/call_json.h"
 #include "services/vault/crypto.h"
 #include "services/vault/security_file.h"
 #include "shell/scripted_shell.h"
@@ -182,24 +184,18 @@ class Bare {
     exec("SELECT count(*) FROM sqlite_master");
   }
   ~Bare() { sqlite3_close_v2(db_); }
-  // Runs one statement with text parameters, reading every column of every row.
+  // Runs one statement with text parameters, every row appended to the answer's
+  // JSON text as ours writes its answer for the page.
   std::size_t query(const char* sql, const std::vector<const char*>& params = {}) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) die(std::string("bare prepare: ") + sql);
     for (std::size_t i = 0; i < params.size(); ++i)
       if (params[i] != nullptr) sqlite3_bind_text(st, static_cast<int>(i) + 1, params[i], -1, SQLITE_TRANSIENT);
-    std::size_t rows = 0, bytes = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      ++rows;
-      for (int c = 0; c < sqlite3_column_count(st); ++c) {
-        if (sqlite3_column_text(st, c) != nullptr) bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
-      }
-    }
-    if (rc != SQLITE_DONE) die(std::string("bare step: ") + sqlite3_errmsg(db_));
+    const long rows = bench::append_rows_json(st, answer_);
+    if (rows < 0) die(std::string("bare step: ") + sqlite3_errmsg(db_));
     sqlite3_finalize(st);
-    sink_ += bytes;
-    return rows;
+    sink_ += answer_.size();
+    return static_cast<std::size_t>(rows);
   }
   void exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(std::string("bare exec: ") + sql);
@@ -208,6 +204,7 @@ class Bare {
 
  private:
   sqlite3* db_ = nullptr;
+  std::string answer_;
 };
 std::size_t Bare::sink_ = 0;
 
@@ -269,7 +266,11 @@ void run_scale(int factor, int runs) {
       std::vector<double> ours_t, bare_t, all_t;
       for (int i = 0; i < runs; ++i) {
         auto t0 = Clock::now();
-        call(app, cmd, args);
+        {
+          // The answer's wire text, as the page receives it.
+          Reply r = call(app, cmd, args);
+          take_wire(r);
+        }
         auto t1 = Clock::now();
         {
           Bare b(database, key_text);

@@ -46,10 +46,11 @@ constexpr const char* kLawyers =
 
 void bare_detail(sqlite3* h, const std::string& id) {
   static const std::string cases = power_of_attorney_case_ids_sql();
-  bare_run(h, kFind, {id.c_str()});
-  bare_run(h, kClients, {id.c_str()});
-  bare_run(h, kLawyers, {id.c_str()});
-  bare_run(h, cases.c_str(), {id.c_str()});
+  std::string answer;
+  bare_json(h, kFind, {id.c_str()}, answer);
+  bare_json(h, kClients, {id.c_str()}, answer);
+  bare_json(h, kLawyers, {id.c_str()}, answer);
+  bare_json(h, cases.c_str(), {id.c_str()}, answer);
 }
 
 }  // namespace
@@ -71,24 +72,24 @@ int main(int argc, char** argv) {
   const auto path = back.database();
 
   compare("power_of_attorney_list, no query", runs,
-          [&] { back.call_ok("power_of_attorney_list", {{"input", ojson::object()}}); },
+          [&] { back.answer("power_of_attorney_list", {{"input", ojson::object()}}); },
           [&] {
             const std::string sql = std::string(kList) + " GROUP BY p.id";
-            bare_run(bare_open(path, key).handle(), sql.c_str());
+            bare_answer(bare_open(path, key).handle(), sql.c_str());
           });
   const std::string pattern = db::build_like_pattern(db::normalize_search_text("محمد"));
   compare("power_of_attorney_list, query \"محمد\"", runs,
-          [&] { back.call_ok("power_of_attorney_list", {{"input", {{"query", "محمد"}}}}); },
+          [&] { back.answer("power_of_attorney_list", {{"input", {{"query", "محمد"}}}}); },
           [&] {
             const std::string sql = std::string(kList) + kListQuery + " GROUP BY p.id";
-            bare_run(bare_open(path, key).handle(), sql.c_str(), {pattern.c_str()});
+            bare_answer(bare_open(path, key).handle(), sql.c_str(), {pattern.c_str()});
           });
   // The power of attorney of the busy client: the most cases to list.
   std::string busy = records.power_of_attorney_ids.front();
   for (std::size_t i = 0; i < records.client_ids.size() && i < records.power_of_attorney_ids.size(); ++i)
     if (records.client_ids[i] == records.busy_client_id) busy = records.power_of_attorney_ids[i];
   compare("power_of_attorney_get, the busiest client's", runs,
-          [&] { back.call_ok("power_of_attorney_get", {{"id", busy}}); },
+          [&] { back.answer("power_of_attorney_get", {{"id", busy}}); },
           [&] { bare_detail(bare_open(path, key).handle(), busy); });
 
   // power_of_attorney_create for a client without an active one, two lawyers:

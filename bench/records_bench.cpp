@@ -72,28 +72,29 @@ int main(int argc, char** argv) {
   const std::string q10 = db::build_like_pattern(db::normalize_search_text("عبد الرحمن"));
   const std::string qlist = db::build_like_pattern(db::normalize_search_text("محمد"));
 
-  compare("case_list, no query", runs, [&] { back.call_ok("case_list", {{"input", ojson::object()}}); },
-          [&] { bare_run(bare_open(path, key).handle(), kCaseList); });
+  compare("case_list, no query", runs, [&] { back.answer("case_list", {{"input", ojson::object()}}); },
+          [&] { bare_answer(bare_open(path, key).handle(), kCaseList); });
   compare("case_list, query \"محمد\"", runs,
-          [&] { back.call_ok("case_list", {{"input", {{"query", "محمد"}}}}); },
+          [&] { back.answer("case_list", {{"input", {{"query", "محمد"}}}}); },
           [&] {
             const std::string sql = std::string(kCaseList) + kCaseListQuery;
-            bare_run(bare_open(path, key).handle(), sql.c_str(), {qlist.c_str()});
+            bare_answer(bare_open(path, key).handle(), sql.c_str(), {qlist.c_str()});
           });
-  compare("client_list", runs, [&] { back.call_ok("client_list", {{"input", ojson::object()}}); },
-          [&] { bare_run(bare_open(path, key).handle(), kClientList); });
-  compare("case_get", runs, [&] { back.call_ok("case_get", {{"id", case_id}}); },
+  compare("client_list", runs, [&] { back.answer("client_list", {{"input", ojson::object()}}); },
+          [&] { bare_answer(bare_open(path, key).handle(), kClientList); });
+  compare("case_get", runs, [&] { back.answer("case_get", {{"id", case_id}}); },
           [&] {
             auto c = bare_open(path, key);
-            bare_run(c.handle(), kFindCase, {case_id.c_str()});
-            bare_run(c.handle(), case_clients.c_str(), {case_id.c_str()});
-            bare_run(c.handle(), kOpponents, {case_id.c_str()});
+            std::string answer;
+            bare_json(c.handle(), kFindCase, {case_id.c_str()}, answer);
+            bare_json(c.handle(), case_clients.c_str(), {case_id.c_str()}, answer);
+            bare_json(c.handle(), kOpponents, {case_id.c_str()}, answer);
           });
-  compare("search_global, one letter \"م\"", runs, [&] { back.call_ok("search_global", {{"query", "م"}}); },
-          [&] { bare_run(bare_open(path, key).handle(), kSearch, {q1.c_str()}); });
+  compare("search_global, one letter \"م\"", runs, [&] { back.answer("search_global", {{"query", "م"}}); },
+          [&] { bare_answer(bare_open(path, key).handle(), kSearch, {q1.c_str()}); });
   compare("search_global, ten letters \"عبد الرحمن\"", runs,
-          [&] { back.call_ok("search_global", {{"query", "عبد الرحمن"}}); },
-          [&] { bare_run(bare_open(path, key).handle(), kSearch, {q10.c_str()}); });
+          [&] { back.answer("search_global", {{"query", "عبد الرحمن"}}); },
+          [&] { bare_answer(bare_open(path, key).handle(), kSearch, {q10.c_str()}); });
 
   // case_create with two clients: checks, insert, links, read-back, entry.
   int serial = 0;

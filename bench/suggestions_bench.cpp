@@ -21,6 +21,7 @@
 #include "db/database.h"
 #include "case_statements.h"
 #include "dispatch_harness.h"
+#include "dispatch/call_json.h"
 #include "records_generator.h"
 #include "repositories/case_repository.h"
 #include "services/search_service.h"
@@ -59,27 +60,31 @@ int main(int argc, char** argv) {
   std::printf("  %-44s %12s %12s %8s\n", "opening", "dispatcher", "bare", "ratio");
 
   auto bare_details = [&](sqlite3* h, const std::string& id) {
-    bare_run(h, kFindCase, {id.c_str()});
-    bare_run(h, case_clients.c_str(), {id.c_str()});
-    bare_run(h, kOpponents, {id.c_str()});
+    std::string answer;
+    bare_json(h, kFindCase, {id.c_str()}, answer);
+    bare_json(h, case_clients.c_str(), {id.c_str()}, answer);
+    bare_json(h, kOpponents, {id.c_str()}, answer);
   };
   auto first_opening = [&] {
-    const auto listed = listed_ids(back.call_ok("case_list", {{"input", ojson::object()}}));
-    for (const auto& id : listed) back.call_ok("case_get", {{"id", id}});
+    // The list's wire text is written as the page receives it; the ids are read before.
+    Reply list = back.call("case_list", {{"input", ojson::object()}});
+    const auto listed = listed_ids(list.value);
+    take_wire(list);
+    for (const auto& id : listed) back.answer("case_get", {{"id", id}});
   };
 
   compare("first: case_list + case_get of each", runs, first_opening, [&] {
     auto c = bare_open(path, key);
-    bare_run(c.handle(), kCaseList);
+    bare_answer(c.handle(), kCaseList);
     for (const auto& id : ids) bare_details(c.handle(), id);
   });
   compare("first, bare opened per case", runs, first_opening, [&] {
-    bare_run(bare_open(path, key).handle(), kCaseList);
+    bare_answer(bare_open(path, key).handle(), kCaseList);
     for (const auto& id : ids) bare_details(bare_open(path, key).handle(), id);
   });
   compare("later, after a case write: case_list", runs,
-          [&] { back.call_ok("case_list", {{"input", ojson::object()}}); },
-          [&] { bare_run(bare_open(path, key).handle(), kCaseList); });
+          [&] { back.answer("case_list", {{"input", ojson::object()}}); },
+          [&] { bare_answer(bare_open(path, key).handle(), kCaseList); });
   std::printf("targets: a first opening within 2000 ms, a later one within 50 ms (one without a write sends nothing)\n");
   return 0;
 }

@@ -1,0 +1,81 @@
+// The bare side of a read command writes its answer as JSON text, as ours does
+// for the page: every row of a statement as an object of its columns, appended
+// by a minimal writer into one string. Integers and reals are written as SQLite
+// gives their text, NULL as null, text escaped as JSON needs (quote, backslash
+// and control characters; everything else is copied as UTF-8, as ours writes it).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrilo::bench {
+
+inline void append_json_string(std::string& out, std::string_view text) {
+  out.push_back('"');
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default: {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+        out += escaped;
+      }
+    }
+  }
+  out.append(text, plain, text.size() - plain);
+  out.push_back('"');
+}
+
+// Steps a prepared statement to its end, appending `[{"column":value,...},...]`.
+// Returns the number of rows, or -1 when a step fails.
+inline long append_rows_json(sqlite3_stmt* st, std::string& out) {
+  const int n = sqlite3_column_count(st);
+  std::vector<std::string> keys(static_cast<std::size_t>(n));
+  for (int c = 0; c < n; ++c) {
+    append_json_string(keys[static_cast<std::size_t>(c)], sqlite3_column_name(st, c));
+    keys[static_cast<std::size_t>(c)].push_back(':');
+  }
+  out.push_back('[');
+  int rc;
+  long rows = 0;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (rows++ > 0) out.push_back(',');
+    out.push_back('{');
+    for (int c = 0; c < n; ++c) {
+      if (c > 0) out.push_back(',');
+      out += keys[static_cast<std::size_t>(c)];
+      const int type = sqlite3_column_type(st, c);
+      if (type == SQLITE_NULL) {
+        out += "null";
+        continue;
+      }
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+      const std::string_view value(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+      if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        out += value;
+      } else {
+        append_json_string(out, value);
+      }
+    }
+    out.push_back('}');
+  }
+  out.push_back(']');
+  return rc == SQLITE_DONE ? rows : -1;
+}
+
+}  // namespace tavrilo::bench
