@@ -63,33 +63,6 @@ const SPLIT_PROBE = `
   }
   return parts;`;
 
-// Clicks the navigation link named `name` and resolves with the milliseconds
-// until the first animation frame after `selector` is in the page, and the
-// longest frame on the way (the window takes no input while one lasts).
-const OPEN_PROBE = `
-  const [name, selector] = args;
-  const link = Array.from(document.querySelectorAll("a")).find((a) => a.getClientRects().length > 0 && a.textContent.trim() === name);
-  return await new Promise((resolve) => {
-    const start = performance.now();
-    let last = start;
-    let longest = 0;
-    let done = false;
-    const tick = (now) => {
-      longest = Math.max(longest, now - last);
-      last = now;
-      if (!done) requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-    const finish = () => requestAnimationFrame((now) => {
-      done = true;
-      longest = Math.max(longest, now - last);
-      resolve({ wait: performance.now() - start, longest });
-    });
-    const observer = new MutationObserver(() => { if (document.querySelector(selector)) { observer.disconnect(); finish(); } });
-    observer.observe(document.body, { subtree: true, childList: true });
-    link.click();
-  });`;
-
 // Clicks what `find` finds (named `name`) and resolves with the milliseconds
 // until the first animation frame after `ready` holds, and the longest frame
 // on the way.
@@ -119,6 +92,14 @@ const clickProbe = (find, ready) => `
     target.click();
     if (ready()) { observer.disconnect(); finish(); }
   });`;
+
+// Clicks the navigation link named `name` and resolves with the milliseconds
+// until the first animation frame after `selector` (args[1]) is in the page,
+// and the longest frame on the way (the window takes no input while one lasts).
+const OPEN_PROBE = clickProbe(
+  `Array.from(document.querySelectorAll("a")).find((a) => a.getClientRects().length > 0 && a.textContent.trim() === name)`,
+  "return !!document.querySelector(args[1]);",
+);
 
 const TAB = `Array.from(document.querySelectorAll("main [role=tab]")).find((tab) => tab.textContent.trim() === name)`;
 // An agenda view is drawn: its container holds its days and waits for no answer.
