@@ -349,15 +349,23 @@ pageTest("keyboard alone at 760×560: the hearing dialog opens on its case with 
   await keepScreenshot(d, "agenda-focus-after-save-ar");
 });
 
-pageTest("Today's overdue tasks: a long list drawn a boxful at a time, every task reached with Tab alone, in order", async (ctx) => {
-  const app = await PageApp.start(ctx, "schedule-overdue");
-  const d = app.driver;
+// A workspace set up on the page with `count` tasks, the i-th (from 1) titled
+// `title(i)` and due `due(i)`, made while the settings are shown, so that no
+// list of tasks is open meanwhile.
+async function withTasks(ctx, name, count, title, due) {
+  const app = await PageApp.start(ctx, name);
   await setUpOnPage(app);
+  await go(app.driver, "/settings");
+  await heading(app.driver, AR.settings.title);
+  for (let i = 1; i <= count; i++) await call(app.driver, "task_create", { input: { title: title(i), dueDate: due(i) } });
+  return app;
+}
+
+pageTest("Today's overdue tasks: a long list drawn a boxful at a time, every task reached with Tab alone, in order", async (ctx) => {
   const today = iso(new Date());
   const count = 40;
-  await go(d, "/settings");
-  await heading(d, AR.settings.title);
-  for (let i = 0; i < count; i++) await call(d, "task_create", { input: { title: `مهمة متأخرة ${i + 1}`, dueDate: addDays(today, -(count - i)) } });
+  const app = await withTasks(ctx, "schedule-overdue", count, (i) => `مهمة متأخرة ${i}`, (i) => addDays(today, -(count - i + 1)));
+  const d = app.driver;
   await go(d, "/");
   const box = (i) => AR.tasks.completeAria.replace("{{title}}", `مهمة متأخرة ${i}`);
   // Today's answer from before the tasks were made shows first; the refetch follows.
@@ -389,15 +397,11 @@ pageTest("Today's overdue tasks: a long list drawn a boxful at a time, every tas
 });
 
 pageTest("the tasks screen and the agenda's list view: long lists drawn a screenful at a time, every task and day reached with Tab alone, in order", async (ctx) => {
-  const app = await PageApp.start(ctx, "schedule-long-lists");
-  const d = app.driver;
-  await setUpOnPage(app);
   const today = iso(new Date());
   const count = 40;
-  await go(d, "/settings");
-  await heading(d, AR.settings.title);
   // One task a day from tomorrow, so the agenda's list view has a day for each.
-  for (let i = 0; i < count; i++) await call(d, "task_create", { input: { title: `مهمة قادمة ${i + 1}`, dueDate: addDays(today, i + 1) } });
+  const app = await withTasks(ctx, "schedule-long-lists", count, (i) => `مهمة قادمة ${i}`, (i) => addDays(today, i));
+  const d = app.driver;
   const title = (i) => `مهمة قادمة ${i}`;
   const rows = "main ul > li[aria-setsize]";
   const drawn = () => d.executeScript("return Array.from(document.querySelectorAll(arguments[0])).map((li) => Number(li.getAttribute('aria-posinset')))", rows);
