@@ -7,6 +7,7 @@ import { join } from "node:path";
 import {
   AR,
   assert,
+  auditBothLanguages,
   click,
   equal,
   fill,
@@ -17,6 +18,8 @@ import {
   setUpOnPage,
   userFolder,
   waitFor,
+  WIDE,
+  windowSize,
   x11,
 } from "./helpers.js";
 
@@ -136,6 +139,8 @@ pageTest(
     await waitFor("the row in the case's tab", async () => (await rowNames(d)).includes("defence-memo.txt"));
     equal(await d.executeScript("return location.pathname"), `/cases/${made.value.id}`, "the case page stays");
     await keepScreenshot(d, "documents-case-ar");
+    await auditBothLanguages(d, "the case's documents tab with a document");
+    await windowSize(d, WIDE);
 
     // The stored copy: beside its row, read-only, the original untouched.
     const store = join(app.home, "com.tavrilo.vandi", "TavriloVandi", "attachments");
@@ -176,6 +181,8 @@ pageTest(
       ),
     );
     await keepScreenshot(d, "documents-all-ar");
+    await auditBothLanguages(d, "the documents screen with every document");
+    await windowSize(d, WIDE);
 
     // Opened with the default application: the stored copy's own path.
     equal(readdirSync(store).length, 2, "two stored copies");
