@@ -387,11 +387,28 @@ pageTest("axe-core finds nothing on the records screens, in Arabic and English a
     ["/powers-of-attorney", AR.poa.title, "the power-of-attorney list", "power-of-attorney-list-ar"],
     ["/powers-of-attorney/new", AR.poa.add, "the new power of attorney", "power-of-attorney-new-ar"],
     [`/powers-of-attorney/${poa.value.id}`, poaLabel("1"), "the power-of-attorney file", null],
+    ["/no-such-screen", AR.app.notFound.title, "the screen of an unknown address", null],
   ];
-  for (const [to, heading, what, picture] of screens) {
+  // The files' other tabs, each with the record's links shown.
+  const tabs = [
+    ...["cases", "poas", "account", "attachments"].map((tab) => [`/clients/${client.value.id}`, FIRST, AR.clients.detail.tabs[tab]]),
+    [`/cases/${made.value.id}`, null, AR.cases.detail.tabs.relationships],
+    ...["clients", "lawyers", "cases", "documents"].map((tab) => [`/powers-of-attorney/${poa.value.id}`, poaLabel("1"), AR.poa.tabs[tab]]),
+  ];
+  for (const [to, heading, tab] of tabs) screens.push([to, heading, `the tab "${tab}" of ${to.split("/")[1]}`, null, tab]);
+  for (const [to, heading, what, picture, tab] of screens) {
     await windowSize(d, WIDE);
     await go(d, to);
-    await waitFor(`the heading "${heading}"`, async () => plain((await headingText(d)) ?? "") === heading);
+    if (heading) await waitFor(`the heading "${heading}"`, async () => plain((await headingText(d)) ?? "") === heading);
+    if (tab) {
+      const chosen = await waitFor(`the tab "${tab}"`, () =>
+        d.executeScript(
+          "const tab = Array.from(document.querySelectorAll('main [role=tab]')).find((el) => el.textContent.trim().startsWith(arguments[0])); if (tab) tab.click(); return tab ? tab.getAttribute('aria-selected') === 'true' : false;",
+          tab,
+        ),
+      );
+      assert(chosen, `the tab "${tab}" chosen`);
+    }
     await inPage(d, "await new Promise((r) => setTimeout(r, 400)); return true;");
     if (picture) await keepScreenshot(d, picture);
     await auditBothLanguages(d, what);
