@@ -3,30 +3,110 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <array>
+
+#include "config/app_config.h"
+#include "config/window_state.h"
 
 namespace tavrilo::config {
 
 namespace {
 
-PermissionSet build_permission_set() {
-  static constexpr std::string_view kWindowCommands[] = {
-      "activity_name",  "available_monitors", "current_monitor", "cursor_position", "get_all_windows",
-      "inner_position", "inner_size",         "internal_toggle_maximize",           "is_always_on_top",
-      "is_closable",    "is_decorated",       "is_enabled",      "is_focused",      "is_fullscreen",
-      "is_maximizable", "is_maximized",       "is_minimizable",  "is_minimized",    "is_resizable",
-      "is_visible",     "monitor_from_point", "outer_position",  "outer_size",      "primary_monitor",
-      "scale_factor",   "scene_identifier",   "theme",           "title"};
-  static constexpr std::string_view kWindowStateCommands[] = {"filename", "restore_state", "save_window_state"};
+using ojson = nlohmann::ordered_json;
 
-  const CommandGrant grant{{"main"}, {}, true};
+PluginAnswer plugin_refuse(std::string text) { return {false, ojson(std::move(text))}; }
+
+PluginAnswer plugin_listen(PluginHost& host, std::string_view, const nlohmann::json& args) {
+  if (!args.is_object() || !args.contains("event") || !args["event"].is_string() || !args.contains("handler") ||
+      !args["handler"].is_number_integer())
+    return plugin_refuse("invalid args for command listen: expected {event, target, handler}");
+  return {true, host.listen(args["event"].get<std::string>(), args["handler"].get<long long>())};
+}
+
+PluginAnswer plugin_unlisten(PluginHost& host, std::string_view, const nlohmann::json& args) {
+  if (!args.is_object() || !args.contains("eventId") || !args["eventId"].is_number_integer())
+    return plugin_refuse("invalid args for command unlisten: expected {event, eventId}");
+  host.unlisten(args["eventId"].get<long long>());
+  return {true, nullptr};
+}
+
+// The window and window-state commands: refused while there is no window.
+using PluginWindowReader = ojson (*)(const WindowFacts&);
+using PluginWindowAction = void (*)(PluginHost&);
+
+template <PluginWindowReader Read>
+PluginAnswer plugin_window_fact(PluginHost& host, std::string_view, const nlohmann::json&) {
+  if (!host.has_window()) return plugin_refuse("window not found");
+  return {true, Read(host.window_facts())};
+}
+
+template <PluginWindowAction Act>
+PluginAnswer plugin_window_action(PluginHost& host, std::string_view, const nlohmann::json&) {
+  if (!host.has_window()) return plugin_refuse("window not found");
+  Act(host);
+  return {true, nullptr};
+}
+
+PluginAnswer plugin_window_state_file(PluginHost& host, std::string_view, const nlohmann::json&) {
+  if (!host.has_window()) return plugin_refuse("window not found");
+  return {true, kWindowStateFileName};
+}
+
+// Granted, but meaningless on this desktop (monitors, cursor, mobile scenes).
+PluginAnswer plugin_unsupported(PluginHost& host, std::string_view key, const nlohmann::json&) {
+  if (!host.has_window()) return plugin_refuse("window not found");
+  return plugin_refuse(std::string(key) + " is not supported on this platform");
+}
+
+ojson plugin_size(int width, int height, int scale) { return ojson{{"width", width * scale}, {"height", height * scale}}; }
+
+// In the byte order of the keys ("window-state" before "window|"): the set's order.
+constexpr std::array kPluginCommands = std::to_array<PluginCommand>({
+    {"plugin:event|listen", plugin_listen},
+    {"plugin:event|unlisten", plugin_unlisten},
+    {"plugin:window-state|filename", plugin_window_state_file},
+    {"plugin:window-state|restore_state", plugin_window_action<+[](PluginHost& h) { h.restore_window_state(); }>},
+    {"plugin:window-state|save_window_state", plugin_window_action<+[](PluginHost& h) { h.save_window_state(); }>},
+    {"plugin:window|activity_name", plugin_unsupported},
+    {"plugin:window|available_monitors", plugin_unsupported},
+    {"plugin:window|current_monitor", plugin_unsupported},
+    {"plugin:window|cursor_position", plugin_unsupported},
+    {"plugin:window|get_all_windows",
+     plugin_window_fact<+[](const WindowFacts&) { return ojson::array({std::string(kMainWindow.label)}); }>},
+    {"plugin:window|inner_position",
+     plugin_window_fact<+[](const WindowFacts& w) { return ojson{{"x", w.x * w.scale}, {"y", w.y * w.scale}}; }>},
+    {"plugin:window|inner_size",
+     plugin_window_fact<+[](const WindowFacts& w) { return plugin_size(w.inner_width, w.inner_height, w.scale); }>},
+    {"plugin:window|internal_toggle_maximize", plugin_window_action<+[](PluginHost& h) { h.toggle_maximize(); }>},
+    {"plugin:window|is_always_on_top", plugin_window_fact<+[](const WindowFacts&) { return ojson(false); }>},
+    {"plugin:window|is_closable", plugin_window_fact<+[](const WindowFacts&) { return ojson(true); }>},
+    {"plugin:window|is_decorated", plugin_window_fact<+[](const WindowFacts& w) { return ojson(w.decorated); }>},
+    {"plugin:window|is_enabled", plugin_window_fact<+[](const WindowFacts&) { return ojson(true); }>},
+    {"plugin:window|is_focused", plugin_window_fact<+[](const WindowFacts& w) { return ojson(w.focused); }>},
+    {"plugin:window|is_fullscreen", plugin_window_fact<+[](const WindowFacts& w) { return ojson(w.fullscreen); }>},
+    {"plugin:window|is_maximizable", plugin_window_fact<+[](const WindowFacts&) { return ojson(true); }>},
+    {"plugin:window|is_maximized", plugin_window_fact<+[](const WindowFacts& w) { return ojson(w.maximized); }>},
+    {"plugin:window|is_minimizable", plugin_window_fact<+[](const WindowFacts&) { return ojson(true); }>},
+    {"plugin:window|is_minimized", plugin_window_fact<+[](const WindowFacts& w) { return ojson(w.minimized); }>},
+    {"plugin:window|is_resizable", plugin_window_fact<+[](const WindowFacts& w) { return ojson(w.resizable); }>},
+    {"plugin:window|is_visible", plugin_window_fact<+[](const WindowFacts& w) { return ojson(w.visible); }>},
+    {"plugin:window|monitor_from_point", plugin_unsupported},
+    {"plugin:window|outer_position",
+     plugin_window_fact<+[](const WindowFacts& w) { return ojson{{"x", w.x * w.scale}, {"y", w.y * w.scale}}; }>},
+    {"plugin:window|outer_size",
+     plugin_window_fact<+[](const WindowFacts& w) { return plugin_size(w.outer_width, w.outer_height, w.scale); }>},
+    {"plugin:window|primary_monitor", plugin_unsupported},
+    {"plugin:window|scale_factor",
+     plugin_window_fact<+[](const WindowFacts& w) { return ojson(static_cast<double>(w.scale)); }>},
+    {"plugin:window|scene_identifier", plugin_unsupported},
+    {"plugin:window|theme", plugin_window_fact<+[](const WindowFacts& w) { return ojson(w.dark_theme ? "dark" : "light"); }>},
+    {"plugin:window|title", plugin_window_fact<+[](const WindowFacts& w) { return ojson(w.title); }>},
+});
+
+PermissionSet build_permission_set() {
+  const CommandGrant grant{{std::string(kMainWindow.label)}, {}, true};
   PermissionSet set;
-  auto allow = [&](std::string_view plugin, std::string_view command) {
-    set.allowed[std::string(kPluginPrefix) + std::string(plugin) + "|" + std::string(command)].push_back(grant);
-  };
-  allow("event", "listen");
-  allow("event", "unlisten");
-  for (auto c : kWindowCommands) allow("window", c);
-  for (auto c : kWindowStateCommands) allow("window-state", c);
+  for (const PluginCommand& c : kPluginCommands) set.allowed[std::string(c.key)].push_back(grant);
   return set;
 }
 
@@ -37,6 +117,8 @@ bool grant_matches(const CommandGrant& g, const Caller& caller) {
 }
 
 }  // namespace
+
+std::span<const PluginCommand> plugin_commands() { return kPluginCommands; }
 
 const PermissionSet& permission_set() {
   static const PermissionSet kSet = build_permission_set();
@@ -63,6 +145,15 @@ bool plugin_command_allowed(const PermissionSet& set, std::string_view cmd, cons
 
 std::string plugin_refusal_text(std::string_view cmd) {
   return std::string(cmd) + " not allowed: the command is not granted to this window and page";
+}
+
+PluginAnswer run_plugin_command(PluginHost& host, const PermissionSet& set, std::string_view cmd,
+                                const nlohmann::json& args, const Caller& caller) {
+  const auto row = std::find_if(kPluginCommands.begin(), kPluginCommands.end(),
+                                [cmd](const PluginCommand& c) { return c.key == cmd; });
+  if (row == kPluginCommands.end() || !plugin_command_allowed(set, cmd, caller))
+    return plugin_refuse(plugin_refusal_text(cmd));
+  return row->handler(host, row->key, args);
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view text) {

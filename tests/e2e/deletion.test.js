@@ -10,6 +10,7 @@ import {
   AR,
   assert,
   click,
+  closeOpenDialog,
   equal,
   field,
   invoke,
@@ -23,7 +24,6 @@ import {
   waitFor,
   waitSaid,
   waitScreen,
-  x11,
 } from "./helpers.js";
 
 const D = AR.deletion;
@@ -35,18 +35,22 @@ const ok = async (promise, what) => {
 };
 
 // A document attached through the command and the GTK open dialog, as the
-// page's documents panel does it. On a loaded display the chooser can miss the
-// keys typed while it draws: then it is closed and the pick tried again.
+// page's documents panel does it. On a loaded display the chooser can lose a
+// key: then it is closed and the pick tried again.
 async function attach(app, owner, path) {
   const d = app.driver;
   for (let attempt = 1; ; attempt++) {
     const picked = invoke(d, "attachment_select_source", {});
-    await answerOpenDialog(app, path);
-    const answer = await Promise.race([picked, new Promise((resolve) => setTimeout(() => resolve(null), 15000))]);
+    let answer = null;
+    try {
+      await answerOpenDialog(app, path);
+      answer = await Promise.race([picked, new Promise((resolve) => setTimeout(() => resolve(null), 15000))]);
+    } catch (error) {
+      answer = String(error);
+    }
     if (answer?.ok) return ok(invoke(d, "attachment_add", { input: { ...owner, sourceToken: answer.value.sourceToken, category: "CASE_FILE" } }), "document");
     assert(attempt < 3, `the open dialog did not choose ${path}: ${JSON.stringify(answer)}`);
-    const open = await x11("dialog", app.pid(), 1);
-    if (open.code === 0) await x11("key", open.out, "Escape");
+    await closeOpenDialog(app);
     await picked;
   }
 }

@@ -6,9 +6,11 @@ import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "n
 import { join } from "node:path";
 import {
   AR,
+  answerOpenDialog,
   assert,
   auditBothLanguages,
   click,
+  closeOpenDialog,
   equal,
   fill,
   invoke,
@@ -20,7 +22,6 @@ import {
   waitFor,
   WIDE,
   windowSize,
-  x11,
 } from "./helpers.js";
 
 const D = AR.documents;
@@ -47,29 +48,14 @@ function installFileHandler(home) {
   };
 }
 
-// Answers the GTK open dialog with a path typed into its location field.
-async function answerOpenDialog(app, path) {
-  const dialog = await x11("dialog", app.pid(), 20);
-  assert(dialog.code === 0, "the open dialog did not appear");
-  // The chooser takes keys only once it has drawn its file list and holds the focus.
-  await new Promise((resolve) => setTimeout(resolve, 1500));
-  // Each step waits for the chooser to take the last one in: the location
-  // field opens, then completes the typed path, before Return chooses it.
-  for (const step of [["key", "ctrl+l"], ["type", path], ["key", "Return"]]) {
-    const r = await x11(step[0], dialog.out, step[1]);
-    assert(r.code === 0, `typing into the open dialog (${step.join(" ")}): ${r.code}`);
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-  }
-}
-
-// Chooses a file with the pick button. On a loaded display the chooser can miss
-// keys typed while it draws; then the dialog is closed and the pick tried again.
+// Chooses a file with the pick button. On a loaded display the chooser can lose
+// a key; then the dialog is closed and the pick tried again.
 async function pickThroughDialog(app, d, path) {
   const name = path.split("/").pop();
   for (let attempt = 1; ; attempt++) {
     await click(d, D.pick);
-    await answerOpenDialog(app, path);
     try {
+      await answerOpenDialog(app, path);
       await waitFor(
         "the picked file's name",
         () => d.executeScript("return document.querySelector('[role=dialog]')?.textContent.includes(arguments[0])", name),
@@ -78,8 +64,7 @@ async function pickThroughDialog(app, d, path) {
       return;
     } catch (error) {
       if (attempt === 3) throw error;
-      const open = await x11("dialog", app.pid(), 1);
-      if (open.code === 0) await x11("key", open.out, "Escape");
+      await closeOpenDialog(app);
       await waitFor("the pick to end", async () => {
         const button = await d.executeScript(
           "return Array.from(document.querySelectorAll('button')).find((b) => b.textContent.trim() === arguments[0]) || null",

@@ -595,17 +595,24 @@ export async function answerSaveDialog(app, path) {
 }
 
 // Answers the GTK open dialog as a user would: Ctrl+L opens its location
-// field, the typed path and Return choose the file. The chooser takes keys only
-// once it has drawn and holds the focus, so each step gives it a moment.
+// field, the typed path and Return choose the file. Each step goes in once the
+// chooser has drawn and is idle, and counts once it has shown the step (the
+// field open, the path typed and completed) or closed. On a loaded display the
+// chooser can still lose a key: then this throws, and a caller that retries
+// closes the dialog (closeOpenDialog) and opens it again.
 export async function answerOpenDialog(app, path) {
   const dialog = await x11("dialog", app.pid(), 20);
   assert(dialog.code === 0, "the open dialog did not appear");
-  const settle = () => new Promise((resolve) => setTimeout(resolve, 1000));
   for (const step of [["key", "ctrl+l"], ["type", path], ["key", "Return"]]) {
-    await settle();
-    const r = await x11(step[0], dialog.out, step[1]);
-    assert(r.code === 0, `typing into the open dialog (${step.join(" ")}): ${r.code}`);
+    const r = await x11("step", dialog.out, step[0], step[1], 10);
+    assert(r.code === 0, `typing into the open dialog (${step.join(" ")}): ${r.code === 3 ? "it showed nothing of it" : r.code}`);
   }
+}
+
+// Closes an open dialog of the application, if one is open.
+export async function closeOpenDialog(app) {
+  const open = await x11("dialog", app.pid(), 1);
+  if (open.code === 0) await x11("key", open.out, "Escape");
 }
 
 export async function cancelSaveDialog(app) {

@@ -409,7 +409,9 @@ pageTest("axe-core finds nothing on the records screens, in Arabic and English a
       );
       assert(chosen, `the tab "${tab}" chosen`);
     }
-    await inPage(d, "await new Promise((r) => setTimeout(r, 400)); return true;");
+    // The screen shows what it loaded: no loading placeholder is left and its layout is still.
+    await waitFor(`${what} loaded`, () => d.executeScript("return !!document.querySelector('main') && !document.querySelector('main .animate-pulse')"));
+    await settled(d, await d.executeScript("return document.querySelector('main')"));
     if (picture) await keepScreenshot(d, picture);
     await auditBothLanguages(d, what);
   }

@@ -21,6 +21,7 @@
 
 #include "app/embedded_assets.h"
 #include "base/app.h"
+#include "config/permissions.h"
 #include "config/window_state.h"
 #include "shell/shell.h"
 
@@ -37,7 +38,8 @@ struct ShellOptions {
   bool automation = false;                       // driven by WebKitWebDriver (tests only)
 };
 
-class GtkShell : public Shell {
+// It answers the page's plugin commands too (config::plugin_commands).
+class GtkShell : public Shell, private config::PluginHost {
  public:
   GtkShell(GtkApplication* application, const EmbeddedAssets& assets, ShellOptions options);
   ~GtkShell() override;
@@ -107,15 +109,19 @@ class GtkShell : public Shell {
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   bool page_is_ours() const;
-  // A call of a shell command ("plugin:..."), already allowed: its answer.
-  nlohmann::ordered_json run_plugin_command(const std::string& cmd, const nlohmann::json& args, bool& ok);
+  // What the plugin commands act on (page.cpp, and the window state in window.cpp).
+  long long listen(const std::string& event, long long handler) override;
+  void unlisten(long long event_id) override;
+  bool has_window() override;
+  config::WindowFacts window_facts() override;
+  void toggle_maximize() override;
 
   // Window (window.cpp).
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure_event(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer self);
-  void restore_window_state();
-  void save_window_state();
+  void restore_window_state() override;
+  void save_window_state() override;
   void show_main_window_now();
 
   // Dialogs (dialogs.cpp).

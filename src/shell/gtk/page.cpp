@@ -221,13 +221,9 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
 
   if (config::is_plugin_command(call.cmd)) {
     const config::Caller caller{call.window_label, true};
-    if (!config::plugin_command_allowed(config::permission_set(), call.cmd, caller)) {
-      answer(pending, false, text_json(config::plugin_refusal_text(call.cmd)));
-      return TRUE;
-    }
-    bool ok = true;
-    ojson result = self->run_plugin_command(call.cmd, call.args, ok);
-    answer(pending, ok, result.dump(-1, ' ', false, ojson::error_handler_t::replace));
+    config::PluginAnswer result =
+        config::run_plugin_command(*self, config::permission_set(), call.cmd, call.args, caller);
+    answer(pending, result.ok, result.value.dump(-1, ' ', false, ojson::error_handler_t::replace));
     return TRUE;
   }
 
@@ -250,91 +246,52 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
-ojson GtkShell::run_plugin_command(const std::string& cmd, const ajson& args, bool& ok) {
-  ok = true;
-  auto refuse = [&ok](std::string text) {
-    ok = false;
-    return ojson(std::move(text));
-  };
-  if (cmd == "plugin:event|listen") {
-    if (!args.is_object() || !args.contains("event") || !args["event"].is_string() || !args.contains("handler") ||
-        !args["handler"].is_number_integer())
-      return refuse("invalid args for command listen: expected {event, target, handler}");
-    Listener l{next_listener_id_++, args["event"].get<std::string>(), args["handler"].get<long long>()};
-    listeners_.push_back(l);
-    return l.id;
-  }
-  if (cmd == "plugin:event|unlisten") {
-    if (!args.is_object() || !args.contains("eventId") || !args["eventId"].is_number_integer())
-      return refuse("invalid args for command unlisten: expected {event, eventId}");
-    long long id = args["eventId"].get<long long>();
-    std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
-    return nullptr;
-  }
+long long GtkShell::listen(const std::string& event, long long handler) {
+  Listener l{next_listener_id_++, event, handler};
+  listeners_.push_back(l);
+  return l.id;
+}
+
+void GtkShell::unlisten(long long event_id) {
+  std::erase_if(listeners_, [event_id](const Listener& l) { return l.id == event_id; });
+}
+
+bool GtkShell::has_window() { return window_ != nullptr; }
+
+config::WindowFacts GtkShell::window_facts() {
   GtkWindow* win = GTK_WINDOW(window_);
-  GdkWindow* gdk = window_ != nullptr ? gtk_widget_get_window(window_) : nullptr;
-  const int scale = window_ != nullptr ? gtk_widget_get_scale_factor(window_) : 1;
-  auto size = [&](bool outer) {
-    int w = 0, h = 0;
-    if (outer && gdk != nullptr) {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(gdk, &frame);
-      w = frame.width;
-      h = frame.height;
-    } else {
-      gtk_window_get_size(win, &w, &h);
-    }
-    return ojson{{"width", w * scale}, {"height", h * scale}};
-  };
-  auto position = [&] {
-    int x = 0, y = 0;
-    gtk_window_get_position(win, &x, &y);
-    return ojson{{"x", x * scale}, {"y", y * scale}};
-  };
-  const std::string_view name = std::string_view(cmd).substr(cmd.find('|') + 1);
-  if (window_ == nullptr) return refuse("window not found");
-  if (cmd.starts_with("plugin:window|")) {
-    if (name == "title") return gtk_window_get_title(win) ? gtk_window_get_title(win) : "";
-    if (name == "is_maximized") return maximized_;
-    if (name == "is_minimized") return iconified_;
-    if (name == "is_fullscreen") return fullscreen_;
-    if (name == "is_visible") return gtk_widget_get_visible(window_) == TRUE;
-    if (name == "is_focused") return gtk_window_is_active(win) == TRUE;
-    if (name == "is_decorated") return gtk_window_get_decorated(win) == TRUE;
-    if (name == "is_resizable") return gtk_window_get_resizable(win) == TRUE;
-    if (name == "is_enabled" || name == "is_closable" || name == "is_maximizable" || name == "is_minimizable")
-      return true;
-    if (name == "is_always_on_top") return false;
-    if (name == "inner_size") return size(false);
-    if (name == "outer_size") return size(true);
-    if (name == "inner_position" || name == "outer_position") return position();
-    if (name == "scale_factor") return static_cast<double>(scale);
-    if (name == "get_all_windows") return ojson::array({std::string(config::kMainWindow.label)});
-    if (name == "theme") {
-      gboolean dark = FALSE;
-      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-      return dark ? "dark" : "light";
-    }
-    if (name == "internal_toggle_maximize") {
-      if (maximized_)
-        gtk_window_unmaximize(win);
-      else
-        gtk_window_maximize(win);
-      return nullptr;
-    }
-  } else if (cmd.starts_with("plugin:window-state|")) {
-    if (name == "filename") return config::kWindowStateFileName;
-    if (name == "save_window_state") {
-      save_window_state();
-      return nullptr;
-    }
-    if (name == "restore_state") {
-      restore_window_state();
-      return nullptr;
-    }
+  config::WindowFacts w;
+  const char* title = gtk_window_get_title(win);
+  w.title = title != nullptr ? title : "";
+  w.maximized = maximized_;
+  w.minimized = iconified_;
+  w.fullscreen = fullscreen_;
+  w.visible = gtk_widget_get_visible(window_) == TRUE;
+  w.focused = gtk_window_is_active(win) == TRUE;
+  w.decorated = gtk_window_get_decorated(win) == TRUE;
+  w.resizable = gtk_window_get_resizable(win) == TRUE;
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  w.dark_theme = dark == TRUE;
+  w.scale = gtk_widget_get_scale_factor(window_);
+  gtk_window_get_size(win, &w.inner_width, &w.inner_height);
+  w.outer_width = w.inner_width;
+  w.outer_height = w.inner_height;
+  if (GdkWindow* gdk = gtk_widget_get_window(window_); gdk != nullptr) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    w.outer_width = frame.width;
+    w.outer_height = frame.height;
   }
-  // Granted, but meaningless on this desktop (monitors, cursor, mobile scenes).
-  return refuse(cmd + " is not supported on this platform");
+  gtk_window_get_position(win, &w.x, &w.y);
+  return w;
+}
+
+void GtkShell::toggle_maximize() {
+  if (maximized_)
+    gtk_window_unmaximize(GTK_WINDOW(window_));
+  else
+    gtk_window_maximize(GTK_WINDOW(window_));
 }
 
 Status GtkShell::emit_event(const std::string& event, const nlohmann::json& payload) {

@@ -13,21 +13,33 @@
 //   qx-x11 key WINDOW KEY       focuses it and presses KEY: a key name (Return,
 //                               Escape), "ctrl+" before one for a shortcut
 //   qx-x11 clipboard [SECONDS]  prints the CLIPBOARD selection as UTF-8
+//   qx-x11 step WINDOW key|type ARG [SECONDS]
+//                               as key or type, once the window is ready for it
+//                               (mapped, focused, drawn and idle); then waits until
+//                               it has taken the input in: it drew something new and
+//                               is idle again, or it is gone. Exit code 3 when it
+//                               showed nothing of the input in time (the key was lost)
 //
 // The keyboard goes through the XTEST extension, so the application sees the
 // events a real keyboard makes.
 //
 // Exit code 0 on success, 1 when no such window exists (in time), 2 on bad use.
+//
+// "Drawn and idle" is read from the window's pixels: a window whose picture has
+// not changed for a quiet spell has handled what it was given (a GTK dialog has
+// drawn its file list, opened its location field, completed a typed path).
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +143,65 @@ bool focus(Display* d, Window w) {
   });
 }
 
+bool viewable(Display* d, Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
+}
+
+// The window's picture, as bytes, of its part on the screen (the server reads
+// no other); nothing when the server gave none.
+std::optional<std::string> picture(Display* d, Window w) {
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, w, &a) == 0) return std::nullopt;
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  const int left = std::max(0, -x), top = std::max(0, -y);
+  const int right = std::min(a.width, DisplayWidth(d, DefaultScreen(d)) - x);
+  const int bottom = std::min(a.height, DisplayHeight(d, DefaultScreen(d)) - y);
+  if (right <= left || bottom <= top) return std::string();
+  XImage* image = XGetImage(d, w, left, top, static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return std::nullopt;
+  std::string bytes(image->data, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height));
+  XDestroyImage(image);
+  return bytes;
+}
+
+// How long a picture must stay the same to count as idle: longer than a frame
+// of any redraw in progress, shorter than a text cursor's blink.
+constexpr std::chrono::milliseconds kQuietSpell{250};
+
+enum class Settled { Idle, Gone, Late };
+
+// Waits until the window's picture has stayed the same for the quiet spell and,
+// when `before` is given, differs from it; `seen` gets that picture. Gone when
+// the window is unmapped.
+Settled settle(Display* d, Window w, double seconds, const std::string* before, std::string* seen = nullptr) {
+  std::optional<std::string> last;
+  auto since = std::chrono::steady_clock::now();
+  Settled result = Settled::Late;
+  wait_until(seconds, [&] {
+    if (!viewable(d, w)) {
+      result = Settled::Gone;
+      return true;
+    }
+    std::optional<std::string> now = picture(d, w);
+    if (!now) return false;
+    const auto t = std::chrono::steady_clock::now();
+    if (!last || *now != *last) {
+      last = std::move(now);
+      since = t;
+      return false;
+    }
+    if (t - since < kQuietSpell || (before != nullptr && *last == *before)) return false;
+    result = Settled::Idle;
+    if (seen != nullptr) *seen = *last;
+    return true;
+  });
+  return result;
+}
+
 void press(Display* d, KeyCode code, bool shift, bool ctrl) {
   const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
   const KeyCode ctrl_code = XKeysymToKeycode(d, XK_Control_L);
@@ -152,6 +223,21 @@ bool type_keysym(Display* d, KeySym sym, bool ctrl) {
   const bool shift = XkbKeycodeToKeysym(d, code, 0, 0) != sym && XkbKeycodeToKeysym(d, code, 0, 1) == sym;
   press(d, code, shift, ctrl);
   return true;
+}
+
+// Types TEXT ("type") or presses a key ("key": a key name, "ctrl+" before one
+// for a shortcut) into the focused window. 0, or 2 for what the keyboard lacks.
+int send_input(Display* d, const std::string& how, const char* arg) {
+  if (how == "type") {
+    for (const char* c = arg; *c != '\0'; ++c)
+      if (!type_keysym(d, static_cast<KeySym>(static_cast<unsigned char>(*c)), false)) return 2;
+    return 0;
+  }
+  std::string name = arg;
+  const bool ctrl = name.rfind("ctrl+", 0) == 0;
+  if (ctrl) name.erase(0, 5);
+  const KeySym sym = XStringToKeysym(name.c_str());
+  return sym != NoSymbol && type_keysym(d, sym, ctrl) ? 0 : 2;
 }
 
 // The CLIPBOARD selection as UTF-8 text, asked of its owner as any application would.
@@ -205,7 +291,8 @@ void print_geometry(Display* d, Window w, bool with_state) {
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (argc < 3 && cmd != "clipboard") {
-    std::fprintf(stderr, "usage: qx-x11 wait|geometry|resize|move|unmap|close|dialog PID [args], type|key WINDOW ARG, clipboard\n");
+    std::fprintf(stderr, "usage: qx-x11 wait|geometry|resize|move|unmap|close|dialog PID [args], type|key WINDOW ARG, "
+                 "step WINDOW key|type ARG [SECONDS], clipboard\n");
     return 2;
   }
   const unsigned long pid = argc > 2 ? std::strtoul(argv[2], nullptr, 0) : 0;
@@ -226,6 +313,20 @@ int main(int argc, char** argv) {
       std::printf("%lu\n", w);
     else
       code = 1;
+  } else if (cmd == "step" && argc >= 5 && (std::string(argv[3]) == "key" || std::string(argv[3]) == "type")) {
+    const Window w = static_cast<Window>(pid);
+    const double seconds = argc > 5 ? std::atof(argv[5]) : 20.0;
+    int dummy = 0;
+    std::string before;
+    if (!XTestQueryExtension(d, &dummy, &dummy, &dummy, &dummy)) {
+      std::fprintf(stderr, "qx-x11: the display has no XTEST extension\n");
+      code = 2;
+    } else if (!wait_until(seconds, [&] { return viewable(d, w); }) || !focus(d, w) ||
+               settle(d, w, seconds, nullptr, &before) != Settled::Idle) {
+      code = 1;
+    } else if ((code = send_input(d, argv[3], argv[4])) == 0 && settle(d, w, seconds, &before) == Settled::Late) {
+      code = 3;
+    }
   } else if ((cmd == "type" || cmd == "key") && argc == 4) {
     const Window w = static_cast<Window>(pid);
     int dummy = 0;
@@ -234,15 +335,8 @@ int main(int argc, char** argv) {
       code = 2;
     } else if (!focus(d, w)) {
       code = 1;
-    } else if (cmd == "type") {
-      for (const char* c = argv[3]; *c != '\0' && code == 0; ++c)
-        if (!type_keysym(d, static_cast<KeySym>(static_cast<unsigned char>(*c)), false)) code = 2;
     } else {
-      std::string name = argv[3];
-      const bool ctrl = name.rfind("ctrl+", 0) == 0;
-      if (ctrl) name.erase(0, 5);
-      const KeySym sym = XStringToKeysym(name.c_str());
-      if (sym == NoSymbol || !type_keysym(d, sym, ctrl)) code = 2;
+      code = send_input(d, cmd, argv[3]);
     }
   } else if (cmd == "wait") {
     const double seconds = argc > 3 ? std::atof(argv[3]) : 20.0;
