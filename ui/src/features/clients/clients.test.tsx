@@ -156,6 +156,25 @@ describe("the client list", () => {
     );
   });
 
+  it("draws the next rows as a row takes the focus, before any scroll is seen, so fast Tab presses stay in the table", async () => {
+    const many = Array.from({ length: 500 }, (_, i) => ({ id: `k${i}`, internalNumber: String(i + 1), fullName: `موكل ${i + 1}`, primaryPhone: null, archivedAt: null }));
+    install_fake_shell().on("client_list", many);
+    render_at("/clients", "/clients", <ClientListPage />);
+    const link = (index: number) => document.querySelector(`tbody tr[data-index="${index}"] a`) as HTMLElement | null;
+    await waitFor(() => expect(link(0)).not.toBeNull());
+    const first_drawn = document.querySelectorAll("tbody tr[data-index]").length;
+    // Each press moves the focus to the next row's link; no scroll event comes
+    // between them, as on a machine too busy to draw a frame between presses.
+    for (let index = 0; index < 120; index++) {
+      const next = link(index);
+      expect(next, `row ${index} drawn when its turn comes`).not.toBeNull();
+      act(() => (next as HTMLElement).focus());
+      expect(document.activeElement).toBe(next);
+      expect(next?.textContent).toBe(`موكل ${index + 1}`);
+    }
+    expect(first_drawn).toBeLessThan(120);
+  });
+
   it("tells an empty office from a search that found nothing", async () => {
     install_fake_shell().on("client_list", []);
     const { user } = render_at("/clients", "/clients", <ClientListPage />);

@@ -39,16 +39,34 @@ class WindowStore {
     private readonly row_height: number,
   ) {}
 
+  // The row that has just taken the focus, until the scroll that brings it into
+  // view is seen.
+  private focused: number | null = null;
+
   readonly subscribe = (changed: () => void) => {
     const moved = () => {
+      this.focused = null;
       this.release_focus(this.snapshot());
+      changed();
+    };
+    // The browser scrolls a row that takes the focus into view, but its scroll
+    // event comes only with the next frame. On a busy machine several Tab presses
+    // can land before it, and a press past the last drawn row would leave the
+    // table. So a row taking the focus draws its neighbours at once, placed as
+    // the browser is about to scroll.
+    const focus_moved = (event: FocusEvent) => {
+      const row = event.target instanceof HTMLElement ? event.target.closest("tr[data-index]") : null;
+      if (!row || !this.body.current?.contains(row)) return;
+      this.focused = Number(row.getAttribute("data-index"));
       changed();
     };
     window.addEventListener("scroll", moved, { passive: true });
     window.addEventListener("resize", moved);
+    document.addEventListener("focusin", focus_moved);
     return () => {
       window.removeEventListener("scroll", moved);
       window.removeEventListener("resize", moved);
+      document.removeEventListener("focusin", focus_moved);
     };
   };
 
@@ -63,7 +81,11 @@ class WindowStore {
   // The same object while the same rows are in view, so an unchanged window
   // draws nothing.
   readonly snapshot = (): WindowRows => {
-    const offset = this.body.current ? -this.body.current.getBoundingClientRect().top : 0;
+    let offset = this.body.current ? -this.body.current.getBoundingClientRect().top : 0;
+    if (this.focused !== null) {
+      const top = this.focused * this.row_height;
+      offset = Math.min(Math.max(offset, top + this.row_height - window.innerHeight), top);
+    }
     const next = window_range(offset, window.innerHeight, this.count, this.row_height, OVERSCAN);
     const slots = window_slots(window.innerHeight, this.row_height, OVERSCAN);
     if (!this.shown || !same_window(this.shown, next) || this.shown.slots !== slots) this.shown = { ...next, slots };
