@@ -46,6 +46,7 @@ async function attach(app, owner, path) {
       await answerOpenDialog(app, path);
       answer = await Promise.race([picked, new Promise((resolve) => setTimeout(() => resolve(null), 15000))]);
     } catch (error) {
+      if (error.retry === false) throw error;
       answer = String(error);
     }
     if (answer?.ok) return ok(invoke(d, "attachment_add", { input: { ...owner, sourceToken: answer.value.sourceToken, category: "CASE_FILE" } }), "document");

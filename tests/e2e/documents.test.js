@@ -63,7 +63,7 @@ async function pickThroughDialog(app, d, path) {
       );
       return;
     } catch (error) {
-      if (attempt === 3) throw error;
+      if (attempt === 3 || error.retry === false) throw error;
       await closeOpenDialog(app);
       await waitFor("the pick to end", async () => {
         const button = await d.executeScript(

@@ -599,20 +599,27 @@ export async function answerSaveDialog(app, path) {
 // chooser has drawn and is idle, and counts once it has shown the step (the
 // field open, the path typed and completed) or closed. On a loaded display the
 // chooser can still lose a key: then this throws, and a caller that retries
-// closes the dialog (closeOpenDialog) and opens it again.
+// closes the dialog (closeOpenDialog) and opens it again. A dialog that never
+// appeared is a fault of its own, not worth a retry (its error says so).
 export async function answerOpenDialog(app, path) {
   const dialog = await x11("dialog", app.pid(), 20);
-  assert(dialog.code === 0, "the open dialog did not appear");
+  if (dialog.code !== 0) throw Object.assign(new Error("the open dialog did not appear"), { retry: false });
   for (const step of [["key", "ctrl+l"], ["type", path], ["key", "Return"]]) {
     const r = await x11("step", dialog.out, step[0], step[1], 10);
     assert(r.code === 0, `typing into the open dialog (${step.join(" ")}): ${r.code === 3 ? "it showed nothing of it" : r.code}`);
   }
 }
 
-// Closes an open dialog of the application, if one is open.
+// Closes an open dialog of the application, if one is open. Escape in the GTK
+// chooser's location field first closes what the field shows (its completion,
+// the field itself), so it is pressed until the dialog is gone.
 export async function closeOpenDialog(app) {
-  const open = await x11("dialog", app.pid(), 1);
-  if (open.code === 0) await x11("key", open.out, "Escape");
+  for (let press = 1; press <= 4; press++) {
+    const open = await x11("dialog", app.pid(), press === 1 ? 1 : 0);
+    if (open.code !== 0) return;
+    await x11("step", open.out, "key", "Escape", 10);
+  }
+  assert((await x11("dialog", app.pid(), 0)).code !== 0, "the open dialog did not close on Escape");
 }
 
 export async function cancelSaveDialog(app) {
