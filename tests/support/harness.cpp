@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "dispatch/call_json.h"
+
 namespace tavrilo::testing {
 
 namespace fs = std::filesystem;
@@ -43,6 +45,14 @@ std::shared_ptr<std::promise<Reply>> Harness::call_async(const std::string& cmd,
 
 Reply Harness::call(const std::string& cmd, const nlohmann::ordered_json& args) {
   return call_async(cmd, args)->get_future().get();
+}
+
+WireReply Harness::call_wire(const std::string& cmd, const nlohmann::ordered_json& args) {
+  Call c;
+  c.cmd = cmd;
+  c.args = args;
+  Reply r = app_->dispatcher().call_and_wait(std::move(c));
+  return take_wire(r);
 }
 
 void Harness::restart() {
