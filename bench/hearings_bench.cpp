@@ -371,13 +371,12 @@ void run_scale(int factor, int runs) {
     // The writes: each run decides a fresh hearing (with a follow-up) and
     // completes a fresh task; the bare side does the same statements on its own rows.
     auto fresh_hearing = [&]() -> std::string {
-      return call(app, "hearing_create", {{"input", {{"caseId", office.busy_case}, {"hearingDate", "2026-03-20"}}}})
-          .value["id"];
+      return reply_value(
+          call(app, "hearing_create", {{"input", {{"caseId", office.busy_case}, {"hearingDate", "2026-03-20"}}}}))["id"];
     };
     auto fresh_task = [&]() -> std::string {
-      return call(app, "task_create",
-                  {{"input", {{"caseId", office.busy_case}, {"title", "مهمة"}, {"dueDate", "2026-03-20"}}}})
-          .value["id"];
+      return reply_value(call(app, "task_create",
+                              {{"input", {{"caseId", office.busy_case}, {"title", "مهمة"}, {"dueDate", "2026-03-20"}}}}))["id"];
     };
     // Each run gives the command one fresh row and the bare side another.
     auto measure_write = [&](const char* what, std::size_t rows, const std::function<std::string()>& fresh,

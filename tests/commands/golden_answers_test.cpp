@@ -320,5 +320,45 @@ TEST(GoldenAnswers, EveryReadAnswersTheGoldenText) {
   EXPECT_EQ(got.size(), want.size());
 }
 
+// A stored text that is not UTF-8 cannot be written for the page: the answer is
+// the rejection with the JSON writer's words, as when the answer was a value
+// written at the wire, and the next answer is whole again.
+TEST(GoldenAnswers, AStoredTextThatIsNotUtf8IsTheWritersRejection) {
+  Harness h;
+  testing::init_vault(h);
+  const std::string client = testing::make_client(h, "C-1", "Client");
+  const std::string kase = testing::make_case(h, "K-1", {client});
+  Reply hearing = h.call("hearing_create", {{"input", {{"caseId", kase}, {"hearingDate", "2026-01-10"}}}});
+  Reply task = h.call("task_create", {{"input", {{"caseId", kase}, {"title", "T"}, {"dueDate", "2026-01-10"}}}});
+  ASSERT_TRUE(hearing.ok && task.ok);
+  const std::string hearing_id = hearing.value["id"], task_id = task.value["id"];
+
+  // Written by the library the way every answer was before: the reference.
+  const WireReply want = to_wire(Reply::success(ojson{{"notes", "ok\xC3("}}));
+  ASSERT_FALSE(want.ok);
+  ASSERT_NE(want.json.find("invalid UTF-8 byte at index 3: 0x28"), std::string::npos) << want.json;
+
+  testing::run_sql(h, "UPDATE hearings SET notes = CAST(X'6F6BC328' AS TEXT);"
+                      "UPDATE tasks SET notes = CAST(X'6F6BC328' AS TEXT);");
+  struct Read {
+    std::string cmd;
+    ojson args;
+  };
+  const std::vector<Read> reads = {
+      {"hearing_list", {{"input", ojson::object()}}},
+      {"hearing_get", {{"id", hearing_id}}},
+      {"task_list", {{"input", {{"referenceDate", "2026-01-10"}}}}},
+      {"task_complete", {{"id", task_id}}},
+      {"dashboard_get_summary", {{"today", "2026-01-10"}}},
+  };
+  for (const auto& r : reads) {
+    WireReply got = h.call_wire(r.cmd, r.args);
+    EXPECT_FALSE(got.ok) << r.cmd;
+    EXPECT_EQ(got.json, want.json) << r.cmd;
+  }
+  testing::run_sql(h, "UPDATE hearings SET notes = 'fine'; UPDATE tasks SET notes = NULL;");
+  for (const auto& r : reads) EXPECT_TRUE(h.call_wire(r.cmd, r.args).ok) << r.cmd;
+}
+
 }  // namespace
 }  // namespace tavrilo

@@ -44,7 +44,13 @@ std::shared_ptr<std::promise<Reply>> Harness::call_async(const std::string& cmd,
 }
 
 Reply Harness::call(const std::string& cmd, const nlohmann::ordered_json& args) {
-  return call_async(cmd, args)->get_future().get();
+  Reply r = call_async(cmd, args)->get_future().get();
+  // An answer written as text reaches the test as the value the page reads from it.
+  if (r.text) {
+    r.value = reply_value(r);
+    r.text.reset();
+  }
+  return r;
 }
 
 WireReply Harness::call_wire(const std::string& cmd, const nlohmann::ordered_json& args) {

@@ -35,7 +35,8 @@ class Harness {
   ~Harness();
 
   // Calls a command and waits for its answer. An unknown name gives the shell's
-  // rejection text, as the page would see it.
+  // rejection text, as the page would see it. An answer written as JSON text
+  // comes back parsed into `value`, as the page reads it.
   Reply call(const std::string& cmd, const nlohmann::ordered_json& args = nlohmann::ordered_json::object());
   // Calls a command and gives its answer's wire text, exactly as the page receives it.
   WireReply call_wire(const std::string& cmd, const nlohmann::ordered_json& args = nlohmann::ordered_json::object());
