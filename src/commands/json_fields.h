@@ -13,6 +13,18 @@
 #include "base/json_text.h"
 #include "dispatch/call.h"
 
+namespace tavrilo {
+
+// A list of records as a JSON array, each written by its record's write_json.
+template <class R>
+void write_json(JsonText& out, const std::vector<R>& items) {
+  out.begin_array();
+  for (const auto& item : items) write_json(out, item);
+  out.end_array();
+}
+
+}  // namespace tavrilo
+
 namespace tavrilo::commands {
 
 inline ojson optional_json(std::optional<std::string>&& v) { return v ? ojson(std::move(*v)) : ojson(nullptr); }

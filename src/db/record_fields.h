@@ -1,7 +1,10 @@
 // One description of a stored record as the page receives it: for each field its
 // page name, the column of the record's statements it is read from, and the
 // member of the record's struct that holds it (whose type is the field's kind:
-// text, optional text, integer, optional integer, boolean stored as 0 or 1).
+// text, optional text, integer, optional integer, boolean stored as 0 or 1, a
+// list of texts aggregated by json_group_array). A field whose column is
+// negative is read by its repository's own code (a list sorted after reading),
+// and only written from the struct.
 // From it a row is read into the struct, the struct is written as JSON text, or
 // a row is written as JSON text straight from the statement, with no struct in
 // between (a list the command only passes on). Keys come in the description's
@@ -15,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/json_text.h"
 #include "base/result.h"
@@ -26,7 +30,7 @@ namespace tavrilo {
 template <class R>
 struct RecordField {
   using Member = std::variant<std::string R::*, std::optional<std::string> R::*, std::int64_t R::*,
-                              std::optional<std::int64_t> R::*, bool R::*>;
+                              std::optional<std::int64_t> R::*, bool R::*, std::vector<std::string> R::*>;
   std::string_view key;
   int column;
   Member member;
@@ -43,6 +47,7 @@ Status write_optional_text(JsonText& out, const db::Statement& st, int column);
 Status write_integer(JsonText& out, const db::Statement& st, int column);
 Status write_optional_integer(JsonText& out, const db::Statement& st, int column);
 Status write_boolean(JsonText& out, const db::Statement& st, int column);
+Status write_text_list(JsonText& out, const db::Statement& st, int column);
 Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st, int column);
 
 // The row's fields into `r`.
@@ -61,6 +66,9 @@ Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
             return {};
           } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
             QX_ASSIGN(r.*m, optional_integer(st, f.column));
+            return {};
+          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+            QX_ASSIGN(r.*m, read_text_array(st.column_text_view(f.column)));
             return {};
           } else {
             QX_ASSIGN(std::int64_t v, integer(st, f.column));
@@ -91,6 +99,8 @@ Status write_row(JsonText& out, const db::Statement& st, RecordFields<R> fields)
             return write_integer(out, st, f.column);
           } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
             return write_optional_integer(out, st, f.column);
+          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+            return write_text_list(out, st, f.column);
           } else {
             return write_boolean(out, st, f.column);
           }
@@ -121,6 +131,13 @@ Status write_rows(JsonText& out, db::Statement& st, RecordFields<R> fields) {
 
 }  // namespace rows
 
+// A list of texts as a JSON array.
+inline void write_texts(JsonText& out, const std::vector<std::string>& texts) {
+  out.begin_array();
+  for (const auto& t : texts) out.string(t);
+  out.end_array();
+}
+
 // The record's JSON object from its struct.
 template <class R>
 void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
@@ -138,6 +155,8 @@ void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
             out.integer(r.*m);
           } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
             out.optional_integer(r.*m);
+          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+            write_texts(out, r.*m);
           } else {
             out.boolean(r.*m);
           }

@@ -92,6 +92,12 @@ Status write_optional_integer(JsonText& out, const db::Statement& st, int column
   return {};
 }
 
+Status write_text_list(JsonText& out, const db::Statement& st, int column) {
+  QX_ASSIGN(std::vector<std::string> texts, read_text_array(st.column_text_view(column)));
+  write_texts(out, texts);
+  return {};
+}
+
 Status write_boolean(JsonText& out, const db::Statement& st, int column) {
   if (type_of(st, column) != SQLITE_INTEGER) return conversion_error(column, "an integer");
   out.boolean(st.column_int64(column) != 0);
