@@ -29,7 +29,7 @@
 
 namespace tavrilo {
 
-inline Reply error_reply(const AppError& error) { return Reply{false, app_error_to_invoke_error(error), std::nullopt}; }
+inline Reply error_reply(const AppError& error) { return Reply{false, app_error_to_invoke_error(error), std::nullopt, false}; }
 
 inline Reply to_reply(const Status& status) { return status.ok() ? Reply::success() : error_reply(status.error()); }
 

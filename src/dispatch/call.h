@@ -28,14 +28,21 @@ struct Call {
 // A success may come already written as JSON text (`text`, with `value` left
 // null): long lists are written straight from their rows, and the text is
 // passed on as it is.
+//
+// A reply that holds a secret (a new recovery key) says so: its strings are
+// wiped once its wire text is written, and the wire text once it is sent.
+// Other answers hold nothing the database does not, and are left as they are.
 struct Reply {
   bool ok = true;
   ojson value;
   std::optional<std::string> text;
+  bool secret = false;
 
-  static Reply success(ojson v = nullptr) { return {true, std::move(v), std::nullopt}; }
-  static Reply success_text(std::string json) { return {true, nullptr, std::move(json)}; }
-  static Reply reject_text(std::string text) { return {false, ojson(std::move(text)), std::nullopt}; }
+  static Reply success(ojson v = nullptr) { return {true, std::move(v), std::nullopt, false}; }
+  static Reply success_text(std::string json) { return {true, nullptr, std::move(json), false}; }
+  static Reply reject_text(std::string text) { return {false, ojson(std::move(text)), std::nullopt, false}; }
+  // A success holding a secret.
+  static Reply secret_success(ojson v) { return {true, std::move(v), std::nullopt, true}; }
 };
 
 using Responder = std::function<void(Reply)>;
@@ -53,6 +60,7 @@ using CommandHandler = Reply(const App&, Call&);
 struct WireReply {
   bool ok;
   std::string json;
+  bool secret = false;  // the text holds a secret: wipe it once sent
 };
 WireReply to_wire(const Reply& reply);
 
