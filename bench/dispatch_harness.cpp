@@ -48,7 +48,7 @@ Reply BenchBackEnd::call(const std::string& cmd, ojson args) {
 ojson BenchBackEnd::call_ok(const std::string& cmd, ojson args) {
   Reply r = call(cmd, std::move(args));
   if (!r.ok) die(cmd + " failed: " + r.value.dump());
-  return r.value;
+  return reply_value(r);
 }
 
 std::size_t BenchBackEnd::answer(const std::string& cmd, ojson args) {

@@ -4,6 +4,7 @@
 //
 //   build/bin/qx-bench-hearings [runs [1|10]]   (default 9 runs, both sizes; the larger takes minutes)
 //   build/bin/qx-bench-hearings --gen HOME 1|10  (a data folder for the agenda's real-window benchmark)
+//   build/bin/qx-bench-hearings --gen-office HOME (the records office with them, for bench/answers.sh)
 //
 // "Ours" is the command called by name with JSON arguments through the
 // dispatcher, exactly as the page calls it (gate, session, open + key + check of
@@ -34,6 +35,8 @@
 #include "services/vault/security_file.h"
 #include "shell/scripted_shell.h"
 #include "base/secret.h"
+#include "records_generator.h"
+#include "services/search_service.h"
 
 using namespace tavrilo;
 namespace fs = std::filesystem;
@@ -96,10 +99,20 @@ struct Office {
 // some to clients, a few to nothing, completed mostly in the past.
 // `today` counts days from 2020-01-01, the hearings reach about six years back
 // and nine months ahead of it, the tasks fifteen months back and eight ahead.
-Office fill(const fs::path& database, const DataKey& key, int cases, int hearings, int tasks, int today) {
+// With `records`, the hearings and tasks go to the generated office's own cases
+// and clients instead (bench/answers.sh), and no case or client is added.
+Office fill(const fs::path& database, const DataKey& key, int cases, int hearings, int tasks, int today,
+            bool with_records = false) {
   Office office;
   auto conn = db::open_vault_database(database, key);
   check(conn, "open");
+  if (with_records) {
+    const bench::GeneratedRecords records = bench::generate_records(*conn, bench::RecordsScale::office());
+    check(rebuild_search_index_in_transaction(*conn), "search index");
+    office.cases = records.case_ids;
+    office.clients = records.client_ids;
+    cases = 0;
+  }
   auto tx = conn->begin_transaction();
   check(tx, "begin");
   const std::string now = db::format_timestamp_now();
@@ -152,7 +165,8 @@ Office fill(const fs::path& database, const DataKey& key, int cases, int hearing
     const std::optional<std::string> case_id =
         kind < 7 ? std::optional<std::string>(office.cases[owner]) : std::nullopt;
     const std::optional<std::string> client_id =
-        kind >= 7 && kind < 9 ? std::optional<std::string>(office.clients[owner]) : std::nullopt;
+        kind >= 7 && kind < 9 ? std::optional<std::string>(office.clients[owner % office.clients.size()])
+                              : std::nullopt;
     check(task->execute(new_uuid_v4(), client_id, case_id, "مهمة رقم " + std::to_string(i), date_of(day),
                         completed ? 1 : 0, completed ? std::optional<std::string>(now) : std::nullopt, now),
           "task");
@@ -371,13 +385,12 @@ void run_scale(int factor, int runs) {
     // The writes: each run decides a fresh hearing (with a follow-up) and
     // completes a fresh task; the bare side does the same statements on its own rows.
     auto fresh_hearing = [&]() -> std::string {
-      return call(app, "hearing_create", {{"input", {{"caseId", office.busy_case}, {"hearingDate", "2026-03-20"}}}})
-          .value["id"];
+      return reply_value(
+          call(app, "hearing_create", {{"input", {{"caseId", office.busy_case}, {"hearingDate", "2026-03-20"}}}}))["id"];
     };
     auto fresh_task = [&]() -> std::string {
-      return call(app, "task_create",
-                  {{"input", {{"caseId", office.busy_case}, {"title", "مهمة"}, {"dueDate", "2026-03-20"}}}})
-          .value["id"];
+      return reply_value(call(app, "task_create",
+                              {{"input", {{"caseId", office.busy_case}, {"title", "مهمة"}, {"dueDate", "2026-03-20"}}}}))["id"];
     };
     // Each run gives the command one fresh row and the bare side another.
     auto measure_write = [&](const char* what, std::size_t rows, const std::function<std::string()>& fresh,
@@ -451,7 +464,7 @@ int local_today_number() {
 
 // A data folder for the real window (bench/agenda.js): a vault set up with the
 // benchmark's password in DIR/com.tavrilo.vandi and filled around today.
-int generate(const fs::path& home, int factor) {
+int generate(const fs::path& home, int factor, bool with_records = false) {
   ScriptedShell shell;
   const fs::path app_dir = home / "com.tavrilo.vandi";
   Application app(app_dir, shell);
@@ -462,7 +475,7 @@ int generate(const fs::path& home, int factor) {
   auto key = unlock_with_password(*header, kPassword);
   check(key, "key");
   (void)fill(app_dir / "TavriloVandi" / "tavrilo.sqlite", *key, 5'000 * factor, 30'000 * factor, 20'000 * factor,
-             local_today_number());
+             local_today_number(), with_records);
   call(app, "app_lock", {});
   return 0;
 }
@@ -471,6 +484,9 @@ int generate(const fs::path& home, int factor) {
 
 int main(int argc, char** argv) {
   if (argc > 3 && std::string(argv[1]) == "--gen") return generate(argv[2], std::max(1, std::atoi(argv[3])));
+  // The records office (2,000 clients, 5,000 cases, 2,000 powers of attorney)
+  // with the office's hearings and tasks on its cases.
+  if (argc > 2 && std::string(argv[1]) == "--gen-office") return generate(argv[2], 1, true);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each table as soon as it is measured
   // A second argument picks one office size: 1 (office scale) or 10.

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   auto first_opening = [&] {
     // The list's wire text is written as the page receives it; the ids are read before.
     Reply list = back.call("case_list", {{"input", ojson::object()}});
-    const auto listed = listed_ids(list.value);
+    const auto listed = listed_ids(reply_value(list));
     take_wire(list);
     for (const auto& id : listed) back.answer("case_get", {{"id", id}});
   };

@@ -1,6 +1,5 @@
 #include "commands/hearing_records.h"
 
-#include "commands/json_fields.h"
 
 namespace tavrilo::commands {
 
@@ -46,35 +45,23 @@ const RecordLayout<HearingDecisionInput>& hearing_decision_input_layout() {
   return layout;
 }
 
-ojson to_json(HearingRecord h) {
-  return JsonRecord(15)
-      .add("id", std::move(h.id))
-      .add("caseId", std::move(h.case_id))
-      .add("previousHearingId", optional_json(std::move(h.previous_hearing_id)))
-      .add("hearingDate", std::move(h.hearing_date))
-      .add("hearingTime", optional_json(std::move(h.hearing_time)))
-      .add("hearingType", optional_json(std::move(h.hearing_type)))
-      .add("location", optional_json(std::move(h.location)))
-      .add("circuitName", optional_json(std::move(h.circuit_name)))
-      .add("requiredDocuments", optional_json(std::move(h.required_documents)))
-      .add("notes", optional_json(std::move(h.notes)))
-      .add("decisionText", optional_json(std::move(h.decision_text)))
-      .add("status", std::move(h.status))
-      .add("completedAt", optional_json(std::move(h.completed_at)))
-      .add("createdAt", std::move(h.created_at))
-      .add("updatedAt", std::move(h.updated_at))
-      .take();
-}
-
-ojson to_json(std::vector<HearingRecord> hearings) {
-  return json_array_of(std::move(hearings), [](HearingRecord&& h) { return to_json(std::move(h)); });
-}
-
-ojson to_json(HearingDecisionResult result) {
-  return JsonRecord(2)
-      .add("hearing", to_json(std::move(result.hearing)))
-      .add("nextHearing", result.next_hearing ? to_json(std::move(*result.next_hearing)) : ojson(nullptr))
-      .take();
-}
-
 }  // namespace tavrilo::commands
+
+namespace tavrilo {
+
+void write_json(JsonText& out, const HearingRecord& hearing) { write_record(out, hearing_fields(), hearing); }
+
+void write_json(JsonText& out, const HearingDecisionResult& result) {
+  out.begin_object();
+  out.key("hearing");
+  write_json(out, result.hearing);
+  out.key("nextHearing");
+  if (result.next_hearing) {
+    write_json(out, *result.next_hearing);
+  } else {
+    out.null();
+  }
+  out.end_object();
+}
+
+}  // namespace tavrilo

@@ -10,7 +10,20 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_text.h"
 #include "dispatch/call.h"
+
+namespace tavrilo {
+
+// A list of records as a JSON array, each written by its record's write_json.
+template <class R>
+void write_json(JsonText& out, const std::vector<R>& items) {
+  out.begin_array();
+  for (const auto& item : items) write_json(out, item);
+  out.end_array();
+}
+
+}  // namespace tavrilo
 
 namespace tavrilo::commands {
 
@@ -37,6 +50,15 @@ ojson json_array_of(std::vector<T>&& items, F&& item_json) {
   list.get_ref<ojson::array_t&>().reserve(items.size());
   for (T& item : items) list.push_back(item_json(std::move(item)));
   return list;
+}
+
+// A record as the whole of an answer, written by its record's write_json
+// (declared beside the record, in its namespace).
+template <class R>
+JsonText answer_json(const R& record) {
+  JsonText out;
+  write_json(out, record);
+  return out;
 }
 
 }  // namespace tavrilo::commands

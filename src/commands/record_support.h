@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/args.h"
+#include "commands/json_fields.h"
 #include "dispatch/call.h"
 #include "commands/support.h"
 
@@ -29,6 +30,13 @@ ojson json_array_of(const std::vector<T>& items, W write) {
 template <class T, class W>
 Reply reply_of(const Result<T>& result, W write) {
   return result.ok() ? Reply::success(write(result.value())) : error_reply(result.error());
+}
+
+// The same answer written as JSON text by the record's write_json.
+template <class T>
+Reply text_reply_of(const Result<T>& result) {
+  if (!result.ok()) return error_reply(result.error());
+  return to_reply(Result<JsonText>(commands::answer_json(result.value())));
 }
 
 }  // namespace tavrilo

@@ -18,6 +18,7 @@
 
 #include "base/app.h"
 #include "base/error.h"
+#include "base/json_text.h"
 #include "base/result.h"
 #include "commands/args.h"
 #include "db/database.h"
@@ -28,7 +29,7 @@
 
 namespace tavrilo {
 
-inline Reply error_reply(const AppError& error) { return Reply{false, app_error_to_invoke_error(error)}; }
+inline Reply error_reply(const AppError& error) { return Reply{false, app_error_to_invoke_error(error), std::nullopt, false}; }
 
 inline Reply to_reply(const Status& status) { return status.ok() ? Reply::success() : error_reply(status.error()); }
 
@@ -41,11 +42,19 @@ inline Reply to_reply(Result<ojson>&& result) {
   return result.ok() ? Reply::success(std::move(result).value()) : error_reply(result.error());
 }
 
+// An answer written as JSON text; a text of the records that is not UTF-8 is
+// the rejection the writer's error makes, as when a value is written for the wire.
+inline Reply to_reply(Result<JsonText>&& result) {
+  if (!result.ok()) return error_reply(result.error());
+  if (result.value().failed()) return Reply::reject_text(*result.value().error());
+  return Reply::success_text(result.value().take());
+}
+
 inline Reply to_reply(const Reply& reply) { return reply; }
 inline Reply to_reply(Reply&& reply) { return std::move(reply); }
 
-// Runs `work` while holding the operation gate. `work` returns a Reply, a Status
-// or a Result<ojson>.
+// Runs `work` while holding the operation gate. `work` returns a Reply, a Status,
+// a Result<ojson> or a Result<JsonText>.
 template <class F>
 Reply gated(const App& app, F&& work) {
   auto guard = app.state->begin_operation();
@@ -61,7 +70,8 @@ inline Status no_check() { return {}; }
 // over several statements, `work` wraps itself in db::in_transaction.
 template <class Check, class Work>
 Reply vault_command(const App& app, Check&& check, Work&& work) {
-  return gated(app, [&]() -> Result<ojson> {
+  using Answer = decltype(std::forward<Work>(work)(std::declval<db::Connection&>()));
+  return gated(app, [&]() -> Answer {
     QX_TRY(std::forward<Check>(check)());
     return with_vault_database(app, std::forward<Work>(work));
   });

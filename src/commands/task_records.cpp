@@ -1,6 +1,5 @@
 #include "commands/task_records.h"
 
-#include "commands/json_fields.h"
 
 namespace tavrilo::commands {
 
@@ -31,24 +30,10 @@ const RecordLayout<TaskListInput>& task_list_input_layout() {
   return layout;
 }
 
-ojson to_json(TaskRecord t) {
-  return JsonRecord(11)
-      .add("id", std::move(t.id))
-      .add("clientId", optional_json(std::move(t.client_id)))
-      .add("caseId", optional_json(std::move(t.case_id)))
-      .add("title", std::move(t.title))
-      .add("details", optional_json(std::move(t.details)))
-      .add("notes", optional_json(std::move(t.notes)))
-      .add("dueDate", std::move(t.due_date))
-      .add("completed", t.completed)
-      .add("completedAt", optional_json(std::move(t.completed_at)))
-      .add("createdAt", std::move(t.created_at))
-      .add("updatedAt", std::move(t.updated_at))
-      .take();
-}
-
-ojson to_json(std::vector<TaskRecord> tasks) {
-  return json_array_of(std::move(tasks), [](TaskRecord&& t) { return to_json(std::move(t)); });
-}
-
 }  // namespace tavrilo::commands
+
+namespace tavrilo {
+
+void write_json(JsonText& out, const TaskRecord& task) { write_record(out, task_fields(), task); }
+
+}  // namespace tavrilo

@@ -458,15 +458,26 @@ constexpr std::array<Migration, 6> kMigrations{{
 //   its hearings made the list read the row of every hearing of the office;
 // - the completed tasks of the office, already in list order (due date, then
 //   title): the view names no case or client, and the index of due dates holds
-//   the open tasks too.
-// Each holds only the rows its statement asks for, so no other statement's
-// plan changes with it.
-constexpr std::array<std::string_view, 3> kListIndexes{{
+//   the open tasks too;
+// - the hearings of the office or of a period, and every task or the open ones
+//   of a date view, each already in its list's order (date then time; due date
+//   then title). Sorted after the read, a list of tens of thousands of rows
+//   spent most of its time in the sorter, whose every row is an allocation that
+//   the cipher's memory security locks and wipes. Rows that tie on the order
+//   come in the order they came in before these indexes (by status, by whether
+//   the task is done, then as stored), as the indexes they were read through
+//   and sorted from gave it.
+// The first three hold only the rows their statements ask for, so no other
+// statement's plan changes with them.
+constexpr std::array<std::string_view, 6> kListIndexes{{
     "CREATE INDEX IF NOT EXISTS idx_cases_active_list ON cases (internal_number, id, official_number, official_year, "
     "judicial_year, status, archived_at, court_name, circuit_name, case_type) WHERE archived_at IS NULL",
     "CREATE INDEX IF NOT EXISTS idx_hearings_scheduled_case_date ON hearings (case_id, hearing_date, status) "
     "WHERE status = 'SCHEDULED'",
     "CREATE INDEX IF NOT EXISTS idx_tasks_completed_due_title ON tasks (due_date, title) WHERE completed = 1",
+    "CREATE INDEX IF NOT EXISTS idx_hearings_date_time ON hearings (hearing_date, hearing_time, status)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_due_title ON tasks (due_date, title, completed)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_open_due_title ON tasks (due_date, title) WHERE completed = 0",
 }};
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "db/rows.h"
 
+#include "db/record_fields.h"
+
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -47,6 +49,59 @@ Status optional_text_into(const db::Statement& st, int column, std::optional<std
 Result<std::int64_t> integer(const db::Statement& st, int column) {
   if (type_of(st, column) != SQLITE_INTEGER) return conversion_error(column, "an integer");
   return st.column_int64(column);
+}
+
+Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st, int column) {
+  const int type = type_of(st, column);
+  if (type == SQLITE_NULL) return std::optional<std::int64_t>{};
+  if (type != SQLITE_INTEGER) return conversion_error(column, "an integer or null");
+  return std::optional<std::int64_t>(st.column_int64(column));
+}
+
+Status write_text(JsonText& out, const db::Statement& st, int column) {
+  if (type_of(st, column) != SQLITE_TEXT) return conversion_error(column, "text");
+  out.string(st.column_text_view(column));
+  return {};
+}
+
+Status write_optional_text(JsonText& out, const db::Statement& st, int column) {
+  const int type = type_of(st, column);
+  if (type == SQLITE_NULL) {
+    out.null();
+    return {};
+  }
+  if (type != SQLITE_TEXT) return conversion_error(column, "text or null");
+  out.string(st.column_text_view(column));
+  return {};
+}
+
+Status write_integer(JsonText& out, const db::Statement& st, int column) {
+  if (type_of(st, column) != SQLITE_INTEGER) return conversion_error(column, "an integer");
+  out.integer(st.column_int64(column));
+  return {};
+}
+
+Status write_optional_integer(JsonText& out, const db::Statement& st, int column) {
+  const int type = type_of(st, column);
+  if (type == SQLITE_NULL) {
+    out.null();
+    return {};
+  }
+  if (type != SQLITE_INTEGER) return conversion_error(column, "an integer or null");
+  out.integer(st.column_int64(column));
+  return {};
+}
+
+Status write_text_list(JsonText& out, const db::Statement& st, int column) {
+  QX_ASSIGN(std::vector<std::string> texts, read_text_array(st.column_text_view(column)));
+  write_texts(out, texts);
+  return {};
+}
+
+Status write_boolean(JsonText& out, const db::Statement& st, int column) {
+  if (type_of(st, column) != SQLITE_INTEGER) return conversion_error(column, "an integer");
+  out.boolean(st.column_int64(column) != 0);
+  return {};
 }
 
 }  // namespace tavrilo::rows

@@ -88,8 +88,13 @@ void wipe_strings(ajson& value) { wipe_all(value); }
 void wipe_strings(ojson& value) { wipe_all(value); }
 
 WireReply take_wire(Reply& reply) {
+  if (reply.text) {
+    WireReply wire{reply.ok, std::move(*reply.text), reply.secret};
+    reply.text.reset();
+    return wire;
+  }
   WireReply wire = to_wire(reply);
-  wipe_all(reply.value);
+  if (reply.secret) wipe_all(reply.value);
   return wire;
 }
 

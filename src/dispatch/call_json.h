@@ -1,6 +1,6 @@
 // Reading one call's JSON text (a message of the page, a line of the command
 // runner) and wiping what a call leaves behind: passwords and recovery keys travel
-// as strings in these texts, in their arguments and in some replies.
+// as strings in these texts, in their arguments and in the replies that say so.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +28,9 @@ std::variant<ajson, std::string> read_call_json(std::string_view text);
 void wipe_strings(ajson& value);
 void wipe_strings(ojson& value);
 
-// The reply's wire text; the reply's own strings are wiped once it is written.
+// The reply's wire text (a text answer moved out of the reply); a reply that
+// holds a secret has its own strings wiped once its text is written, and the
+// wire text says so, for its sender to wipe once sent.
 WireReply take_wire(Reply& reply);
 
 }  // namespace tavrilo

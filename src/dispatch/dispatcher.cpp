@@ -128,7 +128,7 @@ bool Dispatcher::dispatch(Call call, Responder respond) {
     } catch (const std::exception& e) {
       // A command must never leave the page waiting: an unexpected failure is an
       // ordinary "OPERATION_FAILED".
-      reply = Reply{false, app_error_to_invoke_error(AppError(ErrorKind::Operation, e.what()))};
+      reply = Reply{false, app_error_to_invoke_error(AppError(ErrorKind::Operation, e.what())), std::nullopt, false};
     }
     // Typed passwords and recovery keys travel as strings in the argument object;
     // none of them outlives the command.

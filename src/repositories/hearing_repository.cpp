@@ -14,24 +14,40 @@ constexpr std::string_view kSelectHearings =
     "SELECT id, case_id, previous_hearing_id, hearing_date, hearing_time, hearing_type, location, circuit_name, "
     "required_documents, notes, decision_text, status, completed_at, created_at, updated_at FROM hearings";
 
+using HR = HearingRecord;
+constexpr RecordField<HR> kHearingFields[] = {
+    {"id", 0, &HR::id},
+    {"caseId", 1, &HR::case_id},
+    {"previousHearingId", 2, &HR::previous_hearing_id},
+    {"hearingDate", 3, &HR::hearing_date},
+    {"hearingTime", 4, &HR::hearing_time},
+    {"hearingType", 5, &HR::hearing_type},
+    {"location", 6, &HR::location},
+    {"circuitName", 7, &HR::circuit_name},
+    {"requiredDocuments", 8, &HR::required_documents},
+    {"notes", 9, &HR::notes},
+    {"decisionText", 10, &HR::decision_text},
+    {"status", 11, &HR::status},
+    {"completedAt", 12, &HR::completed_at},
+    {"createdAt", 13, &HR::created_at},
+    {"updatedAt", 14, &HR::updated_at},
+};
+constexpr int kHearingStatusColumn = 11;
+
 Result<HearingRecord> read_hearing_row(const db::Statement& st) {
   HearingRecord r;
-  QX_ASSIGN(r.id, rows::text(st, 0));
-  QX_ASSIGN(r.case_id, rows::text(st, 1));
-  QX_ASSIGN(r.previous_hearing_id, rows::optional_text(st, 2));
-  QX_ASSIGN(r.hearing_date, rows::text(st, 3));
-  QX_ASSIGN(r.hearing_time, rows::optional_text(st, 4));
-  QX_ASSIGN(r.hearing_type, rows::optional_text(st, 5));
-  QX_ASSIGN(r.location, rows::optional_text(st, 6));
-  QX_ASSIGN(r.circuit_name, rows::optional_text(st, 7));
-  QX_ASSIGN(r.required_documents, rows::optional_text(st, 8));
-  QX_ASSIGN(r.notes, rows::optional_text(st, 9));
-  QX_ASSIGN(r.decision_text, rows::optional_text(st, 10));
-  QX_ASSIGN(r.status, rows::text(st, 11));
-  QX_ASSIGN(r.completed_at, rows::optional_text(st, 12));
-  QX_ASSIGN(r.created_at, rows::text(st, 13));
-  QX_ASSIGN(r.updated_at, rows::text(st, 14));
+  QX_TRY(rows::read_record<HR>(st, kHearingFields, r));
   return r;
+}
+
+Result<db::Statement> prepared_hearings(db::Connection& conn, const HearingListInput& filters) {
+  QX_ASSIGN(db::Statement st, conn.prepare(select_hearings_sql(filters)));
+  const std::optional<std::string>* values[] = {&filters.case_id, &filters.from_date, &filters.to_date,
+                                                &filters.status};
+  for (int i = 0; i < 4; ++i) {
+    if (*values[i]) QX_TRY(st.bind_text(i + 1, **values[i]));
+  }
+  return st;
 }
 
 Status one_hearing_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::HearingNotFound); }
@@ -63,14 +79,18 @@ std::string select_hearings_sql(const HearingListInput& filters) {
   return sql;
 }
 
+RecordFields<HearingRecord> hearing_fields() { return kHearingFields; }
+
 Result<std::vector<HearingRecord>> select_hearings(db::Connection& conn, const HearingListInput& filters) {
-  QX_ASSIGN(db::Statement st, conn.prepare(select_hearings_sql(filters)));
-  const std::optional<std::string>* values[] = {&filters.case_id, &filters.from_date, &filters.to_date,
-                                                &filters.status};
-  for (int i = 0; i < 4; ++i) {
-    if (*values[i]) QX_TRY(st.bind_text(i + 1, **values[i]));
-  }
+  QX_ASSIGN(db::Statement st, prepared_hearings(conn, filters));
   return rows::all<HearingRecord>(st, read_hearing_row);
+}
+
+Status write_hearings(db::Connection& conn, const HearingListInput& filters, JsonText& out, bool without_cancelled) {
+  QX_ASSIGN(db::Statement st, prepared_hearings(conn, filters));
+  return rows::write_rows<HR>(out, st, kHearingFields, [&](const db::Statement& row) {
+    return !without_cancelled || row.column_text_view(kHearingStatusColumn) != "CANCELLED";
+  });
 }
 
 Status insert_hearing(db::Connection& conn, const HearingRecord& r) {

@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/result.h"
 #include "db/connection.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -73,11 +75,19 @@ struct HearingDecisionResult {
 inline constexpr std::string_view kHearingScheduled = "SCHEDULED";
 inline constexpr std::string_view kHearingCompleted = "COMPLETED";
 
+// The hearing as the page receives it: its fields in the columns' order of
+// every read of the table.
+RecordFields<HearingRecord> hearing_fields();
+
 // ---- statements
 
 Result<HearingRecord> find_hearing(db::Connection& conn, std::string_view id);
 // The hearings that pass the present filters, by date, then time (untimed first).
 Result<std::vector<HearingRecord>> select_hearings(db::Connection& conn, const HearingListInput& filters);
+// The same hearings written as the page's JSON array straight from the rows;
+// `without_cancelled` leaves the cancelled ones out.
+Status write_hearings(db::Connection& conn, const HearingListInput& filters, JsonText& out,
+                      bool without_cancelled = false);
 // The statement select_hearings runs for these filters: one fixed condition per
 // present filter, so the indexes on (case_id, hearing_date) and (hearing_date,
 // status) serve the case page, the agenda and the dashboard.

@@ -14,20 +14,24 @@ constexpr std::string_view kSelectTasks =
     "SELECT id, client_id, case_id, title, details, notes, due_date, completed, completed_at, created_at, "
     "updated_at FROM tasks";
 
+using TR = TaskRecord;
+constexpr RecordField<TR> kTaskFields[] = {
+    {"id", 0, &TR::id},
+    {"clientId", 1, &TR::client_id},
+    {"caseId", 2, &TR::case_id},
+    {"title", 3, &TR::title},
+    {"details", 4, &TR::details},
+    {"notes", 5, &TR::notes},
+    {"dueDate", 6, &TR::due_date},
+    {"completed", 7, &TR::completed},
+    {"completedAt", 8, &TR::completed_at},
+    {"createdAt", 9, &TR::created_at},
+    {"updatedAt", 10, &TR::updated_at},
+};
+
 Result<TaskRecord> read_task_row(const db::Statement& st) {
   TaskRecord r;
-  QX_ASSIGN(r.id, rows::text(st, 0));
-  QX_ASSIGN(r.client_id, rows::optional_text(st, 1));
-  QX_ASSIGN(r.case_id, rows::optional_text(st, 2));
-  QX_ASSIGN(r.title, rows::text(st, 3));
-  QX_ASSIGN(r.details, rows::optional_text(st, 4));
-  QX_ASSIGN(r.notes, rows::optional_text(st, 5));
-  QX_ASSIGN(r.due_date, rows::text(st, 6));
-  QX_ASSIGN(std::int64_t completed, rows::integer(st, 7));
-  r.completed = completed != 0;
-  QX_ASSIGN(r.completed_at, rows::optional_text(st, 8));
-  QX_ASSIGN(r.created_at, rows::text(st, 9));
-  QX_ASSIGN(r.updated_at, rows::text(st, 10));
+  QX_TRY(rows::read_record<TR>(st, kTaskFields, r));
   return r;
 }
 
@@ -69,16 +73,25 @@ Result<std::string> select_tasks_sql(const std::optional<std::string>& view, boo
   return sql;
 }
 
-Result<std::vector<TaskRecord>> select_tasks(db::Connection& conn, const std::optional<std::string>& view,
-                                             std::string_view reference_date,
-                                             const std::optional<std::string>& case_id,
-                                             const std::optional<std::string>& client_id) {
+Result<db::Statement> prepared_tasks(db::Connection& conn, const std::optional<std::string>& view,
+                                     std::string_view reference_date, const std::optional<std::string>& case_id,
+                                     const std::optional<std::string>& client_id) {
   QX_ASSIGN(std::string sql, select_tasks_sql(view, case_id.has_value(), client_id.has_value()));
   QX_ASSIGN(db::Statement st, conn.prepare(sql));
   // Only the parameters the statement holds are bound; the numbers are fixed.
   if (sql.find("?1") != std::string::npos) QX_TRY(st.bind_text(1, reference_date));
   if (case_id) QX_TRY(st.bind_text(2, *case_id));
   if (client_id) QX_TRY(st.bind_text(3, *client_id));
+  return st;
+}
+
+RecordFields<TaskRecord> task_fields() { return kTaskFields; }
+
+Result<std::vector<TaskRecord>> select_tasks(db::Connection& conn, const std::optional<std::string>& view,
+                                             std::string_view reference_date,
+                                             const std::optional<std::string>& case_id,
+                                             const std::optional<std::string>& client_id) {
+  QX_ASSIGN(db::Statement st, prepared_tasks(conn, view, reference_date, case_id, client_id));
   return rows::all<TaskRecord>(st, read_task_row);
 }
 
@@ -175,6 +188,11 @@ Status delete_task(db::Connection& conn, std::string_view id) {
 
 Result<std::vector<TaskRecord>> list_tasks(db::Connection& conn, const TaskListInput& input) {
   return select_tasks(conn, input.view, input.reference_date, input.case_id, input.client_id);
+}
+
+Status write_tasks(db::Connection& conn, const TaskListInput& input, JsonText& out) {
+  QX_ASSIGN(db::Statement st, prepared_tasks(conn, input.view, input.reference_date, input.case_id, input.client_id));
+  return rows::write_rows<TR>(out, st, kTaskFields);
 }
 
 }  // namespace tavrilo

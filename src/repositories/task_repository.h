@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/result.h"
 #include "db/connection.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -50,6 +52,10 @@ struct TaskListInput {
   std::optional<std::string> case_id;
   std::optional<std::string> client_id;
 };
+
+// The task as the page receives it: its fields in the columns' order of every
+// read of the table.
+RecordFields<TaskRecord> task_fields();
 
 // ---- statements
 
@@ -90,5 +96,7 @@ Result<TaskRecord> set_task_completed(db::Connection& conn, std::string_view id,
 Status delete_task(db::Connection& conn, std::string_view id);
 // task_list after its reference date was checked.
 Result<std::vector<TaskRecord>> list_tasks(db::Connection& conn, const TaskListInput& input);
+// The same tasks written as the page's JSON array straight from the rows.
+Status write_tasks(db::Connection& conn, const TaskListInput& input, JsonText& out);
 
 }  // namespace tavrilo

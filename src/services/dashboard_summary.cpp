@@ -1,25 +1,33 @@
 #include "services/dashboard_summary.h"
 
-#include <algorithm>
+#include <string>
 
 #include "db/calendar_date.h"
+#include "repositories/hearing_repository.h"
+#include "repositories/task_repository.h"
 
 namespace tavrilo {
 
-Result<DashboardSummary> read_dashboard_summary(db::Connection& conn, std::string_view day) {
-  DashboardSummary summary;
+Status write_dashboard_summary(db::Connection& conn, std::string_view day, JsonText& out) {
   const std::string date(day);
-
-  QX_ASSIGN(summary.today_hearings, select_hearings(conn, HearingListInput{std::nullopt, date, date, std::nullopt}));
-  std::erase_if(summary.today_hearings, [](const HearingRecord& h) { return h.status == "CANCELLED"; });
-
-  QX_ASSIGN(summary.upcoming_hearings,
-            select_hearings(conn, HearingListInput{std::nullopt, date, std::nullopt, std::string(kHearingScheduled)}));
-
+  // The lists are read in the order above and written in the page's order.
+  JsonText today_hearings, upcoming_hearings;
+  QX_TRY(write_hearings(conn, HearingListInput{std::nullopt, date, date, std::nullopt}, today_hearings,
+                        /*without_cancelled=*/true));
+  QX_TRY(write_hearings(conn, HearingListInput{std::nullopt, date, std::nullopt, std::string(kHearingScheduled)},
+                        upcoming_hearings));
   if (!db::is_iso_date(day)) return ErrorKind::Validation;
-  QX_ASSIGN(summary.today_tasks, list_tasks(conn, TaskListInput{"TODAY", date, std::nullopt, std::nullopt}));
-  QX_ASSIGN(summary.overdue_tasks, list_tasks(conn, TaskListInput{"OVERDUE", date, std::nullopt, std::nullopt}));
-  return summary;
+  out.begin_object();
+  out.key("todayHearings");
+  out.raw(today_hearings);
+  out.key("todayTasks");
+  QX_TRY(write_tasks(conn, TaskListInput{"TODAY", date, std::nullopt, std::nullopt}, out));
+  out.key("overdueTasks");
+  QX_TRY(write_tasks(conn, TaskListInput{"OVERDUE", date, std::nullopt, std::nullopt}, out));
+  out.key("upcomingHearings");
+  out.raw(upcoming_hearings);
+  out.end_object();
+  return {};
 }
 
 }  // namespace tavrilo

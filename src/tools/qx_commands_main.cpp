@@ -137,10 +137,23 @@ struct Runner {
     if (auto args = request.find("args"); args != request.end()) c.args = std::move(*args);
     tavrilo::Reply reply = app->dispatcher().call_and_wait(std::move(c));
     tavrilo::WireReply wire = tavrilo::take_wire(reply);
-    std::string out = std::string(wire.ok ? "{\"ok\":" : "{\"err\":") + wire.json + "}";
-    tavrilo::wipe(wire.json);
+    std::string out;
+    out.reserve(wire.json.size() + 8);
+    out += wire.ok ? "{\"ok\":" : "{\"err\":";
+    out += wire.json;
+    out += '}';
+    if (wire.secret) {
+      tavrilo::wipe(wire.json);
+    } else {
+      plain_answer = true;
+    }
     return out;
   }
+
+  // The last line answered a command whose reply holds no secret, so it need
+  // not be wiped; every other line (a new recovery key, the shell's log with
+  // what was printed) is.
+  bool plain_answer = false;
 
   std::string dialog(const ajson& answer) {
     tavrilo::DialogAnswer a;
@@ -221,7 +234,8 @@ int main(int argc, char** argv) {
     tavrilo::wipe(line);
     write_all(answer);
     write_all("\n");
-    tavrilo::wipe(answer);
+    if (!runner.plain_answer) tavrilo::wipe(answer);
+    runner.plain_answer = false;
   }
   runner.app->shut_down();
 #if defined(__SANITIZE_ADDRESS__)

@@ -98,11 +98,60 @@ TEST(CallJson, WipeReachesEveryStringAtAnyDepthWithoutRecursion) {
 }
 
 TEST(CallJson, TakingTheWireTextWipesTheReply) {
-  Reply reply = Reply::success(ojson{{"recoveryKey", "0123456789abcdef"}, {"list", {"a", ojson{{"k", "v"}}}}});
+  Reply reply = Reply::secret_success(ojson{{"recoveryKey", "0123456789abcdef"}, {"list", {"a", ojson{{"k", "v"}}}}});
   WireReply wire = take_wire(reply);
   EXPECT_TRUE(wire.ok);
+  EXPECT_TRUE(wire.secret);
   EXPECT_EQ(wire.json, R"({"recoveryKey":"0123456789abcdef","list":["a",{"k":"v"}]})");
   EXPECT_EQ(reply.value.dump(), R"({"recoveryKey":"","list":["",{"k":""}]})");
+
+  // An answer without a secret is left as it is, and its wire text need not be wiped.
+  Reply plain = Reply::success(ojson{{"fullName", "Mona"}});
+  WireReply plain_wire = take_wire(plain);
+  EXPECT_FALSE(plain_wire.secret);
+  EXPECT_EQ(plain_wire.json, R"({"fullName":"Mona"})");
+  EXPECT_EQ(plain.value.dump(), R"({"fullName":"Mona"})");
+  // An answer already written as text is passed on as it is.
+  Reply text = Reply::success_text(R"([{"id":"a"}])");
+  WireReply text_wire = take_wire(text);
+  EXPECT_TRUE(text_wire.ok);
+  EXPECT_FALSE(text_wire.secret);
+  EXPECT_EQ(text_wire.json, R"([{"id":"a"}])");
+}
+
+// The commands that answer with a new recovery key say that their reply holds a
+// secret, so the wire wipes it; the other answers of the same session do not.
+TEST(CallJson, TheRepliesWithANewRecoveryKeyAreWiped) {
+  testing::Harness h;
+  struct Case {
+    std::string cmd;
+    ajson args;
+    bool secret;
+  };
+  const std::vector<Case> cases = {
+      {"app_initialize", {{"input", {{"password", "correct horse battery"}, {"fullName", "M"}, {"language", "ar"}}}}, true},
+      {"app_replace_recovery_key", {{"currentPassword", "correct horse battery"}}, true},
+      {"app_get_status", ajson::object(), false},
+      {"client_list", {{"input", ajson::object()}}, false},
+  };
+  for (const auto& c : cases) {
+    Call call;
+    call.cmd = c.cmd;
+    call.args = c.args;
+    Reply r = h.application().dispatcher().call_and_wait(std::move(call));
+    ASSERT_TRUE(r.ok) << c.cmd << " " << to_wire(r).json;
+    EXPECT_EQ(r.secret, c.secret) << c.cmd;
+    const std::string before = r.value.dump();
+    WireReply wire = take_wire(r);
+    EXPECT_EQ(wire.secret, c.secret) << c.cmd;
+    if (c.secret) {
+      const std::string key = ojson::parse(wire.json)["recoveryKey"];
+      EXPECT_GT(key.size(), 20u) << c.cmd;
+      EXPECT_EQ(r.value.dump(), R"({"recoveryKey":""})") << c.cmd;
+    } else {
+      EXPECT_EQ(r.value.dump(), before) << c.cmd;
+    }
+  }
 }
 
 // The dispatcher wipes the argument strings after every command: a value nested

@@ -48,13 +48,17 @@ std::string joined(const std::vector<std::string>& plan) {
   return text;
 }
 
-// No step scans the table; the wanted index serves at least one step.
+// No step scans the table; the wanted index serves at least one step. With
+// `in_order` that index also gives the list's order, so nothing is sorted.
 void expect_served(db::Connection& conn, const std::string& what, const std::string& sql, const std::string& table,
-                   const std::string& index) {
+                   const std::string& index, bool in_order = false) {
   const auto plan = plan_of(conn, sql);
   bool uses_index = false;
   for (const auto& step : plan) {
     EXPECT_NE(step.rfind("SCAN " + table, 0), 0u) << what << " scans " << table << ":\n" << joined(plan);
+    if (in_order) {
+      EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << what << " sorts:\n" << joined(plan);
+    }
     if (step.find(index) != std::string::npos) uses_index = true;
   }
   EXPECT_TRUE(uses_index) << what << " does not use " << index << ":\n" << joined(plan);
@@ -103,16 +107,20 @@ TEST_F(QueryPlan, HearingReadsOfTheCasePageTheAgendaAndTheDashboard) {
     const char* what;
     HearingListInput filters;
     const char* index;
+    bool in_order = false;
   };
+  // The office's periods come in the list's order, dates then times, from the
+  // index; a case's few hearings are sorted after their read.
   const std::vector<Read> reads = {
       {"case page", {"case-id", std::nullopt, std::nullopt, std::nullopt}, "idx_hearings_case_date"},
       {"case page, scheduled only", {"case-id", std::nullopt, std::nullopt, "SCHEDULED"}, "idx_hearings_case_date"},
-      {"one month", {std::nullopt, "2026-03-01", "2026-03-31", std::nullopt}, "idx_hearings_date_status"},
+      {"one month", {std::nullopt, "2026-03-01", "2026-03-31", std::nullopt}, "idx_hearings_date_time", true},
       {"one case in one month", {"case-id", "2026-03-01", "2026-03-31", std::nullopt}, "idx_hearings_"},
-      {"dashboard: the day", {std::nullopt, day, day, std::nullopt}, "idx_hearings_date_status"},
-      {"dashboard: upcoming", {std::nullopt, day, std::nullopt, "SCHEDULED"}, "idx_hearings_date_status"},
+      {"dashboard: the day", {std::nullopt, day, day, std::nullopt}, "idx_hearings_date_time", true},
+      {"dashboard: upcoming", {std::nullopt, day, std::nullopt, "SCHEDULED"}, "idx_hearings_date_time", true},
   };
-  for (const auto& r : reads) expect_served(conn_, r.what, select_hearings_sql(r.filters), "hearings", r.index);
+  for (const auto& r : reads)
+    expect_served(conn_, r.what, select_hearings_sql(r.filters), "hearings", r.index, r.in_order);
 }
 
 TEST_F(QueryPlan, EveryTaskViewWithItsFilters) {
@@ -130,17 +138,18 @@ TEST_F(QueryPlan, EveryTaskViewWithItsFilters) {
     ASSERT_TRUE(both.ok());
     expect_served(conn_, view + " of a case and a client", *both, "tasks", "idx_tasks_");
   }
-  // The date views of the whole office, the dashboard's two among them.
+  // The date views of the whole office, the dashboard's two among them: the
+  // index of the open tasks, already in the list's order.
   for (const char* view : {"TODAY", "OVERDUE", "UPCOMING"}) {
     auto office = select_tasks_sql(std::string(view), false, false);
     ASSERT_TRUE(office.ok());
-    expect_served(conn_, std::string(view) + " of the office", *office, "tasks", "idx_tasks_due_completed");
+    expect_served(conn_, std::string(view) + " of the office", *office, "tasks", "idx_tasks_open_due_title", true);
   }
-  // ALL of the whole office wants every row: it walks the due dates' index;
-  // COMPLETED has an index of its own rows, already in the list's order.
+  // ALL of the whole office wants every row: it walks the index of every task
+  // in the list's order; COMPLETED has an index of its own rows, in that order too.
   auto all = select_tasks_sql(std::string("ALL"), false, false);
   ASSERT_TRUE(all.ok());
-  expect_list_served(conn_, {"ALL of the office", *all, "idx_tasks_due_completed", "tasks USING INDEX"});
+  expect_list_served(conn_, {"ALL of the office", *all, "idx_tasks_due_title", "tasks USING INDEX", true});
   auto completed = select_tasks_sql(std::string("COMPLETED"), false, false);
   ASSERT_TRUE(completed.ok());
   expect_list_served(conn_, {"COMPLETED of the office", *completed, "idx_tasks_completed_due_title",
@@ -182,7 +191,7 @@ TEST_F(QueryPlan, EveryOtherListStatement) {
       {"powers of attorney found by a query", poas(text, true, none), "sqlite_autoindex_power_of_attorney_clients_1",
        "p"},
       {"powers of attorney of a client", poas(none, true, id), "idx_power_of_attorney_clients_client"},
-      {"every hearing", select_hearings_sql({}), "idx_hearings_date_status", "hearings USING INDEX"},
+      {"every hearing", select_hearings_sql({}), "idx_hearings_date_time", "hearings USING INDEX", true},
       {"every payment", list_payments_sql({}), "", "payments"},
       {"every expense", list_expenses_sql({}), "", "expenses"},
       {"every document", attachment_list_sql({}), "", "attachments"},

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "dispatch/call_json.h"
+
 namespace tavrilo::testing {
 
 namespace fs = std::filesystem;
@@ -42,7 +44,21 @@ std::shared_ptr<std::promise<Reply>> Harness::call_async(const std::string& cmd,
 }
 
 Reply Harness::call(const std::string& cmd, const nlohmann::ordered_json& args) {
-  return call_async(cmd, args)->get_future().get();
+  Reply r = call_async(cmd, args)->get_future().get();
+  // An answer written as text reaches the test as the value the page reads from it.
+  if (r.text) {
+    r.value = reply_value(r);
+    r.text.reset();
+  }
+  return r;
+}
+
+WireReply Harness::call_wire(const std::string& cmd, const nlohmann::ordered_json& args) {
+  Call c;
+  c.cmd = cmd;
+  c.args = args;
+  Reply r = app_->dispatcher().call_and_wait(std::move(c));
+  return take_wire(r);
 }
 
 void Harness::restart() {

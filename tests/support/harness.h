@@ -35,8 +35,11 @@ class Harness {
   ~Harness();
 
   // Calls a command and waits for its answer. An unknown name gives the shell's
-  // rejection text, as the page would see it.
+  // rejection text, as the page would see it. An answer written as JSON text
+  // comes back parsed into `value`, as the page reads it.
   Reply call(const std::string& cmd, const nlohmann::ordered_json& args = nlohmann::ordered_json::object());
+  // Calls a command and gives its answer's wire text, exactly as the page receives it.
+  WireReply call_wire(const std::string& cmd, const nlohmann::ordered_json& args = nlohmann::ordered_json::object());
   // Starts a call without waiting; the answer lands in the returned future.
   std::shared_ptr<std::promise<Reply>> call_async(const std::string& cmd, const nlohmann::ordered_json& args);
 

@@ -30,7 +30,7 @@ Reply recovery_key_reply(Result<std::string> made) {
   SecretString recovery(std::move(made).value());
   ojson o = ojson::object();
   o["recoveryKey"] = recovery.str();
-  return Reply::success(std::move(o));
+  return Reply::secret_success(std::move(o));
 }
 
 }  // namespace

@@ -34,9 +34,7 @@ Reply case_get(const App& app, Call& call) {
 
 Reply case_list(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseListInputLayout, [&](const CaseListInput& in) {
-    return reply_of(tavrilo::case_list(app, in), [](const std::vector<CaseListItem>& items) {
-      return json_array_of(items, [](const CaseListItem& i) { return to_json(i); });
-    });
+    return text_reply_of(tavrilo::case_list(app, in));
   });
 }
 

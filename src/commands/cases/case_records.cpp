@@ -1,5 +1,7 @@
 #include "commands/cases/case_records.h"
 
+#include "db/record_fields.h"
+
 #include "commands/record_support.h"
 
 namespace tavrilo::commands {
@@ -143,19 +145,28 @@ ojson to_json(const CaseDetail& d) {
   return o;
 }
 
-ojson to_json(const CaseListItem& i) {
-  ojson o = ojson::object();
-  o["id"] = i.id;
-  o["internalNumber"] = i.internal_number;
-  o["officialNumber"] = json_or_null(i.official_number);
-  o["officialYear"] = json_or_null(i.official_year);
-  o["judicialYear"] = json_or_null(i.judicial_year);
-  o["status"] = i.status;
-  o["clientNames"] = i.client_names;
-  o["archivedAt"] = json_or_null(i.archived_at);
-  o["courtName"] = json_or_null(i.court_name);
-  o["nextHearingDate"] = json_or_null(i.next_hearing_date);
-  return o;
-}
-
 }  // namespace tavrilo::commands
+
+namespace tavrilo {
+namespace {
+
+using CLI = CaseListItem;
+// Read by the case repository, which sorts the list after reading; written from the records.
+constexpr RecordField<CLI> kCaseListItemFields[] = {
+    {"id", -1, &CLI::id},
+    {"internalNumber", -1, &CLI::internal_number},
+    {"officialNumber", -1, &CLI::official_number},
+    {"officialYear", -1, &CLI::official_year},
+    {"judicialYear", -1, &CLI::judicial_year},
+    {"status", -1, &CLI::status},
+    {"clientNames", -1, &CLI::client_names},
+    {"archivedAt", -1, &CLI::archived_at},
+    {"courtName", -1, &CLI::court_name},
+    {"nextHearingDate", -1, &CLI::next_hearing_date},
+};
+
+}  // namespace
+
+void write_json(JsonText& out, const CaseListItem& item) { write_record<CLI>(out, kCaseListItemFields, item); }
+
+}  // namespace tavrilo

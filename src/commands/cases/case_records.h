@@ -2,6 +2,7 @@
 // of their results, keys in the order the page relies on.
 #pragma once
 
+#include "base/json_text.h"
 #include "commands/args.h"
 #include "services/case_service.h"
 
@@ -19,6 +20,12 @@ ojson to_json(const PowerOfAttorneyRef& ref);
 ojson to_json(const CaseClientEntry& entry);
 ojson to_json(const CaseOpponent& opponent);
 ojson to_json(const CaseDetail& detail);
-ojson to_json(const CaseListItem& item);
 
 }  // namespace tavrilo::commands
+
+namespace tavrilo {
+
+// A case list's row as the page receives it.
+void write_json(JsonText& out, const CaseListItem& item);
+
+}  // namespace tavrilo

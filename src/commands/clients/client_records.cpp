@@ -1,5 +1,7 @@
 #include "commands/clients/client_records.h"
 
+#include "db/record_fields.h"
+
 #include "commands/record_support.h"
 
 namespace tavrilo::commands {
@@ -45,30 +47,40 @@ const RecordLayout<ClientListInput> kClientListInputLayout{
                             &ClientListInput::include_archived, false),
     }};
 
-ojson to_json(const ClientDetail& c) {
-  ojson o = ojson::object();
-  o["id"] = c.id;
-  o["internalNumber"] = c.internal_number;
-  o["fullName"] = c.full_name;
-  o["nationalId"] = json_or_null(c.national_id);
-  o["primaryPhone"] = json_or_null(c.primary_phone);
-  o["email"] = json_or_null(c.email);
-  o["address"] = json_or_null(c.address);
-  o["notes"] = json_or_null(c.notes);
-  o["archivedAt"] = json_or_null(c.archived_at);
-  o["createdAt"] = c.created_at;
-  o["updatedAt"] = c.updated_at;
-  return o;
-}
-
-ojson to_json(const ClientListItem& c) {
-  ojson o = ojson::object();
-  o["id"] = c.id;
-  o["internalNumber"] = c.internal_number;
-  o["fullName"] = c.full_name;
-  o["primaryPhone"] = json_or_null(c.primary_phone);
-  o["archivedAt"] = json_or_null(c.archived_at);
-  return o;
-}
-
 }  // namespace tavrilo::commands
+
+namespace tavrilo {
+namespace {
+
+using CD = ClientDetail;
+using CL = ClientListItem;
+// Read by the client repository; written from the records.
+constexpr RecordField<CD> kClientDetailFields[] = {
+    {"id", -1, &CD::id},
+    {"internalNumber", -1, static_cast<std::string CD::*>(&CD::internal_number)},
+    {"fullName", -1, static_cast<std::string CD::*>(&CD::full_name)},
+    {"nationalId", -1, static_cast<std::optional<std::string> CD::*>(&CD::national_id)},
+    {"primaryPhone", -1, static_cast<std::optional<std::string> CD::*>(&CD::primary_phone)},
+    {"email", -1, static_cast<std::optional<std::string> CD::*>(&CD::email)},
+    {"address", -1, static_cast<std::optional<std::string> CD::*>(&CD::address)},
+    {"notes", -1, static_cast<std::optional<std::string> CD::*>(&CD::notes)},
+    {"archivedAt", -1, &CD::archived_at},
+    {"createdAt", -1, &CD::created_at},
+    {"updatedAt", -1, &CD::updated_at},
+};
+constexpr RecordField<CL> kClientListItemFields[] = {
+    {"id", -1, &CL::id},
+    {"internalNumber", -1, &CL::internal_number},
+    {"fullName", -1, &CL::full_name},
+    {"primaryPhone", -1, &CL::primary_phone},
+    {"archivedAt", -1, &CL::archived_at},
+};
+
+}  // namespace
+
+void write_json(JsonText& out, const ClientDetail& client) {
+  write_record<CD>(out, kClientDetailFields, client);
+}
+void write_json(JsonText& out, const ClientListItem& item) { write_record<CL>(out, kClientListItemFields, item); }
+
+}  // namespace tavrilo

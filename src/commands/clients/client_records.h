@@ -1,6 +1,7 @@
 // The client commands' input records and the JSON of their results.
 #pragma once
 
+#include "base/json_text.h"
 #include "commands/args.h"
 #include "services/client_service.h"
 
@@ -10,7 +11,13 @@ extern const RecordLayout<ClientCreateInput> kClientCreateInputLayout;
 extern const RecordLayout<ClientUpdateInput> kClientUpdateInputLayout;
 extern const RecordLayout<ClientListInput> kClientListInputLayout;
 
-ojson to_json(const ClientDetail& client);
-ojson to_json(const ClientListItem& item);
 
 }  // namespace tavrilo::commands
+
+namespace tavrilo {
+
+// A client and a client list's row as the page receives them.
+void write_json(JsonText& out, const ClientDetail& client);
+void write_json(JsonText& out, const ClientListItem& item);
+
+}  // namespace tavrilo

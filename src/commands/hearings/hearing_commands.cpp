@@ -16,9 +16,9 @@ Reply hearing_save(const App& app, Call& call) {
         if (!validate_hearing_input(*input)) return ErrorKind::Validation;
         return {};
       },
-      [&](db::Connection& conn) -> Result<ojson> {
+      [&](db::Connection& conn) -> Result<JsonText> {
         QX_ASSIGN(HearingRecord saved, save_hearing(conn, *input));
-        return to_json(std::move(saved));
+        return answer_json(saved);
       });
 }
 
@@ -26,9 +26,9 @@ Reply hearing_get(const App& app, Call& call) {
   Args a(call);
   auto id = a.text("id");
   QX_ARGS_OK(a);
-  return vault_command(app, [&](db::Connection& conn) -> Result<ojson> {
+  return vault_command(app, [&](db::Connection& conn) -> Result<JsonText> {
     QX_ASSIGN(HearingRecord hearing, find_hearing(conn, *id));
-    return to_json(std::move(hearing));
+    return answer_json(hearing);
   });
 }
 
@@ -36,9 +36,11 @@ Reply hearing_list(const App& app, Call& call) {
   Args a(call);
   auto input = a.record("input", hearing_list_input_layout());
   QX_ARGS_OK(a);
-  return vault_command(app, [&](db::Connection& conn) -> Result<ojson> {
-    QX_ASSIGN(std::vector<HearingRecord> list, select_hearings(conn, *input));
-    return to_json(std::move(list));
+  // The rows are written as the page's text as they are stepped.
+  return vault_command(app, [&](db::Connection& conn) -> Result<JsonText> {
+    JsonText out;
+    QX_TRY(write_hearings(conn, *input, out));
+    return out;
   });
 }
 
@@ -62,9 +64,9 @@ Reply hearing_record_decision(const App& app, Call& call) {
         if (!validate_hearing_decision_input(*input)) return ErrorKind::Validation;
         return {};
       },
-      [&](db::Connection& conn) -> Result<ojson> {
+      [&](db::Connection& conn) -> Result<JsonText> {
         QX_ASSIGN(HearingDecisionResult result, record_hearing_decision(conn, *input));
-        return to_json(std::move(result));
+        return answer_json(result);
       });
 }
 

@@ -32,9 +32,7 @@ Reply power_of_attorney_get(const App& app, Call& call) {
 
 Reply power_of_attorney_list(const App& app, Call& call) {
   return gated_with_input(app, call, kPowerOfAttorneyListInputLayout, [&](const PowerOfAttorneyListInput& in) {
-    return reply_of(list_powers_of_attorney(app, in), [](const std::vector<PowerOfAttorneyListItem>& items) {
-      return json_array_of(items, [](const PowerOfAttorneyListItem& i) { return to_json(i); });
-    });
+    return text_reply_of(list_powers_of_attorney(app, in));
   });
 }
 

@@ -1,5 +1,7 @@
 #include "commands/powers_of_attorney/power_of_attorney_records.h"
 
+#include "db/record_fields.h"
+
 #include "commands/record_support.h"
 
 namespace tavrilo::commands {
@@ -74,16 +76,27 @@ ojson to_json(const PowerOfAttorneyDetail& d) {
   return o;
 }
 
-ojson to_json(const PowerOfAttorneyListItem& i) {
-  ojson o = ojson::object();
-  o["id"] = i.id;
-  o["internalSequence"] = i.internal_sequence;
-  o["officialNumber"] = json_or_null(i.official_number);
-  o["issueYear"] = json_or_null(i.issue_year);
-  o["clientNames"] = i.client_names;
-  o["clientIds"] = i.client_ids;
-  o["archivedAt"] = json_or_null(i.archived_at);
-  return o;
+}  // namespace tavrilo::commands
+
+namespace tavrilo {
+namespace {
+
+using PLI = PowerOfAttorneyListItem;
+// Read by the powers of attorney's repository; written from the records.
+constexpr RecordField<PLI> kPowerOfAttorneyListItemFields[] = {
+    {"id", -1, &PLI::id},
+    {"internalSequence", -1, &PLI::internal_sequence},
+    {"officialNumber", -1, &PLI::official_number},
+    {"issueYear", -1, &PLI::issue_year},
+    {"clientNames", -1, &PLI::client_names},
+    {"clientIds", -1, &PLI::client_ids},
+    {"archivedAt", -1, &PLI::archived_at},
+};
+
+}  // namespace
+
+void write_json(JsonText& out, const PowerOfAttorneyListItem& item) {
+  write_record<PLI>(out, kPowerOfAttorneyListItemFields, item);
 }
 
-}  // namespace tavrilo::commands
+}  // namespace tavrilo

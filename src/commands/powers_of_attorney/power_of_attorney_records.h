@@ -2,6 +2,7 @@
 // and the JSON of their results, keys in the order the page relies on.
 #pragma once
 
+#include "base/json_text.h"
 #include "commands/args.h"
 #include "services/power_of_attorney_service.h"
 
@@ -12,6 +13,12 @@ extern const RecordLayout<PowerOfAttorneyInput> kPowerOfAttorneyInputLayout;
 extern const RecordLayout<PowerOfAttorneyListInput> kPowerOfAttorneyListInputLayout;
 
 ojson to_json(const PowerOfAttorneyDetail& detail);
-ojson to_json(const PowerOfAttorneyListItem& item);
 
 }  // namespace tavrilo::commands
+
+namespace tavrilo {
+
+// A power of attorney list's row as the page receives it.
+void write_json(JsonText& out, const PowerOfAttorneyListItem& item);
+
+}  // namespace tavrilo

@@ -11,9 +11,9 @@ Reply set_completed(const App& app, Call& call, bool completed) {
   Args a(call);
   auto id = a.text("id");
   QX_ARGS_OK(a);
-  return vault_command(app, [&](db::Connection& conn) -> Result<ojson> {
+  return vault_command(app, [&](db::Connection& conn) -> Result<JsonText> {
     QX_ASSIGN(TaskRecord task, set_task_completed(conn, *id, completed));
-    return to_json(std::move(task));
+    return answer_json(task);
   });
 }
 
@@ -27,9 +27,9 @@ Reply task_save(const App& app, Call& call) {
   return vault_command(
       app,
       [&] { return check_task_input(*input); },
-      [&](db::Connection& conn) -> Result<ojson> {
+      [&](db::Connection& conn) -> Result<JsonText> {
         QX_ASSIGN(TaskRecord saved, save_task(conn, *input));
-        return to_json(std::move(saved));
+        return answer_json(saved);
       });
 }
 
@@ -43,9 +43,10 @@ Reply task_list(const App& app, Call& call) {
         if (!db::is_iso_date(input->reference_date)) return ErrorKind::Validation;
         return {};
       },
-      [&](db::Connection& conn) -> Result<ojson> {
-        QX_ASSIGN(std::vector<TaskRecord> list, list_tasks(conn, *input));
-        return to_json(std::move(list));
+      [&](db::Connection& conn) -> Result<JsonText> {
+        JsonText out;
+        QX_TRY(write_tasks(conn, *input, out));
+        return out;
       });
 }
 

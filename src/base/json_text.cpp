@@ -1,0 +1,105 @@
+#include "base/json_text.h"
+
+#include <array>
+#include <charconv>
+
+namespace tavrilo {
+namespace {
+
+// Bjoern Hoehrmann's UTF-8 decoder (http://bjoern.hoehrmann.de/utf-8/decoder/dfa/),
+// the one the JSON library's writer uses, so that the same texts fail at the
+// same byte: the character class of each byte, then the state transitions.
+constexpr std::uint8_t kUtf8Accept = 0;
+constexpr std::uint8_t kUtf8Reject = 1;
+constexpr std::array<std::uint8_t, 400> kUtf8Dfa = {{
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 00..1F
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 20..3F
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 40..5F
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 60..7F
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,  // 80..9F
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,  // A0..BF
+    8, 8, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,  // C0..DF
+    0xA, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x4, 0x3, 0x3,                  // E0..EF
+    0xB, 0x6, 0x6, 0x6, 0x5, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8,                  // F0..FF
+    0x0, 0x1, 0x2, 0x3, 0x5, 0x8, 0x7, 0x1, 0x1, 0x1, 0x4, 0x6, 0x1, 0x1, 0x1, 0x1,                  // s0..s0
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1,  // s1..s2
+    1, 2, 1, 1, 1, 1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1,  // s3..s4
+    1, 2, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 3, 1, 1, 1, 1, 1, 1,  // s5..s6
+    1, 3, 1, 1, 1, 1, 1, 3, 1, 3, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // s7..s8
+}};
+
+std::string json_text_hex_byte(std::uint8_t byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[byte >> 4], kDigits[byte & 0xF]};
+}
+
+// What needs more than copying among the ASCII bytes: quotes, backslashes and
+// the control characters.
+constexpr std::array<bool, 128> kJsonTextSpecial = [] {
+  std::array<bool, 128> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = true;
+  t['"'] = true;
+  t['\\'] = true;
+  return t;
+}();
+
+}  // namespace
+
+void JsonText::fail(std::string why) {
+  if (!error_) error_ = "[json.exception.type_error.316] " + std::move(why);
+}
+
+void JsonText::integer(std::int64_t v) {
+  separate();
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+  (void)ec;
+  out_.append(digits, end);
+}
+
+void JsonText::string(std::string_view s) {
+  separate();
+  if (error_) return;
+  out_ += '"';
+  std::uint8_t state = kUtf8Accept;
+  std::size_t run = 0;  // the start of the bytes copied as they are, not yet appended
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto byte = static_cast<std::uint8_t>(s[i]);
+    if (state == kUtf8Accept && byte < 0x80) {
+      if (!kJsonTextSpecial[byte]) continue;
+      out_.append(s.data() + run, i - run);
+      run = i + 1;
+      switch (byte) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\f': out_ += "\\f"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        default: {
+          static constexpr char kLower[] = "0123456789abcdef";
+          const char esc[6] = {'\\', 'u', '0', '0', kLower[byte >> 4], kLower[byte & 0xF]};
+          out_.append(esc, sizeof esc);
+        }
+      }
+      continue;
+    }
+    // A byte of a character beyond ASCII, or one after an unfinished sequence:
+    // the decoder decides; every character it accepts is copied as it is.
+    state = kUtf8Dfa[256u + static_cast<std::size_t>(state) * 16u + kUtf8Dfa[byte]];
+    if (state == kUtf8Reject) {
+      fail("invalid UTF-8 byte at index " + std::to_string(i) + ": 0x" + json_text_hex_byte(byte));
+      return;
+    }
+  }
+  if (state != kUtf8Accept) {
+    fail("incomplete UTF-8 string; last byte: 0x" + json_text_hex_byte(static_cast<std::uint8_t>(s.back())));
+    return;
+  }
+  out_.append(s.data() + run, n - run);
+  out_ += '"';
+}
+
+}  // namespace tavrilo

@@ -1,0 +1,91 @@
+// An answer written as JSON text in one pass, straight into one growing buffer:
+// no tree of values is built, copied, dumped and wiped. The text is the one the
+// JSON library's dump() writes (no spaces, UTF-8 kept as it is): `"` and `\`
+// escaped, \b \f \n \r \t by their letters, the other control characters as
+// \u00XX in lower-case hex, `/` and DEL as they are, integers in decimal.
+//
+// A text that is not UTF-8 cannot be written. As with dump(), the first such
+// text fails the answer with the library's own words ("invalid UTF-8 byte at
+// index 3: 0xFF", "incomplete UTF-8 string; last byte: 0xC3"); the writer goes
+// on without writing anything more, and `error()` tells why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrilo {
+
+class JsonText {
+ public:
+  JsonText() = default;
+  explicit JsonText(std::size_t reserve) { out_.reserve(reserve); }
+
+  // Objects and arrays; a member's key is a fixed ASCII name needing no escapes.
+  void begin_object() {
+    separate();
+    out_ += '{';
+    comma_ = false;
+  }
+  void end_object() {
+    out_ += '}';
+    comma_ = true;
+  }
+  void begin_array() {
+    separate();
+    out_ += '[';
+    comma_ = false;
+  }
+  void end_array() {
+    out_ += ']';
+    comma_ = true;
+  }
+  void key(std::string_view name) {
+    separate();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    comma_ = false;
+  }
+
+  void string(std::string_view text);
+  void null() { literal("null"); }
+  void boolean(bool v) { literal(v ? "true" : "false"); }
+  void integer(std::int64_t v);
+  void optional_string(const std::optional<std::string>& v) { v ? string(*v) : null(); }
+  void optional_integer(const std::optional<std::int64_t>& v) { v ? integer(*v) : null(); }
+
+  // A value another writer wrote, appended as it is (its failure with it).
+  void raw(const JsonText& value) {
+    separate();
+    if (value.error_ && !error_) error_ = value.error_;
+    out_ += value.out_;
+  }
+
+  bool failed() const { return error_.has_value(); }
+  // Why the text could not be written: the JSON library's exception text.
+  const std::optional<std::string>& error() const { return error_; }
+
+  // The text written; empty once failed.
+  std::string take() { return std::move(out_); }
+  std::size_t size() const { return out_.size(); }
+
+ private:
+  void separate() {
+    if (comma_) out_ += ',';
+    comma_ = true;
+  }
+  void literal(std::string_view text) {
+    separate();
+    out_ += text;
+  }
+  void fail(std::string why);
+
+  std::string out_;
+  bool comma_ = false;
+  std::optional<std::string> error_;
+};
+
+}  // namespace tavrilo

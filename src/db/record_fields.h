@@ -1,0 +1,169 @@
+// One description of a stored record as the page receives it: for each field its
+// page name, the column of the record's statements it is read from, and the
+// member of the record's struct that holds it (whose type is the field's kind:
+// text, optional text, integer, optional integer, boolean stored as 0 or 1, a
+// list of texts aggregated by json_group_array). A field whose column is
+// negative is read by its repository's own code (a list sorted after reading),
+// and only written from the struct.
+// From it a row is read into the struct, the struct is written as JSON text, or
+// a row is written as JSON text straight from the statement, with no struct in
+// between (a list the command only passes on). Keys come in the description's
+// order; a column of another storage class than its kind (or NULL where a value
+// is required) is the conversion failure the row readers report (db/rows.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/json_text.h"
+#include "base/result.h"
+#include "db/connection.h"
+#include "db/rows.h"
+
+namespace tavrilo {
+
+template <class R>
+struct RecordField {
+  using Member = std::variant<std::string R::*, std::optional<std::string> R::*, std::int64_t R::*,
+                              std::optional<std::int64_t> R::*, bool R::*, std::vector<std::string> R::*>;
+  std::string_view key;
+  int column;
+  Member member;
+};
+
+template <class R>
+using RecordFields = std::span<const RecordField<R>>;
+
+namespace rows {
+
+// One column written as the JSON value of its kind.
+Status write_text(JsonText& out, const db::Statement& st, int column);
+Status write_optional_text(JsonText& out, const db::Statement& st, int column);
+Status write_integer(JsonText& out, const db::Statement& st, int column);
+Status write_optional_integer(JsonText& out, const db::Statement& st, int column);
+Status write_boolean(JsonText& out, const db::Statement& st, int column);
+Status write_text_list(JsonText& out, const db::Statement& st, int column);
+Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st, int column);
+
+// The row's fields into `r`.
+template <class R>
+Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
+  for (const auto& f : fields) {
+    Status done = std::visit(
+        [&](auto m) -> Status {
+          using T = std::remove_cvref_t<decltype(r.*m)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            return text_into(st, f.column, r.*m);
+          } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            return optional_text_into(st, f.column, r.*m);
+          } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            QX_ASSIGN(r.*m, integer(st, f.column));
+            return {};
+          } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
+            QX_ASSIGN(r.*m, optional_integer(st, f.column));
+            return {};
+          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+            QX_ASSIGN(r.*m, read_text_array(st.column_text_view(f.column)));
+            return {};
+          } else {
+            QX_ASSIGN(std::int64_t v, integer(st, f.column));
+            r.*m = v != 0;
+            return {};
+          }
+        },
+        f.member);
+    QX_TRY(done);
+  }
+  return {};
+}
+
+// The row as the record's JSON object, straight from the statement.
+template <class R>
+Status write_row(JsonText& out, const db::Statement& st, RecordFields<R> fields) {
+  out.begin_object();
+  for (const auto& f : fields) {
+    out.key(f.key);
+    Status done = std::visit(
+        [&](auto m) -> Status {
+          using T = std::remove_cvref_t<decltype(std::declval<R&>().*m)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            return write_text(out, st, f.column);
+          } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            return write_optional_text(out, st, f.column);
+          } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            return write_integer(out, st, f.column);
+          } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
+            return write_optional_integer(out, st, f.column);
+          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+            return write_text_list(out, st, f.column);
+          } else {
+            return write_boolean(out, st, f.column);
+          }
+        },
+        f.member);
+    QX_TRY(done);
+  }
+  out.end_object();
+  return {};
+}
+
+// Every row of the statement as a JSON array of the record's objects; a row for
+// which `keep(st)` is false is left out.
+template <class R, class Keep>
+Status write_rows(JsonText& out, db::Statement& st, RecordFields<R> fields, Keep keep) {
+  out.begin_array();
+  QX_TRY(for_each_row(st, [&](db::Statement& row) -> Status {
+    if (!keep(row)) return {};
+    return write_row(out, row, fields);
+  }));
+  out.end_array();
+  return {};
+}
+template <class R>
+Status write_rows(JsonText& out, db::Statement& st, RecordFields<R> fields) {
+  return write_rows(out, st, fields, [](const db::Statement&) { return true; });
+}
+
+}  // namespace rows
+
+// A list of texts as a JSON array.
+inline void write_texts(JsonText& out, const std::vector<std::string>& texts) {
+  out.begin_array();
+  for (const auto& t : texts) out.string(t);
+  out.end_array();
+}
+
+// The record's JSON object from its struct.
+template <class R>
+void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
+  out.begin_object();
+  for (const auto& f : fields) {
+    out.key(f.key);
+    std::visit(
+        [&](auto m) {
+          using T = std::remove_cvref_t<decltype(r.*m)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            out.string(r.*m);
+          } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            out.optional_string(r.*m);
+          } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            out.integer(r.*m);
+          } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
+            out.optional_integer(r.*m);
+          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+            write_texts(out, r.*m);
+          } else {
+            out.boolean(r.*m);
+          }
+        },
+        f.member);
+  }
+  out.end_object();
+}
+
+}  // namespace tavrilo

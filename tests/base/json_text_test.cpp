@@ -1,0 +1,142 @@
+// The one-pass JSON writer against the JSON library's own dump(), which wrote
+// every answer before it: the same bytes for every text, the same failure (in
+// the library's words) for every text that is not UTF-8.
+#include "base/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dispatch/call.h"
+
+namespace tavrilo {
+namespace {
+
+std::string written_text(const std::string& s) {
+  JsonText out;
+  out.string(s);
+  EXPECT_FALSE(out.failed()) << s;
+  return out.take();
+}
+
+// What dump() does with the text: its bytes, or its exception's words.
+std::string dumped(const std::string& s, bool& failed) {
+  failed = false;
+  try {
+    return ojson(s).dump();
+  } catch (const nlohmann::json::exception& e) {
+    failed = true;
+    return e.what();
+  }
+}
+
+TEST(JsonText, WritesEveryTextAsTheLibraryDumpsIt) {
+  std::vector<std::string> texts = {"", "plain", "\"quoted\"", "back\\slash", "a/b", "\x7f del",
+                                    "محمد أحمد", "emoji 😀 and 🏛", "rtl\u200fmark", "\xEF\xBF\xBF",
+                                    "\xF4\x8F\xBF\xBF", "mixed \"\\\n\t\x01 عربي 😀"};
+  for (int c = 0; c < 0x80; ++c) {
+    texts.push_back(std::string(1, static_cast<char>(c)));
+    texts.push_back("a" + std::string(1, static_cast<char>(c)) + "b");
+  }
+  for (const auto& s : texts) {
+    bool failed = false;
+    const std::string want = dumped(s, failed);
+    ASSERT_FALSE(failed) << s;
+    EXPECT_EQ(written_text(s), want) << s;
+  }
+}
+
+TEST(JsonText, ATextThatIsNotUtf8FailsWithTheLibrarysWords) {
+  const std::vector<std::string> bad = {
+      "\xFF",              // never a UTF-8 byte
+      "ab\xC3",            // cut short at the end
+      "a\xE2\x82",         // cut short after two of three bytes
+      "ok\xC3(",           // a continuation byte missing before ASCII
+      "\xC0\xAF",          // an overlong form
+      "\xED\xA0\x80",      // a surrogate
+      "\xF4\x90\x80\x80",  // beyond U+10FFFF
+      "good é then \x80",  // a continuation byte alone, after valid text
+  };
+  for (const auto& s : bad) {
+    bool failed = false;
+    const std::string want = dumped(s, failed);
+    ASSERT_TRUE(failed) << s;
+    JsonText out;
+    out.begin_object();
+    out.key("first");
+    out.string("fine");
+    out.key("bad");
+    out.string(s);
+    out.key("later");
+    out.string("\xFF never reported");
+    out.end_object();
+    ASSERT_TRUE(out.failed()) << s;
+    EXPECT_EQ(*out.error(), want) << s;
+  }
+}
+
+TEST(JsonText, WritesStructuresNumbersAndLiteralsAsTheLibraryDumpsThem) {
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  ojson want = ojson::object();
+  want["numbers"] = {0, -1, 1, kMin, kMax, 1500000};
+  want["flags"] = {true, false};
+  want["none"] = nullptr;
+  want["empty"] = ojson::object();
+  want["list"] = ojson::array();
+  want["nested"] = {{{"a", "x"}, {"b", {nullptr, "y"}}}, ojson::object()};
+  want["optional"] = {"set", nullptr, 7, nullptr};
+
+  JsonText out;
+  out.begin_object();
+  out.key("numbers");
+  out.begin_array();
+  for (std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1}, kMin, kMax, std::int64_t{1500000}})
+    out.integer(n);
+  out.end_array();
+  out.key("flags");
+  out.begin_array();
+  out.boolean(true);
+  out.boolean(false);
+  out.end_array();
+  out.key("none");
+  out.null();
+  out.key("empty");
+  out.begin_object();
+  out.end_object();
+  out.key("list");
+  out.begin_array();
+  out.end_array();
+  out.key("nested");
+  JsonText inner;
+  inner.begin_array();
+  inner.begin_object();
+  inner.key("a");
+  inner.string("x");
+  inner.key("b");
+  inner.begin_array();
+  inner.null();
+  inner.string("y");
+  inner.end_array();
+  inner.end_object();
+  inner.begin_object();
+  inner.end_object();
+  inner.end_array();
+  out.raw(inner);
+  out.key("optional");
+  out.begin_array();
+  out.optional_string(std::string("set"));
+  out.optional_string(std::nullopt);
+  out.optional_integer(7);
+  out.optional_integer(std::nullopt);
+  out.end_array();
+  out.end_object();
+  ASSERT_FALSE(out.failed());
+  EXPECT_EQ(out.take(), want.dump());
+}
+
+}  // namespace
+}  // namespace tavrilo

@@ -1,0 +1,364 @@
+// The wire text of every answer the page reads, byte for byte: a small office is
+// made through the dispatcher (names in Arabic, with quotes, backslashes, control
+// characters and emoji; active and archived records; hearings with decisions and
+// follow-ups; tasks of every state; money; a document), and each answer, as the
+// page receives it, is compared with tests/commands/golden/answers.txt.
+//
+// Only what differs from run to run is rewritten before the comparison: each
+// distinct UUID becomes <id-N> in the order of its first appearance, and each
+// timestamp of the moment of writing (YYYY-MM-DDTHH:MM:SS with its fraction and
+// zone) becomes <now>. A list made only of ids (a power of attorney's cases)
+// comes in the order of the ids themselves, random from run to run, so its
+// <id-N> are put in the order of N. Every other byte is compared.
+//
+// After a deliberate change of an answer, rewrite the file with
+//   QX_UPDATE_GOLDEN=1 build/bin/core_tests --gtest_filter='GoldenAnswers.*'
+// and read its diff before committing it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+#include "support/records_fixture.h"
+#include "support/test_files.h"
+#include "support/vault_fixture.h"
+
+namespace tavrilo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Harness;
+using ojson = nlohmann::ordered_json;
+
+// The wire texts of the calls, one block per call, normalised as a whole so that
+// an id keeps its number across the answers that name it.
+class GoldenTranscript {
+ public:
+  explicit GoldenTranscript(Harness& h) : h_(h) {}
+
+  // Calls the command and keeps its answer's text; the answer, read back, for
+  // the fixture's next steps. A rejection is an answer too, kept when expected.
+  ojson call(const std::string& cmd, const ojson& args = ojson::object(), bool expect_ok = true) {
+    WireReply wire = h_.call_wire(cmd, args);
+    text_ += "== " + cmd + " " + args.dump() + "\n" + (wire.ok ? "ok " : "err ") + wire.json + "\n";
+    EXPECT_TRUE(wire.ok || !expect_ok) << cmd << " " << args.dump() << ": " << wire.json;
+    return wire.ok ? ojson::parse(wire.json) : ojson(nullptr);
+  }
+  // The answer's id.
+  std::string make(const std::string& cmd, const ojson& args) {
+    ojson v = call(cmd, args);
+    return v.is_object() && v.contains("id") ? v["id"].get<std::string>() : "";
+  }
+
+  std::string normalised() const {
+    static const std::regex kUuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    static const std::regex kNow(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})?)");
+    std::map<std::string, std::string> names;
+    std::string out;
+    auto last = text_.cbegin();
+    for (std::sregex_iterator it(text_.begin(), text_.end(), kUuid), end; it != end; ++it) {
+      out.append(last, (*it)[0].first);
+      auto [name, fresh] = names.try_emplace(it->str(), "<id-" + std::to_string(names.size() + 1) + ">");
+      out += name->second;
+      last = (*it)[0].second;
+    }
+    out.append(last, text_.cend());
+    out = std::regex_replace(out, kNow, "<now>");
+    static const std::regex kIdList(R"(\["<id-\d+>"(,"<id-\d+>")+\])");
+    static const std::regex kIdNumber(R"(\d+)");
+    std::string sorted;
+    last = out.cbegin();
+    for (std::sregex_iterator it(out.begin(), out.end(), kIdList), end; it != end; ++it) {
+      sorted.append(last, (*it)[0].first);
+      std::vector<int> numbers;
+      const std::string list = it->str();
+      for (std::sregex_iterator n(list.begin(), list.end(), kIdNumber); n != std::sregex_iterator(); ++n)
+        numbers.push_back(std::stoi(n->str()));
+      std::sort(numbers.begin(), numbers.end());
+      std::string joined;
+      for (int n : numbers) joined += (joined.empty() ? "[" : ",") + std::string("\"<id-") + std::to_string(n) + ">\"";
+      sorted += joined + "]";
+      last = (*it)[0].second;
+    }
+    sorted.append(last, out.cend());
+    return sorted;
+  }
+
+ private:
+  Harness& h_;
+  std::string text_;
+};
+
+// The office: every record kind the page reads, with the texts that test the
+// writing of JSON (escapes, control characters, characters beyond the BMP).
+void make_office(GoldenTranscript& t, Harness& h, const fs::path& files) {
+  t.call("settings_update", {{"input",
+                              {{"language", "ar"},
+                               {"theme", "dark"},
+                               {"dateFormat", "dd/MM/yyyy"},
+                               {"weekStartsOn", 6},
+                               {"lockTimeoutMinutes", 15},
+                               {"keepRunningInTray", true}}}});
+  t.call("profile_update", {{"profile",
+                             {{"fullName", "منى عادل"},
+                              {"barNumber", "12/345"},
+                              {"phone", nullptr},
+                              {"officeAddress", "القاهرة \"وسط البلد\""},
+                              {"defaultCurrency", "EGP"}}}});
+
+  const std::string c1 = t.make("client_create", {{"input",
+                                                   {{"internalNumber", "C-001"},
+                                                    {"fullName", "محمد أحمد علي"},
+                                                    {"nationalId", "29801011234567"},
+                                                    {"primaryPhone", "+20 100 000 0000"},
+                                                    {"email", "m@example.invalid"},
+                                                    {"address", "الجيزة، شارع الهرم / 12"},
+                                                    {"notes", "سطر أول\nسطر ثان"}}}});
+  const std::string c2 = t.make("client_create", {{"input",
+                                                   {{"internalNumber", "C-002"},
+                                                    {"fullName", "Sara \"Quote\" Back\\slash"},
+                                                    {"notes", std::string("ctl:\x01\x02\x1f\x7f tab\t cr\r bs\b ff\f ") +
+                                                                  "emoji 😀 rtl\u200f end"}}}});
+  const std::string c3 = t.make("client_create", {{"input",
+                                                   {{"internalNumber", "C-003"},
+                                                    {"fullName", "شركة النيل، فرع الجيزة 🏛"},
+                                                    {"confirmDuplicate", true}}}});
+  t.call("client_update", {{"input",
+                            {{"id", c3},
+                             {"internalNumber", "C-003"},
+                             {"fullName", "شركة النيل، فرع الجيزة 🏛"},
+                             {"primaryPhone", " 0101 "}}}});
+
+  // One client to a case: a case list's client names come in the order of the
+  // clients' random ids.
+  const std::string k1 = t.make(
+      "case_create",
+      {{"input", testing::case_input("K-001", {c1},
+                                     {{"officialNumber", "1234"},
+                                      {"officialYear", 2025},
+                                      {"judicialYear", 70},
+                                      {"caseType", "مدني"},
+                                      {"litigationDegree", "FIRST_INSTANCE"},
+                                      {"courtName", "محكمة الجيزة"},
+                                      {"circuitName", "الدائرة 5"},
+                                      {"filedOn", "2025-03-01"},
+                                      {"subject", "نزاع \"إيجار\""},
+                                      {"notes", "a\\b"}})}});
+  const std::string k2 = t.make("case_create", {{"input", testing::case_input("K-002", {c3})}});
+  const std::string k3 = t.make("case_create", {{"input", testing::case_input("K-003", {c2}, {{"status", "CLOSED"},
+                                                                                             {"closedOn", "2025-12-01"}})}});
+  t.call("case_set_clients",
+         {{"input", {{"caseId", k2}, {"clients", {{{"clientId", c3}, {"legalCapacity", "مدعي"}, {"notes", "n"}}}}}}});
+  const std::string op1 = t.make("case_add_opponent", {{"input",
+                                                        {{"caseId", k1},
+                                                         {"fullName", "خالد محمود"},
+                                                         {"legalCapacity", "مدعى عليه"},
+                                                         {"lawyerName", "أ. سمير"},
+                                                         {"phone", "0100"},
+                                                         {"address", "المعادي"},
+                                                         {"notes", "x\ty"}}}});
+  t.make("case_add_opponent", {{"input", {{"caseId", k1}, {"fullName", "Opp \"Two\""}}}});
+  t.call("case_update_opponent", {{"input", {{"id", op1}, {"fullName", "خالد محمود حسن"}}}});
+  t.call("case_archive", {{"id", k3}});
+
+  t.make("power_of_attorney_create",
+                                {{"input",
+                                  {{"internalSequence", "P-001"},
+                                   {"officialNumber", "77"},
+                                   {"issueYear", 2024},
+                                   {"issueDate", "2024-05-06"},
+                                   {"notaryOffice", "توثيق الدقي"},
+                                   {"notes", "\"عام\""},
+                                   {"clientIds", {c1}},
+                                   {"lawyers", {{{"fullName", "منى عادل"}, {"barNumber", "12/345"}},
+                                                {{"fullName", "Lawyer \\ Two"}, {"notes", "n"}}}}}}});
+  const std::string p2 = t.make("power_of_attorney_create",
+                                {{"input", {{"internalSequence", "P-002"}, {"clientIds", {c2, c3}}, {"lawyers", ojson::array()}}}});
+  t.call("power_of_attorney_archive", {{"id", p2}});
+
+  const std::string h1 = t.make("hearing_create", {{"input",
+                                                    {{"caseId", k1},
+                                                     {"hearingDate", "2026-01-10"},
+                                                     {"hearingTime", "09:30"},
+                                                     {"hearingType", "مرافعة"},
+                                                     {"location", "قاعة 3"},
+                                                     {"circuitName", "الدائرة 5"},
+                                                     {"requiredDocuments", "صورة العقد\nإيصال"},
+                                                     {"notes", "\"مهم\""}}}});
+  t.call("hearing_record_decision", {{"input",
+                                      {{"id", h1},
+                                       {"decisionText", "التأجيل للإطلاع"},
+                                       {"nextHearing", {{"caseId", k1}, {"hearingDate", "2026-02-14"}, {"hearingTime", "10:00"}}}}}});
+  const std::string h3 = t.make("hearing_create", {{"input", {{"caseId", k2}, {"hearingDate", "2026-01-20"}}}});
+  t.call("hearing_update", {{"input", {{"id", h3}, {"caseId", k2}, {"hearingDate", "2026-01-20"}, {"location", "b\\c"}}}});
+  t.make("hearing_create", {{"input", {{"caseId", k2}, {"hearingDate", "2026-03-01"}, {"hearingTime", "11:15"}}}});
+  const std::string h5 = t.make("hearing_create", {{"input", {{"caseId", k1}, {"hearingDate", "2025-12-01"}}}});
+  t.call("hearing_record_decision", {{"input", {{"id", h5}, {"decisionText", nullptr}, {"nextHearing", nullptr}}}});
+
+  t.make("task_create", {{"input", {{"caseId", k1}, {"title", "تقديم مذكرة"}, {"details", "d\"1\""}, {"dueDate", "2026-01-10"}}}});
+  t.make("task_create", {{"input", {{"clientId", c2}, {"title", "Call \\ back"}, {"notes", "😀"}, {"dueDate", "2026-01-05"}}}});
+  t.make("task_create", {{"input", {{"title", "مهمة قادمة"}, {"dueDate", "2026-02-01"}}}});
+  const std::string t4 = t.make("task_create", {{"input", {{"caseId", k2}, {"title", "Done"}, {"dueDate", "2026-01-01"}}}});
+  t.call("task_complete", {{"id", t4}});
+  const std::string t5 = t.make("task_create", {{"input", {{"clientId", c1}, {"title", "Reopened"}, {"dueDate", "2026-01-09"}}}});
+  t.call("task_complete", {{"id", t5}});
+  t.call("task_reopen", {{"id", t5}});
+  t.call("task_update", {{"input", {{"id", t5}, {"clientId", c1}, {"title", "Reopened\u0001"}, {"dueDate", "2026-01-09"}}}});
+
+  t.call("fee_agreement_save", {{"input", {{"caseId", k1}, {"amountMinor", 1500000}, {"agreementDate", "2025-03-01"}, {"notes", "أتعاب"}}}});
+  t.call("fee_agreement_save", {{"input", {{"caseId", k2}, {"amountMinor", 700}}}});
+  t.make("payment_save", {{"input", {{"caseId", k1}, {"payerClientId", c1}, {"amountMinor", 500000}, {"paymentDate", "2025-04-01"}, {"paymentMethod", "CASH"}, {"notes", "\"دفعة\""}}}});
+  t.make("payment_save", {{"input", {{"caseId", k1}, {"payerClientId", c1}, {"amountMinor", 1}, {"paymentDate", "2025-05-01"}}}});
+  t.make("expense_save", {{"input", {{"caseId", k1}, {"amountMinor", 25000}, {"expenseDate", "2025-04-02"}, {"expenseType", "COURT_FEE"}, {"notes", "a/b"}}}});
+  t.make("expense_save", {{"input", {{"clientId", c3}, {"amountMinor", 999}, {"expenseDate", "2025-06-02"}, {"expenseType", "TRANSPORT"}}}});
+
+  const fs::path doc = files / "عقد \"الإيجار\".txt";
+  testing::put(doc, "lease");
+  h.shell().queue_dialog(testing::chosen(doc));
+  ojson picked = h.call("attachment_select_source").value;
+  ASSERT_TRUE(picked.is_object()) << picked.dump();
+  t.call("attachment_add", {{"input",
+                             {{"caseId", k1},
+                              {"sourceToken", picked["sourceToken"]},
+                              {"category", "OTHER"},
+                              {"description", "نسخة \\ أولى"},
+                              {"documentDate", "2025-02-01"}}}});
+}
+
+TEST(GoldenAnswers, EveryReadAnswersTheGoldenText) {
+  Harness h;
+  testing::init_vault(h);
+  testing::TempDir files;
+  GoldenTranscript t(h);
+  make_office(t, h, files.path());
+  if (::testing::Test::HasFatalFailure()) return;
+
+  // The ids the reads name, in the order they were made.
+  auto ids = [&](const std::string& cmd, const ojson& args, const char* key = "id") {
+    std::vector<std::string> out;
+    ojson v = h.call(cmd, args).value;
+    for (const auto& e : v) out.push_back(e[key].get<std::string>());
+    return out;
+  };
+  const auto clients = ids("client_list", {{"input", {{"includeArchived", true}}}});
+  const auto cases = ids("case_list", {{"input", {{"includeArchived", true}}}});
+  const auto poas = ids("power_of_attorney_list", {{"input", {{"includeArchived", true}}}});
+  const auto hearings = ids("hearing_list", {{"input", ojson::object()}});
+  ASSERT_EQ(clients.size(), 3u);
+  ASSERT_EQ(cases.size(), 3u);
+  ASSERT_EQ(poas.size(), 2u);
+  ASSERT_EQ(hearings.size(), 5u);
+
+  t.call("app_get_status");
+  t.call("profile_get");
+  t.call("settings_get");
+  t.call("settings_tray_available");
+  t.call("backup_latest_successful");
+  for (const ojson& input : {ojson::object(), ojson{{"includeArchived", true}}, ojson{{"query", "محمد"}},
+                             ojson{{"query", "sara"}, {"includeArchived", false}}})
+    t.call("client_list", {{"input", input}});
+  for (const auto& id : clients) t.call("client_get", {{"id", id}});
+  for (const ojson& input :
+       {ojson::object(), ojson{{"includeArchived", true}}, ojson{{"status", "ACTIVE"}}, ojson{{"clientId", clients[0]}},
+        ojson{{"query", "K-00"}, {"includeArchived", true}}})
+    t.call("case_list", {{"input", input}});
+  for (const auto& id : cases) t.call("case_get", {{"id", id}});
+  for (const ojson& input : {ojson::object(), ojson{{"includeArchived", true}}, ojson{{"clientId", clients[0]}},
+                             ojson{{"query", "P-00"}, {"includeArchived", true}}})
+    t.call("power_of_attorney_list", {{"input", input}});
+  for (const auto& id : poas) t.call("power_of_attorney_get", {{"id", id}});
+  for (const char* query : {"محمد", "K-001", "sara", "P-00", "النيل"}) t.call("search_global", {{"query", query}});
+  for (const ojson& input :
+       {ojson::object(), ojson{{"caseId", cases[0]}}, ojson{{"fromDate", "2026-01-01"}, {"toDate", "2026-01-31"}},
+        ojson{{"status", "COMPLETED"}}, ojson{{"status", "SCHEDULED"}}})
+    t.call("hearing_list", {{"input", input}});
+  for (const auto& id : hearings) t.call("hearing_get", {{"id", id}});
+  for (const char* view : {"ALL", "TODAY", "OVERDUE", "UPCOMING", "COMPLETED"})
+    t.call("task_list", {{"input", {{"view", view}, {"referenceDate", "2026-01-10"}}}});
+  t.call("task_list", {{"input", {{"referenceDate", "2026-01-10"}, {"caseId", cases[0]}}}});
+  t.call("task_list", {{"input", {{"referenceDate", "2026-01-10"}, {"clientId", clients[1]}}}});
+  for (const char* day : {"2026-01-10", "2026-01-20", "2027-01-01"}) t.call("dashboard_get_summary", {{"today", day}});
+  t.call("attachment_list", {{"input", ojson::object()}});
+  t.call("attachment_list", {{"input", {{"caseId", cases[0]}}}});
+  for (const ojson& input : {ojson::object(), ojson{{"caseId", cases[0]}}, ojson{{"fromDate", "2025-04-15"}}}) {
+    t.call("payment_list", {{"input", input}});
+    t.call("expense_list", {{"input", input}});
+  }
+  for (const auto& id : cases) t.call("finance_case_summary", {{"id", id}});
+  for (const auto& id : clients) t.call("finance_client_summary", {{"id", id}});
+  // Only an archived record may be deleted: the others answer the refusal.
+  for (const auto& id : cases) t.call("deletion_preview", {{"target", {{"kind", "case"}, {"id", id}}}}, false);
+  for (const auto& id : clients) t.call("deletion_preview", {{"target", {{"kind", "client"}, {"id", id}}}}, false);
+  t.call("deletion_preview", {{"target", {{"kind", "all"}}}});
+
+  const std::string got = t.normalised();
+  const fs::path golden = testing::source_file("tests/commands/golden/answers.txt");
+  if (std::getenv("QX_UPDATE_GOLDEN") != nullptr) {
+    fs::create_directories(golden.parent_path());
+    testing::put(golden, got);
+  }
+  const std::string want = testing::slurp(golden);
+  ASSERT_FALSE(want.empty()) << "no golden file at " << golden;
+  // Line by line, so a failure names the call whose answer changed.
+  std::size_t at = 0;
+  int line = 1;
+  while (at < got.size() && at < want.size()) {
+    const std::size_t g = got.find('\n', at), w = want.find('\n', at);
+    if (g == std::string::npos || w == std::string::npos) break;
+    if (got.compare(at, g - at, want, at, w - at) != 0) {
+      ADD_FAILURE() << "line " << line << "\n want: " << want.substr(at, w - at) << "\n  got: " << got.substr(at, g - at);
+      break;
+    }
+    at = g + 1;
+    ++line;
+  }
+  EXPECT_EQ(got.size(), want.size());
+}
+
+// A stored text that is not UTF-8 cannot be written for the page: the answer is
+// the rejection with the JSON writer's words, as when the answer was a value
+// written at the wire, and the next answer is whole again.
+TEST(GoldenAnswers, AStoredTextThatIsNotUtf8IsTheWritersRejection) {
+  Harness h;
+  testing::init_vault(h);
+  const std::string client = testing::make_client(h, "C-1", "Client");
+  const std::string kase = testing::make_case(h, "K-1", {client});
+  Reply hearing = h.call("hearing_create", {{"input", {{"caseId", kase}, {"hearingDate", "2026-01-10"}}}});
+  Reply task = h.call("task_create", {{"input", {{"caseId", kase}, {"title", "T"}, {"dueDate", "2026-01-10"}}}});
+  ASSERT_TRUE(hearing.ok && task.ok);
+  const std::string hearing_id = hearing.value["id"], task_id = task.value["id"];
+
+  // Written by the library the way every answer was before: the reference.
+  const WireReply want = to_wire(Reply::success(ojson{{"notes", "ok\xC3("}}));
+  ASSERT_FALSE(want.ok);
+  ASSERT_NE(want.json.find("invalid UTF-8 byte at index 3: 0x28"), std::string::npos) << want.json;
+
+  testing::run_sql(h, "UPDATE hearings SET notes = CAST(X'6F6BC328' AS TEXT);"
+                      "UPDATE tasks SET notes = CAST(X'6F6BC328' AS TEXT);");
+  struct Read {
+    std::string cmd;
+    ojson args;
+  };
+  const std::vector<Read> reads = {
+      {"hearing_list", {{"input", ojson::object()}}},
+      {"hearing_get", {{"id", hearing_id}}},
+      {"task_list", {{"input", {{"referenceDate", "2026-01-10"}}}}},
+      {"task_complete", {{"id", task_id}}},
+      {"dashboard_get_summary", {{"today", "2026-01-10"}}},
+  };
+  for (const auto& r : reads) {
+    WireReply got = h.call_wire(r.cmd, r.args);
+    EXPECT_FALSE(got.ok) << r.cmd;
+    EXPECT_EQ(got.json, want.json) << r.cmd;
+  }
+  testing::run_sql(h, "UPDATE hearings SET notes = 'fine'; UPDATE tasks SET notes = NULL;");
+  for (const auto& r : reads) EXPECT_TRUE(h.call_wire(r.cmd, r.args).ok) << r.cmd;
+}
+
+}  // namespace
+}  // namespace tavrilo
