@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <unordered_set>
+#include <vector>
 
 #include "base/file_system.h"
 #include "base/strict_json.h"
@@ -21,7 +22,8 @@ namespace {
 
 // A valid envelope without its ciphertext is well under a kilobyte.
 constexpr std::size_t kMaxSkeleton = 1 << 20;
-// manifest.json and checksums.json are read whole; 65,535 checksums fit easily.
+// manifest.json and checksums.json are read whole; the checksums of 100,000
+// documents take about 13 MiB.
 constexpr std::size_t kMaxSmallEntry = 64 << 20;
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -358,6 +360,29 @@ Status read_entry(zip_t* za, zip_uint64_t index, const std::string& name, Sink&&
   }
 }
 
+// checksums.json names every payload entry, a hundred thousand at a large
+// office: read into JSON of sorted keys under parse_strict_json's rules (no
+// byte-order mark, no NUL byte, no key twice in an object). An ordered object
+// finds each key by a linear search, which made reading it quadratic.
+std::optional<nlohmann::json> parse_strict_checksums(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) return std::nullopt;
+  std::vector<std::set<std::string>> keys;  // one set per open object
+  bool duplicate = false;
+  auto callback = [&](int /*depth*/, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::object_start) {
+      keys.emplace_back();
+    } else if (event == nlohmann::json::parse_event_t::object_end) {
+      if (!keys.empty()) keys.pop_back();
+    } else if (event == nlohmann::json::parse_event_t::key) {
+      if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second) duplicate = true;
+    }
+    return true;
+  };
+  nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
+  if (value.is_discarded() || duplicate) return std::nullopt;
+  return value;
+}
+
 Result<std::string> read_small_entry(zip_t* za, zip_uint64_t index, const std::string& name) {
   std::string text;
   QX_TRY(read_entry(za, index, name, [&](std::string_view piece) -> Status {
@@ -517,7 +542,7 @@ Result<CheckedArchive> check_archive(const fs::path& archive, std::uint8_t expec
   if (manifest->managed_document_count != attachment_count) return ErrorKind::BackupInvalid;
 
   QX_ASSIGN(std::string checksums_text, read_small_entry(za.get(), *checksums_index, "checksums.json"));
-  auto checksums = parse_strict_json(checksums_text);
+  auto checksums = parse_strict_checksums(checksums_text);
   if (!checksums || !checksums->is_object() || checksums->size() != payload.size()) return ErrorKind::BackupInvalid;
   CheckedArchive checked;
   checked.manifest = *manifest;
