@@ -39,23 +39,26 @@ constexpr int kDeflateMemLevel = 9;
 
 // The fixed fields of every entry.
 constexpr std::uint16_t kVersionNeeded = 20;          // Deflate
+constexpr std::uint16_t kVersionNeededZip64 = 45;     // a ZIP64 record
 constexpr std::uint16_t kVersionMadeBy = (3 << 8) | 63;  // Unix, ZIP 6.3
 constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint16_t kFlagUtf8 = 0x0800;
 constexpr std::uint16_t kZipDosTime = 0x0000;  // 00:00:00
 constexpr std::uint16_t kZipDosDate = 0x0021;  // 1980-01-01
 constexpr std::uint32_t kUnixFile0644 = 0100644u << 16;
-constexpr std::uint64_t kZip32Limit = 0xFFFFFFFFull;
-
-// Deflate's worst case for incompressible input (zlib's deflateBound) plus the
-// local header, data and central directory record of one entry.
-std::uint64_t entry_bound(std::uint64_t size, std::size_t name_size) {
-  return size + (size >> 12) + (size >> 14) + (size >> 25) + 64 + 30 + 46 + 2 * name_size;
-}
+constexpr std::uint32_t kZip64Marker32 = 0xFFFFFFFFu;
+constexpr std::uint16_t kZip64Marker16 = 0xFFFF;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::size_t kZip64EndRecordSize = 56;
 
 // Room for a piece's Deflate bytes: the worst case of stored blocks, a sync
 // flush's empty block and the final block's bits.
 std::size_t piece_bound(std::size_t n) { return n + (n >> 12) + (n >> 14) + (n >> 25) + 64; }
+
+// The most Deflate bytes an entry of `size` bytes can take: its pieces' bounds.
+std::uint64_t deflated_bound(std::uint64_t size) {
+  return size + (size >> 12) + (size >> 14) + (size >> 25) + 64 * (size / kDeflatePieceBytes + 1);
+}
 
 // A name of printable ASCII (tab and line ends included) is written as it is;
 // any other is flagged as UTF-8.
@@ -88,6 +91,11 @@ void zip_le16(std::string& out, std::uint16_t v) {
 void zip_le32(std::string& out, std::uint32_t v) {
   zip_le16(out, static_cast<std::uint16_t>(v & 0xFFFF));
   zip_le16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+void zip_le64(std::string& out, std::uint64_t v) {
+  zip_le32(out, static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
+  zip_le32(out, static_cast<std::uint32_t>(v >> 32));
 }
 
 // One piece of an entry: read by the writer, deflated by a worker.
@@ -255,8 +263,9 @@ using Entry = ArchiveWriter::Entry;
 // thread's, through the file-system seam.
 class ArchiveRun {
  public:
-  ArchiveRun(const std::vector<std::unique_ptr<Entry>>& entries, files::OutFile& out, unsigned threads)
-      : entries_(entries), out_(out), pool_(threads) {}
+  ArchiveRun(const std::vector<std::unique_ptr<Entry>>& entries, const ZipLimits& limits, files::OutFile& out,
+             unsigned threads)
+      : entries_(entries), limits_(limits), out_(out), pool_(threads) {}
 
   Status run() {
     for (;;) {
@@ -278,6 +287,7 @@ class ArchiveRun {
     std::uint32_t crc = 0;
     std::uint64_t compressed = 0;
     std::uint64_t size = 0;
+    bool zip64_sizes = false;  // the sizes are in a ZIP64 field, local and central
   };
 
   Status open_entry(const Entry& e) {
@@ -397,45 +407,50 @@ class ArchiveRun {
     current_.size += n;
     if (piece->first) {
       // An entry of one piece is complete now; a longer one has its sizes and
-      // CRC filled in once its last piece is written.
-      std::string header;
-      zip_le32(header, 0x04034b50u);
-      zip_le16(header, kVersionNeeded);
-      zip_le16(header, flags);
-      zip_le16(header, kMethodDeflate);
-      zip_le16(header, kZipDosTime);
-      zip_le16(header, kZipDosDate);
-      QX_TRY(check_fits(current_.offset + 30 + e.name.size()));
-      put_sizes(header, piece->last ? current_ : Written{});
-      zip_le16(header, static_cast<std::uint16_t>(e.name.size()));
-      zip_le16(header, 0);
-      header += e.name;
-      QX_TRY(put(header));
+      // CRC filled in once its last piece is written, into the fields chosen
+      // here from the most its announced size can deflate to.
+      current_.zip64_sizes = piece->last ? !sizes_fit(current_.size, current_.compressed)
+                                         : !sizes_fit(e.size, deflated_bound(e.size));
+      QX_TRY(put(local_header(e, flags, piece->last ? current_ : Written{.zip64_sizes = current_.zip64_sizes})));
     }
-    QX_TRY(check_fits(at_ + piece->output.size()));
     QX_TRY(put(piece->output));
     if (piece->last) {
+      if (!current_.zip64_sizes && !sizes_fit(current_.size, current_.compressed))
+        return AppError::zip("the entry " + e.name + " deflated past the size its header was written for");
       if (!piece->first) {
-        std::string sizes;
-        put_sizes(sizes, current_);
-        QX_TRY(patch(current_.offset + 14, sizes));
+        const std::string header = local_header(e, flags, current_);
+        // The CRC and the sizes: in the fixed fields, or in the ZIP64 field after the name.
+        QX_TRY(patch(current_.offset + 14, current_.zip64_sizes ? std::string_view(header).substr(14)
+                                                                : std::string_view(header).substr(14, 12)));
+      }
+      const bool zip64_offset = current_.offset > limits_.offset;
+      std::string extra;
+      if (current_.zip64_sizes || zip64_offset) {
+        zip_le16(extra, kZip64ExtraId);
+        zip_le16(extra, static_cast<std::uint16_t>(8 * ((current_.zip64_sizes ? 2 : 0) + (zip64_offset ? 1 : 0))));
+        if (current_.zip64_sizes) {
+          zip_le64(extra, current_.size);
+          zip_le64(extra, current_.compressed);
+        }
+        if (zip64_offset) zip_le64(extra, current_.offset);
       }
       zip_le32(central_, 0x02014b50u);
       zip_le16(central_, kVersionMadeBy);
-      zip_le16(central_, kVersionNeeded);
+      zip_le16(central_, extra.empty() ? kVersionNeeded : kVersionNeededZip64);
       zip_le16(central_, flags);
       zip_le16(central_, kMethodDeflate);
       zip_le16(central_, kZipDosTime);
       zip_le16(central_, kZipDosDate);
       put_sizes(central_, current_);
       zip_le16(central_, static_cast<std::uint16_t>(e.name.size()));
-      zip_le16(central_, 0);  // extra fields
+      zip_le16(central_, static_cast<std::uint16_t>(extra.size()));
       zip_le16(central_, 0);  // comment
       zip_le16(central_, 0);  // disk
       zip_le16(central_, 0);  // internal attributes
       zip_le32(central_, kUnixFile0644);
-      zip_le32(central_, static_cast<std::uint32_t>(current_.offset));
+      zip_le32(central_, zip64_offset ? kZip64Marker32 : static_cast<std::uint32_t>(current_.offset));
       central_ += e.name;
+      central_ += extra;
       ++written_entries_;
     }
     if (piece->input.capacity() >= kDeflatePiece && spare_.size() < kBytesInFlight / kFullPieceCost)
@@ -443,36 +458,78 @@ class ArchiveRun {
     return {};
   }
 
-  static void put_sizes(std::string& out, const Written& w) {
-    zip_le32(out, w.crc);
-    zip_le32(out, static_cast<std::uint32_t>(w.compressed));
-    zip_le32(out, static_cast<std::uint32_t>(w.size));
+  bool sizes_fit(std::uint64_t size, std::uint64_t compressed) const {
+    return size <= limits_.entry_size && compressed <= limits_.entry_size;
   }
 
-  // The totals were bounded before anything was written; this holds the
-  // written bytes to the same limit should Deflate ever exceed its bound.
-  static Status check_fits(std::uint64_t end) {
-    if (end > kZip32Limit) return AppError::zip("the backup's archive outgrew 4 GiB without ZIP64");
-    return {};
+  // A local header with the sizes and CRC of `w` (zeros while unknown); with
+  // ZIP64 sizes both fixed fields are marked and the ZIP64 field holds them.
+  static std::string local_header(const Entry& e, std::uint16_t flags, const Written& w) {
+    std::string header;
+    zip_le32(header, 0x04034b50u);
+    zip_le16(header, w.zip64_sizes ? kVersionNeededZip64 : kVersionNeeded);
+    zip_le16(header, flags);
+    zip_le16(header, kMethodDeflate);
+    zip_le16(header, kZipDosTime);
+    zip_le16(header, kZipDosDate);
+    put_sizes(header, w);
+    zip_le16(header, static_cast<std::uint16_t>(e.name.size()));
+    zip_le16(header, w.zip64_sizes ? 20 : 0);
+    header += e.name;
+    if (w.zip64_sizes) {
+      zip_le16(header, kZip64ExtraId);
+      zip_le16(header, 16);
+      zip_le64(header, w.size);
+      zip_le64(header, w.compressed);
+    }
+    return header;
+  }
+
+  static void put_sizes(std::string& out, const Written& w) {
+    zip_le32(out, w.crc);
+    zip_le32(out, w.zip64_sizes ? kZip64Marker32 : static_cast<std::uint32_t>(w.compressed));
+    zip_le32(out, w.zip64_sizes ? kZip64Marker32 : static_cast<std::uint32_t>(w.size));
   }
 
   Status finish() {
     const std::uint64_t directory_at = at_;
-    QX_TRY(check_fits(directory_at + central_.size() + 22));
+    const std::uint64_t directory_size = central_.size();
+    const std::uint64_t count = written_entries_;
+    const bool count_fits = count <= limits_.entries;
+    const bool size_fits = directory_size <= limits_.offset;
+    const bool at_fits = directory_at <= limits_.offset;
+    QX_TRY(put(central_));
+    if (!count_fits || !size_fits || !at_fits) {
+      const std::uint64_t record_at = at_;
+      std::string zip64;
+      zip_le32(zip64, 0x06064b50u);
+      zip_le64(zip64, kZip64EndRecordSize - 12);  // the record after this field
+      zip_le16(zip64, kVersionMadeBy);
+      zip_le16(zip64, kVersionNeededZip64);
+      zip_le32(zip64, 0);  // this disk
+      zip_le32(zip64, 0);  // the directory's disk
+      zip_le64(zip64, count);
+      zip_le64(zip64, count);
+      zip_le64(zip64, directory_size);
+      zip_le64(zip64, directory_at);
+      zip_le32(zip64, 0x07064b50u);
+      zip_le32(zip64, 0);  // the disk of the ZIP64 record
+      zip_le64(zip64, record_at);
+      zip_le32(zip64, 1);  // disks in all
+      QX_TRY(put(zip64));
+    }
     std::string end;
     zip_le32(end, 0x06054b50u);
     zip_le16(end, 0);  // this disk
     zip_le16(end, 0);  // the directory's disk
-    zip_le16(end, static_cast<std::uint16_t>(written_entries_));
-    zip_le16(end, static_cast<std::uint16_t>(written_entries_));
-    zip_le32(end, static_cast<std::uint32_t>(central_.size()));
-    zip_le32(end, static_cast<std::uint32_t>(directory_at));
+    zip_le16(end, count_fits ? static_cast<std::uint16_t>(count) : kZip64Marker16);
+    zip_le16(end, count_fits ? static_cast<std::uint16_t>(count) : kZip64Marker16);
+    zip_le32(end, size_fits ? static_cast<std::uint32_t>(directory_size) : kZip64Marker32);
+    zip_le32(end, at_fits ? static_cast<std::uint32_t>(directory_at) : kZip64Marker32);
     zip_le16(end, 0);  // no comment
-    QX_TRY(put(central_));
     QX_TRY(put(end));
     return flush();
   }
-
   Status put(std::string_view bytes) {
     if (pending_.size() + bytes.size() > kWriteGather) QX_TRY(flush());
     if (bytes.size() >= kWriteGather) {
@@ -495,14 +552,18 @@ class ArchiveRun {
 
   // Rewrites bytes already put: in the gathered bytes, or in the file.
   Status patch(std::uint64_t offset, std::string_view bytes) {
-    if (offset >= flushed_) {
-      std::memcpy(pending_.data() + (offset - flushed_), bytes.data(), bytes.size());
-      return {};
+    if (offset < flushed_) {
+      const auto in_file = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), flushed_ - offset));
+      QX_TRY(out_.write_at(offset, bytes.substr(0, in_file)));
+      offset += in_file;
+      bytes.remove_prefix(in_file);
     }
-    return out_.write_at(offset, bytes);
+    if (!bytes.empty()) std::memcpy(pending_.data() + (offset - flushed_), bytes.data(), bytes.size());
+    return {};
   }
 
   const std::vector<std::unique_ptr<Entry>>& entries_;
+  const ZipLimits limits_;
   files::OutFile& out_;
 
   // Reading.
@@ -533,7 +594,7 @@ class ArchiveRun {
 
 }  // namespace
 
-ArchiveWriter::ArchiveWriter(fs::path path) : path_(std::move(path)) {}
+ArchiveWriter::ArchiveWriter(fs::path path, ZipLimits limits) : path_(std::move(path)), limits_(limits) {}
 ArchiveWriter::~ArchiveWriter() = default;
 
 void ArchiveWriter::add_file(std::string name, fs::path source, std::uint64_t size, EntryDigest* digest) {
@@ -558,25 +619,7 @@ void ArchiveWriter::add_bytes(std::string name, std::string bytes) {
   add_generated(std::move(name), size, [b = std::move(bytes)] { return b; });
 }
 
-Status ArchiveWriter::check_limits() const {
-  if (entries_.size() > kMaxEntries)
-    return AppError::zip("the backup would hold " + std::to_string(entries_.size()) + " entries, more than " +
-                         std::to_string(kMaxEntries) + " without ZIP64");
-  std::uint64_t total = 22;
-  for (const auto& e : entries_) {
-    if (e->size > kMaxEntryBytes)
-      return AppError::zip("the entry " + e->name + " holds " + std::to_string(e->size) +
-                           " bytes, more than a ZIP entry without ZIP64 can hold");
-    total += entry_bound(e->size, e->name.size());
-  }
-  if (total >= kZip32Limit)
-    return AppError::zip("the backup's archive could reach " + std::to_string(total) +
-                         " bytes, more than 4 GiB without ZIP64");
-  return {};
-}
-
 Status ArchiveWriter::close() {
-  QX_TRY(check_limits());
   std::unordered_set<std::string_view> names;
   std::uint64_t pieces = 0;
   for (const auto& e : entries_) {
@@ -591,7 +634,7 @@ Status ArchiveWriter::close() {
   QX_ASSIGN(files::OutFile out, files::OutFile::create(path_, files::Create::New));
   Status written;
   try {
-    ArchiveRun run(entries_, out, threads);
+    ArchiveRun run(entries_, limits_, out, threads);
     written = run.run();
   } catch (const std::exception& ex) {
     written = AppError(ErrorKind::Operation, ex.what());

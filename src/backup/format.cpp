@@ -150,7 +150,9 @@ Result<BackupManifest> parse_backup_manifest(std::string_view text) {
 }
 
 std::string serialize_backup_checksums(const BackupChecksums& checksums) {
-  ojson o = ojson::object();
+  // Keys sorted as the map sorts them, found without the linear search an
+  // ordered object makes for each (quadratic at a hundred thousand documents).
+  nlohmann::json o = nlohmann::json::object();
   for (const auto& [name, digest] : checksums) o[name] = digest;
   return o.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
 }

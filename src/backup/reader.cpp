@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <unordered_set>
+#include <vector>
 
 #include "base/file_system.h"
 #include "base/strict_json.h"
@@ -21,7 +22,8 @@ namespace {
 
 // A valid envelope without its ciphertext is well under a kilobyte.
 constexpr std::size_t kMaxSkeleton = 1 << 20;
-// manifest.json and checksums.json are read whole; 65,535 checksums fit easily.
+// manifest.json and checksums.json are read whole; the checksums of 100,000
+// documents take about 13 MiB.
 constexpr std::size_t kMaxSmallEntry = 64 << 20;
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -284,22 +286,33 @@ class Decryptor final : public CipherSink {
 };
 
 std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const unsigned char* p) { return le16(p) | (static_cast<std::uint32_t>(le16(p + 2)) << 16); }
+std::uint64_t le64(const unsigned char* p) { return le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32); }
 
-// The end-of-central-directory record, checked on the raw bytes: libzip alone
-// would accept bytes after it.
-Status check_end_record(const fs::path& archive) {
+Status read_archive_bytes(files::InFile& file, const fs::path& archive, std::uint64_t at, std::string& into) {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    QX_ASSIGN(std::size_t n, file.read_at(at + got, into.data() + got, into.size() - got));
+    if (n == 0) return AppError::io(archive.string() + ": shorter than its size");
+    got += n;
+  }
+  return {};
+}
+
+// The end of central directory record, checked on the raw bytes (libzip alone
+// would accept bytes after it), with the ZIP64 record and locator before it
+// when an archive has them: the locator right before the end record, the
+// ZIP64 record right before the locator, one disk, and the end record's fields
+// either equal to the ZIP64 record's or marked as held there. Answers the
+// number of entries the directory holds.
+Result<std::uint64_t> read_end_record(const fs::path& archive) {
   auto file = files::InFile::open(archive);
   if (!file.ok()) return file.error();
   QX_ASSIGN(std::uint64_t size, file->size());
   if (size < 4) return ErrorKind::BackupInvalid;
   const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(size, 22 + 65535));
   std::string tail(tail_size, '\0');
-  std::size_t got = 0;
-  while (got < tail_size) {
-    QX_ASSIGN(std::size_t n, file->read_at(size - tail_size + got, tail.data() + got, tail_size - got));
-    if (n == 0) return AppError::io(archive.string() + ": shorter than its size");
-    got += n;
-  }
+  QX_TRY(read_archive_bytes(*file, archive, size - tail_size, tail));
   const auto* t = reinterpret_cast<const unsigned char*>(tail.data());
   for (std::size_t i = tail_size - 4 + 1; i-- > 0;) {
     if (!(t[i] == 0x50 && t[i + 1] == 0x4B && t[i + 2] == 0x05 && t[i + 3] == 0x06)) continue;
@@ -307,24 +320,30 @@ Status check_end_record(const fs::path& archive) {
     const unsigned char* r = t + i;
     if (le16(r + 4) != 0 || le16(r + 6) != 0 || le16(r + 8) != le16(r + 10)) return ErrorKind::BackupInvalid;
     if (i + 22 + le16(r + 20) != tail_size) return ErrorKind::BackupInvalid;
-    return {};
+    const std::uint64_t end_at = size - tail_size + i;
+    if (end_at < 20) return std::uint64_t{le16(r + 10)};
+    std::string locator(20, '\0');
+    QX_TRY(read_archive_bytes(*file, archive, end_at - 20, locator));
+    const auto* l = reinterpret_cast<const unsigned char*>(locator.data());
+    if (le32(l) != 0x07064b50u) return std::uint64_t{le16(r + 10)};
+    const std::uint64_t record_at = le64(l + 8);
+    if (le32(l + 4) != 0 || le32(l + 16) != 1 || record_at > end_at - 20 || end_at - 20 - record_at < 56)
+      return ErrorKind::BackupInvalid;
+    std::string record(56, '\0');
+    QX_TRY(read_archive_bytes(*file, archive, record_at, record));
+    const auto* z = reinterpret_cast<const unsigned char*>(record.data());
+    if (le32(z) != 0x06064b50u || le64(z + 4) != end_at - 20 - record_at - 12 || le32(z + 16) != 0 ||
+        le32(z + 20) != 0 || le64(z + 24) != le64(z + 32))
+      return ErrorKind::BackupInvalid;
+    const std::uint64_t entries = le64(z + 32), directory_size = le64(z + 40), directory_at = le64(z + 48);
+    if ((le16(r + 10) != 0xFFFF && le16(r + 10) != entries) ||
+        (le32(r + 12) != 0xFFFFFFFFu && le32(r + 12) != directory_size) ||
+        (le32(r + 16) != 0xFFFFFFFFu && le32(r + 16) != directory_at) || directory_at > record_at ||
+        record_at - directory_at != directory_size)
+      return ErrorKind::BackupInvalid;
+    return entries;
   }
   return ErrorKind::BackupInvalid;
-}
-
-std::uint16_t end_record_total(const fs::path& archive) {
-  auto file = files::InFile::open(archive);
-  if (!file.ok()) return 0;
-  auto size = file->size();
-  if (!size.ok()) return 0;
-  const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(*size, 22 + 65535));
-  std::string tail(tail_size, '\0');
-  auto n = file->read_at(*size - tail_size, tail.data(), tail_size);
-  if (!n.ok() || *n != tail_size) return 0;
-  const auto* t = reinterpret_cast<const unsigned char*>(tail.data());
-  for (std::size_t i = tail_size - 4 + 1; i-- > 0;)
-    if (t[i] == 0x50 && t[i + 1] == 0x4B && t[i + 2] == 0x05 && t[i + 3] == 0x06) return le16(t + i + 10);
-  return 0;
 }
 
 // Streams one entry's content to `sink`; an `Io` error when it cannot be read whole.
@@ -339,6 +358,29 @@ Status read_entry(zip_t* za, zip_uint64_t index, const std::string& name, Sink&&
     if (n == 0) return {};
     QX_TRY(sink(std::string_view(buffer.data(), static_cast<std::size_t>(n))));
   }
+}
+
+// checksums.json names every payload entry, a hundred thousand at a large
+// office: read into JSON of sorted keys under parse_strict_json's rules (no
+// byte-order mark, no NUL byte, no key twice in an object). An ordered object
+// finds each key by a linear search, which made reading it quadratic.
+std::optional<nlohmann::json> parse_strict_checksums(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) return std::nullopt;
+  std::vector<std::set<std::string>> keys;  // one set per open object
+  bool duplicate = false;
+  auto callback = [&](int /*depth*/, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::object_start) {
+      keys.emplace_back();
+    } else if (event == nlohmann::json::parse_event_t::object_end) {
+      if (!keys.empty()) keys.pop_back();
+    } else if (event == nlohmann::json::parse_event_t::key) {
+      if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second) duplicate = true;
+    }
+    return true;
+  };
+  nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
+  if (value.is_discarded() || duplicate) return std::nullopt;
+  return value;
 }
 
 Result<std::string> read_small_entry(zip_t* za, zip_uint64_t index, const std::string& name) {
@@ -445,12 +487,12 @@ Result<OpenedBackup> open_backup(const fs::path& path, const DataKey* current_ke
 namespace {
 
 Result<CheckedArchive> check_archive(const fs::path& archive, std::uint8_t expected_format_version, bool hash_payload) {
-  QX_TRY(check_end_record(archive));
+  QX_ASSIGN(std::uint64_t entries, read_end_record(archive));
   int error = 0;
   ZipHandle za(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!za) return ErrorKind::BackupInvalid;
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-  if (count < 0 || static_cast<std::uint64_t>(count) != end_record_total(archive)) return ErrorKind::BackupInvalid;
+  if (count < 0 || static_cast<std::uint64_t>(count) != entries) return ErrorKind::BackupInvalid;
 
   std::unordered_set<std::string> names;
   std::map<std::string, zip_uint64_t> payload;  // byte order of the names
@@ -500,7 +542,7 @@ Result<CheckedArchive> check_archive(const fs::path& archive, std::uint8_t expec
   if (manifest->managed_document_count != attachment_count) return ErrorKind::BackupInvalid;
 
   QX_ASSIGN(std::string checksums_text, read_small_entry(za.get(), *checksums_index, "checksums.json"));
-  auto checksums = parse_strict_json(checksums_text);
+  auto checksums = parse_strict_checksums(checksums_text);
   if (!checksums || !checksums->is_object() || checksums->size() != payload.size()) return ErrorKind::BackupInvalid;
   CheckedArchive checked;
   checked.manifest = *manifest;

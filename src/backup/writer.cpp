@@ -193,7 +193,6 @@ Result<fs::path> create_backup(const CreateBackupInput& input) {
     for (std::size_t i = 0; i < layout.files.size(); ++i) sums[payload_names[i + 1]] = digests[i].sha256;
     return serialize_backup_checksums(sums);
   });
-  if (Status fits = zip.check_limits(); !fits.ok()) return refused(fits.error());
   QX_TRY(zip.close());
   // A document changed since the check (saved in place by the program that
   // opened it) would give a backup that restore refuses.

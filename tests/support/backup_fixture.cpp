@@ -44,6 +44,32 @@ void add_document(Harness& h, const std::string& stored_name, const std::string&
   put(h.data_dir() / "attachments" / stored_name, bytes);
 }
 
+void add_documents(Harness& h, std::size_t count, const std::function<std::string(std::size_t)>& name,
+                   const std::function<std::string(std::size_t)>& content) {
+  const DataKey key = data_key_of(h.data_dir());
+  auto conn = db::open_vault_database(h.data_dir() / "tavrilo.sqlite", key);
+  ASSERT_TRUE(conn.ok());
+  ASSERT_TRUE(conn->execute("INSERT OR IGNORE INTO clients (id, internal_number, full_name, created_at, updated_at) "
+                            "VALUES (?1, 'C-1', 'Client', 'now', 'now')",
+                            kClientId)
+                  .ok());
+  auto tx = conn->begin_transaction();
+  ASSERT_TRUE(tx.ok());
+  auto insert = conn->prepare(
+      "INSERT INTO attachments (id, client_id, original_filename, stored_filename, relative_path, "
+      "file_size_bytes, sha256, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, ?3, ?4, ?5, 'now', 'now')");
+  ASSERT_TRUE(insert.ok());
+  std::filesystem::create_directories(h.data_dir() / "attachments");
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string stored = name(i), bytes = content(i);
+    ASSERT_TRUE(insert->execute(new_uuid_v4(), kClientId, stored, static_cast<std::int64_t>(bytes.size()),
+                                sha256_hex(bytes))
+                    .ok());
+    put(h.data_dir() / "attachments" / stored, bytes);
+  }
+  ASSERT_TRUE(tx->commit().ok());
+}
+
 std::vector<std::string> backup_files(Harness& h) {
   std::vector<std::string> out;
   for (const auto& name : names_in(h.data_dir() / "Backups"))

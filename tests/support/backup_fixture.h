@@ -3,7 +3,9 @@
 // unpacked for inspection.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,11 @@ namespace tavrilo::testing {
 // and SHA-256, unless `row_bytes` gives other content for the row to describe.
 void add_document(Harness& h, const std::string& stored_name, const std::string& bytes,
                   const std::string* row_bytes = nullptr);
+
+// Adds many documents at once, as add_document does each: `content(i)` gives
+// the bytes of the i-th, stored as `name(i)`; one transaction for the rows.
+void add_documents(Harness& h, std::size_t count, const std::function<std::string(std::size_t)>& name,
+                   const std::function<std::string(std::size_t)>& content);
 
 // The names of the files in "Backups" with the extension qxvbackup.
 std::vector<std::string> backup_files(Harness& h);

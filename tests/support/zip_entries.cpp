@@ -13,6 +13,10 @@ std::uint32_t le(std::string_view b, std::size_t at, int bytes) {
   return v;
 }
 
+std::uint64_t zip_entries_le64(std::string_view b, std::size_t at) {
+  return le(b, at, 4) | (static_cast<std::uint64_t>(le(b, at + 4, 4)) << 32);
+}
+
 }  // namespace
 
 std::vector<ZipEntry> read_zip(std::string_view archive) {
@@ -23,14 +27,25 @@ std::vector<ZipEntry> read_zip(std::string_view archive) {
     ADD_FAILURE() << "no end of central directory record";
     return out;
   }
-  const std::uint32_t count = le(archive, eocd + 10, 2);
-  std::size_t at = le(archive, eocd + 16, 4);
-  for (std::uint32_t i = 0; i < count; ++i) {
+  std::uint64_t count = le(archive, eocd + 10, 2);
+  std::uint64_t at = le(archive, eocd + 16, 4);
+  // A ZIP64 end record, found through its locator right before the end record.
+  if (eocd >= 20 && archive.substr(eocd - 20, 4) == std::string_view("PK\x06\x07", 4)) {
+    const std::uint64_t record = zip_entries_le64(archive, eocd - 20 + 8);
+    if (record + 56 > archive.size() || archive.substr(record, 4) != std::string_view("PK\x06\x06", 4)) {
+      ADD_FAILURE() << "no ZIP64 end record where its locator points";
+      return out;
+    }
+    count = zip_entries_le64(archive, record + 32);
+    at = zip_entries_le64(archive, record + 48);
+  }
+  for (std::uint64_t i = 0; i < count; ++i) {
     if (at + 46 > archive.size() || archive.substr(at, 4) != std::string_view("PK\x01\x02", 4)) {
       ADD_FAILURE() << "bad central directory record " << i;
       return out;
     }
     ZipEntry e;
+    e.version_needed = static_cast<std::uint16_t>(le(archive, at + 6, 2));
     e.method = static_cast<std::uint16_t>(le(archive, at + 10, 2));
     e.dos_time = static_cast<std::uint16_t>(le(archive, at + 12, 2));
     e.dos_date = static_cast<std::uint16_t>(le(archive, at + 14, 2));

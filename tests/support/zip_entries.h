@@ -1,6 +1,6 @@
 // Reads a ZIP archive back for tests: each entry's name, content and the raw
 // fields of its central-directory record, so tests see exactly what any ZIP tool
-// would show.
+// would show. The directory is found through a ZIP64 end record when there is one.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@ namespace tavrilo::testing {
 struct ZipEntry {
   std::string name;
   std::string content;
+  std::uint16_t version_needed = 0;
   std::uint16_t method = 0;
   std::uint16_t dos_time = 0;
   std::uint16_t dos_date = 0;

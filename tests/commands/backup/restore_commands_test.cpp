@@ -235,6 +235,44 @@ TEST(RestoreFlow, SameVaultRoundTripKeepsTheReplacedVaultInASnapshot) {
             "Renamed later");
 }
 
+// More documents than the archive's 16-bit entry count holds: the backup's
+// archive gets its ZIP64 end record, and the backup restores whole.
+TEST(RestoreFlow, ABackupOfMoreDocumentsThanASixteenBitCountRestoresWhole) {
+  Harness h;
+  init_vault(h);
+  constexpr std::size_t kDocuments = 65'540;
+  auto name = [](std::size_t i) { return "d" + std::to_string(i) + ".txt"; };
+  // Most documents empty: a file without data blocks costs the disk least to
+  // write and to remove; every thousandth, and those past the 16-bit count,
+  // hold their own bytes.
+  auto content = [](std::size_t i) { return i % 1000 == 0 || i >= 65'535 ? std::to_string(i * 7919) : ""; };
+  testing::add_documents(h, kDocuments, name, content);
+  const DataKey key = testing::data_key_of(h.data_dir());
+  const fs::path backup = make_backup(h);
+  {
+    backup::BackupCredential vault_key;
+    auto opened = backup::open_backup(backup, &key, vault_key, h.data_dir());
+    ASSERT_TRUE(opened.ok());
+    const std::string archive = slurp(opened->archive);
+    ASSERT_GT(archive.size(), 98u);
+    EXPECT_EQ(archive.substr(archive.size() - 42, 4), std::string("PK\x06\x07", 4)) << "a ZIP64 end locator";
+  }
+
+  Reply prepared = prepare(h, select_token(h, backup));
+  ASSERT_TRUE(prepared.ok) << prepared.value.dump();
+  EXPECT_EQ(prepared.value["documentCount"], kDocuments);
+  const auto staging = staging_folders(h.data_dir());
+  ASSERT_EQ(staging.size(), 1u);
+  EXPECT_EQ(names_in(h.data_dir() / staging[0] / "attachments").size(), kDocuments);
+  ASSERT_TRUE(commit(h, prepared.value["token"]).ok);
+  ASSERT_TRUE(unlocks(h, kPassword));
+  const Documents now = documents(h.data_dir(), key);
+  EXPECT_EQ(now.rows.size(), kDocuments);
+  EXPECT_EQ(now.files, now.rows);
+  for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{64'000}, std::size_t{65'535}, kDocuments - 1})
+    EXPECT_EQ(slurp(h.data_dir() / "attachments" / name(i)), content(i)) << i;
+}
+
 TEST(RestoreFlow, HeaderDecisionTableNamesThePasswordThatOpensTheVault) {
   Harness other;
   const std::string other_recovery = other_office(other);
