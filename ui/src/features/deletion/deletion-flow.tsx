@@ -9,7 +9,6 @@
 
 import { useState } from "react";
 import { AlertDialog } from "@base-ui/react/alert-dialog";
-import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { Field } from "@/components/field";
@@ -17,11 +16,10 @@ import { useSingleFlight } from "@/components/use-single-flight";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/input";
-import { invalidate_after_write, reset_to_locked } from "@/lib/commands/cache";
-import { CommandClient } from "@/lib/commands/client";
 import { error_message_for, parse_command_error } from "@/lib/commands/errors";
 import type { DeletionCommitResult, DeletionPreview, DeletionTarget } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
+import { useDeletionCommit, useDeletionFinished, useDeletionPreview, useDeletionRetryCleanup } from "./api/deletion";
 
 const has_failures = (r: DeletionCommitResult) => r.failedManagedFiles > 0 || r.failedVaultEntries > 0;
 
@@ -29,7 +27,10 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
   const { t, i18n } = useTranslation();
   const format = useFormatters();
   const navigate = useNavigate();
-  const query_client = useQueryClient();
+  const preview_call = useDeletionPreview();
+  const commit_call = useDeletionCommit();
+  const retry_call = useDeletionRetryCleanup();
+  const finished = useDeletionFinished();
   const [open, set_open] = useState(false);
   const [preview, set_preview] = useState<DeletionPreview | null>(null);
   const [backup_first, set_backup_first] = useState(false);
@@ -38,13 +39,8 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
 
   const finish = () => {
     set_open(false);
-    if (target.kind === "all") {
-      void navigate("/", { replace: true });
-      void reset_to_locked(query_client);
-    } else {
-      void navigate(target.kind === "client" ? "/clients" : "/cases", { replace: true });
-      void invalidate_after_write(query_client, { kind: "permanentDeletion" });
-    }
+    void navigate(target.kind === "all" ? "/" : target.kind === "client" ? "/clients" : "/cases", { replace: true });
+    void finished(target);
   };
 
   const handle_result = (answer: DeletionCommitResult) => {
@@ -59,7 +55,7 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
       set_result(null);
       set_preview(null);
       set_backup_first(false);
-      const answer = await CommandClient.deletionPreview(target);
+      const answer = await preview_call.mutateAsync(target);
       if (current()) set_preview(answer);
     });
 
@@ -68,7 +64,7 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
     const input = { target, token: preview.token, backupFirst: target.kind === "all" && backup_first };
     void run(async (current) => {
       try {
-        const answer = await CommandClient.deletionCommit(input);
+        const answer = await commit_call.mutateAsync(input);
         if (current()) handle_result(answer);
       } catch (failure) {
         if (current() && parse_command_error(failure)?.code === "DELETION_PREVIEW_EXPIRED") set_preview(null);
@@ -79,7 +75,7 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
 
   const start_retry = () =>
     run(async (current) => {
-      const answer = await CommandClient.deletionRetryCleanup();
+      const answer = await retry_call.mutateAsync();
       if (current()) handle_result(answer);
     });
 
@@ -175,12 +171,13 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
 export function PendingCleanupPanel() {
   const { t } = useTranslation();
   const { busy: running, failure, run } = useSingleFlight();
+  const retry_call = useDeletionRetryCleanup();
   const [message, set_message] = useState<{ text: string; error: boolean } | null>(null);
 
   const retry = () =>
     run(async (current) => {
       set_message(null);
-      const answer = await CommandClient.deletionRetryCleanup();
+      const answer = await retry_call.mutateAsync();
       if (!current()) return;
       set_message(
         has_failures(answer)

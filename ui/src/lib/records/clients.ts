@@ -1,10 +1,11 @@
 // The client hooks: cached reads and the writes with what they make stale,
 // and the picker item of a client.
 
-import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import type { PickerItem } from "@/components/inputs/record-picker";
-import { QUERY_KEYS, invalidate_after_write } from "@/lib/commands/cache";
+import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
+import { useWrite } from "@/lib/commands/write";
 import type { ClientCreateInput, ClientDetail, ClientListInput, ClientListItem, ClientUpdateInput, Id } from "@/lib/commands/types";
 import { useDebouncedInput } from "./query-input";
 
@@ -24,43 +25,25 @@ export function useClient(id: Id | undefined) {
   });
 }
 
-function after_client_write(client: QueryClient): Promise<void> {
-  return invalidate_after_write(client, { kind: "clientOrPowerOfAttorney" });
-}
+const CLIENT_CHANGES = { changes: () => ({ kind: "clientOrPowerOfAttorney" }) as const };
 
 export function useCreateClient() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (input: ClientCreateInput) => CommandClient.clientCreate(input),
-    onSuccess: () => void after_client_write(client),
-  });
+  return useWrite((input: ClientCreateInput) => CommandClient.clientCreate(input), CLIENT_CHANGES);
 }
 
 export function useUpdateClient() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (input: ClientUpdateInput) => CommandClient.clientUpdate(input),
-    onSuccess: (detail: ClientDetail) => {
-      client.setQueryData(QUERY_KEYS.client(detail.id), detail);
-      void after_client_write(client);
-    },
+  return useWrite((input: ClientUpdateInput) => CommandClient.clientUpdate(input), {
+    ...CLIENT_CHANGES,
+    keep: (client, detail: ClientDetail) => client.setQueryData(QUERY_KEYS.client(detail.id), detail),
   });
 }
 
 export function useArchiveClient() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (id: Id) => CommandClient.clientArchive(id),
-    onSuccess: () => void after_client_write(client),
-  });
+  return useWrite((id: Id) => CommandClient.clientArchive(id), CLIENT_CHANGES);
 }
 
 export function useRestoreClient() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (id: Id) => CommandClient.clientRestore(id),
-    onSuccess: () => void after_client_write(client),
-  });
+  return useWrite((id: Id) => CommandClient.clientRestore(id), CLIENT_CHANGES);
 }
 
 export function client_picker_item(item: ClientListItem): PickerItem {
