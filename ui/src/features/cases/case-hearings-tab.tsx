@@ -3,7 +3,6 @@
 
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { SectionLoader } from "@/components/page";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import type { HearingRecord, Id } from "@/lib/commands/types";
@@ -11,7 +10,7 @@ import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
 import { DecisionDialog, HearingDialog, type HearingDialogState } from "@/lib/schedule/schedule-dialogs";
 import { hearings_newest_first, useCaseHearings } from "./api/case-schedule";
-import { TabCard } from "./case-tab-card";
+import { CaseListTab } from "./case-list-tab";
 
 export function CaseHearingsTab({ caseId, archived }: { caseId: Id; archived: boolean }) {
   const { t } = useTranslation();
@@ -22,54 +21,45 @@ export function CaseHearingsTab({ caseId, archived }: { caseId: Id; archived: bo
   const newest = useMemo(() => hearings_newest_first(hearings.data ?? []), [hearings.data]);
 
   return (
-    <TabCard
+    <CaseListTab
       title={t("cases.detail.tabs.hearings")}
-      action={
-        !archived && (
-          <Button size="sm" disabled={!hearings.data} onClick={() => set_hearing_dialog({})}>
-            {t("agenda.add")}
-          </Button>
-        )
+      query={hearings}
+      items={newest}
+      add={!archived && { label: t("agenda.add"), onAdd: () => set_hearing_dialog({}) }}
+      empty={t("cases.detail.noHearings")}
+      footer={
+        <>
+          <HearingDialog state={hearing_dialog} initialCaseId={caseId} initialDate={today_iso()} onClose={() => set_hearing_dialog(null)} />
+          <DecisionDialog hearing={deciding} onClose={() => set_deciding(null)} />
+        </>
       }
     >
-      <SectionLoader query={hearings} section={t("cases.detail.tabs.hearings")}>
-        {() =>
-          newest.length === 0 ? (
-            <p className="text-sm text-muted-foreground">{t("cases.detail.noHearings")}</p>
-          ) : (
-            <ul className="flex flex-col divide-y divide-border">
-              {newest.map((hearing) => (
-                <li key={hearing.id} className="flex flex-wrap items-start justify-between gap-3 py-3 text-sm" data-hearing={hearing.id}>
-                  <div className="min-w-0">
-                    <p className="font-semibold">
-                      {format.date(hearing.hearingDate)} · {hearing.hearingTime ? format.time(hearing.hearingTime) : format.weekday(new Date(`${hearing.hearingDate}T12:00:00`), "long")} · {hearing.hearingType ?? t("agenda.hearing")}{" "}
-                      <Badge variant={hearing.status === "SCHEDULED" ? "secondary" : "outline"}>{t(`agenda.status.${hearing.status}`)}</Badge>
-                    </p>
-                    {(hearing.location || hearing.circuitName) && <p className="text-muted-foreground">{[hearing.location, hearing.circuitName].filter(Boolean).join(" · ")}</p>}
-                    {hearing.decisionText && (
-                      <p>
-                        {t("agenda.fields.decisionText")}: {hearing.decisionText}
-                      </p>
-                    )}
-                  </div>
-                  {hearing.status === "SCHEDULED" && !archived && (
-                    <div className="flex gap-2">
-                      <Button size="sm" variant="outline" onClick={() => set_hearing_dialog({ hearing })}>
-                        {t("agenda.editHearing")}
-                      </Button>
-                      <Button size="sm" onClick={() => set_deciding(hearing)}>
-                        {t("agenda.recordDecision")}
-                      </Button>
-                    </div>
-                  )}
-                </li>
-              ))}
-            </ul>
-          )
-        }
-      </SectionLoader>
-      <HearingDialog state={hearing_dialog} initialCaseId={caseId} initialDate={today_iso()} onClose={() => set_hearing_dialog(null)} />
-      <DecisionDialog hearing={deciding} onClose={() => set_deciding(null)} />
-    </TabCard>
+      {(hearing) => (
+        <li key={hearing.id} className="flex flex-wrap items-start justify-between gap-3 py-3 text-sm" data-hearing={hearing.id}>
+          <div className="min-w-0">
+            <p className="font-semibold">
+              {format.date(hearing.hearingDate)} · {hearing.hearingTime ? format.time(hearing.hearingTime) : format.weekday(new Date(`${hearing.hearingDate}T12:00:00`), "long")} · {hearing.hearingType ?? t("agenda.hearing")}{" "}
+              <Badge variant={hearing.status === "SCHEDULED" ? "secondary" : "outline"}>{t(`agenda.status.${hearing.status}`)}</Badge>
+            </p>
+            {(hearing.location || hearing.circuitName) && <p className="text-muted-foreground">{[hearing.location, hearing.circuitName].filter(Boolean).join(" · ")}</p>}
+            {hearing.decisionText && (
+              <p>
+                {t("agenda.fields.decisionText")}: {hearing.decisionText}
+              </p>
+            )}
+          </div>
+          {hearing.status === "SCHEDULED" && !archived && (
+            <div className="flex gap-2">
+              <Button size="sm" variant="outline" onClick={() => set_hearing_dialog({ hearing })}>
+                {t("agenda.editHearing")}
+              </Button>
+              <Button size="sm" onClick={() => set_deciding(hearing)}>
+                {t("agenda.recordDecision")}
+              </Button>
+            </div>
+          )}
+        </li>
+      )}
+    </CaseListTab>
   );
 }

@@ -7,6 +7,7 @@ import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
 import type { z } from "zod";
+import { FormActions, NotesField } from "@/components/form-actions";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { Field } from "@/components/field";
 import { FormDialog } from "@/components/form-dialog";
@@ -143,14 +144,7 @@ function CaseClientsEditor({ detail, onDone }: { detail: CaseDetail; onDone: () 
           </Field>
         </fieldset>
       ))}
-      <div className="flex flex-wrap justify-end gap-2">
-        <Button variant="outline" data-draft-cancel="">
-          {t("common.cancel")}
-        </Button>
-        <Button type="submit" disabled={save.isPending}>
-          {t("records.saveEdits")}
-        </Button>
-      </div>
+      <FormActions submit={t("records.saveEdits")} busy={save.isPending} />
       {save.isError && <Alert variant="destructive">{error_message_for(save.error, t("records.saveRetry"))}</Alert>}
     </GuardedForm>
   );
@@ -292,17 +286,8 @@ function OpponentForm({ opponent, busy, onSave }: { opponent?: CaseOpponent; bus
       <Field label={t("cases.parties.address")}>
         <Input {...form.register("address")} />
       </Field>
-      <Field label={t("common.notes")}>
-        <Textarea {...form.register("notes")} />
-      </Field>
-      <div className="flex flex-wrap justify-end gap-2">
-        <Button variant="outline" data-draft-cancel="">
-          {t("common.cancel")}
-        </Button>
-        <Button type="submit" disabled={busy}>
-          {t("cases.parties.save")}
-        </Button>
-      </div>
+      <NotesField field={form.register("notes")} />
+      <FormActions submit={t("cases.parties.save")} busy={busy} />
     </GuardedForm>
   );
 }

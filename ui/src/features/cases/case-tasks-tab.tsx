@@ -3,7 +3,6 @@
 
 import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -17,7 +16,7 @@ import { useClientList } from "@/lib/records/clients";
 import { useCompleteTask, useReopenTask } from "@/lib/schedule/hooks";
 import { TaskDialog, type TaskDialogState } from "@/lib/schedule/schedule-dialogs";
 import { tasks_in_display_order, useCaseTasks } from "./api/case-schedule";
-import { TabCard } from "./case-tab-card";
+import { CaseListTab } from "./case-list-tab";
 
 export function CaseTasksTab({ caseId, archived }: { caseId: Id; archived: boolean }) {
   const { t } = useTranslation();
@@ -41,55 +40,46 @@ export function CaseTasksTab({ caseId, archived }: { caseId: Id; archived: boole
   };
 
   return (
-    <TabCard
+    <CaseListTab
       title={t("cases.detail.tabs.tasks")}
-      action={
-        !archived && (
-          <Button size="sm" disabled={!tasks.data} onClick={() => set_task_dialog({})}>
-            {t("tasks.add")}
-          </Button>
-        )
+      query={tasks}
+      items={ordered_tasks}
+      add={!archived && { label: t("tasks.add"), onAdd: () => set_task_dialog({}) }}
+      empty={t("cases.detail.noTasks")}
+      footer={
+        <>
+          {(complete.isError || reopen.isError) && task_dialog === null && <Alert variant="destructive">{t("tasks.statusError")}</Alert>}
+          <TaskDialog
+            state={task_dialog}
+            cases={cases.data ?? []}
+            clients={clients.data ?? []}
+            loading={cases.isPending || clients.isPending}
+            initialCaseId={caseId}
+            initialDate={today}
+            onClose={() => set_task_dialog(null)}
+          />
+        </>
       }
     >
-      <SectionLoader query={tasks} section={t("cases.detail.tabs.tasks")}>
-        {() =>
-          ordered_tasks.length === 0 ? (
-            <p className="text-sm text-muted-foreground">{t("cases.detail.noTasks")}</p>
-          ) : (
-            <ul className="flex flex-col divide-y divide-border">
-              {ordered_tasks.map((task) => {
-                const overdue = !task.completed && task.dueDate < today;
-                return (
-                  <li key={task.id} className={cn("flex flex-wrap items-center gap-3 py-3 text-sm", overdue && "is-overdue", task.completed && "is-done")}>
-                    <Checkbox
-                      checked={task.completed}
-                      disabled={archived || toggling}
-                      aria-label={task.completed ? t("tasks.reopenAria", { title: task.title }) : t("tasks.completeAria", { title: task.title })}
-                      onChange={() => toggle(task)}
-                    />
-                    <Button variant="link" className={cn("h-auto p-0 font-semibold", task.completed && "line-through")} onClick={() => set_task_dialog({ task })}>
-                      {task.title}
-                    </Button>
-                    <span className="text-muted-foreground">{format.date(task.dueDate)}</span>
-                    {overdue && <Badge variant="destructive">{t("tasks.overdue")}</Badge>}
-                    {task.completed && <Badge variant="outline">{t("tasks.completed")}</Badge>}
-                  </li>
-                );
-              })}
-            </ul>
-          )
-        }
-      </SectionLoader>
-      {(complete.isError || reopen.isError) && task_dialog === null && <Alert variant="destructive">{t("tasks.statusError")}</Alert>}
-      <TaskDialog
-        state={task_dialog}
-        cases={cases.data ?? []}
-        clients={clients.data ?? []}
-        loading={cases.isPending || clients.isPending}
-        initialCaseId={caseId}
-        initialDate={today}
-        onClose={() => set_task_dialog(null)}
-      />
-    </TabCard>
+      {(task) => {
+        const overdue = !task.completed && task.dueDate < today;
+        return (
+          <li key={task.id} className={cn("flex flex-wrap items-center gap-3 py-3 text-sm", overdue && "is-overdue", task.completed && "is-done")}>
+            <Checkbox
+              checked={task.completed}
+              disabled={archived || toggling}
+              aria-label={task.completed ? t("tasks.reopenAria", { title: task.title }) : t("tasks.completeAria", { title: task.title })}
+              onChange={() => toggle(task)}
+            />
+            <Button variant="link" className={cn("h-auto p-0 font-semibold", task.completed && "line-through")} onClick={() => set_task_dialog({ task })}>
+              {task.title}
+            </Button>
+            <span className="text-muted-foreground">{format.date(task.dueDate)}</span>
+            {overdue && <Badge variant="destructive">{t("tasks.overdue")}</Badge>}
+            {task.completed && <Badge variant="outline">{t("tasks.completed")}</Badge>}
+          </li>
+        );
+      }}
+    </CaseListTab>
   );
 }

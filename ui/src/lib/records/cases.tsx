@@ -1,7 +1,7 @@
 // The case hooks: cached reads, the writes with what each makes stale, the
 // picker item of a case, its status badge and its official reference.
 
-import { useQuery, type QueryClient } from "@tanstack/react-query";
+import type { QueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import type { PickerItem } from "@/components/inputs/record-picker";
 import { Badge } from "@/components/ui/badge";
@@ -20,24 +20,16 @@ import type {
   CaseUpdateInput,
   Id,
 } from "@/lib/commands/types";
-import { useDebouncedInput } from "./query-input";
+import { useRecord, useRecordList } from "./query-input";
 import { isolate, join_names } from "./labels";
 import { keep_case_written } from "./suggestions-cache";
 
 export function useCaseList(input: CaseListInput = {}) {
-  const debounced = useDebouncedInput(input);
-  return useQuery({
-    queryKey: QUERY_KEYS.caseList(debounced),
-    queryFn: () => CommandClient.caseList(debounced),
-  });
+  return useRecordList(input, QUERY_KEYS.caseList, CommandClient.caseList);
 }
 
 export function useCase(id: Id | undefined) {
-  return useQuery({
-    queryKey: QUERY_KEYS.case(id ?? ""),
-    queryFn: () => CommandClient.caseGet(id ?? ""),
-    enabled: Boolean(id),
-  });
+  return useRecord(id, QUERY_KEYS.case, CommandClient.caseGet);
 }
 
 /**

@@ -1,28 +1,19 @@
 // The client hooks: cached reads and the writes with what they make stale,
 // and the picker item of a client.
 
-import { useQuery } from "@tanstack/react-query";
 import type { PickerItem } from "@/components/inputs/record-picker";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
 import { useWrite } from "@/lib/commands/write";
 import type { ClientCreateInput, ClientDetail, ClientListInput, ClientListItem, ClientUpdateInput, Id } from "@/lib/commands/types";
-import { useDebouncedInput } from "./query-input";
+import { useRecord, useRecordList } from "./query-input";
 
 export function useClientList(input: ClientListInput = {}) {
-  const debounced = useDebouncedInput(input);
-  return useQuery({
-    queryKey: QUERY_KEYS.clientList(debounced),
-    queryFn: () => CommandClient.clientList(debounced),
-  });
+  return useRecordList(input, QUERY_KEYS.clientList, CommandClient.clientList);
 }
 
 export function useClient(id: Id | undefined) {
-  return useQuery({
-    queryKey: QUERY_KEYS.client(id ?? ""),
-    queryFn: () => CommandClient.clientGet(id ?? ""),
-    enabled: Boolean(id),
-  });
+  return useRecord(id, QUERY_KEYS.client, CommandClient.clientGet);
 }
 
 const CLIENT_CHANGES = { changes: () => ({ kind: "clientOrPowerOfAttorney" }) as const };

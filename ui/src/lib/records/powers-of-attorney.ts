@@ -1,29 +1,21 @@
 // The power-of-attorney hooks, and the label and reference that name a power
 // of attorney on every screen.
 
-import { useQuery, type QueryClient } from "@tanstack/react-query";
+import type { QueryClient } from "@tanstack/react-query";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
 import { useWrite } from "@/lib/commands/write";
 import type { Id, PowerOfAttorneyDetail, PowerOfAttorneyInput, PowerOfAttorneyListInput } from "@/lib/commands/types";
 import { isolate } from "./labels";
-import { useDebouncedInput } from "./query-input";
+import { useRecord, useRecordList } from "./query-input";
 import { keep_power_of_attorney_written } from "./suggestions-cache";
 
 export function usePowerOfAttorneyList(filters: PowerOfAttorneyListInput = {}) {
-  const debounced = useDebouncedInput(filters);
-  return useQuery({
-    queryKey: QUERY_KEYS.powerOfAttorneyList(debounced),
-    queryFn: () => CommandClient.powerOfAttorneyList(debounced),
-  });
+  return useRecordList(filters, QUERY_KEYS.powerOfAttorneyList, CommandClient.powerOfAttorneyList);
 }
 
 export function usePowerOfAttorney(id: Id | undefined) {
-  return useQuery({
-    queryKey: QUERY_KEYS.powerOfAttorney(id ?? ""),
-    queryFn: () => CommandClient.powerOfAttorneyGet(id ?? ""),
-    enabled: Boolean(id),
-  });
+  return useRecord(id, QUERY_KEYS.powerOfAttorney, CommandClient.powerOfAttorneyGet);
 }
 
 /** A written power of attorney is stored as answered; the record lists, the search and its suggestions are read again. */
