@@ -8,10 +8,10 @@
 // run under way, so an answer that arrives later changes nothing on screen.
 
 import { useState } from "react";
-import { AlertDialog } from "@base-ui/react/alert-dialog";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { Field } from "@/components/field";
+import { StepDialog, StepDialogDescription } from "@/components/step-dialog";
 import { useSingleFlight } from "@/components/use-single-flight";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -24,7 +24,7 @@ import { useDeletionCommit, useDeletionFinished, useDeletionPreview, useDeletion
 const has_failures = (r: DeletionCommitResult) => r.failedManagedFiles > 0 || r.failedVaultEntries > 0;
 
 export function DeletionFlow({ target }: { target: DeletionTarget }) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const format = useFormatters();
   const navigate = useNavigate();
   const preview_call = useDeletionPreview();
@@ -99,71 +99,61 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
       <Button type="button" variant="destructive" onClick={() => void start_preview()}>
         {t(`deletion.title.${target.kind}`)}
       </Button>
-      <AlertDialog.Root open={open} onOpenChange={request_open_change}>
-        <AlertDialog.Portal>
-          <AlertDialog.Backdrop className="fixed inset-0 z-40 bg-black/40" />
-          <AlertDialog.Popup
-            dir={i18n.dir()}
-            aria-busy={working}
-            className="fixed start-1/2 top-1/2 z-50 max-h-[90dvh] w-[calc(100vw-2rem)] -translate-y-1/2 overflow-y-auto rounded-xl border border-border bg-card p-6 text-card-foreground shadow-xl ltr:-translate-x-1/2 rtl:translate-x-1/2 sm:max-w-lg"
-          >
-            <AlertDialog.Title className="text-lg font-bold">{t("deletion.confirmTitle")}</AlertDialog.Title>
-            {preview && (
-              <AlertDialog.Description className="mt-2 text-sm text-muted-foreground">
-                {t(`deletion.summary.${target.kind}`, {
-                  clients: amount("clients"),
-                  cases: amount("cases"),
-                  documents: amount("attachments"),
-                })}
-              </AlertDialog.Description>
-            )}
-            {working && (preview || result) && (
-              <p role="status" className="mt-3 text-sm">
-                {t("deletion.working")}
-              </p>
-            )}
-            {error && (
-              <Alert variant="destructive" className="mt-4">
-                {error_message_for(error.value, t("deletion.error"))}
-              </Alert>
-            )}
-            {target.kind === "all" && preview && (
-              <Field label={t("deletion.backupFirst")} hint={t("deletion.backupOutside")} className="mt-4">
-                <Checkbox checked={backup_first} disabled={working} onChange={(e) => set_backup_first(e.target.checked)} />
-              </Field>
-            )}
-            {result && (
-              <Alert variant="destructive" className="mt-4">
-                {t("deletion.fileFailure", { count: result.failedManagedFiles, entries: result.failedVaultEntries })}
-              </Alert>
-            )}
-            <div className="mt-6 flex flex-wrap gap-2 sm:justify-start">
-              {(preview || (working && !result)) && (
-                <Button variant="destructive" disabled={!preview || working} onClick={start_commit}>
-                  {t("deletion.confirmDelete")}
-                </Button>
-              )}
-              {!preview && !result && !working && (
-                <Button onClick={() => void start_preview()}>{t("deletion.reviewAgain")}</Button>
-              )}
-              {result ? (
-                <>
-                  <Button disabled={working} onClick={() => void start_retry()}>
-                    {t("deletion.retryFiles")}
-                  </Button>
-                  <Button variant="outline" disabled={working} onClick={finish}>
-                    {t("deletion.done")}
-                  </Button>
-                </>
-              ) : (
-                <Button variant="outline" disabled={working} onClick={cancel}>
-                  {t("common.cancel")}
-                </Button>
-              )}
-            </div>
-          </AlertDialog.Popup>
-        </AlertDialog.Portal>
-      </AlertDialog.Root>
+      <StepDialog open={open} onOpenChange={request_open_change} busy={working} title={t("deletion.confirmTitle")}>
+        {preview && (
+          <StepDialogDescription className="mt-2 text-sm text-muted-foreground">
+            {t(`deletion.summary.${target.kind}`, {
+              clients: amount("clients"),
+              cases: amount("cases"),
+              documents: amount("attachments"),
+            })}
+          </StepDialogDescription>
+        )}
+        {working && (preview || result) && (
+          <p role="status" className="mt-3 text-sm">
+            {t("deletion.working")}
+          </p>
+        )}
+        {error && (
+          <Alert variant="destructive" className="mt-4">
+            {error_message_for(error.value, t("deletion.error"))}
+          </Alert>
+        )}
+        {target.kind === "all" && preview && (
+          <Field label={t("deletion.backupFirst")} hint={t("deletion.backupOutside")} className="mt-4">
+            <Checkbox checked={backup_first} disabled={working} onChange={(e) => set_backup_first(e.target.checked)} />
+          </Field>
+        )}
+        {result && (
+          <Alert variant="destructive" className="mt-4">
+            {t("deletion.fileFailure", { count: result.failedManagedFiles, entries: result.failedVaultEntries })}
+          </Alert>
+        )}
+        <div className="mt-6 flex flex-wrap gap-2 sm:justify-start">
+          {(preview || (working && !result)) && (
+            <Button variant="destructive" disabled={!preview || working} onClick={start_commit}>
+              {t("deletion.confirmDelete")}
+            </Button>
+          )}
+          {!preview && !result && !working && (
+            <Button onClick={() => void start_preview()}>{t("deletion.reviewAgain")}</Button>
+          )}
+          {result ? (
+            <>
+              <Button disabled={working} onClick={() => void start_retry()}>
+                {t("deletion.retryFiles")}
+              </Button>
+              <Button variant="outline" disabled={working} onClick={finish}>
+                {t("deletion.done")}
+              </Button>
+            </>
+          ) : (
+            <Button variant="outline" disabled={working} onClick={cancel}>
+              {t("common.cancel")}
+            </Button>
+          )}
+        </div>
+      </StepDialog>
     </>
   );
 }
