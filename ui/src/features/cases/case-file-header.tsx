@@ -10,7 +10,8 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import type { CaseDetail } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
-import { CaseStatusBadge, OfficialReference, useArchiveCase, useRestoreCase } from "@/lib/records/cases";
+import { CaseStatusBadge, OfficialReference, useArchiveCase } from "@/lib/records/cases";
+import { useRestoreCase } from "./api/cases";
 import type { CaseSlots } from "./case-detail-page";
 
 export function CaseFileHeader({ detail, slots, onEdit, children }: { detail: CaseDetail; slots: CaseSlots; onEdit: () => void; children?: ReactNode }) {

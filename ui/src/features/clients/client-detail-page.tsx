@@ -18,7 +18,8 @@ import { error_message_or_fallback } from "@/lib/commands/errors";
 import type { CaseListItem, ClientDetail, PowerOfAttorneyListItem } from "@/lib/commands/types";
 import { CaseStatusBadge, OfficialReference, useCaseList } from "@/lib/records/cases";
 import { ClientForm, client_form_defaults } from "@/lib/records/client-form";
-import { useArchiveClient, useClient, useRestoreClient, useUpdateClient } from "@/lib/records/clients";
+import { useUpdateClient } from "@/lib/records/clients";
+import { useArchiveClient, useClient, useRestoreClient } from "./api/clients";
 import { power_of_attorney_label, usePowerOfAttorneyList } from "@/lib/records/powers-of-attorney";
 
 type TabName = "summary" | "cases" | "poas" | "account" | "attachments";

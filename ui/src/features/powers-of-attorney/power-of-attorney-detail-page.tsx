@@ -16,7 +16,8 @@ import type { PowerOfAttorneyDetail } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
 import { CaseStatusBadge, useCaseList } from "@/lib/records/cases";
 import { isolate } from "@/lib/records/labels";
-import { power_of_attorney_label, useArchivePowerOfAttorney, usePowerOfAttorney, useRestorePowerOfAttorney, useSavePowerOfAttorney } from "@/lib/records/powers-of-attorney";
+import { power_of_attorney_label, useSavePowerOfAttorney } from "@/lib/records/powers-of-attorney";
+import { useArchivePowerOfAttorney, usePowerOfAttorney, useRestorePowerOfAttorney } from "./api/powers-of-attorney";
 import { PowerOfAttorneyForm } from "./power-of-attorney-form";
 
 type TabName = "summary" | "clients" | "lawyers" | "cases" | "attachments";

@@ -13,8 +13,6 @@ import type {
   CaseDetail,
   CaseListInput,
   CaseListItem,
-  CaseOpponentInput,
-  CaseOpponentUpdateInput,
   CaseSetClientsInput,
   CaseStatus,
   CaseUpdateInput,
@@ -64,26 +62,6 @@ export function useUpdateCase() {
 
 export function useArchiveCase() {
   return useCaseWrite((id: Id) => CommandClient.caseArchive(id));
-}
-
-export function useRestoreCase() {
-  return useCaseWrite((id: Id) => CommandClient.caseRestore(id));
-}
-
-export function useAddOpponent() {
-  return useWrite((input: CaseOpponentInput) => CommandClient.caseAddOpponent(input), {
-    changes: (_opponent, input) => ({ kind: "caseOpponent", caseId: input.caseId }),
-  });
-}
-
-export function useUpdateOpponent(case_id: Id) {
-  return useWrite((input: CaseOpponentUpdateInput) => CommandClient.caseUpdateOpponent(input), {
-    changes: () => ({ kind: "caseOpponent", caseId: case_id }),
-  });
-}
-
-export function useRemoveOpponent(case_id: Id) {
-  return useWrite((id: Id) => CommandClient.caseRemoveOpponent(id), { changes: () => ({ kind: "caseOpponent", caseId: case_id }) });
 }
 
 /**

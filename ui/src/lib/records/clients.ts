@@ -5,18 +5,14 @@ import type { PickerItem } from "@/components/inputs/record-picker";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
 import { useWrite } from "@/lib/commands/write";
-import type { ClientCreateInput, ClientDetail, ClientListInput, ClientListItem, ClientUpdateInput, Id } from "@/lib/commands/types";
-import { useRecord, useRecordList } from "./query-input";
+import type { ClientCreateInput, ClientDetail, ClientListInput, ClientListItem, ClientUpdateInput } from "@/lib/commands/types";
+import { useRecordList } from "./query-input";
 
 export function useClientList(input: ClientListInput = {}) {
   return useRecordList(input, QUERY_KEYS.clientList, CommandClient.clientList);
 }
 
-export function useClient(id: Id | undefined) {
-  return useRecord(id, QUERY_KEYS.client, CommandClient.clientGet);
-}
-
-const CLIENT_CHANGES = { changes: () => ({ kind: "clientOrPowerOfAttorney" }) as const };
+export const CLIENT_CHANGES = { changes: () => ({ kind: "clientOrPowerOfAttorney" }) as const };
 
 export function useCreateClient() {
   return useWrite((input: ClientCreateInput) => CommandClient.clientCreate(input), CLIENT_CHANGES);
@@ -27,14 +23,6 @@ export function useUpdateClient() {
     ...CLIENT_CHANGES,
     keep: (client, detail: ClientDetail) => client.setQueryData(QUERY_KEYS.client(detail.id), detail),
   });
-}
-
-export function useArchiveClient() {
-  return useWrite((id: Id) => CommandClient.clientArchive(id), CLIENT_CHANGES);
-}
-
-export function useRestoreClient() {
-  return useWrite((id: Id) => CommandClient.clientRestore(id), CLIENT_CHANGES);
 }
 
 export function client_picker_item(item: ClientListItem): PickerItem {

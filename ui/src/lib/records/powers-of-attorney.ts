@@ -5,21 +5,17 @@ import type { QueryClient } from "@tanstack/react-query";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
 import { useWrite } from "@/lib/commands/write";
-import type { Id, PowerOfAttorneyDetail, PowerOfAttorneyInput, PowerOfAttorneyListInput } from "@/lib/commands/types";
+import type { PowerOfAttorneyDetail, PowerOfAttorneyInput, PowerOfAttorneyListInput } from "@/lib/commands/types";
 import { isolate } from "./labels";
-import { useRecord, useRecordList } from "./query-input";
+import { useRecordList } from "./query-input";
 import { keep_power_of_attorney_written } from "./suggestions-cache";
 
 export function usePowerOfAttorneyList(filters: PowerOfAttorneyListInput = {}) {
   return useRecordList(filters, QUERY_KEYS.powerOfAttorneyList, CommandClient.powerOfAttorneyList);
 }
 
-export function usePowerOfAttorney(id: Id | undefined) {
-  return useRecord(id, QUERY_KEYS.powerOfAttorney, CommandClient.powerOfAttorneyGet);
-}
-
 /** A written power of attorney is stored as answered; the record lists, the search and its suggestions are read again. */
-const POWER_OF_ATTORNEY_WRITE = {
+export const POWER_OF_ATTORNEY_WRITE = {
   keep: (client: QueryClient, detail: PowerOfAttorneyDetail) => {
     client.setQueryData(QUERY_KEYS.powerOfAttorney(detail.id), detail);
     keep_power_of_attorney_written(client, detail);
@@ -33,14 +29,6 @@ export function useSavePowerOfAttorney() {
     (input: PowerOfAttorneyInput) => (input.id ? CommandClient.powerOfAttorneyUpdate(input) : CommandClient.powerOfAttorneyCreate(input)),
     POWER_OF_ATTORNEY_WRITE,
   );
-}
-
-export function useArchivePowerOfAttorney() {
-  return useWrite((id: Id) => CommandClient.powerOfAttorneyArchive(id), POWER_OF_ATTORNEY_WRITE);
-}
-
-export function useRestorePowerOfAttorney() {
-  return useWrite((id: Id) => CommandClient.powerOfAttorneyRestore(id), POWER_OF_ATTORNEY_WRITE);
 }
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;
