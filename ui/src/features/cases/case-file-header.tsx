@@ -2,9 +2,9 @@
 // actions (edit, the export, archive with its confirmation or restore, and
 // the permanent deletion of an archived case), with the notices under it.
 
-import { useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
+import { ConfirmArchiveDialog, useConfirmation } from "@/components/confirm-delete-dialog";
 import { RecordHeader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -21,7 +21,7 @@ export function CaseFileHeader({ detail, slots, onEdit, children }: { detail: Ca
   const archived = detail.archivedAt !== null;
   const archive = useArchiveCase();
   const restore = useRestoreCase();
-  const [asking_archive, set_asking_archive] = useState(false);
+  const asking = useConfirmation<string>(archive);
 
   const meta = [
     detail.officialNumber ? <OfficialReference key="ref" number={detail.officialNumber} year={detail.officialYear} judicialYear={detail.judicialYear} /> : t("cases.detail.noOfficialNumber"),
@@ -56,13 +56,7 @@ export function CaseFileHeader({ detail, slots, onEdit, children }: { detail: Ca
                 {t("records.restore")}
               </Button>
             ) : (
-              <Button
-                variant="outline"
-                onClick={() => {
-                  archive.reset();
-                  set_asking_archive(true);
-                }}
-              >
+              <Button variant="outline" onClick={() => asking.ask(id)}>
                 {t("records.archive")}
               </Button>
             )}
@@ -72,15 +66,7 @@ export function CaseFileHeader({ detail, slots, onEdit, children }: { detail: Ca
       {children}
       {archived && <Alert>{t("cases.detail.archivedNotice")}</Alert>}
       {restore.isError && <Alert variant="destructive">{t("records.statusChangeError")}</Alert>}
-      <ConfirmDeleteDialog
-        target={asking_archive ? id : null}
-        onClose={() => set_asking_archive(false)}
-        write={archive}
-        title={t("cases.detail.archiveTitle")}
-        description={t("cases.detail.archiveDescription")}
-        failure={t("records.archiveError")}
-        destructive={false}
-      />
+      <ConfirmArchiveDialog target={asking.target} onClose={asking.close} write={archive} title={t("cases.detail.archiveTitle")} description={t("cases.detail.archiveDescription")} />
     </>
   );
 }

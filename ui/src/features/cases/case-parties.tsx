@@ -8,7 +8,7 @@ import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
 import type { z } from "zod";
 import { FormActions, NotesField } from "@/components/form-actions";
-import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
+import { ConfirmDeleteDialog, useConfirmation } from "@/components/confirm-delete-dialog";
 import { Field } from "@/components/field";
 import { FormDialog } from "@/components/form-dialog";
 import { GuardedForm } from "@/components/guarded-form";
@@ -168,7 +168,7 @@ export function OpponentsPanel({ detail, archived }: { detail: CaseDetail; archi
   const update = useUpdateOpponent(detail.id);
   const remove = useRemoveOpponent(detail.id);
   const [editing, set_editing] = useState<{ opponent?: CaseOpponent } | null>(null);
-  const [removing, set_removing] = useState<CaseOpponent | null>(null);
+  const removing = useConfirmation<CaseOpponent>(remove);
   const saving = add.isPending || update.isPending;
   const open = (state: { opponent?: CaseOpponent }) => {
     add.reset();
@@ -212,14 +212,7 @@ export function OpponentsPanel({ detail, archived }: { detail: CaseDetail; archi
                     <Button variant="ghost" size="sm" onClick={() => open({ opponent })}>
                       {t("records.edit")}
                     </Button>
-                    <Button
-                      variant="ghost"
-                      size="sm"
-                      onClick={() => {
-                        remove.reset();
-                        set_removing(opponent);
-                      }}
-                    >
+                    <Button variant="ghost" size="sm" onClick={() => removing.ask(opponent)}>
                       {t("documents.remove")}
                     </Button>
                   </div>
@@ -229,7 +222,7 @@ export function OpponentsPanel({ detail, archived }: { detail: CaseDetail; archi
           })}
         </ul>
       )}
-      {remove.isError && removing === null && <Alert variant="destructive">{t("cases.parties.removeError")}</Alert>}
+      {remove.isError && removing.target === null && <Alert variant="destructive">{t("cases.parties.removeError")}</Alert>}
       <FormDialog open={editing !== null} onOpenChange={(next) => !next && set_editing(null)} title={editing?.opponent ? t("cases.parties.editTitle") : t("cases.parties.add")}>
         {editing && (
           <div className="flex flex-col gap-4">
@@ -247,8 +240,8 @@ export function OpponentsPanel({ detail, archived }: { detail: CaseDetail; archi
         )}
       </FormDialog>
       <ConfirmDeleteDialog
-        target={removing?.id ?? null}
-        onClose={() => set_removing(null)}
+        target={removing.target?.id ?? null}
+        onClose={removing.close}
         write={remove}
         title={t("cases.parties.removeTitle")}
         description={t("cases.parties.removeDescription")}

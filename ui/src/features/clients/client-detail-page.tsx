@@ -4,7 +4,7 @@
 import { useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
+import { ConfirmArchiveDialog, useConfirmation } from "@/components/confirm-delete-dialog";
 import { FormDialog } from "@/components/form-dialog";
 import { StatusActions } from "@/components/record-screens";
 import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
@@ -65,14 +65,14 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
   const restore = useRestoreClient();
   const [tab, set_tab] = useState<TabName>("summary");
   const [editing, set_editing] = useState(false);
-  const [confirming, set_confirming] = useState(false);
+  const confirming = useConfirmation<string>(archive);
 
   if (client.isPending) return <p role="status">{t("records.loading")}</p>;
   if (client.isError) return <Alert variant="destructive">{t("records.loadError")}</Alert>;
   if (!client.data) return <p>{t("clients.detail.notFound")}</p>;
   const record: ClientDetail = client.data;
   const archived = record.archivedAt !== null;
-  const status_failed = restore.isError || (archive.isError && !confirming);
+  const status_failed = restore.isError || (archive.isError && confirming.target === null);
   const new_case = `/cases/new?client=${encodeURIComponent(record.id)}`;
 
   return (
@@ -113,10 +113,7 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
               restoring={restore.isPending}
               onEdit={() => set_editing(true)}
               onRestore={() => restore.mutate(record.id)}
-              onArchive={() => {
-                archive.reset();
-                set_confirming(true);
-              }}
+              onArchive={() => confirming.ask(record.id)}
             />
           </>
         }
@@ -210,15 +207,7 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
       </Tabs>
 
       <ClientEditDialog record={record} open={editing} onOpenChange={set_editing} />
-      <ConfirmDeleteDialog
-        target={confirming ? record.id : null}
-        onClose={() => set_confirming(false)}
-        write={archive}
-        title={t("clients.detail.archiveTitle")}
-        description={t("clients.detail.archiveDescription")}
-        failure={t("records.archiveError")}
-        destructive={false}
-      />
+      <ConfirmArchiveDialog target={confirming.target} onClose={confirming.close} write={archive} title={t("clients.detail.archiveTitle")} description={t("clients.detail.archiveDescription")} />
     </section>
   );
 }

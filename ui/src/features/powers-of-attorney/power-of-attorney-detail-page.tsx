@@ -4,7 +4,7 @@
 import { useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
+import { ConfirmArchiveDialog, useConfirmation } from "@/components/confirm-delete-dialog";
 import { FormDialog } from "@/components/form-dialog";
 import { StatusActions } from "@/components/record-screens";
 import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
@@ -38,7 +38,7 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
   const restore = useRestorePowerOfAttorney();
   const [tab, set_tab] = useState<TabName>("summary");
   const [editing, set_editing] = useState(false);
-  const [confirming, set_confirming] = useState(false);
+  const confirming = useConfirmation<string>(archive);
 
   if (record.isPending) return <p role="status">{t("records.loading")}</p>;
   if (record.isError) return <Alert variant="destructive">{t("records.loadError")}</Alert>;
@@ -50,7 +50,7 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
 
   return (
     <section>
-      {(restore.isError || (archive.isError && !confirming)) && (
+      {(restore.isError || (archive.isError && confirming.target === null)) && (
         <Alert variant="destructive" className="mb-4">
           {t("records.statusChangeError")}
         </Alert>
@@ -67,10 +67,7 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
             restoring={restore.isPending}
             onEdit={() => set_editing(true)}
             onRestore={() => restore.mutate(poa.id)}
-            onArchive={() => {
-              archive.reset();
-              set_confirming(true);
-            }}
+            onArchive={() => confirming.ask(poa.id)}
           />
         }
       />
@@ -165,15 +162,7 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
       </Tabs>
 
       <PowerOfAttorneyEditDialog poa={poa} open={editing} onOpenChange={set_editing} />
-      <ConfirmDeleteDialog
-        target={confirming ? poa.id : null}
-        onClose={() => set_confirming(false)}
-        write={archive}
-        title={t("poa.archiveTitle")}
-        description={t("poa.archiveDescription")}
-        failure={t("records.archiveError")}
-        destructive={false}
-      />
+      <ConfirmArchiveDialog target={confirming.target} onClose={confirming.close} write={archive} title={t("poa.archiveTitle")} description={t("poa.archiveDescription")} />
     </section>
   );
 }
