@@ -5,7 +5,7 @@ import { useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ConfirmArchiveDialog, useConfirmation } from "@/components/confirm-delete-dialog";
-import { FormDialog } from "@/components/form-dialog";
+import { EditDialog } from "@/components/edit-dialog";
 import { StatusActions } from "@/components/record-screens";
 import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
@@ -14,7 +14,6 @@ import { Button, button_variants } from "@/components/ui/button";
 import { CopyButton } from "@/components/ui/copy-button";
 import { Icon } from "@/components/ui/icon";
 import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
-import { error_message_or_fallback } from "@/lib/commands/errors";
 import type { CaseListItem, ClientDetail, PowerOfAttorneyListItem } from "@/lib/commands/types";
 import { CaseStatusBadge, OfficialReference, useCaseList } from "@/lib/records/cases";
 import { ClientForm, client_form_defaults } from "@/lib/records/client-form";
@@ -235,26 +234,14 @@ function ClientEditDialog({ record, open, onOpenChange }: { record: ClientDetail
   const { t } = useTranslation();
   const update = useUpdateClient();
   return (
-    <FormDialog
-      open={open}
-      onOpenChange={(next) => {
-        if (!next) update.reset();
-        onOpenChange(next);
-      }}
-      title={t("clients.detail.editTitle")}
-    >
-      <div className="flex flex-col gap-4">
-        {update.isError && <Alert variant="destructive">{error_message_or_fallback(update.error, t("records.saveRetry"))}</Alert>}
-        {open && (
-          <ClientForm
-            defaultValues={client_form_defaults(record)}
-            busy={update.isPending}
-            submitLabel={t("records.saveEdits")}
-            onSubmit={(values) => update.mutateAsync({ id: record.id, ...values }).then(() => onOpenChange(false))}
-            onCancel={() => onOpenChange(false)}
-          />
-        )}
-      </div>
-    </FormDialog>
+    <EditDialog open={open} onOpenChange={onOpenChange} title={t("clients.detail.editTitle")} save={update} failure={t("records.saveRetry")} failureAbove>
+      <ClientForm
+        defaultValues={client_form_defaults(record)}
+        busy={update.isPending}
+        submitLabel={t("records.saveEdits")}
+        onSubmit={(values) => update.mutateAsync({ id: record.id, ...values }).then(() => onOpenChange(false))}
+        onCancel={() => onOpenChange(false)}
+      />
+    </EditDialog>
   );
 }

@@ -5,13 +5,12 @@ import { useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ConfirmArchiveDialog, useConfirmation } from "@/components/confirm-delete-dialog";
-import { FormDialog } from "@/components/form-dialog";
+import { EditDialog } from "@/components/edit-dialog";
 import { StatusActions } from "@/components/record-screens";
 import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
-import { error_message_or_fallback } from "@/lib/commands/errors";
 import type { PowerOfAttorneyDetail } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
 import { CaseStatusBadge, useCaseList } from "@/lib/records/cases";
@@ -186,25 +185,13 @@ function PowerOfAttorneyEditDialog({ poa, open, onOpenChange }: { poa: PowerOfAt
   const { t } = useTranslation();
   const save = useSavePowerOfAttorney();
   return (
-    <FormDialog
-      open={open}
-      onOpenChange={(next) => {
-        if (!next) save.reset();
-        onOpenChange(next);
-      }}
-      title={t("poa.editTitle")}
-    >
-      <div className="flex flex-col gap-4">
-        {open && (
-          <PowerOfAttorneyForm
-            detail={poa}
-            busy={save.isPending}
-            onSubmit={(input) => save.mutateAsync({ ...input, id: poa.id }).then(() => onOpenChange(false))}
-            onCancel={() => onOpenChange(false)}
-          />
-        )}
-        {save.isError && <Alert variant="destructive">{error_message_or_fallback(save.error, t("poa.saveError"))}</Alert>}
-      </div>
-    </FormDialog>
+    <EditDialog open={open} onOpenChange={onOpenChange} title={t("poa.editTitle")} save={save} failure={t("poa.saveError")}>
+      <PowerOfAttorneyForm
+        detail={poa}
+        busy={save.isPending}
+        onSubmit={(input) => save.mutateAsync({ ...input, id: poa.id }).then(() => onOpenChange(false))}
+        onCancel={() => onOpenChange(false)}
+      />
+    </EditDialog>
   );
 }
