@@ -3,9 +3,9 @@
 // is clicked, 25 rows a page.
 
 import { useMemo, useState } from "react";
-import { Link, useNavigate } from "react-router";
+import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
-import { DataTable, type TableColumn } from "@/components/data-table";
+import { RecordTable, type TableColumn } from "@/components/data-table";
 import { RegisterScreen, useRegisterFilters } from "@/components/record-screens";
 import { Select } from "@/components/ui/input";
 import type { CaseListItem, CaseStatus } from "@/lib/commands/types";
@@ -50,7 +50,6 @@ export function CaseListPage() {
 
 function CaseTable({ cases }: { cases: CaseListItem[] }) {
   const { t } = useTranslation();
-  const navigate = useNavigate();
   const format = useFormatters();
   const today = today_iso();
   const columns = useMemo<TableColumn<CaseListItem>[]>(() => {
@@ -93,14 +92,5 @@ function CaseTable({ cases }: { cases: CaseListItem[] }) {
       },
     ];
   }, [t, format, today]);
-  return (
-    <DataTable
-      rows={cases}
-      columns={columns}
-      rowKey={(item) => item.id}
-      caption={t("cases.tableCaption")}
-      rowClassName="clickable-row"
-      onRowClick={(item) => void navigate(case_path(item))}
-    />
-  );
+  return <RecordTable rows={cases} columns={columns} caption={t("cases.tableCaption")} pathOf={case_path} />;
 }

@@ -2,9 +2,9 @@
 // the back end's order (active first, then by internal number).
 
 import { useMemo } from "react";
-import { Link, useNavigate } from "react-router";
+import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
-import { DataTable, type TableColumn } from "@/components/data-table";
+import { RecordTable, type TableColumn } from "@/components/data-table";
 import { RegisterScreen, useRegisterFilters } from "@/components/record-screens";
 import { Badge } from "@/components/ui/badge";
 import type { PowerOfAttorneyListItem } from "@/lib/commands/types";
@@ -17,7 +17,6 @@ const poa_path = (item: PowerOfAttorneyListItem) => `/powers-of-attorney/${encod
 
 export function PowerOfAttorneyListPage() {
   const { t } = useTranslation();
-  const navigate = useNavigate();
   const format = useFormatters();
   const filters = useRegisterFilters();
   const list = usePowerOfAttorneyList(filters.input);
@@ -46,16 +45,7 @@ export function PowerOfAttorneyListPage() {
 
   return (
     <RegisterScreen texts="poa" kicker={t("poa.listKicker")} errorText={t("poa.loadError")} add={{ to: "/powers-of-attorney/new", label: t("poa.add") }} filters={filters} list={list}>
-      {(rows) => (
-        <DataTable
-          rows={rows}
-          columns={columns}
-          rowKey={(item) => item.id}
-          caption={t("poa.title")}
-          rowClassName="clickable-row"
-          onRowClick={(item) => void navigate(poa_path(item))}
-        />
-      )}
+      {(rows) => <RecordTable rows={rows} columns={columns} caption={t("poa.title")} pathOf={poa_path} />}
     </RegisterScreen>
   );
 }
