@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import type { UseQueryResult } from "@tanstack/react-query";
-import { SectionLoader } from "@/components/page";
+import { RowsOrNone, SectionLoader } from "@/components/page";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 
@@ -29,7 +29,11 @@ export function CaseListTab<T>({ title, query, items, add, empty, footer, childr
         )}
       </div>
       <SectionLoader query={query} section={title}>
-        {() => (items.length === 0 ? <p className="text-sm text-muted-foreground">{empty}</p> : <ul className="flex flex-col divide-y divide-border">{items.map(children)}</ul>)}
+        {() => (
+          <RowsOrNone items={items} none={empty}>
+            {children}
+          </RowsOrNone>
+        )}
       </SectionLoader>
       {footer}
     </Card>

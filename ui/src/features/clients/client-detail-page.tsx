@@ -7,7 +7,7 @@ import { useTranslation } from "react-i18next";
 import { ConfirmArchiveDialog, useConfirmation } from "@/components/confirm-delete-dialog";
 import { EditDialog } from "@/components/edit-dialog";
 import { StatusActions } from "@/components/record-screens";
-import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
+import { Fact, RecordHeader, RowsOrNone, SectionCard, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Button, button_variants } from "@/components/ui/button";
@@ -25,25 +25,21 @@ type TabName = "summary" | "cases" | "poas" | "account" | "attachments";
 
 const link_class = "font-semibold text-primary underline-offset-4 hover:underline";
 
-function CaseLines({ cases, withoutOfficial }: { cases: CaseListItem[]; withoutOfficial?: string }) {
+function CaseLine({ item, withoutOfficial }: { item: CaseListItem; withoutOfficial?: string }) {
   return (
-    <ul className="flex flex-col divide-y divide-border">
-      {cases.map((item) => (
-        <li key={item.id} className="flex flex-wrap items-center gap-3 py-2">
-          <Link to={`/cases/${encodeURIComponent(item.id)}`} className={link_class}>
-            <span className="ltr-isolate">{item.internalNumber}</span>
-          </Link>
-          {item.officialNumber ? (
-            <span className="text-sm text-muted-foreground">
-              <OfficialReference number={item.officialNumber} year={item.officialYear} judicialYear={item.judicialYear} />
-            </span>
-          ) : (
-            withoutOfficial && <span className="text-sm text-muted-foreground">{withoutOfficial}</span>
-          )}
-          <CaseStatusBadge status={item.status} archived={item.archivedAt !== null} />
-        </li>
-      ))}
-    </ul>
+    <li className="flex flex-wrap items-center gap-3 py-2">
+      <Link to={`/cases/${encodeURIComponent(item.id)}`} className={link_class}>
+        <span className="ltr-isolate">{item.internalNumber}</span>
+      </Link>
+      {item.officialNumber ? (
+        <span className="text-sm text-muted-foreground">
+          <OfficialReference number={item.officialNumber} year={item.officialYear} judicialYear={item.judicialYear} />
+        </span>
+      ) : (
+        withoutOfficial && <span className="text-sm text-muted-foreground">{withoutOfficial}</span>
+      )}
+      <CaseStatusBadge status={item.status} archived={item.archivedAt !== null} />
+    </li>
   );
 }
 
@@ -151,7 +147,11 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
             }
           >
             <SectionLoader query={cases} section={t("clients.detail.casesTitle")}>
-              {(list) => (list.length > 0 ? <CaseLines cases={list.slice(0, 4)} /> : <p className="text-sm text-muted-foreground">{t("clients.detail.noCases")}</p>)}
+              {(list) => (
+                <RowsOrNone items={list.slice(0, 4)} none={t("clients.detail.noCases")}>
+                  {(item) => <CaseLine key={item.id} item={item} />}
+                </RowsOrNone>
+              )}
             </SectionLoader>
             <dl>
               <Fact label={t("clients.detail.poasCount")} value={poas.data?.length ?? 0} />
@@ -171,13 +171,11 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
             }
           >
             <SectionLoader query={cases} section={t("clients.detail.casesTitle")}>
-              {(list) =>
-                list.length > 0 ? (
-                  <CaseLines cases={list} withoutOfficial={t("clients.detail.noOfficialNumber")} />
-                ) : (
-                  <p className="text-sm text-muted-foreground">{t("clients.detail.noCases")}</p>
-                )
-              }
+              {(list) => (
+                <RowsOrNone items={list} none={t("clients.detail.noCases")}>
+                  {(item) => <CaseLine key={item.id} item={item} withoutOfficial={t("clients.detail.noOfficialNumber")} />}
+                </RowsOrNone>
+              )}
             </SectionLoader>
           </SectionCard>
         </TabsPanel>
@@ -192,7 +190,11 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
             }
           >
             <SectionLoader query={poas} section={t("clients.detail.poasTitle")}>
-              {(list) => (list.length > 0 ? <PowerOfAttorneyLines items={list} /> : <p className="text-sm text-muted-foreground">{t("clients.detail.noPoas")}</p>)}
+              {(list) => (
+                <RowsOrNone items={list} none={t("clients.detail.noPoas")}>
+                  {(item) => <PowerOfAttorneyLine key={item.id} item={item} />}
+                </RowsOrNone>
+              )}
             </SectionLoader>
           </SectionCard>
         </TabsPanel>
@@ -211,22 +213,18 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
   );
 }
 
-function PowerOfAttorneyLines({ items }: { items: PowerOfAttorneyListItem[] }) {
+function PowerOfAttorneyLine({ item }: { item: PowerOfAttorneyListItem }) {
   const { t } = useTranslation();
   return (
-    <ul className="flex flex-col divide-y divide-border">
-      {items.map((item) => (
-        <li key={item.id} className="flex flex-wrap items-center gap-3 py-2">
-          <Link to={`/powers-of-attorney/${encodeURIComponent(item.id)}`} className={link_class}>
-            {power_of_attorney_label(t, item)}
-          </Link>
-          <span className="text-sm text-muted-foreground">
-            {item.officialNumber ? <span className="ltr-isolate font-mono">{item.officialNumber}</span> : t("clients.detail.noOfficialNumber")}
-          </span>
-          {item.archivedAt && <Badge variant="secondary">{t("records.archived")}</Badge>}
-        </li>
-      ))}
-    </ul>
+    <li className="flex flex-wrap items-center gap-3 py-2">
+      <Link to={`/powers-of-attorney/${encodeURIComponent(item.id)}`} className={link_class}>
+        {power_of_attorney_label(t, item)}
+      </Link>
+      <span className="text-sm text-muted-foreground">
+        {item.officialNumber ? <span className="ltr-isolate font-mono">{item.officialNumber}</span> : t("clients.detail.noOfficialNumber")}
+      </span>
+      {item.archivedAt && <Badge variant="secondary">{t("records.archived")}</Badge>}
+    </li>
   );
 }
 

@@ -7,7 +7,7 @@ import { useTranslation } from "react-i18next";
 import { ConfirmArchiveDialog, useConfirmation } from "@/components/confirm-delete-dialog";
 import { EditDialog } from "@/components/edit-dialog";
 import { StatusActions } from "@/components/record-screens";
-import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
+import { Fact, RecordHeader, RowsOrNone, SectionCard, SectionLoader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
@@ -112,18 +112,14 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
 
         <TabsPanel value="lawyers">
           <SectionCard title={t("poa.lawyersTitle")}>
-            {poa.lawyers.length === 0 ? (
-              <p className="text-sm text-muted-foreground">{t("poa.noLawyers")}</p>
-            ) : (
-              <ul className="flex flex-col divide-y divide-border">
-                {poa.lawyers.map((lawyer) => (
-                  <li key={lawyer.id} className="py-2 text-sm">
-                    <strong>{lawyer.fullName}</strong> — {lawyer.barNumber ? <span className="ltr-isolate font-mono">{lawyer.barNumber}</span> : t("poa.noBarNumber")}
-                    {lawyer.notes && ` · ${lawyer.notes}`}
-                  </li>
-                ))}
-              </ul>
-            )}
+            <RowsOrNone items={poa.lawyers} none={t("poa.noLawyers")}>
+              {(lawyer) => (
+                <li key={lawyer.id} className="py-2 text-sm">
+                  <strong>{lawyer.fullName}</strong> — {lawyer.barNumber ? <span className="ltr-isolate font-mono">{lawyer.barNumber}</span> : t("poa.noBarNumber")}
+                  {lawyer.notes && ` · ${lawyer.notes}`}
+                </li>
+              )}
+            </RowsOrNone>
           </SectionCard>
         </TabsPanel>
 
