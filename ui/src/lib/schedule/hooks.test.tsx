@@ -1,8 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { describe } from "vitest";
 import type { QueryKey } from "@tanstack/react-query";
 import { QUERY_KEYS } from "@/lib/commands/cache";
-import { install_fake_shell } from "@/testing/fake-shell";
-import { stale_after_write } from "@/testing/query-cache";
+import { each_write_refreshes } from "@/testing/query-cache";
 import { hearing, task } from "@/testing/schedule-fixtures";
 import { useCompleteTask, useDeleteHearing, useDeleteTask, useRecordDecision, useReopenTask, useSaveHearing, useSaveTask } from "./hooks";
 
@@ -28,7 +27,7 @@ const AFTER_HEARING: Name[] = ["hearings", "caseSummary", "today", "agenda"];
 const AFTER_TASK: Name[] = ["tasks", "today", "agenda", "caseSummary", "caseAccount", "client"];
 
 describe("what a hearing or task write refreshes", () => {
-  const cases: Array<{ write: string; useWrite: () => { mutateAsync: (argument: never) => Promise<unknown> }; command: string; answer: unknown; argument: unknown; stale: Name[] }> = [
+  each_write_refreshes<typeof K>(K, [
     { write: "a new hearing", useWrite: useSaveHearing, command: "hearing_create", answer: HEARING, argument: { caseId: "case-1", hearingDate: "2027-03-04" }, stale: AFTER_HEARING },
     { write: "a decision", useWrite: useRecordDecision, command: "hearing_record_decision", answer: { hearing: HEARING, nextHearing: null }, argument: { id: "h1" }, stale: AFTER_HEARING },
     { write: "a hearing deleted", useWrite: useDeleteHearing, command: "hearing_delete", answer: null, argument: HEARING, stale: AFTER_HEARING },
@@ -36,11 +35,5 @@ describe("what a hearing or task write refreshes", () => {
     { write: "a task done", useWrite: useCompleteTask, command: "task_complete", answer: TASK, argument: "t1", stale: AFTER_TASK },
     { write: "a task open again", useWrite: useReopenTask, command: "task_reopen", answer: TASK, argument: "t1", stale: AFTER_TASK },
     { write: "a task deleted", useWrite: useDeleteTask, command: "task_delete", answer: null, argument: TASK, stale: AFTER_TASK },
-  ];
-
-  it.each(cases)("after $write", async ({ useWrite, command, answer, argument, stale }) => {
-    install_fake_shell().on(command, answer);
-    const left_stale = await stale_after_write(useWrite, argument as never, Object.values(K));
-    expect(left_stale).toEqual(stale.map((name) => JSON.stringify(K[name])).sort());
-  });
+  ]);
 });

@@ -1,9 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { describe } from "vitest";
 import type { QueryKey } from "@tanstack/react-query";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import type { AttachmentRecord } from "@/lib/commands/types";
-import { install_fake_shell } from "@/testing/fake-shell";
-import { stale_after_write } from "@/testing/query-cache";
+import { each_write_refreshes } from "@/testing/query-cache";
 import { useAddAttachment, useRemoveAttachment, useUpdateAttachment } from "./attachments";
 
 // A document write reads again every document list and the record it belongs
@@ -41,15 +40,9 @@ const ROW: AttachmentRecord = {
 const OF_CASE: Name[] = ["attachments", "allAttachments", "case", "caseAccount"];
 
 describe("what a document write refreshes", () => {
-  const cases: Array<{ write: string; useWrite: () => { mutateAsync: (argument: never) => Promise<unknown> }; command: string; answer: unknown; argument: unknown; stale: Name[] }> = [
+  each_write_refreshes<typeof K>(K, [
     { write: "a document added to a case", useWrite: useAddAttachment, command: "attachment_add", answer: ROW, argument: { caseId: "c1", sourceToken: "t", category: "CASE_FILE" }, stale: OF_CASE },
     { write: "a client's document renamed", useWrite: useUpdateAttachment, command: "attachment_update", answer: { ...ROW, caseId: null, clientId: "k" }, argument: { id: "a1", category: "OTHER" }, stale: ["attachments", "allAttachments", "client"] },
     { write: "a power of attorney's document removed", useWrite: useRemoveAttachment, command: "attachment_remove", answer: null, argument: { ...ROW, caseId: null, powerOfAttorneyId: "p" }, stale: ["attachments", "allAttachments", "power"] },
-  ];
-
-  it.each(cases)("after $write", async ({ useWrite, command, answer, argument, stale }) => {
-    install_fake_shell().on(command, answer);
-    const left_stale = await stale_after_write(useWrite, argument as never, Object.values(K));
-    expect(left_stale).toEqual(stale.map((name) => JSON.stringify(K[name])).sort());
-  });
+  ]);
 });

@@ -1,9 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { describe } from "vitest";
 import type { QueryKey } from "@tanstack/react-query";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import type { ExpenseRecord, PaymentRecord } from "@/lib/commands/types";
-import { install_fake_shell } from "@/testing/fake-shell";
-import { stale_after_write } from "@/testing/query-cache";
+import { each_write_refreshes } from "@/testing/query-cache";
 import { useDeleteEntry, useSaveExpense, useSaveFeeAgreement, useSavePayment } from "./finances";
 
 // A money write reads again its own list and every account (a case's and a
@@ -27,17 +26,11 @@ const EXPENSE: ExpenseRecord = { id: "exp", caseId: "c1", clientId: null, amount
 const ACCOUNTS: Name[] = ["caseAccount", "otherCaseAccount", "clientAccount"];
 
 describe("what a money write refreshes", () => {
-  const cases: Array<{ write: string; useWrite: () => { mutateAsync: (argument: never) => Promise<unknown> }; command: string; answer: unknown; argument?: unknown; stale: Name[] }> = [
+  each_write_refreshes<typeof K>(K, [
     { write: "a payment saved", useWrite: useSavePayment, command: "payment_save", answer: PAYMENT, argument: { caseId: "c1", payerClientId: "k", amountMinor: 500, paymentDate: "2027-03-04" }, stale: ["payments", ...ACCOUNTS] },
     { write: "a payment deleted", useWrite: () => useDeleteEntry({ type: "payment", value: PAYMENT }), command: "payment_delete", answer: null, stale: ["payments", ...ACCOUNTS] },
     { write: "an expense saved", useWrite: useSaveExpense, command: "expense_save", answer: EXPENSE, argument: { caseId: "c1", amountMinor: 200, expenseDate: "2027-03-04", expenseType: "OTHER" }, stale: ["expenses", ...ACCOUNTS] },
     { write: "an expense deleted", useWrite: () => useDeleteEntry({ type: "expense", value: EXPENSE }), command: "expense_delete", answer: null, stale: ["expenses", ...ACCOUNTS] },
     { write: "a fee agreement saved", useWrite: useSaveFeeAgreement, command: "fee_agreement_save", answer: { caseId: "c1", agreedFeeMinor: 1000 }, argument: { caseId: "c1", agreedFeeMinor: 1000 }, stale: ACCOUNTS },
-  ];
-
-  it.each(cases)("after $write", async ({ useWrite, command, answer, argument, stale }) => {
-    install_fake_shell().on(command, answer);
-    const left_stale = await stale_after_write(useWrite, argument as never, Object.values(K));
-    expect(left_stale).toEqual(stale.map((name) => JSON.stringify(K[name])).sort());
-  });
+  ]);
 });
