@@ -2,7 +2,7 @@
 // quick creation from the case and power-of-attorney forms, and the dialog
 // of that quick creation with its probable-duplicate warning.
 
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useForm, useWatch } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
@@ -76,8 +76,16 @@ export function ClientForm({ defaultValues, suggestedNumber, busy = false, submi
   const { errors, isSubmitting } = form.formState;
   const number = useWatch({ control: form.control, name: "internalNumber" });
 
+  // The suggestion fills an empty number, and follows a newer suggestion (the
+  // list read again after another client was made) for as long as the number
+  // is the one suggested; a number the user wrote stays.
+  const suggested_shown = useRef<string | undefined>(undefined);
   useEffect(() => {
-    if (suggestedNumber && form.getValues("internalNumber") === "") form.setValue("internalNumber", suggestedNumber);
+    if (!suggestedNumber) return;
+    const current = form.getValues("internalNumber");
+    if (current !== "" && current !== suggested_shown.current) return;
+    form.setValue("internalNumber", suggestedNumber);
+    suggested_shown.current = suggestedNumber;
   }, [suggestedNumber, form]);
 
   useEffect(() => {
