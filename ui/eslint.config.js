@@ -34,6 +34,15 @@ const SHARED_COMPONENTS = restricted("The library below the components does not 
 const RECORDS = restricted("The record hooks use the components, not the other way round.", ["@/lib/records/*"]);
 const SCHEDULE = restricted("The schedule hooks and forms use the components, not the other way round.", ["@/lib/schedule/*"]);
 
+// A screen reaches the back end through its area's api module, and a write's
+// refreshes are what its mutation declares (lib/commands/write).
+const SCREEN_CALLS = restricted("A screen calls the back end through its area's api module (its queries and mutations).", ["@/lib/commands/client"]);
+const SCREEN_REFRESHES = {
+  group: ["@/lib/commands/cache", "@/lib/commands/write"],
+  importNames: ["invalidate_after_write", "invalidate_accounts", "useRefreshAfter"],
+  message: "Marking queries stale belongs to the mutation that wrote: declare its changes in the area's api module.",
+};
+
 const imports = (...patterns) => ({ "no-restricted-imports": ["error", { patterns }] });
 
 export default tseslint.config(
@@ -70,20 +79,18 @@ export default tseslint.config(
   // The hearing and task hooks and forms likewise: Today, the agenda, the
   // tasks screen and the case page share them.
   { files: ["src/lib/schedule/**"], rules: imports(OUT_OF_FOLDER, BRIDGE, APP, ANY_FEATURE) },
-  { files: ["src/components/**"], rules: imports(OUT_OF_FOLDER, BACK_END, APP, ANY_FEATURE, RECORDS, SCHEDULE) },
-  ...FEATURES.map((feature) => ({
-    files: [`src/features/${feature}/**`],
-    rules: imports(
-      OUT_OF_FOLDER,
-      BRIDGE,
-      APP,
-      restricted(`Features never import one another: what ${feature} shares with another area belongs in lib or components.`, [
-        "@/features/*",
-        `!@/features/${feature}`,
-        `!@/features/${feature}/**`,
-      ]),
-    ),
-  })),
+  { files: ["src/components/**"], rules: imports(OUT_OF_FOLDER, BACK_END, APP, ANY_FEATURE, RECORDS, SCHEDULE, SCREEN_REFRESHES) },
+  ...FEATURES.flatMap((feature) => {
+    const others = restricted(`Features never import one another: what ${feature} shares with another area belongs in lib or components.`, [
+      "@/features/*",
+      `!@/features/${feature}`,
+      `!@/features/${feature}/**`,
+    ]);
+    return [
+      { files: [`src/features/${feature}/**`], rules: imports(OUT_OF_FOLDER, BRIDGE, APP, others, SCREEN_CALLS, SCREEN_REFRESHES) },
+      { files: [`src/features/${feature}/api/**`], rules: imports(OUT_OF_FOLDER, BRIDGE, APP, others) },
+    ];
+  }),
   // Tests may render from the top (the whole gate from the application root)
   // and reach into the command layer to stage what they test.
   ...FEATURES.map((feature) => ({

@@ -3,6 +3,7 @@
 // however often it is pressed, the write's failure shows inside it, and it
 // closes itself when the write succeeds.
 
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { ConfirmDialog } from "@/components/confirm-dialog";
 import { useClickGuard } from "@/components/use-click-guard";
@@ -72,4 +73,26 @@ export function ConfirmDeleteDialog<T>({
       }}
     />
   );
+}
+
+/**
+ * What the question is open for: `ask` clears the write's last failure and
+ * opens it for a target, `close` (the dialog's onClose) ends it.
+ */
+export function useConfirmation<T>(write: { reset: () => void }) {
+  const [target, set_target] = useState<T | null>(null);
+  return {
+    target,
+    ask: (next: T) => {
+      write.reset();
+      set_target(next);
+    },
+    close: () => set_target(null),
+  };
+}
+
+/** The question before a record is archived: the plain button, the shared failure text. */
+export function ConfirmArchiveDialog<T>(props: Pick<ConfirmDeleteDialogProps<T>, "target" | "onClose" | "write" | "title" | "description">) {
+  const { t } = useTranslation();
+  return <ConfirmDeleteDialog {...props} failure={t("records.archiveError")} destructive={false} />;
 }

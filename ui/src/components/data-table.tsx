@@ -13,6 +13,7 @@ import {
   type PaginationState,
   type SortingState,
 } from "@tanstack/react-table";
+import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { Button } from "@/components/ui/button";
 import { cn } from "@/lib/cn";
@@ -149,4 +150,10 @@ export function DataTable<Row>({ rows, columns, rowKey, caption, captionClassNam
       )}
     </div>
   );
+}
+
+/** A register's table: one row a record, a click on the row opens its page. */
+export function RecordTable<Row extends { id: string }>({ rows, columns, caption, pathOf }: { rows: Row[]; columns: TableColumn<Row>[]; caption: string; pathOf: (row: Row) => string }) {
+  const navigate = useNavigate();
+  return <DataTable rows={rows} columns={columns} rowKey={(row) => row.id} caption={caption} rowClassName="clickable-row" onRowClick={(row) => void navigate(pathOf(row))} />;
 }

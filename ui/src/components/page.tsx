@@ -108,3 +108,9 @@ export function SectionCard({ title, actions, children }: { title: ReactNode; ac
     </section>
   );
 }
+
+/** A section's list as divided rows, or the line that says it has none. */
+export function RowsOrNone<T>({ items, none, children }: { items: readonly T[]; none: ReactNode; children: (item: T) => ReactNode }) {
+  if (items.length === 0) return <p className="text-sm text-muted-foreground">{none}</p>;
+  return <ul className="flex flex-col divide-y divide-border">{items.map((item) => children(item))}</ul>;
+}

@@ -1,12 +1,13 @@
 // Parts shared by the register and file screens of clients, cases and powers
-// of attorney: the search toolbar, the list's four states, and a file's
-// edit, archive and restore buttons.
+// of attorney: the register's frame (header, search toolbar, the list's four
+// states), and a file's edit, archive and restore buttons.
 
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
+import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
-import { EmptyState } from "@/components/page";
+import { EmptyState, PageHeader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
-import { Button } from "@/components/ui/button";
+import { Button, button_variants } from "@/components/ui/button";
 import { Skeleton } from "@/components/ui/card";
 import { Checkbox, Input } from "@/components/ui/input";
 
@@ -58,6 +59,70 @@ export function ListStates<T>({ query, loadingLabel, errorText, filtering, empty
   if (query.isError || !query.data) return <Alert variant="destructive">{errorText}</Alert>;
   if (query.data.length > 0) return <>{children(query.data)}</>;
   return filtering ? <EmptyState title={noResults.title} description={noResults.hint} /> : <EmptyState title={empty.title} description={empty.hint} header={empty.action} />;
+}
+
+/** A register's search text and archive switch, and the list input they make. */
+export function useRegisterFilters() {
+  const [query, set_query] = useState("");
+  const [archived, set_archived] = useState(false);
+  return { query, set_query, archived, set_archived, input: { ...(query === "" ? {} : { query }), includeArchived: archived } };
+}
+
+export type RegisterFilters = ReturnType<typeof useRegisterFilters>;
+
+function AddLink({ to, label }: { to: string; label: string }) {
+  return (
+    <Link to={to} className={button_variants()}>
+      {label}
+    </Link>
+  );
+}
+
+/**
+ * The register of one kind of record: its header with the add link, the
+ * search and archive filter (and any filter of its own), then the list's
+ * states. Its texts are the keys under `texts` (title, description,
+ * searchPlaceholder, showArchived, loading, empty, emptyHint, noResults,
+ * noResultsHint, and kicker unless another is named).
+ */
+export function RegisterScreen<T>({ texts, kicker, errorText, add, filters, filtering, toolbar, list, children }: {
+  texts: string;
+  kicker?: string;
+  errorText: string;
+  add: { to: string; label: string };
+  filters: RegisterFilters;
+  filtering?: boolean;
+  toolbar?: ReactNode;
+  list: ListQuery<T>;
+  children: (rows: T[]) => ReactNode;
+}) {
+  const { t } = useTranslation();
+  const text = (key: string) => t(`${texts}.${key}`);
+  return (
+    <section>
+      <PageHeader kicker={kicker ?? text("kicker")} title={text("title")} description={text("description")} actions={<AddLink {...add} />} />
+      <ListToolbar
+        searchLabel={text("searchPlaceholder")}
+        query={filters.query}
+        onQuery={filters.set_query}
+        archivedLabel={text("showArchived")}
+        archived={filters.archived}
+        onArchived={filters.set_archived}
+      >
+        {toolbar}
+      </ListToolbar>
+      <ListStates
+        query={list}
+        loadingLabel={text("loading")}
+        errorText={errorText}
+        filtering={filtering ?? filters.query.trim() !== ""}
+        empty={{ title: text("empty"), hint: text("emptyHint"), action: <AddLink {...add} /> }}
+        noResults={{ title: text("noResults"), hint: text("noResultsHint") }}
+      >
+        {children}
+      </ListStates>
+    </section>
+  );
 }
 
 /** Edit, then restore (an archived record, at once) or archive (after its confirmation). */

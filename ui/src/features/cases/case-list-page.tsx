@@ -3,12 +3,10 @@
 // is clicked, 25 rows a page.
 
 import { useMemo, useState } from "react";
-import { Link, useNavigate } from "react-router";
+import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
-import { DataTable, type TableColumn } from "@/components/data-table";
-import { PageHeader } from "@/components/page";
-import { ListStates, ListToolbar } from "@/components/record-screens";
-import { button_variants } from "@/components/ui/button";
+import { RecordTable, type TableColumn } from "@/components/data-table";
+import { RegisterScreen, useRegisterFilters } from "@/components/record-screens";
 import { Select } from "@/components/ui/input";
 import type { CaseListItem, CaseStatus } from "@/lib/commands/types";
 import { today_iso } from "@/lib/format/dates";
@@ -16,38 +14,25 @@ import { useFormatters } from "@/lib/format/format-context";
 import { case_status_text, CaseStatusBadge, official_reference_text, useCaseList } from "@/lib/records/cases";
 import { CASE_STATUSES } from "./case-form";
 
-function NewCaseLink() {
-  const { t } = useTranslation();
-  return (
-    <Link to="/cases/new" className={button_variants()}>
-      {t("cases.newButton")}
-    </Link>
-  );
-}
-
 const DASH = "—";
 const Muted = () => <span className="text-muted-foreground">{DASH}</span>;
 const case_path = (item: CaseListItem) => `/cases/${encodeURIComponent(item.id)}`;
 
 export function CaseListPage() {
   const { t } = useTranslation();
-  const [query, set_query] = useState("");
+  const filters = useRegisterFilters();
   const [status, set_status] = useState<CaseStatus | "">("");
-  const [archived, set_archived] = useState(false);
-  const list = useCaseList({ ...(query === "" ? {} : { query }), ...(status === "" ? {} : { status }), includeArchived: archived });
-  const filtering = query.trim() !== "" || status !== "";
+  const list = useCaseList({ ...filters.input, ...(status === "" ? {} : { status }) });
 
   return (
-    <section>
-      <PageHeader kicker={t("cases.kicker")} title={t("cases.title")} description={t("cases.description")} actions={<NewCaseLink />} />
-      <ListToolbar
-        searchLabel={t("cases.searchPlaceholder")}
-        query={query}
-        onQuery={set_query}
-        archivedLabel={t("cases.showArchived")}
-        archived={archived}
-        onArchived={set_archived}
-      >
+    <RegisterScreen
+      texts="cases"
+      errorText={t("app.loadError")}
+      add={{ to: "/cases/new", label: t("cases.newButton") }}
+      filters={filters}
+      filtering={filters.query.trim() !== "" || status !== ""}
+      list={list}
+      toolbar={
         <Select className="w-auto" aria-label={t("cases.statusFilter")} value={status} onChange={(event) => set_status(event.target.value as CaseStatus | "")}>
           <option value="">{t("cases.allStatuses")}</option>
           {CASE_STATUSES.map((value) => (
@@ -56,24 +41,15 @@ export function CaseListPage() {
             </option>
           ))}
         </Select>
-      </ListToolbar>
-      <ListStates
-        query={list}
-        loadingLabel={t("cases.loading")}
-        errorText={t("app.loadError")}
-        filtering={filtering}
-        empty={{ title: t("cases.empty"), hint: t("cases.emptyHint"), action: <NewCaseLink /> }}
-        noResults={{ title: t("cases.noResults"), hint: t("cases.noResultsHint") }}
-      >
-        {(rows) => <CaseTable cases={rows} />}
-      </ListStates>
-    </section>
+      }
+    >
+      {(rows) => <CaseTable cases={rows} />}
+    </RegisterScreen>
   );
 }
 
 function CaseTable({ cases }: { cases: CaseListItem[] }) {
   const { t } = useTranslation();
-  const navigate = useNavigate();
   const format = useFormatters();
   const today = today_iso();
   const columns = useMemo<TableColumn<CaseListItem>[]>(() => {
@@ -116,14 +92,5 @@ function CaseTable({ cases }: { cases: CaseListItem[] }) {
       },
     ];
   }, [t, format, today]);
-  return (
-    <DataTable
-      rows={cases}
-      columns={columns}
-      rowKey={(item) => item.id}
-      caption={t("cases.tableCaption")}
-      rowClassName="clickable-row"
-      onRowClick={(item) => void navigate(case_path(item))}
-    />
-  );
+  return <RecordTable rows={cases} columns={columns} caption={t("cases.tableCaption")} pathOf={case_path} />;
 }

@@ -7,7 +7,8 @@ import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
 import type { z } from "zod";
-import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
+import { FormActions, NotesField } from "@/components/form-actions";
+import { ConfirmDeleteDialog, useConfirmation } from "@/components/confirm-delete-dialog";
 import { Field } from "@/components/field";
 import { FormDialog } from "@/components/form-dialog";
 import { GuardedForm } from "@/components/guarded-form";
@@ -20,7 +21,8 @@ import { Input, Textarea } from "@/components/ui/input";
 import { error_message_for } from "@/lib/commands/errors";
 import type { CaseClientInput, CaseDetail, CaseOpponent, CaseOpponentFields } from "@/lib/commands/types";
 import { opponent_schema } from "@/lib/forms/schemas";
-import { useAddOpponent, useRemoveOpponent, useSetCaseClients, useUpdateOpponent } from "@/lib/records/cases";
+import { useSetCaseClients } from "@/lib/records/cases";
+import { useAddOpponent, useRemoveOpponent, useUpdateOpponent } from "./api/cases";
 import { useClientList } from "@/lib/records/clients";
 import { FieldSuggestions, SuggestionsField } from "@/lib/records/pickers";
 import { power_of_attorney_reference } from "@/lib/records/powers-of-attorney";
@@ -143,14 +145,7 @@ function CaseClientsEditor({ detail, onDone }: { detail: CaseDetail; onDone: () 
           </Field>
         </fieldset>
       ))}
-      <div className="flex flex-wrap justify-end gap-2">
-        <Button variant="outline" data-draft-cancel="">
-          {t("common.cancel")}
-        </Button>
-        <Button type="submit" disabled={save.isPending}>
-          {t("records.saveEdits")}
-        </Button>
-      </div>
+      <FormActions submit={t("records.saveEdits")} busy={save.isPending} />
       {save.isError && <Alert variant="destructive">{error_message_for(save.error, t("records.saveRetry"))}</Alert>}
     </GuardedForm>
   );
@@ -173,7 +168,7 @@ export function OpponentsPanel({ detail, archived }: { detail: CaseDetail; archi
   const update = useUpdateOpponent(detail.id);
   const remove = useRemoveOpponent(detail.id);
   const [editing, set_editing] = useState<{ opponent?: CaseOpponent } | null>(null);
-  const [removing, set_removing] = useState<CaseOpponent | null>(null);
+  const removing = useConfirmation<CaseOpponent>(remove);
   const saving = add.isPending || update.isPending;
   const open = (state: { opponent?: CaseOpponent }) => {
     add.reset();
@@ -217,14 +212,7 @@ export function OpponentsPanel({ detail, archived }: { detail: CaseDetail; archi
                     <Button variant="ghost" size="sm" onClick={() => open({ opponent })}>
                       {t("records.edit")}
                     </Button>
-                    <Button
-                      variant="ghost"
-                      size="sm"
-                      onClick={() => {
-                        remove.reset();
-                        set_removing(opponent);
-                      }}
-                    >
+                    <Button variant="ghost" size="sm" onClick={() => removing.ask(opponent)}>
                       {t("documents.remove")}
                     </Button>
                   </div>
@@ -234,7 +222,7 @@ export function OpponentsPanel({ detail, archived }: { detail: CaseDetail; archi
           })}
         </ul>
       )}
-      {remove.isError && removing === null && <Alert variant="destructive">{t("cases.parties.removeError")}</Alert>}
+      {remove.isError && removing.target === null && <Alert variant="destructive">{t("cases.parties.removeError")}</Alert>}
       <FormDialog open={editing !== null} onOpenChange={(next) => !next && set_editing(null)} title={editing?.opponent ? t("cases.parties.editTitle") : t("cases.parties.add")}>
         {editing && (
           <div className="flex flex-col gap-4">
@@ -252,8 +240,8 @@ export function OpponentsPanel({ detail, archived }: { detail: CaseDetail; archi
         )}
       </FormDialog>
       <ConfirmDeleteDialog
-        target={removing?.id ?? null}
-        onClose={() => set_removing(null)}
+        target={removing.target?.id ?? null}
+        onClose={removing.close}
         write={remove}
         title={t("cases.parties.removeTitle")}
         description={t("cases.parties.removeDescription")}
@@ -292,17 +280,8 @@ function OpponentForm({ opponent, busy, onSave }: { opponent?: CaseOpponent; bus
       <Field label={t("cases.parties.address")}>
         <Input {...form.register("address")} />
       </Field>
-      <Field label={t("common.notes")}>
-        <Textarea {...form.register("notes")} />
-      </Field>
-      <div className="flex flex-wrap justify-end gap-2">
-        <Button variant="outline" data-draft-cancel="">
-          {t("common.cancel")}
-        </Button>
-        <Button type="submit" disabled={busy}>
-          {t("cases.parties.save")}
-        </Button>
-      </div>
+      <NotesField field={form.register("notes")} />
+      <FormActions submit={t("cases.parties.save")} busy={busy} />
     </GuardedForm>
   );
 }

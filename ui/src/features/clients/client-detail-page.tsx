@@ -1,51 +1,28 @@
-// A client's file: contact details, cases, powers of attorney, and the
-// account and documents, which have their own screens' frames here.
+// A client's file: its header (a new case, edit, archive or restore, and the
+// permanent deletion of an archived client) over its tabs: contact details,
+// cases, powers of attorney (client-file-tabs), and the account and the
+// documents the routes hand in.
 
 import { useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
-import { FormDialog } from "@/components/form-dialog";
+import { ConfirmArchiveDialog, useConfirmation } from "@/components/confirm-delete-dialog";
+import { EditDialog } from "@/components/edit-dialog";
 import { StatusActions } from "@/components/record-screens";
-import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
+import { RecordHeader } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
-import { Button, button_variants } from "@/components/ui/button";
+import { button_variants } from "@/components/ui/button";
 import { CopyButton } from "@/components/ui/copy-button";
 import { Icon } from "@/components/ui/icon";
 import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
-import { error_message_or_fallback } from "@/lib/commands/errors";
-import type { CaseListItem, ClientDetail, PowerOfAttorneyListItem } from "@/lib/commands/types";
-import { CaseStatusBadge, OfficialReference, useCaseList } from "@/lib/records/cases";
+import type { ClientDetail } from "@/lib/commands/types";
 import { ClientForm, client_form_defaults } from "@/lib/records/client-form";
-import { useArchiveClient, useClient, useRestoreClient, useUpdateClient } from "@/lib/records/clients";
-import { power_of_attorney_label, usePowerOfAttorneyList } from "@/lib/records/powers-of-attorney";
+import { useUpdateClient } from "@/lib/records/clients";
+import { useArchiveClient, useClient, useClientCases, useClientPowersOfAttorney, useRestoreClient } from "./api/clients";
+import { ClientCasesTab, ClientPowersOfAttorneyTab, ClientSummaryTab, new_case_path } from "./client-file-tabs";
 
 type TabName = "summary" | "cases" | "poas" | "account" | "attachments";
-
-const link_class = "font-semibold text-primary underline-offset-4 hover:underline";
-
-function CaseLines({ cases, withoutOfficial }: { cases: CaseListItem[]; withoutOfficial?: string }) {
-  return (
-    <ul className="flex flex-col divide-y divide-border">
-      {cases.map((item) => (
-        <li key={item.id} className="flex flex-wrap items-center gap-3 py-2">
-          <Link to={`/cases/${encodeURIComponent(item.id)}`} className={link_class}>
-            <span className="ltr-isolate">{item.internalNumber}</span>
-          </Link>
-          {item.officialNumber ? (
-            <span className="text-sm text-muted-foreground">
-              <OfficialReference number={item.officialNumber} year={item.officialYear} judicialYear={item.judicialYear} />
-            </span>
-          ) : (
-            withoutOfficial && <span className="text-sm text-muted-foreground">{withoutOfficial}</span>
-          )}
-          <CaseStatusBadge status={item.status} archived={item.archivedAt !== null} />
-        </li>
-      ))}
-    </ul>
-  );
-}
 
 /** What other parts of the application show on a client's file (handed in by the routes). */
 export type ClientSlots = {
@@ -58,21 +35,21 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
   const { t } = useTranslation();
   const { id = "" } = useParams();
   const client = useClient(id);
-  const cases = useCaseList({ clientId: id });
-  const poas = usePowerOfAttorneyList({ clientId: id, includeArchived: true });
+  const cases = useClientCases(id);
+  const poas = useClientPowersOfAttorney(id);
   const archive = useArchiveClient();
   const restore = useRestoreClient();
   const [tab, set_tab] = useState<TabName>("summary");
   const [editing, set_editing] = useState(false);
-  const [confirming, set_confirming] = useState(false);
+  const confirming = useConfirmation<string>(archive);
 
   if (client.isPending) return <p role="status">{t("records.loading")}</p>;
   if (client.isError) return <Alert variant="destructive">{t("records.loadError")}</Alert>;
   if (!client.data) return <p>{t("clients.detail.notFound")}</p>;
   const record: ClientDetail = client.data;
   const archived = record.archivedAt !== null;
-  const status_failed = restore.isError || (archive.isError && !confirming);
-  const new_case = `/cases/new?client=${encodeURIComponent(record.id)}`;
+  const status_failed = restore.isError || (archive.isError && confirming.target === null);
+  const new_case = new_case_path(record.id);
 
   return (
     <section>
@@ -112,10 +89,7 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
               restoring={restore.isPending}
               onEdit={() => set_editing(true)}
               onRestore={() => restore.mutate(record.id)}
-              onArchive={() => {
-                archive.reset();
-                set_confirming(true);
-              }}
+              onArchive={() => confirming.ask(record.id)}
             />
           </>
         }
@@ -135,136 +109,40 @@ export function ClientDetailPage({ slots = {} }: { slots?: ClientSlots }) {
         </TabsList>
 
         <TabsPanel value="summary" className="grid gap-4 lg:grid-cols-2">
-          <SectionCard title={t("clients.detail.contactTitle")}>
-            <dl className="grid gap-3 sm:grid-cols-2">
-              <Fact label={t("clients.fields.internalNumber")} value={<span className="ltr-isolate font-mono">{record.internalNumber}</span>} />
-              <Fact label={t("clients.fields.primaryPhone")} value={record.primaryPhone && <span className="ltr-isolate font-mono">{record.primaryPhone}</span>} />
-              <Fact label={t("clients.fields.nationalId")} value={record.nationalId && <span className="ltr-isolate font-mono">{record.nationalId}</span>} />
-              <Fact label={t("clients.fields.email")} value={record.email && <span className="ltr-isolate font-mono">{record.email}</span>} />
-              <Fact label={t("clients.fields.address")} value={record.address} wide />
-              {record.notes && <Fact label={t("clients.fields.notes")} value={<span className="whitespace-pre-line">{record.notes}</span>} wide />}
-            </dl>
-          </SectionCard>
-          <SectionCard
-            title={t("clients.detail.casesTitle")}
-            actions={
-              <Button variant="link" size="sm" onClick={() => set_tab("cases")}>
-                {t("dashboard.viewAll")}
-              </Button>
-            }
-          >
-            <SectionLoader query={cases} section={t("clients.detail.casesTitle")}>
-              {(list) => (list.length > 0 ? <CaseLines cases={list.slice(0, 4)} /> : <p className="text-sm text-muted-foreground">{t("clients.detail.noCases")}</p>)}
-            </SectionLoader>
-            <dl>
-              <Fact label={t("clients.detail.poasCount")} value={poas.data?.length ?? 0} />
-            </dl>
-          </SectionCard>
+          <ClientSummaryTab record={record} onShowCases={() => set_tab("cases")} />
         </TabsPanel>
 
         <TabsPanel value="cases">
-          <SectionCard
-            title={t("clients.detail.casesTitle")}
-            actions={
-              !archived && (
-                <Link to={new_case} className={button_variants({ variant: "outline", size: "sm" })}>
-                  {t("clients.detail.newCase")}
-                </Link>
-              )
-            }
-          >
-            <SectionLoader query={cases} section={t("clients.detail.casesTitle")}>
-              {(list) =>
-                list.length > 0 ? (
-                  <CaseLines cases={list} withoutOfficial={t("clients.detail.noOfficialNumber")} />
-                ) : (
-                  <p className="text-sm text-muted-foreground">{t("clients.detail.noCases")}</p>
-                )
-              }
-            </SectionLoader>
-          </SectionCard>
+          <ClientCasesTab clientId={record.id} archived={archived} />
         </TabsPanel>
 
         <TabsPanel value="poas">
-          <SectionCard
-            title={t("clients.detail.poasTitle")}
-            actions={
-              <Link to="/powers-of-attorney" className={button_variants({ variant: "link", size: "sm" })}>
-                {t("clients.detail.managePoas")}
-              </Link>
-            }
-          >
-            <SectionLoader query={poas} section={t("clients.detail.poasTitle")}>
-              {(list) => (list.length > 0 ? <PowerOfAttorneyLines items={list} /> : <p className="text-sm text-muted-foreground">{t("clients.detail.noPoas")}</p>)}
-            </SectionLoader>
-          </SectionCard>
+          <ClientPowersOfAttorneyTab clientId={record.id} />
         </TabsPanel>
 
-        <TabsPanel value="account">
-          {slots.account?.(id)}
-        </TabsPanel>
-        <TabsPanel value="attachments">
-          {slots.attachments?.(id)}
-        </TabsPanel>
+        <TabsPanel value="account">{slots.account?.(id)}</TabsPanel>
+        <TabsPanel value="attachments">{slots.attachments?.(id)}</TabsPanel>
       </Tabs>
 
       <ClientEditDialog record={record} open={editing} onOpenChange={set_editing} />
-      <ConfirmDeleteDialog
-        target={confirming ? record.id : null}
-        onClose={() => set_confirming(false)}
-        write={archive}
-        title={t("clients.detail.archiveTitle")}
-        description={t("clients.detail.archiveDescription")}
-        failure={t("records.archiveError")}
-        destructive={false}
-      />
+      <ConfirmArchiveDialog target={confirming.target} onClose={confirming.close} write={archive} title={t("clients.detail.archiveTitle")} description={t("clients.detail.archiveDescription")} />
     </section>
   );
 }
 
-function PowerOfAttorneyLines({ items }: { items: PowerOfAttorneyListItem[] }) {
-  const { t } = useTranslation();
-  return (
-    <ul className="flex flex-col divide-y divide-border">
-      {items.map((item) => (
-        <li key={item.id} className="flex flex-wrap items-center gap-3 py-2">
-          <Link to={`/powers-of-attorney/${encodeURIComponent(item.id)}`} className={link_class}>
-            {power_of_attorney_label(t, item)}
-          </Link>
-          <span className="text-sm text-muted-foreground">
-            {item.officialNumber ? <span className="ltr-isolate font-mono">{item.officialNumber}</span> : t("clients.detail.noOfficialNumber")}
-          </span>
-          {item.archivedAt && <Badge variant="secondary">{t("records.archived")}</Badge>}
-        </li>
-      ))}
-    </ul>
-  );
-}
 
 function ClientEditDialog({ record, open, onOpenChange }: { record: ClientDetail; open: boolean; onOpenChange: (open: boolean) => void }) {
   const { t } = useTranslation();
   const update = useUpdateClient();
   return (
-    <FormDialog
-      open={open}
-      onOpenChange={(next) => {
-        if (!next) update.reset();
-        onOpenChange(next);
-      }}
-      title={t("clients.detail.editTitle")}
-    >
-      <div className="flex flex-col gap-4">
-        {update.isError && <Alert variant="destructive">{error_message_or_fallback(update.error, t("records.saveRetry"))}</Alert>}
-        {open && (
-          <ClientForm
-            defaultValues={client_form_defaults(record)}
-            busy={update.isPending}
-            submitLabel={t("records.saveEdits")}
-            onSubmit={(values) => update.mutateAsync({ id: record.id, ...values }).then(() => onOpenChange(false))}
-            onCancel={() => onOpenChange(false)}
-          />
-        )}
-      </div>
-    </FormDialog>
+    <EditDialog open={open} onOpenChange={onOpenChange} title={t("clients.detail.editTitle")} save={update} failure={t("records.saveRetry")} failureAbove>
+      <ClientForm
+        defaultValues={client_form_defaults(record)}
+        busy={update.isPending}
+        submitLabel={t("records.saveEdits")}
+        onSubmit={(values) => update.mutateAsync({ id: record.id, ...values }).then(() => onOpenChange(false))}
+        onCancel={() => onOpenChange(false)}
+      />
+    </EditDialog>
   );
 }

@@ -2,13 +2,11 @@
 // request. The list is not paged, so only the rows in view are drawn; every
 // row stays reachable by scrolling, in the order the back end gave.
 
-import { memo, useRef, useState } from "react";
+import { memo, useRef } from "react";
 import { Link, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
-import { PageHeader } from "@/components/page";
-import { ListStates, ListToolbar } from "@/components/record-screens";
+import { RegisterScreen, useRegisterFilters } from "@/components/record-screens";
 import { Badge } from "@/components/ui/badge";
-import { button_variants } from "@/components/ui/button";
 import type { ClientListItem } from "@/lib/commands/types";
 import { useClientList } from "@/lib/records/clients";
 import { useWindowRows } from "./use-window-rows";
@@ -17,43 +15,15 @@ import { useWindowRows } from "./use-window-rows";
 // scroll position alone.
 const ROW_HEIGHT = 45;
 
-function NewClientLink() {
-  const { t } = useTranslation();
-  return (
-    <Link to="/clients/new" className={button_variants()}>
-      {t("clients.newButton")}
-    </Link>
-  );
-}
-
 export function ClientListPage() {
   const { t } = useTranslation();
-  const [query, set_query] = useState("");
-  const [archived, set_archived] = useState(false);
-  const list = useClientList({ ...(query === "" ? {} : { query }), includeArchived: archived });
+  const filters = useRegisterFilters();
+  const list = useClientList(filters.input);
 
   return (
-    <section>
-      <PageHeader kicker={t("clients.kicker")} title={t("clients.title")} description={t("clients.description")} actions={<NewClientLink />} />
-      <ListToolbar
-        searchLabel={t("clients.searchPlaceholder")}
-        query={query}
-        onQuery={set_query}
-        archivedLabel={t("clients.showArchived")}
-        archived={archived}
-        onArchived={set_archived}
-      />
-      <ListStates
-        query={list}
-        loadingLabel={t("clients.loading")}
-        errorText={t("app.loadError")}
-        filtering={query.trim() !== ""}
-        empty={{ title: t("clients.empty"), hint: t("clients.emptyHint"), action: <NewClientLink /> }}
-        noResults={{ title: t("clients.noResults"), hint: t("clients.noResultsHint") }}
-      >
-        {(rows) => <ClientTable clients={rows} />}
-      </ListStates>
-    </section>
+    <RegisterScreen texts="clients" errorText={t("app.loadError")} add={{ to: "/clients/new", label: t("clients.newButton") }} filters={filters} list={list}>
+      {(rows) => <ClientTable clients={rows} />}
+    </RegisterScreen>
   );
 }
 

@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { act, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, screen, waitFor, within } from "@testing-library/react";
+import { QUERY_KEYS } from "@/lib/commands/cache";
 import type { ClientDetail, ClientListItem } from "@/lib/commands/types";
 import { i18n } from "@/lib/i18n";
 import { app_error, install_fake_shell } from "@/testing/fake-shell";
+import { test_query_client } from "@/testing/render";
 import { render_at } from "@/testing/route";
 import { ClientDetailPage } from "./client-detail-page";
 import { ClientListPage } from "./client-list-page";
@@ -47,6 +49,28 @@ describe("the new-client page", () => {
     expect(shell.calls_of("client_create")[0]?.args).toEqual({
       input: { internalNumber: "C-011", fullName: "إيمان", nationalId: "", primaryPhone: "", email: "", address: "", notes: "", confirmDuplicate: false },
     });
+  });
+
+  it("follows a newer suggestion while the number is the suggested one, and keeps a number the user wrote", async () => {
+    // The list as cached before the last client was made: the page shows its
+    // suggestion at once, then the list read again gives the next one.
+    for (const typed of [null, "C-100"]) {
+      const client = test_query_client();
+      client.setQueryData(QUERY_KEYS.clientList({ includeArchived: true }), LISTED.slice(0, 1));
+      void client.invalidateQueries({ queryKey: QUERY_KEYS.clients, refetchType: "none" });
+      const shell = install_fake_shell().on("client_list", LISTED).hold("client_list");
+      const { user } = render_at("/clients/new", "/clients/new", <ClientNewPage />, client);
+      const number = screen.getByLabelText(new RegExp(t("clients.fields.internalNumber")));
+      await waitFor(() => expect(number).toHaveProperty("value", "C-010"));
+      if (typed !== null) {
+        await user.clear(number);
+        await user.type(number, typed);
+      }
+      await waitFor(() => expect(shell.calls_of("client_list").length).toBeGreaterThan(0));
+      shell.release("client_list");
+      await waitFor(() => expect(number).toHaveProperty("value", typed ?? "C-011"));
+      cleanup();
+    }
   });
 
   it("confirms a probable duplicate with exactly the values on screen", async () => {

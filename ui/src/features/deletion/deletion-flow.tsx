@@ -8,28 +8,29 @@
 // run under way, so an answer that arrives later changes nothing on screen.
 
 import { useState } from "react";
-import { AlertDialog } from "@base-ui/react/alert-dialog";
-import { useQueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { Field } from "@/components/field";
+import { StepDialog, StepDialogDescription } from "@/components/step-dialog";
 import { useSingleFlight } from "@/components/use-single-flight";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/input";
-import { invalidate_after_write, reset_to_locked } from "@/lib/commands/cache";
-import { CommandClient } from "@/lib/commands/client";
 import { error_message_for, parse_command_error } from "@/lib/commands/errors";
 import type { DeletionCommitResult, DeletionPreview, DeletionTarget } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
+import { useDeletionCommit, useDeletionFinished, useDeletionPreview, useDeletionRetryCleanup } from "./api/deletion";
 
 const has_failures = (r: DeletionCommitResult) => r.failedManagedFiles > 0 || r.failedVaultEntries > 0;
 
 export function DeletionFlow({ target }: { target: DeletionTarget }) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const format = useFormatters();
   const navigate = useNavigate();
-  const query_client = useQueryClient();
+  const preview_call = useDeletionPreview();
+  const commit_call = useDeletionCommit();
+  const retry_call = useDeletionRetryCleanup();
+  const finished = useDeletionFinished();
   const [open, set_open] = useState(false);
   const [preview, set_preview] = useState<DeletionPreview | null>(null);
   const [backup_first, set_backup_first] = useState(false);
@@ -38,13 +39,8 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
 
   const finish = () => {
     set_open(false);
-    if (target.kind === "all") {
-      void navigate("/", { replace: true });
-      void reset_to_locked(query_client);
-    } else {
-      void navigate(target.kind === "client" ? "/clients" : "/cases", { replace: true });
-      void invalidate_after_write(query_client, { kind: "permanentDeletion" });
-    }
+    void navigate(target.kind === "all" ? "/" : target.kind === "client" ? "/clients" : "/cases", { replace: true });
+    void finished(target);
   };
 
   const handle_result = (answer: DeletionCommitResult) => {
@@ -59,7 +55,7 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
       set_result(null);
       set_preview(null);
       set_backup_first(false);
-      const answer = await CommandClient.deletionPreview(target);
+      const answer = await preview_call.mutateAsync(target);
       if (current()) set_preview(answer);
     });
 
@@ -68,7 +64,7 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
     const input = { target, token: preview.token, backupFirst: target.kind === "all" && backup_first };
     void run(async (current) => {
       try {
-        const answer = await CommandClient.deletionCommit(input);
+        const answer = await commit_call.mutateAsync(input);
         if (current()) handle_result(answer);
       } catch (failure) {
         if (current() && parse_command_error(failure)?.code === "DELETION_PREVIEW_EXPIRED") set_preview(null);
@@ -79,7 +75,7 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
 
   const start_retry = () =>
     run(async (current) => {
-      const answer = await CommandClient.deletionRetryCleanup();
+      const answer = await retry_call.mutateAsync();
       if (current()) handle_result(answer);
     });
 
@@ -103,71 +99,61 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
       <Button type="button" variant="destructive" onClick={() => void start_preview()}>
         {t(`deletion.title.${target.kind}`)}
       </Button>
-      <AlertDialog.Root open={open} onOpenChange={request_open_change}>
-        <AlertDialog.Portal>
-          <AlertDialog.Backdrop className="fixed inset-0 z-40 bg-black/40" />
-          <AlertDialog.Popup
-            dir={i18n.dir()}
-            aria-busy={working}
-            className="fixed start-1/2 top-1/2 z-50 max-h-[90dvh] w-[calc(100vw-2rem)] -translate-y-1/2 overflow-y-auto rounded-xl border border-border bg-card p-6 text-card-foreground shadow-xl ltr:-translate-x-1/2 rtl:translate-x-1/2 sm:max-w-lg"
-          >
-            <AlertDialog.Title className="text-lg font-bold">{t("deletion.confirmTitle")}</AlertDialog.Title>
-            {preview && (
-              <AlertDialog.Description className="mt-2 text-sm text-muted-foreground">
-                {t(`deletion.summary.${target.kind}`, {
-                  clients: amount("clients"),
-                  cases: amount("cases"),
-                  documents: amount("attachments"),
-                })}
-              </AlertDialog.Description>
-            )}
-            {working && (preview || result) && (
-              <p role="status" className="mt-3 text-sm">
-                {t("deletion.working")}
-              </p>
-            )}
-            {error && (
-              <Alert variant="destructive" className="mt-4">
-                {error_message_for(error.value, t("deletion.error"))}
-              </Alert>
-            )}
-            {target.kind === "all" && preview && (
-              <Field label={t("deletion.backupFirst")} hint={t("deletion.backupOutside")} className="mt-4">
-                <Checkbox checked={backup_first} disabled={working} onChange={(e) => set_backup_first(e.target.checked)} />
-              </Field>
-            )}
-            {result && (
-              <Alert variant="destructive" className="mt-4">
-                {t("deletion.fileFailure", { count: result.failedManagedFiles, entries: result.failedVaultEntries })}
-              </Alert>
-            )}
-            <div className="mt-6 flex flex-wrap gap-2 sm:justify-start">
-              {(preview || (working && !result)) && (
-                <Button variant="destructive" disabled={!preview || working} onClick={start_commit}>
-                  {t("deletion.confirmDelete")}
-                </Button>
-              )}
-              {!preview && !result && !working && (
-                <Button onClick={() => void start_preview()}>{t("deletion.reviewAgain")}</Button>
-              )}
-              {result ? (
-                <>
-                  <Button disabled={working} onClick={() => void start_retry()}>
-                    {t("deletion.retryFiles")}
-                  </Button>
-                  <Button variant="outline" disabled={working} onClick={finish}>
-                    {t("deletion.done")}
-                  </Button>
-                </>
-              ) : (
-                <Button variant="outline" disabled={working} onClick={cancel}>
-                  {t("common.cancel")}
-                </Button>
-              )}
-            </div>
-          </AlertDialog.Popup>
-        </AlertDialog.Portal>
-      </AlertDialog.Root>
+      <StepDialog open={open} onOpenChange={request_open_change} busy={working} title={t("deletion.confirmTitle")}>
+        {preview && (
+          <StepDialogDescription className="mt-2 text-sm text-muted-foreground">
+            {t(`deletion.summary.${target.kind}`, {
+              clients: amount("clients"),
+              cases: amount("cases"),
+              documents: amount("attachments"),
+            })}
+          </StepDialogDescription>
+        )}
+        {working && (preview || result) && (
+          <p role="status" className="mt-3 text-sm">
+            {t("deletion.working")}
+          </p>
+        )}
+        {error && (
+          <Alert variant="destructive" className="mt-4">
+            {error_message_for(error.value, t("deletion.error"))}
+          </Alert>
+        )}
+        {target.kind === "all" && preview && (
+          <Field label={t("deletion.backupFirst")} hint={t("deletion.backupOutside")} className="mt-4">
+            <Checkbox checked={backup_first} disabled={working} onChange={(e) => set_backup_first(e.target.checked)} />
+          </Field>
+        )}
+        {result && (
+          <Alert variant="destructive" className="mt-4">
+            {t("deletion.fileFailure", { count: result.failedManagedFiles, entries: result.failedVaultEntries })}
+          </Alert>
+        )}
+        <div className="mt-6 flex flex-wrap gap-2 sm:justify-start">
+          {(preview || (working && !result)) && (
+            <Button variant="destructive" disabled={!preview || working} onClick={start_commit}>
+              {t("deletion.confirmDelete")}
+            </Button>
+          )}
+          {!preview && !result && !working && (
+            <Button onClick={() => void start_preview()}>{t("deletion.reviewAgain")}</Button>
+          )}
+          {result ? (
+            <>
+              <Button disabled={working} onClick={() => void start_retry()}>
+                {t("deletion.retryFiles")}
+              </Button>
+              <Button variant="outline" disabled={working} onClick={finish}>
+                {t("deletion.done")}
+              </Button>
+            </>
+          ) : (
+            <Button variant="outline" disabled={working} onClick={cancel}>
+              {t("common.cancel")}
+            </Button>
+          )}
+        </div>
+      </StepDialog>
     </>
   );
 }
@@ -175,12 +161,13 @@ export function DeletionFlow({ target }: { target: DeletionTarget }) {
 export function PendingCleanupPanel() {
   const { t } = useTranslation();
   const { busy: running, failure, run } = useSingleFlight();
+  const retry_call = useDeletionRetryCleanup();
   const [message, set_message] = useState<{ text: string; error: boolean } | null>(null);
 
   const retry = () =>
     run(async (current) => {
       set_message(null);
-      const answer = await CommandClient.deletionRetryCleanup();
+      const answer = await retry_call.mutateAsync();
       if (!current()) return;
       set_message(
         has_failures(answer)

@@ -18,9 +18,8 @@ import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Icon } from "@/components/ui/icon";
 import { Input, Select } from "@/components/ui/input";
-import { CommandClient } from "@/lib/commands/client";
 import { is_cancelled, parse_command_error } from "@/lib/commands/errors";
-import type { AttachmentCategory, AttachmentListInput, AttachmentRecord, AttachmentSource, CaseListItem, ClientListItem, ExpenseRecord, Id } from "@/lib/commands/types";
+import type { AttachmentCategory, AttachmentListInput, AttachmentRecord, CaseListItem, ClientListItem, ExpenseRecord, Id } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
 import { ATTACHMENT_CATEGORIES, attachment_schema } from "@/lib/forms/schemas";
 import {
@@ -33,6 +32,7 @@ import {
   useOpenAttachment,
   useRemoveAttachment,
   useRevealAttachment,
+  useSelectAttachmentSource,
   useUpdateAttachment,
 } from "./api/attachments";
 
@@ -85,13 +85,13 @@ export function AttachmentsPanel({ owner, title, description, allowAdd = true, s
   const remove = useRemoveAttachment();
   const open_file = useOpenAttachment();
   const reveal = useRevealAttachment();
+  const select_source = useSelectAttachmentSource();
   const rules = useWriteRules(owner, list.data);
 
   const [dialog_open, set_dialog_open] = useState(false);
   const [picked, set_picked] = useState<Picked | null>(null);
   const [editing, set_editing] = useState<Id | null>(null);
   const [marked, set_marked] = useState<AttachmentRecord | null>(null);
-  const [picking, set_picking] = useState(false);
   const [error, set_error] = useState<string | null>(null);
   const saving_guard = useRef(false);
   const picking_guard = useRef(false);
@@ -139,17 +139,15 @@ export function AttachmentsPanel({ owner, title, description, allowAdd = true, s
   const pick_file = async () => {
     if (picking_guard.current || saving_guard.current) return;
     picking_guard.current = true;
-    set_picking(true);
     set_error(null);
     const asked_in = generation.current;
     try {
-      const source: AttachmentSource = await CommandClient.attachmentSelectSource();
+      const source = await select_source.mutateAsync();
       if (generation.current === asked_in) set_picked({ token: source.sourceToken, fileName: source.filename });
     } catch (failure) {
       if (generation.current === asked_in && !is_cancelled(failure)) set_error(t("documents.pickError"));
     } finally {
       picking_guard.current = false;
-      set_picking(false);
     }
   };
 
@@ -186,6 +184,7 @@ export function AttachmentsPanel({ owner, title, description, allowAdd = true, s
     run.mutate(id, { onError: () => set_error(failure_text) });
   };
 
+  const picking = select_source.isPending;
   const pending = add.isPending || update.isPending;
   const adding = editing === null;
   const errors = form.formState.errors;

@@ -7,13 +7,14 @@ import { Controller, useForm, useWatch, type Control, type FieldValues, type Pat
 import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
+import { FormActions, NotesField } from "@/components/form-actions";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
 import { AmountInput } from "@/components/inputs/amount-input";
 import { DateInput } from "@/components/inputs/date-input";
 import { RecordPicker, type PickerItem } from "@/components/inputs/record-picker";
 import { Button, button_variants } from "@/components/ui/button";
-import { Select, Textarea } from "@/components/ui/input";
+import { Select } from "@/components/ui/input";
 import type { CaseListItem, ClientListItem, ExpenseInput, ExpenseRecord, ExpenseType, PaymentInput, PaymentMethod, PaymentRecord } from "@/lib/commands/types";
 import { format_amount_minor, parse_amount_minor } from "@/lib/format/amount";
 import { today_iso } from "@/lib/format/dates";
@@ -88,20 +89,10 @@ function CodeSelect({ codes, texts, empty, ...props }: { codes: readonly string[
 
 /** The notes and the footer that end both forms. */
 function FormTail({ notes, busy, submit }: { notes: UseFormRegisterReturn; busy?: boolean; submit: string }) {
-  const { t } = useTranslation();
   return (
     <>
-      <Field label={t("common.notes")}>
-        <Textarea {...notes} />
-      </Field>
-      <div className="flex flex-wrap justify-end gap-2">
-        <Button variant="secondary" data-draft-cancel="">
-          {t("common.cancel")}
-        </Button>
-        <Button type="submit" disabled={busy}>
-          {submit}
-        </Button>
-      </div>
+      <NotesField field={notes} />
+      <FormActions submit={submit} busy={busy} cancelVariant="secondary" />
     </>
   );
 }

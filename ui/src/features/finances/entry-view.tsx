@@ -1,9 +1,8 @@
 // One payment or expense read-only, with the way to its edit form and its
 // deletion; a deletion is confirmed first and never started twice.
 
-import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
+import { ConfirmDeleteDialog, useConfirmation } from "@/components/confirm-delete-dialog";
 import { Fact } from "@/components/page";
 import { Button } from "@/components/ui/button";
 import { error_message_or_fallback } from "@/lib/commands/errors";
@@ -13,23 +12,16 @@ import { entry_date, useDeleteEntry, type Entry } from "./api/finances";
 export function DeleteEntryAction({ entry, onDeleted }: { entry: Entry; onDeleted: () => void }) {
   const { t } = useTranslation();
   const remove = useDeleteEntry(entry);
-  const [open, set_open] = useState(false);
+  const asking = useConfirmation<undefined>(remove);
   const title = t(`finances.deleteTitle.${entry.type}`);
   return (
     <>
-      <Button
-        variant="ghost"
-        className="text-destructive"
-        onClick={() => {
-          remove.reset();
-          set_open(true);
-        }}
-      >
+      <Button variant="ghost" className="text-destructive" onClick={() => asking.ask(undefined)}>
         {t("finances.delete")}
       </Button>
       <ConfirmDeleteDialog
-        target={open ? undefined : null}
-        onClose={() => set_open(false)}
+        target={asking.target}
+        onClose={asking.close}
         write={remove}
         title={title}
         description={t(`finances.deleteDescription.${entry.type}`)}

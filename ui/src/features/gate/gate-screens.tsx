@@ -3,7 +3,7 @@
 // and errors never carry over from one gate to another.
 
 import { useEffect, useId, useState } from "react";
-import { useIsMutating, useQueryClient } from "@tanstack/react-query";
+import { useIsMutating } from "@tanstack/react-query";
 import { useForm, type Path, type UseFormRegisterReturn, type UseFormReturn } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
@@ -16,7 +16,6 @@ import { RestoreFlow } from "@/components/restore-flow";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Checkbox, Input } from "@/components/ui/input";
-import { QUERY_KEYS } from "@/lib/commands/cache";
 import { error_message_for, parse_command_error } from "@/lib/commands/errors";
 import { clear_new_password_notice, useNewPasswordNotice } from "@/lib/commands/new-password";
 import { recovery_key_actions, useShownRecoveryKey, useUnseenRecoveryKey } from "@/lib/commands/recovery-key";
@@ -30,6 +29,7 @@ import {
   unlock_schema,
   useRecoverMutation,
   useSetupMutation,
+  useStatusRefresh,
   useUnlockMutation,
   type RecoveryValues,
   type SetupValues,
@@ -116,7 +116,7 @@ export function GateError({ error, id }: { error: unknown; id?: string }) {
 
 function SetupForm({ onSetupSucceeded, onSwitchToRestore }: GateCallbacks) {
   const { t, i18n } = useTranslation();
-  const client = useQueryClient();
+  const refresh_status = useStatusRefresh();
   const setup = useSetupMutation();
   const error_text = useFieldError();
   const form = useForm<SetupValues>({
@@ -136,7 +136,7 @@ function SetupForm({ onSetupSucceeded, onSwitchToRestore }: GateCallbacks) {
     // screen: the key is not shown over a locked vault. The notice raised on
     // receiving it tells the user that a key was made and must be replaced.
     if (!received.sessionChanged) onSetupSucceeded(received.recoveryKey);
-    void client.invalidateQueries({ queryKey: QUERY_KEYS.appStatus });
+    void refresh_status();
   });
 
   return (

@@ -1,26 +1,26 @@
-// A power of attorney's file: its data, clients, lawyers and the cases it
-// covers; its documents have their own screen's frame here.
+// A power of attorney's file: its header (edit, archive or restore) over its
+// tabs: data, clients, lawyers and the cases it covers (power-of-attorney-
+// file-tabs), and the documents the routes hand in.
 
 import { useState, type ReactNode } from "react";
-import { Link, useParams } from "react-router";
+import { useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
-import { FormDialog } from "@/components/form-dialog";
+import { ConfirmArchiveDialog, useConfirmation } from "@/components/confirm-delete-dialog";
+import { EditDialog } from "@/components/edit-dialog";
 import { StatusActions } from "@/components/record-screens";
-import { Fact, RecordHeader, SectionCard, SectionLoader } from "@/components/page";
+import { RecordHeader, SectionCard } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
-import { error_message_or_fallback } from "@/lib/commands/errors";
 import type { PowerOfAttorneyDetail } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
-import { CaseStatusBadge, useCaseList } from "@/lib/records/cases";
 import { isolate } from "@/lib/records/labels";
-import { power_of_attorney_label, useArchivePowerOfAttorney, usePowerOfAttorney, useRestorePowerOfAttorney, useSavePowerOfAttorney } from "@/lib/records/powers-of-attorney";
+import { power_of_attorney_label, useSavePowerOfAttorney } from "@/lib/records/powers-of-attorney";
+import { useArchivePowerOfAttorney, usePowerOfAttorney, useRestorePowerOfAttorney } from "./api/powers-of-attorney";
 import { PowerOfAttorneyForm } from "./power-of-attorney-form";
+import { ClientLines, PowerOfAttorneyCasesTab, PowerOfAttorneyLawyersTab, PowerOfAttorneySummaryTab } from "./power-of-attorney-file-tabs";
 
 type TabName = "summary" | "clients" | "lawyers" | "cases" | "attachments";
-const link_class = "font-semibold text-primary underline-offset-4 hover:underline";
 
 /** What other parts of the application show on a power of attorney's file (handed in by the routes). */
 export type PowerOfAttorneySlots = {
@@ -32,12 +32,11 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
   const format = useFormatters();
   const { id = "" } = useParams();
   const record = usePowerOfAttorney(id);
-  const cases = useCaseList({ includeArchived: true });
   const archive = useArchivePowerOfAttorney();
   const restore = useRestorePowerOfAttorney();
   const [tab, set_tab] = useState<TabName>("summary");
   const [editing, set_editing] = useState(false);
-  const [confirming, set_confirming] = useState(false);
+  const confirming = useConfirmation<string>(archive);
 
   if (record.isPending) return <p role="status">{t("records.loading")}</p>;
   if (record.isError) return <Alert variant="destructive">{t("records.loadError")}</Alert>;
@@ -49,7 +48,7 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
 
   return (
     <section>
-      {(restore.isError || (archive.isError && !confirming)) && (
+      {(restore.isError || (archive.isError && confirming.target === null)) && (
         <Alert variant="destructive" className="mb-4">
           {t("records.statusChangeError")}
         </Alert>
@@ -66,10 +65,7 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
             restoring={restore.isPending}
             onEdit={() => set_editing(true)}
             onRestore={() => restore.mutate(poa.id)}
-            onArchive={() => {
-              archive.reset();
-              set_confirming(true);
-            }}
+            onArchive={() => confirming.ask(poa.id)}
           />
         }
       />
@@ -89,22 +85,7 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
         </TabsList>
 
         <TabsPanel value="summary" className="grid gap-4 lg:grid-cols-2">
-          <SectionCard title={t("poa.dataTitle")}>
-            <dl className="grid gap-3 sm:grid-cols-2">
-              <Fact label={t("poa.fields.officialNumber")} value={poa.officialNumber && <span className="ltr-isolate font-mono">{poa.officialNumber}</span>} />
-              <Fact label={t("poa.fields.issueYear")} value={poa.issueYear} />
-              <Fact label={t("poa.fields.issueDate")} value={poa.issueDate && <span className="ltr-isolate">{format.date(poa.issueDate)}</span>} />
-              <Fact label={t("poa.fields.notaryOffice")} value={poa.notaryOffice} />
-              {poa.notes && <Fact label={t("common.notes")} value={<span className="whitespace-pre-line">{poa.notes}</span>} wide />}
-            </dl>
-          </SectionCard>
-          <SectionCard title={t("poa.clientsTitle")}>
-            <ClientLines poa={poa} />
-            <dl className="grid gap-3 sm:grid-cols-2">
-              <Fact label={t("poa.lawyersTitle")} value={format.number(poa.lawyers.length)} />
-              <Fact label={t("poa.linkedCases")} value={format.number(poa.caseIds.length)} />
-            </dl>
-          </SectionCard>
+          <PowerOfAttorneySummaryTab poa={poa} />
         </TabsPanel>
 
         <TabsPanel value="clients">
@@ -114,81 +95,19 @@ export function PowerOfAttorneyDetailPage({ slots = {} }: { slots?: PowerOfAttor
         </TabsPanel>
 
         <TabsPanel value="lawyers">
-          <SectionCard title={t("poa.lawyersTitle")}>
-            {poa.lawyers.length === 0 ? (
-              <p className="text-sm text-muted-foreground">{t("poa.noLawyers")}</p>
-            ) : (
-              <ul className="flex flex-col divide-y divide-border">
-                {poa.lawyers.map((lawyer) => (
-                  <li key={lawyer.id} className="py-2 text-sm">
-                    <strong>{lawyer.fullName}</strong> — {lawyer.barNumber ? <span className="ltr-isolate font-mono">{lawyer.barNumber}</span> : t("poa.noBarNumber")}
-                    {lawyer.notes && ` · ${lawyer.notes}`}
-                  </li>
-                ))}
-              </ul>
-            )}
-          </SectionCard>
+          <PowerOfAttorneyLawyersTab poa={poa} />
         </TabsPanel>
 
         <TabsPanel value="cases">
-          <SectionCard title={t("poa.linkedCasesTitle")}>
-            {poa.caseIds.length === 0 ? (
-              <p className="text-sm text-muted-foreground">{t("poa.noCases")}</p>
-            ) : (
-              <SectionLoader query={cases} section={t("poa.linkedCasesTitle")}>
-                {(list) => (
-                  <ul className="flex flex-col divide-y divide-border">
-                    {poa.caseIds.map((case_id) => {
-                      const found = list.find((item) => item.id === case_id);
-                      const line = found ? [found.courtName, found.clientNames.length > 0 ? format.list(found.clientNames) : null].filter(Boolean).join(" · ") : "";
-                      return (
-                        <li key={case_id} className="flex flex-wrap items-center gap-3 py-2 text-sm">
-                          <Link to={`/cases/${encodeURIComponent(case_id)}`} className={link_class}>
-                            {found ? <span className="ltr-isolate">{found.internalNumber}</span> : t("poa.openCase")}
-                          </Link>
-                          {line && <span className="text-muted-foreground">{line}</span>}
-                          {found && <CaseStatusBadge status={found.status} archived={found.archivedAt !== null} />}
-                        </li>
-                      );
-                    })}
-                  </ul>
-                )}
-              </SectionLoader>
-            )}
-          </SectionCard>
+          <PowerOfAttorneyCasesTab poa={poa} />
         </TabsPanel>
 
-        <TabsPanel value="attachments">
-          {slots.attachments?.(id)}
-        </TabsPanel>
+        <TabsPanel value="attachments">{slots.attachments?.(id)}</TabsPanel>
       </Tabs>
 
       <PowerOfAttorneyEditDialog poa={poa} open={editing} onOpenChange={set_editing} />
-      <ConfirmDeleteDialog
-        target={confirming ? poa.id : null}
-        onClose={() => set_confirming(false)}
-        write={archive}
-        title={t("poa.archiveTitle")}
-        description={t("poa.archiveDescription")}
-        failure={t("records.archiveError")}
-        destructive={false}
-      />
+      <ConfirmArchiveDialog target={confirming.target} onClose={confirming.close} write={archive} title={t("poa.archiveTitle")} description={t("poa.archiveDescription")} />
     </section>
-  );
-}
-
-function ClientLines({ poa }: { poa: PowerOfAttorneyDetail }) {
-  return (
-    <ul className="flex flex-col divide-y divide-border">
-      {poa.clients.map((client) => (
-        <li key={client.id} className="flex flex-wrap items-center gap-3 py-2 text-sm">
-          <Link to={`/clients/${encodeURIComponent(client.id)}`} className={link_class}>
-            <bdi>{client.fullName}</bdi>
-          </Link>
-          <span className="ltr-isolate font-mono text-muted-foreground">{client.internalNumber}</span>
-        </li>
-      ))}
-    </ul>
   );
 }
 
@@ -196,25 +115,13 @@ function PowerOfAttorneyEditDialog({ poa, open, onOpenChange }: { poa: PowerOfAt
   const { t } = useTranslation();
   const save = useSavePowerOfAttorney();
   return (
-    <FormDialog
-      open={open}
-      onOpenChange={(next) => {
-        if (!next) save.reset();
-        onOpenChange(next);
-      }}
-      title={t("poa.editTitle")}
-    >
-      <div className="flex flex-col gap-4">
-        {open && (
-          <PowerOfAttorneyForm
-            detail={poa}
-            busy={save.isPending}
-            onSubmit={(input) => save.mutateAsync({ ...input, id: poa.id }).then(() => onOpenChange(false))}
-            onCancel={() => onOpenChange(false)}
-          />
-        )}
-        {save.isError && <Alert variant="destructive">{error_message_or_fallback(save.error, t("poa.saveError"))}</Alert>}
-      </div>
-    </FormDialog>
+    <EditDialog open={open} onOpenChange={onOpenChange} title={t("poa.editTitle")} save={save} failure={t("poa.saveError")}>
+      <PowerOfAttorneyForm
+        detail={poa}
+        busy={save.isPending}
+        onSubmit={(input) => save.mutateAsync({ ...input, id: poa.id }).then(() => onOpenChange(false))}
+        onCancel={() => onOpenChange(false)}
+      />
+    </EditDialog>
   );
 }

@@ -1,14 +1,12 @@
 // The register of powers of attorney: search, archived ones on request, in
 // the back end's order (active first, then by internal number).
 
-import { useMemo, useState } from "react";
-import { Link, useNavigate } from "react-router";
+import { useMemo } from "react";
+import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
-import { DataTable, type TableColumn } from "@/components/data-table";
-import { PageHeader } from "@/components/page";
-import { ListStates, ListToolbar } from "@/components/record-screens";
+import { RecordTable, type TableColumn } from "@/components/data-table";
+import { RegisterScreen, useRegisterFilters } from "@/components/record-screens";
 import { Badge } from "@/components/ui/badge";
-import { button_variants } from "@/components/ui/button";
 import type { PowerOfAttorneyListItem } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
 import { usePowerOfAttorneyList } from "@/lib/records/powers-of-attorney";
@@ -17,22 +15,11 @@ const DASH = "—";
 const Muted = () => <span className="text-muted-foreground">{DASH}</span>;
 const poa_path = (item: PowerOfAttorneyListItem) => `/powers-of-attorney/${encodeURIComponent(item.id)}`;
 
-function AddLink() {
-  const { t } = useTranslation();
-  return (
-    <Link to="/powers-of-attorney/new" className={button_variants()}>
-      {t("poa.add")}
-    </Link>
-  );
-}
-
 export function PowerOfAttorneyListPage() {
   const { t } = useTranslation();
-  const navigate = useNavigate();
   const format = useFormatters();
-  const [query, set_query] = useState("");
-  const [archived, set_archived] = useState(false);
-  const list = usePowerOfAttorneyList({ ...(query === "" ? {} : { query }), includeArchived: archived });
+  const filters = useRegisterFilters();
+  const list = usePowerOfAttorneyList(filters.input);
   const columns = useMemo<TableColumn<PowerOfAttorneyListItem>[]>(() => {
     const clients = (item: PowerOfAttorneyListItem) => (item.clientNames.length > 0 ? format.list(item.clientNames) : DASH);
     const status = (item: PowerOfAttorneyListItem) => (item.archivedAt ? t("records.archived") : t("clients.active"));
@@ -57,35 +44,8 @@ export function PowerOfAttorneyListPage() {
   }, [t, format]);
 
   return (
-    <section>
-      <PageHeader kicker={t("poa.listKicker")} title={t("poa.title")} description={t("poa.description")} actions={<AddLink />} />
-      <ListToolbar
-        searchLabel={t("poa.searchPlaceholder")}
-        query={query}
-        onQuery={set_query}
-        archivedLabel={t("poa.showArchived")}
-        archived={archived}
-        onArchived={set_archived}
-      />
-      <ListStates
-        query={list}
-        loadingLabel={t("poa.loading")}
-        errorText={t("poa.loadError")}
-        filtering={query.trim() !== ""}
-        empty={{ title: t("poa.empty"), hint: t("poa.emptyHint"), action: <AddLink /> }}
-        noResults={{ title: t("poa.noResults"), hint: t("poa.noResultsHint") }}
-      >
-        {(rows) => (
-          <DataTable
-            rows={rows}
-            columns={columns}
-            rowKey={(item) => item.id}
-            caption={t("poa.title")}
-            rowClassName="clickable-row"
-            onRowClick={(item) => void navigate(poa_path(item))}
-          />
-        )}
-      </ListStates>
-    </section>
+    <RegisterScreen texts="poa" kicker={t("poa.listKicker")} errorText={t("poa.loadError")} add={{ to: "/powers-of-attorney/new", label: t("poa.add") }} filters={filters} list={list}>
+      {(rows) => <RecordTable rows={rows} columns={columns} caption={t("poa.title")} pathOf={poa_path} />}
+    </RegisterScreen>
   );
 }

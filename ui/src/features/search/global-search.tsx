@@ -17,7 +17,8 @@ import { Input } from "@/components/ui/input";
 import { Spinner } from "@/components/ui/spinner";
 import { cn } from "@/lib/cn";
 import type { SearchHit } from "@/lib/commands/types";
-import { search_hit_path, useGlobalSearch } from "@/lib/records/search";
+import { search_hit_path } from "@/lib/records/search";
+import { useGlobalSearch } from "./api/search";
 import { scroll_to_row, window_range, window_slots } from "@/lib/window-range";
 
 const hit_key = (hit: SearchHit) => `${hit.entityType}:${hit.entityId}`;

@@ -3,8 +3,8 @@
 // file stays on this computer; the user decides whether to share it.
 
 import { useState } from "react";
-import { AlertDialog } from "@base-ui/react/alert-dialog";
 import { useTranslation } from "react-i18next";
+import { StepDialog, StepDialogDescription } from "@/components/step-dialog";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { error_message_or_fallback, is_cancelled } from "@/lib/commands/errors";
@@ -14,7 +14,7 @@ import { Section, StatusLine } from "./section";
 export const SUPPORT_BUNDLE_INCLUDES = ["system", "settings", "schema", "codes", "logs", "readme"] as const;
 
 export function SupportBundleDialog() {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const [open, set_open] = useState(false);
   const save = useSaveSupportBundle();
   const saving = save.isPending;
@@ -45,42 +45,32 @@ export function SupportBundleDialog() {
         {t("settings.supportBundle.create")}
       </Button>
       {save.isSuccess && <StatusLine>{t("settings.supportBundle.success")}</StatusLine>}
-      <AlertDialog.Root open={open} onOpenChange={request_open_change}>
-        <AlertDialog.Portal>
-          <AlertDialog.Backdrop className="fixed inset-0 z-40 bg-black/40" />
-          <AlertDialog.Popup
-            dir={i18n.dir()}
-            aria-busy={saving}
-            className="fixed start-1/2 top-1/2 z-50 max-h-[90dvh] w-[calc(100vw-2rem)] -translate-y-1/2 overflow-y-auto rounded-xl border border-border bg-card p-6 text-card-foreground shadow-xl ltr:-translate-x-1/2 rtl:translate-x-1/2 sm:max-w-xl"
-          >
-            <AlertDialog.Title className="text-lg font-bold">{t("settings.supportBundle.title")}</AlertDialog.Title>
-            <AlertDialog.Description className="mt-2 text-sm text-muted-foreground">{t("settings.supportBundle.intro")}</AlertDialog.Description>
-            <ul className="mt-3 list-disc ps-5 text-sm">
-              {SUPPORT_BUNDLE_INCLUDES.map((item) => (
-                <li key={item}>{t(`settings.supportBundle.includes.${item}`)}</li>
-              ))}
-            </ul>
-            <div className="mt-3 flex flex-col gap-2 text-sm">
-              <p>{t("settings.supportBundle.excludes")}</p>
-              <p>{t("settings.supportBundle.localOnly")}</p>
-              <p>{t("settings.supportBundle.freshFile")}</p>
-            </div>
-            {failure && !saving && (
-              <Alert variant="destructive" className="mt-4">
-                {failure}
-              </Alert>
-            )}
-            <div className="mt-6 flex flex-wrap gap-2 sm:justify-start">
-              <Button disabled={saving} onClick={start}>
-                {saving ? t("settings.supportBundle.saving") : t("settings.supportBundle.chooseDestination")}
-              </Button>
-              <Button variant="outline" disabled={saving} onClick={() => request_open_change(false)}>
-                {t("common.cancel")}
-              </Button>
-            </div>
-          </AlertDialog.Popup>
-        </AlertDialog.Portal>
-      </AlertDialog.Root>
+      <StepDialog open={open} onOpenChange={request_open_change} busy={saving} title={t("settings.supportBundle.title")} wide>
+        <StepDialogDescription className="mt-2 text-sm text-muted-foreground">{t("settings.supportBundle.intro")}</StepDialogDescription>
+        <ul className="mt-3 list-disc ps-5 text-sm">
+          {SUPPORT_BUNDLE_INCLUDES.map((item) => (
+            <li key={item}>{t(`settings.supportBundle.includes.${item}`)}</li>
+          ))}
+        </ul>
+        <div className="mt-3 flex flex-col gap-2 text-sm">
+          <p>{t("settings.supportBundle.excludes")}</p>
+          <p>{t("settings.supportBundle.localOnly")}</p>
+          <p>{t("settings.supportBundle.freshFile")}</p>
+        </div>
+        {failure && !saving && (
+          <Alert variant="destructive" className="mt-4">
+            {failure}
+          </Alert>
+        )}
+        <div className="mt-6 flex flex-wrap gap-2 sm:justify-start">
+          <Button disabled={saving} onClick={start}>
+            {saving ? t("settings.supportBundle.saving") : t("settings.supportBundle.chooseDestination")}
+          </Button>
+          <Button variant="outline" disabled={saving} onClick={() => request_open_change(false)}>
+            {t("common.cancel")}
+          </Button>
+        </div>
+      </StepDialog>
     </Section>
   );
 }

@@ -51,9 +51,22 @@ export const app_status_query = {
   queryFn: () => CommandClient.status(),
 };
 
+/**
+ * What a write changed, as the write declares it. `invalidate_after_write`
+ * turns a list of these into the queries read again; no screen or hook marks
+ * queries stale itself.
+ */
 export type WriteOperation =
   | { kind: "permanentDeletion" }
   | { kind: "clientOrPowerOfAttorney" }
+  | { kind: "status" }
+  | { kind: "settings" }
+  | { kind: "backup" }
+  | { kind: "case"; caseId: Id; clients: ReadonlyArray<{ clientId: Id; powerOfAttorneyId?: Id | null }> }
+  | { kind: "caseOpponent"; caseId: Id }
+  | { kind: "caseClients"; caseId: Id; clientIds: ReadonlyArray<Id> }
+  | { kind: "caseSuggestions" }
+  | { kind: "powerOfAttorneySuggestions" }
   | { kind: "payment"; caseId: Id; payerClientId: Id }
   | { kind: "hearing"; caseId: Id }
   | { kind: "taskCompletion"; caseId?: Id | null; clientId?: Id | null }
@@ -70,104 +83,151 @@ export function invalidate_accounts(client: QueryClient): Promise<void> {
   return client.invalidateQueries({ predicate: (query) => is_account_key(query.queryKey) });
 }
 
-function invalidate_all(client: QueryClient, keys: ReadonlyArray<QueryKey>): Promise<void> {
-  return Promise.all(keys.map((queryKey) => client.invalidateQueries({ queryKey }))).then(() => undefined);
-}
-
 function given(...keys: Array<QueryKey | false | null | undefined | "">): QueryKey[] {
   return keys.filter((key): key is QueryKey => Array.isArray(key));
 }
 
-/**
- * Marks stale what a write changed. The first two operations resolve once
- * every refetch has finished (their screens wait for it); the others only
- * start the refetches.
- */
-export function invalidate_after_write(client: QueryClient, operation: WriteOperation): Promise<void> {
+/** The queries one write makes stale, and whether every account is among them. */
+interface Stale {
+  keys: QueryKey[];
+  accounts?: boolean;
+}
+
+function stale_after(operation: WriteOperation): Stale {
   switch (operation.kind) {
     case "permanentDeletion":
-      return invalidate_all(client, [
-        QUERY_KEYS.clients,
-        QUERY_KEYS.cases,
-        QUERY_KEYS.powersOfAttorney,
-        ["hearings"],
-        ["tasks"],
-        ["payments"],
-        ["expenses"],
-        ["attachments"],
-        QUERY_KEYS.search,
-        QUERY_KEYS.today,
-        QUERY_KEYS.agenda,
-        QUERY_KEYS.latestSuccessfulBackup,
-        ["form-suggestions"],
-      ]);
+      return {
+        keys: [
+          QUERY_KEYS.clients,
+          QUERY_KEYS.cases,
+          QUERY_KEYS.powersOfAttorney,
+          ["hearings"],
+          ["tasks"],
+          ["payments"],
+          ["expenses"],
+          ["attachments"],
+          QUERY_KEYS.search,
+          QUERY_KEYS.today,
+          QUERY_KEYS.agenda,
+          QUERY_KEYS.latestSuccessfulBackup,
+          ["form-suggestions"],
+        ],
+      };
     case "clientOrPowerOfAttorney":
-      return invalidate_all(client, [
-        QUERY_KEYS.clients,
-        QUERY_KEYS.cases,
-        QUERY_KEYS.powersOfAttorney,
-        QUERY_KEYS.search,
-      ]);
+      return { keys: [QUERY_KEYS.clients, QUERY_KEYS.cases, QUERY_KEYS.powersOfAttorney, QUERY_KEYS.search] };
+    case "status":
+      return { keys: [QUERY_KEYS.appStatus] };
+    case "settings":
+      return { keys: [QUERY_KEYS.settings] };
+    case "backup":
+      return { keys: [QUERY_KEYS.latestSuccessfulBackup] };
+    case "case":
+      // Every case query, and for each of its clients that client, its power
+      // of attorney, the powers of attorney and the search.
+      return {
+        keys: [
+          QUERY_KEYS.cases,
+          QUERY_KEYS.case(operation.caseId),
+          ...operation.clients.flatMap(
+            (entry) =>
+              stale_after({
+                kind: "powerOfAttorneyOrCaseClient",
+                caseId: operation.caseId,
+                clientId: entry.clientId,
+                powerOfAttorneyId: entry.powerOfAttorneyId ?? undefined,
+              }).keys,
+          ),
+          ...stale_after({ kind: "caseSuggestions" }).keys,
+        ],
+      };
+    case "caseOpponent":
+      return { keys: [QUERY_KEYS.case(operation.caseId)] };
+    case "caseClients":
+      // What the clients that left and the ones that came owe and paid.
+      return {
+        keys: [
+          QUERY_KEYS.clients,
+          ["payments"],
+          ["expenses"],
+          QUERY_KEYS.caseAccount(operation.caseId),
+          ...operation.clientIds.map((id) => QUERY_KEYS.clientAccount(id)),
+        ],
+      };
+    case "caseSuggestions":
+      return { keys: [QUERY_KEYS.formSuggestions("case-list"), QUERY_KEYS.formSuggestions("case-details")] };
+    case "powerOfAttorneySuggestions":
+      return { keys: [QUERY_KEYS.formSuggestions("poa-list"), QUERY_KEYS.formSuggestions("poa-details")] };
     case "payment":
-      void invalidate_all(client, [
-        ["payments"],
-        QUERY_KEYS.caseAccount(operation.caseId),
-        QUERY_KEYS.clientAccount(operation.payerClientId),
-      ]);
-      void invalidate_accounts(client);
-      return Promise.resolve();
+      return {
+        keys: [["payments"], QUERY_KEYS.caseAccount(operation.caseId), QUERY_KEYS.clientAccount(operation.payerClientId)],
+        accounts: true,
+      };
     case "hearing":
-      void invalidate_all(client, [
-        ["hearings"],
-        QUERY_KEYS.caseSummary(operation.caseId),
-        QUERY_KEYS.today,
-        QUERY_KEYS.agenda,
-      ]);
-      return Promise.resolve();
+      return { keys: [["hearings"], QUERY_KEYS.caseSummary(operation.caseId), QUERY_KEYS.today, QUERY_KEYS.agenda] };
     case "taskCompletion":
-      void invalidate_all(client, [
-        ["tasks"],
-        QUERY_KEYS.today,
-        QUERY_KEYS.agenda,
-        ...given(operation.caseId && QUERY_KEYS.case(operation.caseId), operation.clientId && QUERY_KEYS.client(operation.clientId)),
-      ]);
-      return Promise.resolve();
+      return {
+        keys: [
+          ["tasks"],
+          QUERY_KEYS.today,
+          QUERY_KEYS.agenda,
+          ...given(operation.caseId && QUERY_KEYS.case(operation.caseId), operation.clientId && QUERY_KEYS.client(operation.clientId)),
+        ],
+      };
     case "powerOfAttorneyOrCaseClient":
-      void invalidate_all(client, [
-        QUERY_KEYS.powersOfAttorney,
-        ...given(
-          operation.powerOfAttorneyId && QUERY_KEYS.powerOfAttorney(operation.powerOfAttorneyId),
-          operation.caseId && QUERY_KEYS.case(operation.caseId),
-          operation.clientId && QUERY_KEYS.client(operation.clientId),
-        ),
-        QUERY_KEYS.search,
-      ]);
-      return Promise.resolve();
+      return {
+        keys: [
+          QUERY_KEYS.powersOfAttorney,
+          ...given(
+            operation.powerOfAttorneyId && QUERY_KEYS.powerOfAttorney(operation.powerOfAttorneyId),
+            operation.caseId && QUERY_KEYS.case(operation.caseId),
+            operation.clientId && QUERY_KEYS.client(operation.clientId),
+          ),
+          QUERY_KEYS.search,
+        ],
+      };
     case "attachment":
-      void invalidate_all(client, [
-        ["attachments"],
-        ...given(
-          operation.caseId && QUERY_KEYS.case(operation.caseId),
-          operation.clientId && QUERY_KEYS.client(operation.clientId),
-          operation.powerOfAttorneyId && QUERY_KEYS.powerOfAttorney(operation.powerOfAttorneyId),
-        ),
-      ]);
-      return Promise.resolve();
+      return {
+        keys: [
+          ["attachments"],
+          ...given(
+            operation.caseId && QUERY_KEYS.case(operation.caseId),
+            operation.clientId && QUERY_KEYS.client(operation.clientId),
+            operation.powerOfAttorneyId && QUERY_KEYS.powerOfAttorney(operation.powerOfAttorneyId),
+          ),
+        ],
+      };
     case "expense":
-      void invalidate_all(client, [
-        ["expenses"],
-        ...given(
-          operation.caseId && QUERY_KEYS.caseAccount(operation.caseId),
-          operation.clientId && QUERY_KEYS.clientAccount(operation.clientId),
-        ),
-      ]);
-      void invalidate_accounts(client);
-      return Promise.resolve();
+      return {
+        keys: [
+          ["expenses"],
+          ...given(
+            operation.caseId && QUERY_KEYS.caseAccount(operation.caseId),
+            operation.clientId && QUERY_KEYS.clientAccount(operation.clientId),
+          ),
+        ],
+        accounts: true,
+      };
     case "feeAgreement":
-      void invalidate_accounts(client);
-      void invalidate_all(client, [QUERY_KEYS.caseAccount(operation.caseId)]);
-      return Promise.resolve();
+      return { keys: [QUERY_KEYS.caseAccount(operation.caseId)], accounts: true };
   }
+}
+
+/**
+ * Marks stale what the writes changed, each query once, and resolves once
+ * every refetch has finished (a write whose screen waits for the new state
+ * returns this from its success handler; the others only start it).
+ */
+export function invalidate_after_write(client: QueryClient, operations: WriteOperation | ReadonlyArray<WriteOperation>): Promise<void> {
+  const keys = new Map<string, QueryKey>();
+  let accounts = false;
+  for (const operation of Array.isArray(operations) ? operations : [operations]) {
+    const stale = stale_after(operation as WriteOperation);
+    for (const key of stale.keys) keys.set(JSON.stringify(key), key);
+    accounts ||= stale.accounts === true;
+  }
+  const refetches = [...keys.values()].map((queryKey) => client.invalidateQueries({ queryKey }));
+  if (accounts) refetches.push(invalidate_accounts(client));
+  return Promise.all(refetches).then(() => undefined);
 }
 
 function is_app_status(key: QueryKey): boolean {

@@ -1,71 +1,55 @@
 // The case hooks: cached reads, the writes with what each makes stale, the
 // picker item of a case, its status badge and its official reference.
 
-import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import type { QueryClient } from "@tanstack/react-query";
 import { useTranslation } from "react-i18next";
 import type { PickerItem } from "@/components/inputs/record-picker";
 import { Badge } from "@/components/ui/badge";
-import { QUERY_KEYS, invalidate_after_write } from "@/lib/commands/cache";
+import { QUERY_KEYS, type WriteOperation } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
+import { useWrite } from "@/lib/commands/write";
 import type {
   CaseCreateInput,
   CaseDetail,
   CaseListInput,
   CaseListItem,
-  CaseOpponentInput,
-  CaseOpponentUpdateInput,
   CaseSetClientsInput,
   CaseStatus,
   CaseUpdateInput,
   Id,
 } from "@/lib/commands/types";
-import { useDebouncedInput } from "./query-input";
+import { useRecord, useRecordList } from "./query-input";
 import { isolate, join_names } from "./labels";
-import { note_case_written } from "./suggestions-cache";
+import { keep_case_written } from "./suggestions-cache";
 
 export function useCaseList(input: CaseListInput = {}) {
-  const debounced = useDebouncedInput(input);
-  return useQuery({
-    queryKey: QUERY_KEYS.caseList(debounced),
-    queryFn: () => CommandClient.caseList(debounced),
-  });
+  return useRecordList(input, QUERY_KEYS.caseList, CommandClient.caseList);
 }
 
 export function useCase(id: Id | undefined) {
-  return useQuery({
-    queryKey: QUERY_KEYS.case(id ?? ""),
-    queryFn: () => CommandClient.caseGet(id ?? ""),
-    enabled: Boolean(id),
-  });
+  return useRecord(id, QUERY_KEYS.case, CommandClient.caseGet);
 }
 
 /**
- * What a write of one case makes stale: every case query, the written case
+ * What a write of one case changed: every case query, the written case
  * (stored as answered, then read again), and for each of its clients that
  * client, the powers of attorney and the search. The suggestions drawn from
  * case details follow.
  */
-export function refresh_after_case_write(client: QueryClient, detail: CaseDetail): void {
-  void client.invalidateQueries({ queryKey: QUERY_KEYS.cases });
+export function case_written(detail: CaseDetail): WriteOperation[] {
+  return [
+    { kind: "case", caseId: detail.id, clients: detail.clients.map(({ clientId, powerOfAttorneyId }) => ({ clientId, powerOfAttorneyId })) },
+  ];
+}
+
+/** Puts the answered case in place (the case itself and what its suggestions read of it). */
+export function keep_case(client: QueryClient, detail: CaseDetail): void {
   client.setQueryData(QUERY_KEYS.case(detail.id), detail);
-  void client.invalidateQueries({ queryKey: QUERY_KEYS.case(detail.id) });
-  for (const entry of detail.clients) {
-    void invalidate_after_write(client, {
-      kind: "powerOfAttorneyOrCaseClient",
-      caseId: detail.id,
-      clientId: entry.clientId,
-      powerOfAttorneyId: entry.powerOfAttorneyId ?? undefined,
-    });
-  }
-  note_case_written(client, detail);
+  keep_case_written(client, detail);
 }
 
 function useCaseWrite<I>(write: (input: I) => Promise<CaseDetail>) {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: write,
-    onSuccess: (detail: CaseDetail) => refresh_after_case_write(client, detail),
-  });
+  return useWrite(write, { changes: case_written, keep: keep_case });
 }
 
 export function useCreateCase() {
@@ -80,58 +64,30 @@ export function useArchiveCase() {
   return useCaseWrite((id: Id) => CommandClient.caseArchive(id));
 }
 
-export function useRestoreCase() {
-  return useCaseWrite((id: Id) => CommandClient.caseRestore(id));
-}
-
-export function useAddOpponent() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (input: CaseOpponentInput) => CommandClient.caseAddOpponent(input),
-    onSuccess: (_opponent, input) => void client.invalidateQueries({ queryKey: QUERY_KEYS.case(input.caseId) }),
-  });
-}
-
-export function useUpdateOpponent(case_id: Id) {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (input: CaseOpponentUpdateInput) => CommandClient.caseUpdateOpponent(input),
-    onSuccess: () => void client.invalidateQueries({ queryKey: QUERY_KEYS.case(case_id) }),
-  });
-}
-
-export function useRemoveOpponent(case_id: Id) {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (id: Id) => CommandClient.caseRemoveOpponent(id),
-    onSuccess: () => void client.invalidateQueries({ queryKey: QUERY_KEYS.case(case_id) }),
-  });
-}
-
 /**
  * Replacing a case's clients changes what the clients that left and the ones
  * that came owe and paid: the state before is read first, so both sides are
  * made stale.
  */
 export function useSetCaseClients() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: async (input: CaseSetClientsInput) => {
+  return useWrite(
+    async (input: CaseSetClientsInput) => {
       const before = await CommandClient.caseGet(input.caseId);
       const after = await CommandClient.caseSetClients(input);
       return { before, after };
     },
-    onSuccess: ({ before, after }) => {
-      refresh_after_case_write(client, before);
-      refresh_after_case_write(client, after);
-      for (const key of [QUERY_KEYS.clients, ["payments"], ["expenses"], QUERY_KEYS.caseAccount(after.id)]) {
-        void client.invalidateQueries({ queryKey: key });
-      }
-      for (const entry of [...before.clients, ...after.clients]) {
-        void client.invalidateQueries({ queryKey: QUERY_KEYS.clientAccount(entry.clientId) });
-      }
+    {
+      keep: (client, { before, after }) => {
+        keep_case(client, before);
+        keep_case(client, after);
+      },
+      changes: ({ before, after }) => [
+        ...case_written(before),
+        ...case_written(after),
+        { kind: "caseClients", caseId: after.id, clientIds: [...before.clients, ...after.clients].map((entry) => entry.clientId) },
+      ],
     },
-  });
+  );
 }
 
 export function case_picker_item(item: CaseListItem, language: string): PickerItem {

@@ -2,7 +2,7 @@
 // quick creation from the case and power-of-attorney forms, and the dialog
 // of that quick creation with its probable-duplicate warning.
 
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useForm, useWatch } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
@@ -34,7 +34,10 @@ export type ClientFormInput = z.input<typeof client_form_schema>;
 /** The trimmed values, every optional field an empty text when left blank. */
 export type ClientFormValues = Required<ClientFields>;
 
-function complete(values: z.output<typeof client_form_schema>): ClientFormValues {
+type Optional = "nationalId" | "primaryPhone" | "email" | "address" | "notes";
+
+/** The client's fields with each absent optional one as an empty text. */
+function with_blanks(values: Pick<ClientDetail, "internalNumber" | "fullName"> & Partial<Record<Optional, string | null>>): Pick<ClientDetail, "internalNumber" | "fullName"> & Record<Optional, string> {
   return {
     internalNumber: values.internalNumber,
     fullName: values.fullName,
@@ -46,17 +49,11 @@ function complete(values: z.output<typeof client_form_schema>): ClientFormValues
   };
 }
 
+const complete = (values: z.output<typeof client_form_schema>): ClientFormValues => with_blanks(values);
+
 /** The form's values of a stored client, absent values as empty texts. */
 export function client_form_defaults(record: ClientDetail): ClientFormInput {
-  return {
-    internalNumber: record.internalNumber,
-    fullName: record.fullName,
-    nationalId: record.nationalId ?? "",
-    primaryPhone: record.primaryPhone ?? "",
-    email: record.email ?? "",
-    address: record.address ?? "",
-    notes: record.notes ?? "",
-  };
+  return with_blanks(record);
 }
 
 export interface ClientFormProps {
@@ -79,8 +76,16 @@ export function ClientForm({ defaultValues, suggestedNumber, busy = false, submi
   const { errors, isSubmitting } = form.formState;
   const number = useWatch({ control: form.control, name: "internalNumber" });
 
+  // The suggestion fills an empty number, and follows a newer suggestion (the
+  // list read again after another client was made) for as long as the number
+  // is the one suggested; a number the user wrote stays.
+  const suggested_shown = useRef<string | undefined>(undefined);
   useEffect(() => {
-    if (suggestedNumber && form.getValues("internalNumber") === "") form.setValue("internalNumber", suggestedNumber);
+    if (!suggestedNumber) return;
+    const current = form.getValues("internalNumber");
+    if (current !== "" && current !== suggested_shown.current) return;
+    form.setValue("internalNumber", suggestedNumber);
+    suggested_shown.current = suggestedNumber;
   }, [suggestedNumber, form]);
 
   useEffect(() => {
@@ -210,6 +215,53 @@ export function DuplicateWarning({ candidates, confirmLabel, pending, onConfirm,
   );
 }
 
+/** The state of one client creation: the write, the suggested number and the duplicate check. */
+export function useClientCreation() {
+  const create = useCreateClient();
+  const suggested = useSuggestedClientNumber();
+  const check = useDuplicateCheck((values, confirm) => create.mutateAsync({ ...values, confirmDuplicate: confirm }));
+  return { create, suggested, check };
+}
+
+type ClientCreation = ReturnType<typeof useClientCreation>;
+
+/** A new client's form with the duplicate warning and the failure over it. */
+export function ClientCreationForm({ creation, confirmLabel, errorFallback, submitLabel, defaultValues, renderName, onCreated, onCancel }: {
+  creation: ClientCreation;
+  confirmLabel: string;
+  errorFallback: string;
+  submitLabel: string;
+  defaultValues?: Partial<ClientFormInput>;
+  renderName?: (candidate: ClientDuplicateCandidate) => ReactNode;
+  onCreated: (client: ClientDetail) => void;
+  onCancel: () => void;
+}) {
+  const { create, suggested, check } = creation;
+  return (
+    <>
+      {check.warning && (
+        <DuplicateWarning
+          candidates={check.warning.candidates}
+          confirmLabel={confirmLabel}
+          pending={create.isPending}
+          onConfirm={() => void check.confirm().then(onCreated, () => undefined)}
+          renderName={renderName}
+        />
+      )}
+      {check.error !== null && !check.warning && <Alert variant="destructive">{error_message_for(check.error, errorFallback)}</Alert>}
+      <ClientForm
+        defaultValues={defaultValues}
+        suggestedNumber={suggested}
+        busy={create.isPending}
+        submitLabel={submitLabel}
+        onSubmit={(values) => check.submit(values).then(onCreated)}
+        onCancel={onCancel}
+        onEdit={check.leave}
+      />
+    </>
+  );
+}
+
 /**
  * Creates a client from inside another form. The caller gets the client as
  * saved, so it labels the new choice with the name the dialog stored, not the
@@ -222,11 +274,9 @@ export function ClientQuickCreateDialog({ open, onOpenChange, onCreated, initial
   initialName?: string;
 }) {
   const { t } = useTranslation();
-  const create = useCreateClient();
-  const suggested = useSuggestedClientNumber();
-  const check = useDuplicateCheck((values, confirm) => create.mutateAsync({ ...values, confirmDuplicate: confirm }));
+  const creation = useClientCreation();
   const close = () => {
-    check.reset();
+    creation.check.reset();
     onOpenChange(false);
   };
   const done = (client: ClientDetail) => {
@@ -236,24 +286,15 @@ export function ClientQuickCreateDialog({ open, onOpenChange, onCreated, initial
   return (
     <FormDialog open={open} onOpenChange={(next) => (next ? onOpenChange(true) : close())} title={t("cases.form.addClientLink")}>
       <div className="flex flex-col gap-4">
-        {check.warning && (
-          <DuplicateWarning
-            candidates={check.warning.candidates}
-            confirmLabel={t("poa.createClientAnyway")}
-            pending={create.isPending}
-            onConfirm={() => void check.confirm().then(done, () => undefined)}
-          />
-        )}
-        {check.error !== null && !check.warning && <Alert variant="destructive">{error_message_for(check.error, t("poa.clientSaveError"))}</Alert>}
         {open && (
-          <ClientForm
-            defaultValues={{ fullName: initialName }}
-            suggestedNumber={suggested}
-            busy={create.isPending}
+          <ClientCreationForm
+            creation={creation}
+            confirmLabel={t("poa.createClientAnyway")}
+            errorFallback={t("poa.clientSaveError")}
             submitLabel={t("poa.saveClientAndLink")}
-            onSubmit={(values) => check.submit(values).then(done)}
+            defaultValues={{ fullName: initialName }}
+            onCreated={done}
             onCancel={close}
-            onEdit={check.leave}
           />
         )}
       </div>

@@ -1,60 +1,34 @@
 // The power-of-attorney hooks, and the label and reference that name a power
 // of attorney on every screen.
 
-import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
-import { QUERY_KEYS, invalidate_after_write } from "@/lib/commands/cache";
+import type { QueryClient } from "@tanstack/react-query";
+import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
-import type { Id, PowerOfAttorneyDetail, PowerOfAttorneyInput, PowerOfAttorneyListInput } from "@/lib/commands/types";
+import { useWrite } from "@/lib/commands/write";
+import type { PowerOfAttorneyDetail, PowerOfAttorneyInput, PowerOfAttorneyListInput } from "@/lib/commands/types";
 import { isolate } from "./labels";
-import { useDebouncedInput } from "./query-input";
-import { note_power_of_attorney_written } from "./suggestions-cache";
+import { useRecordList } from "./query-input";
+import { keep_power_of_attorney_written } from "./suggestions-cache";
 
 export function usePowerOfAttorneyList(filters: PowerOfAttorneyListInput = {}) {
-  const debounced = useDebouncedInput(filters);
-  return useQuery({
-    queryKey: QUERY_KEYS.powerOfAttorneyList(debounced),
-    queryFn: () => CommandClient.powerOfAttorneyList(debounced),
-  });
+  return useRecordList(filters, QUERY_KEYS.powerOfAttorneyList, CommandClient.powerOfAttorneyList);
 }
 
-export function usePowerOfAttorney(id: Id | undefined) {
-  return useQuery({
-    queryKey: QUERY_KEYS.powerOfAttorney(id ?? ""),
-    queryFn: () => CommandClient.powerOfAttorneyGet(id ?? ""),
-    enabled: Boolean(id),
-  });
-}
-
-function after_write(client: QueryClient, detail: PowerOfAttorneyDetail): void {
-  client.setQueryData(QUERY_KEYS.powerOfAttorney(detail.id), detail);
-  void invalidate_after_write(client, { kind: "clientOrPowerOfAttorney" });
-  note_power_of_attorney_written(client, detail);
-}
+/** A written power of attorney is stored as answered; the record lists, the search and its suggestions are read again. */
+export const POWER_OF_ATTORNEY_WRITE = {
+  keep: (client: QueryClient, detail: PowerOfAttorneyDetail) => {
+    client.setQueryData(QUERY_KEYS.powerOfAttorney(detail.id), detail);
+    keep_power_of_attorney_written(client, detail);
+  },
+  changes: () => [{ kind: "clientOrPowerOfAttorney" }, { kind: "powerOfAttorneySuggestions" }] as const,
+};
 
 /** One save: the presence of an id makes it an update. */
 export function useSavePowerOfAttorney() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (input: PowerOfAttorneyInput) =>
-      input.id ? CommandClient.powerOfAttorneyUpdate(input) : CommandClient.powerOfAttorneyCreate(input),
-    onSuccess: (detail: PowerOfAttorneyDetail) => after_write(client, detail),
-  });
-}
-
-export function useArchivePowerOfAttorney() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (id: Id) => CommandClient.powerOfAttorneyArchive(id),
-    onSuccess: (detail: PowerOfAttorneyDetail) => after_write(client, detail),
-  });
-}
-
-export function useRestorePowerOfAttorney() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (id: Id) => CommandClient.powerOfAttorneyRestore(id),
-    onSuccess: (detail: PowerOfAttorneyDetail) => after_write(client, detail),
-  });
+  return useWrite(
+    (input: PowerOfAttorneyInput) => (input.id ? CommandClient.powerOfAttorneyUpdate(input) : CommandClient.powerOfAttorneyCreate(input)),
+    POWER_OF_ATTORNEY_WRITE,
+  );
 }
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;

@@ -1,3 +1,5 @@
+import { useQuery, type QueryKey } from "@tanstack/react-query";
+import type { Id } from "@/lib/commands/types";
 import { useDebouncedValue } from "@/lib/use-debounced-value";
 
 /** Typing in a search field reaches the back end once it has rested this long. */
@@ -10,4 +12,15 @@ export const QUERY_DEBOUNCE_MS = 250;
 export function useDebouncedInput<I extends { query?: string | null }>(input: I): I {
   const query = useDebouncedValue(input.query, QUERY_DEBOUNCE_MS);
   return query === undefined ? input : { ...input, query };
+}
+
+/** A record list, asked for with the debounced input and cached under its key. */
+export function useRecordList<I extends { query?: string | null }, R>(input: I, key: (input: I) => QueryKey, list: (input: I) => Promise<R>) {
+  const debounced = useDebouncedInput(input);
+  return useQuery({ queryKey: key(debounced), queryFn: () => list(debounced) });
+}
+
+/** One record by its id; nothing is asked while there is no id. */
+export function useRecord<R>(id: Id | undefined, key: (id: Id) => QueryKey, get: (id: Id) => Promise<R>) {
+  return useQuery({ queryKey: key(id ?? ""), queryFn: () => get(id ?? ""), enabled: Boolean(id) });
 }

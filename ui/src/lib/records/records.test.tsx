@@ -8,6 +8,7 @@ import type { CaseDetail, CaseListItem, ClientListItem, PowerOfAttorneyDetail } 
 import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
 import { test_query_client } from "@/testing/render";
+import { case_detail as case_detail_fixture } from "@/testing/schedule-fixtures";
 import { case_picker_item, official_reference_text, useCaseList, useSetCaseClients, useUpdateCase } from "./cases";
 import { client_picker_item, useClientList, useCreateClient, useUpdateClient } from "./clients";
 import { power_of_attorney_label, power_of_attorney_reference, useSavePowerOfAttorney } from "./powers-of-attorney";
@@ -24,24 +25,9 @@ function wrapper(client: QueryClient) {
 const keys = (...list: QueryKey[]) => list.map((key) => JSON.stringify(key)).sort();
 
 function case_detail(id: string, client_ids: Array<[string, string | null]>): CaseDetail {
-  return {
+  return case_detail_fixture({
     id,
     internalNumber: "1",
-    officialNumber: null,
-    officialYear: null,
-    judicialYear: null,
-    caseType: null,
-    litigationDegree: null,
-    courtName: null,
-    circuitName: null,
-    status: "ACTIVE",
-    filedOn: null,
-    closedOn: null,
-    subject: null,
-    notes: null,
-    archivedAt: null,
-    createdAt: "2026-01-01T00:00:00Z",
-    updatedAt: "2026-01-01T00:00:00Z",
     clients: client_ids.map(([clientId, powerOfAttorneyId]) => ({
       clientId,
       fullName: clientId,
@@ -51,8 +37,7 @@ function case_detail(id: string, client_ids: Array<[string, string | null]>): Ca
       powerOfAttorney: null,
       notes: null,
     })),
-    opponents: [],
-  };
+  });
 }
 
 describe("the cache rules of record writes", () => {

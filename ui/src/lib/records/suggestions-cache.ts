@@ -117,18 +117,21 @@ export function suggestion_query(client: QueryClient, kind: SuggestionKind) {
   }
 }
 
-function note_written<D extends { id: Id }>(client: QueryClient, source: DetailSource<D>, detail: D): void {
+function keep_written<D extends { id: Id }>(client: QueryClient, source: DetailSource<D>, detail: D): void {
   const loaded = client.getQueryData<DetailValues>(source.details_key);
   if (loaded) client.setQueryData<DetailValues>(source.details_key, { ...loaded, values: { ...loaded.values, [detail.id]: source.pick(detail) } });
-  void client.invalidateQueries({ queryKey: source.list_key });
-  void client.invalidateQueries({ queryKey: source.details_key });
 }
 
-/** After a case write: its answered detail replaces what was read of it. */
-export function note_case_written(client: QueryClient, detail: CaseDetail): void {
-  note_written(client, CASES, detail);
+/**
+ * After a case write: its answered detail replaces what was read of it (the
+ * write then declares the "caseSuggestions" change, which lists the cases
+ * again and reads only the ones not yet known).
+ */
+export function keep_case_written(client: QueryClient, detail: CaseDetail): void {
+  keep_written(client, CASES, detail);
 }
 
-export function note_power_of_attorney_written(client: QueryClient, detail: PowerOfAttorneyDetail): void {
-  note_written(client, POWERS_OF_ATTORNEY, detail);
+/** The same after a power-of-attorney write ("powerOfAttorneySuggestions"). */
+export function keep_power_of_attorney_written(client: QueryClient, detail: PowerOfAttorneyDetail): void {
+  keep_written(client, POWERS_OF_ATTORNEY, detail);
 }

@@ -8,12 +8,12 @@ import { Controller, useForm, useWatch } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import type { z } from "zod";
+import { FormActions, NotesField } from "@/components/form-actions";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
 import { DateInput } from "@/components/inputs/date-input";
 import { RecordPicker } from "@/components/inputs/record-picker";
 import { TimeInput } from "@/components/inputs/time-input";
-import { Button } from "@/components/ui/button";
 import { Textarea } from "@/components/ui/input";
 import type { HearingDecisionInput, HearingInput, HearingRecord, Id } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
@@ -173,17 +173,8 @@ export function HearingForm({ hearing, initialCaseId, initialDate, busy, onSave,
       <Field label={t("agenda.fields.requiredDocuments")}>
         <Textarea {...form.register("requiredDocuments")} />
       </Field>
-      <Field label={t("common.notes")}>
-        <Textarea {...form.register("notes")} />
-      </Field>
-      <div className="flex flex-wrap justify-end gap-2">
-        <Button variant="outline" data-draft-cancel="">
-          {t("common.cancel")}
-        </Button>
-        <Button type="submit" disabled={busy}>
-          {t("agenda.save")}
-        </Button>
-      </div>
+      <NotesField field={form.register("notes")} />
+      <FormActions submit={t("agenda.save")} busy={busy} />
     </GuardedForm>
   );
 }
@@ -231,14 +222,7 @@ export function DecisionForm({ hearing, busy, onSave }: DecisionFormProps) {
         )}
       />
       <p className="text-sm text-muted-foreground">{t("agenda.nextHearingHint")}</p>
-      <div className="flex flex-wrap justify-end gap-2">
-        <Button variant="outline" data-draft-cancel="">
-          {t("common.cancel")}
-        </Button>
-        <Button type="submit" disabled={busy}>
-          {t("agenda.recordDecision")}
-        </Button>
-      </div>
+      <FormActions submit={t("agenda.recordDecision")} busy={busy} />
     </GuardedForm>
   );
 }

@@ -3,9 +3,10 @@
 // shows hearings or tasks (Today, the agenda, the tasks screen, the case page)
 // refetches.
 
-import { keepPreviousData, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { QUERY_KEYS, invalidate_after_write } from "@/lib/commands/cache";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
+import { useWrite } from "@/lib/commands/write";
 import type { HearingDecisionInput, HearingInput, HearingListInput, HearingRecord, Id, IsoDate, TaskInput, TaskListInput, TaskRecord } from "@/lib/commands/types";
 
 export function hearing_list_query(input: HearingListInput = {}) {
@@ -34,11 +35,7 @@ export function useDashboardSummary(today: IsoDate) {
 }
 
 function useHearingWrite<A, R>(run: (argument: A) => Promise<R>, case_of: (result: R, argument: A) => Id) {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: run,
-    onSuccess: (result, argument) => void invalidate_after_write(client, { kind: "hearing", caseId: case_of(result, argument) }),
-  });
+  return useWrite(run, { changes: (result, argument) => ({ kind: "hearing", caseId: case_of(result, argument) }) });
 }
 
 export function useSaveHearing() {
@@ -57,12 +54,10 @@ export function useDeleteHearing() {
 }
 
 function useTaskWrite<A>(run: (argument: A) => Promise<TaskRecord | null>, task_of: (result: TaskRecord | null, argument: A) => Pick<TaskRecord, "caseId" | "clientId">) {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: run,
-    onSuccess: (result, argument) => {
+  return useWrite(run, {
+    changes: (result, argument) => {
       const task = task_of(result, argument);
-      void invalidate_after_write(client, { kind: "taskCompletion", caseId: task.caseId, clientId: task.clientId });
+      return { kind: "taskCompletion", caseId: task.caseId, clientId: task.clientId };
     },
   });
 }

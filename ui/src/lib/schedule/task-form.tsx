@@ -7,6 +7,7 @@ import { Controller, useForm, useWatch } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import type { z } from "zod";
+import { FormActions, NotesField } from "@/components/form-actions";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
 import { DateInput } from "@/components/inputs/date-input";
@@ -160,9 +161,7 @@ export function TaskForm(props: TaskFormProps) {
       <Field label={t("tasks.fieldDetails")}>
         <Textarea {...form.register("details")} />
       </Field>
-      <Field label={t("common.notes")}>
-        <Textarea {...form.register("notes")} />
-      </Field>
+      <NotesField field={form.register("notes")} />
       {task && toggle && (
         <div className="flex flex-wrap items-center gap-3 text-sm">
           <span>
@@ -173,14 +172,7 @@ export function TaskForm(props: TaskFormProps) {
           </Button>
         </div>
       )}
-      <div className="flex flex-wrap justify-end gap-2">
-        <Button variant="outline" data-draft-cancel="">
-          {t("common.cancel")}
-        </Button>
-        <Button type="submit" disabled={busy}>
-          {t("tasks.save")}
-        </Button>
-      </div>
+      <FormActions submit={t("tasks.save")} busy={busy} />
     </GuardedForm>
   );
 }

@@ -1,9 +1,10 @@
 // The attachment hooks of the documents screen and panel, and the record lists
 // the panel reads for owner links and its read-only rules.
 
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { invalidate_after_write, QUERY_KEYS } from "@/lib/commands/cache";
+import { useMutation, useQuery } from "@tanstack/react-query";
+import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
+import { useWrite } from "@/lib/commands/write";
 import type { AttachmentInput, AttachmentListInput, AttachmentRecord, AttachmentUpdateInput, Id } from "@/lib/commands/types";
 
 const LIST_OPTIONS = { retry: false, refetchOnWindowFocus: false } as const;
@@ -17,17 +18,10 @@ export function useAttachmentList(owner: AttachmentListInput = {}) {
 }
 
 function useAttachmentWrite<A>(run: (argument: A) => Promise<AttachmentRecord | null>, owner_of: (argument: A, result: AttachmentRecord | null) => AttachmentRecord | null) {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: run,
-    onSuccess: (result, argument) => {
+  return useWrite(run, {
+    changes: (result, argument) => {
       const record = owner_of(argument, result);
-      void invalidate_after_write(client, {
-        kind: "attachment",
-        caseId: record?.caseId,
-        clientId: record?.clientId,
-        powerOfAttorneyId: record?.powerOfAttorneyId,
-      });
+      return { kind: "attachment", caseId: record?.caseId, clientId: record?.clientId, powerOfAttorneyId: record?.powerOfAttorneyId };
     },
   });
 }
@@ -42,6 +36,11 @@ export function useUpdateAttachment() {
 
 export function useRemoveAttachment() {
   return useAttachmentWrite((row: AttachmentRecord) => CommandClient.attachmentRemove(row.id), (row) => row);
+}
+
+/** Asks the shell for the file to add (a native dialog); nothing is written yet. */
+export function useSelectAttachmentSource() {
+  return useMutation({ mutationFn: () => CommandClient.attachmentSelectSource() });
 }
 
 export function useOpenAttachment() {

@@ -2,9 +2,10 @@
 // stale, and the few record reads the finance screens need (cases, clients and
 // one case's detail), cached under the same keys as the records screens.
 
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { QUERY_KEYS, invalidate_after_write } from "@/lib/commands/cache";
+import { useQuery } from "@tanstack/react-query";
+import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
+import { useWrite } from "@/lib/commands/write";
 import { useCaseList } from "@/lib/records/cases";
 import { useClientList } from "@/lib/records/clients";
 import type {
@@ -67,42 +68,32 @@ export function useClientAccount(clientId: Id) {
 }
 
 export function useSavePayment() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (input: PaymentInput) => CommandClient.paymentSave(input),
-    onSuccess: (saved: PaymentRecord) =>
-      void invalidate_after_write(client, { kind: "payment", caseId: saved.caseId, payerClientId: saved.payerClientId }),
+  return useWrite((input: PaymentInput) => CommandClient.paymentSave(input), {
+    changes: (saved: PaymentRecord) => ({ kind: "payment", caseId: saved.caseId, payerClientId: saved.payerClientId }),
   });
 }
 
 export function useSaveExpense() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (input: ExpenseInput) => CommandClient.expenseSave(input),
-    onSuccess: (saved: ExpenseRecord) =>
-      void invalidate_after_write(client, { kind: "expense", caseId: saved.caseId, clientId: saved.clientId }),
+  return useWrite((input: ExpenseInput) => CommandClient.expenseSave(input), {
+    changes: (saved: ExpenseRecord) => ({ kind: "expense", caseId: saved.caseId, clientId: saved.clientId }),
   });
 }
 
 export function useDeleteEntry(entry: Entry) {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: () => (entry.type === "payment" ? CommandClient.paymentDelete(entry.value.id) : CommandClient.expenseDelete(entry.value.id)),
-    onSuccess: () =>
-      void invalidate_after_write(
-        client,
+  return useWrite(
+    () => (entry.type === "payment" ? CommandClient.paymentDelete(entry.value.id) : CommandClient.expenseDelete(entry.value.id)),
+    {
+      changes: () =>
         entry.type === "payment"
           ? { kind: "payment", caseId: entry.value.caseId, payerClientId: entry.value.payerClientId }
           : { kind: "expense", caseId: entry.value.caseId, clientId: entry.value.clientId },
-      ),
-  });
+    },
+  );
 }
 
 export function useSaveFeeAgreement() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (input: FeeAgreementInput) => CommandClient.feeAgreementSave(input),
-    onSuccess: (_saved, input) => void invalidate_after_write(client, { kind: "feeAgreement", caseId: input.caseId }),
+  return useWrite((input: FeeAgreementInput) => CommandClient.feeAgreementSave(input), {
+    changes: (_saved, input) => ({ kind: "feeAgreement", caseId: input.caseId }),
   });
 }
 

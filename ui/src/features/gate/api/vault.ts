@@ -2,10 +2,9 @@
 // what each of them invalidates. The mutations share one key prefix, so a
 // screen is busy while any of them runs, whichever screen started it.
 
-import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { z } from "zod";
 import { CommandClient } from "@/lib/commands/client";
-import { QUERY_KEYS } from "@/lib/commands/cache";
+import { useRefreshAfter, useWrite } from "@/lib/commands/write";
 import { receive_new_password } from "@/lib/commands/new-password";
 import { receive_recovery_key } from "@/lib/commands/recovery-key";
 import type { Language } from "@/lib/commands/types";
@@ -44,6 +43,15 @@ export type RecoveryValues = z.input<typeof recovery_schema>;
 
 export const GATE_MUTATION_KEY = ["gate"] as const;
 
+/** A gate step changes the vault's status: the step settles once the status is read again. */
+const STATUS_CHANGES = { changes: () => ({ kind: "status" }) as const, wait: true };
+
+/** Reads the vault's status again (after a step whose own mutation has been reset). */
+export function useStatusRefresh() {
+  const refresh = useRefreshAfter();
+  return () => refresh({ kind: "status" });
+}
+
 export interface SetupRequest {
   fullName: string;
   password: string;
@@ -51,30 +59,20 @@ export interface SetupRequest {
 }
 
 export function useSetupMutation() {
-  const client = useQueryClient();
-  return useMutation({
+  // The set-up input carries no lock timeout: the back end's default applies.
+  return useWrite((request: SetupRequest) => receive_recovery_key(() => CommandClient.initialize(request)), {
+    ...STATUS_CHANGES,
     mutationKey: [...GATE_MUTATION_KEY, "setup"],
-    // The set-up input carries no lock timeout: the back end's default applies.
-    mutationFn: (request: SetupRequest) => receive_recovery_key(() => CommandClient.initialize(request)),
-    onSuccess: () => client.invalidateQueries({ queryKey: QUERY_KEYS.appStatus }),
   });
 }
 
 export function useUnlockMutation() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationKey: [...GATE_MUTATION_KEY, "unlock"],
-    mutationFn: (password: string) => CommandClient.unlock(password),
-    onSuccess: () => client.invalidateQueries({ queryKey: QUERY_KEYS.appStatus }),
-  });
+  return useWrite((password: string) => CommandClient.unlock(password), { ...STATUS_CHANGES, mutationKey: [...GATE_MUTATION_KEY, "unlock"] });
 }
 
 export function useRecoverMutation() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationKey: [...GATE_MUTATION_KEY, "recover"],
-    mutationFn: ({ recoveryKey, password }: { recoveryKey: string; password: string }) =>
-      receive_new_password(() => CommandClient.recover(recoveryKey, password)),
-    onSuccess: () => client.invalidateQueries({ queryKey: QUERY_KEYS.appStatus }),
-  });
+  return useWrite(
+    ({ recoveryKey, password }: { recoveryKey: string; password: string }) => receive_new_password(() => CommandClient.recover(recoveryKey, password)),
+    { ...STATUS_CHANGES, mutationKey: [...GATE_MUTATION_KEY, "recover"] },
+  );
 }

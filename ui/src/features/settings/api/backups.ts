@@ -1,9 +1,10 @@
 // The backup hooks of the settings page: the latest successful run, making a
 // backup, saving a copy of the newest one and showing it in its folder.
 
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQuery } from "@tanstack/react-query";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
+import { useWrite } from "@/lib/commands/write";
 import { local_stamp } from "@/lib/format/stamps";
 
 export function useLatestSuccessfulBackup() {
@@ -12,11 +13,7 @@ export function useLatestSuccessfulBackup() {
 
 /** Named with the local time; the latest backup is read again once it succeeded. */
 export function useCreateBackup() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: () => CommandClient.createBackup(local_stamp()),
-    onSuccess: () => client.invalidateQueries({ queryKey: QUERY_KEYS.latestSuccessfulBackup }),
-  });
+  return useWrite(() => CommandClient.createBackup(local_stamp()), { changes: () => ({ kind: "backup" }), wait: true });
 }
 
 export function useSaveBackupCopy() {

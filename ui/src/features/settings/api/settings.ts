@@ -6,7 +6,7 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { z } from "zod";
 import { CommandClient } from "@/lib/commands/client";
-import { app_status_query, QUERY_KEYS } from "@/lib/commands/cache";
+import { app_status_query, invalidate_after_write, QUERY_KEYS } from "@/lib/commands/cache";
 import { receive_new_password } from "@/lib/commands/new-password";
 import { receive_recovery_key } from "@/lib/commands/recovery-key";
 import type { AppSettings, DeveloperContactKind, LawyerProfileDto, SettingsUpdateInput } from "@/lib/commands/types";
@@ -89,7 +89,7 @@ export function useUpdateSettings() {
     },
     onError: (_error, _input, context) => {
       if (context?.previous) client.setQueryData(QUERY_KEYS.settings, context.previous);
-      else void client.invalidateQueries({ queryKey: QUERY_KEYS.settings });
+      else void invalidate_after_write(client, { kind: "settings" });
     },
     onSuccess: (settings) => client.setQueryData(QUERY_KEYS.settings, settings),
   });
