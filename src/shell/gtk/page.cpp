@@ -65,12 +65,17 @@ struct PendingReply {
 };
 
 // Answers one page call: {ok: true, value} or {ok: false, error}. Main thread only.
-void answer(PendingReply pending, bool ok, const std::string& json_value) {
-  std::string envelope = std::string(ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":") + json_value + "}";
-  // Sent as text and parsed in the page: values crossing to the web process
-  // otherwise lose the order of their members.
+// `secret`: the answer holds a secret (a new recovery key), so every copy of it
+// made here is wiped once it is handed over.
+void answer(PendingReply pending, bool ok, const std::string& json_value, bool secret = false) {
+  const std::string_view head = ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
+  std::string envelope;
+  envelope.reserve(head.size() + json_value.size() + 1);
+  envelope.append(head).append(json_value).push_back('}');
+  // Sent as text and parsed in the page: a value built here and carried over
+  // costs ten times as much and loses the order of its members (qx-bench-bridge).
   JSCValue* value = jsc_value_new_string(pending.context, envelope.c_str());
-  wipe(envelope);  // it may carry a new recovery key
+  if (secret) wipe(envelope);
   webkit_script_message_reply_return_value(pending.reply, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(pending.reply);
@@ -236,8 +241,8 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
   self->dispatcher_->submit(std::move(call), [shell, shared](Reply r) {
     WireReply wire = take_wire(r);
     auto deliver = [shared, wire = std::move(wire)]() mutable {
-      answer(*shared, wire.ok, wire.json);
-      wipe(wire.json);
+      answer(*shared, wire.ok, wire.json, wire.secret);
+      if (wire.secret) wipe(wire.json);
     };
     // Without a main loop (the application is ending) the page is going with
     // it; the reply is left alone, since WebKit objects are the main thread's.
