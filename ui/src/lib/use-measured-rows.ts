@@ -23,8 +23,13 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExterna
 import { measured_range, row_at, row_offsets } from "./measured-range";
 import type { RowWindow } from "./window-range";
 
-/** Rows drawn beyond each edge of the view. */
-const OVERSCAN_ROWS = 4;
+// Drawn beyond each edge of the view: the rows within this many pixels of it,
+// and at least one row, so that Tab always finds the next row in the page. A
+// margin in pixels rather than in rows keeps the rows drawn few when each is
+// tall (a busy day of the agenda is over a thousand pixels): a jump to the
+// list's end draws a screenful and a little, not several screens.
+const OVERSCAN_PX = 200;
+const OVERSCAN_ROWS = 1;
 
 /** The attribute that holds a drawn row's index in the list, on the row's element (a child of the list's element). */
 export const ROW_INDEX_ATTRIBUTE = "data-row";
@@ -147,7 +152,7 @@ class RowsStore {
   readonly snapshot = (): Snapshot => {
     const element = this.list.current;
     const offset = element ? -element.getBoundingClientRect().top : 0;
-    const next = measured_range(this.offsets, offset, window.innerHeight, OVERSCAN_ROWS);
+    const next = measured_range(this.offsets, offset, window.innerHeight, OVERSCAN_ROWS, OVERSCAN_PX);
     const shown = this.shown;
     if (!shown || shown.first !== next.first || shown.last !== next.last || shown.offsets !== this.offsets) this.shown = { ...next, offsets: this.offsets };
     return this.shown!;
