@@ -153,7 +153,9 @@ function OptionRows({ list_id, options, active, empty, box, on_choose }: {
     if (option && typeof option.scrollIntoView === "function") option.scrollIntoView({ block: "nearest" });
   }, [box, list_id, active, options]);
   return (
-    <ul {...list} id={list_id} role="listbox" style={after > 0 ? { paddingBottom: after } : undefined}>
+    // Its own block formatting context: the first option's top margin (the
+    // space of those not drawn above it) stays inside the list, not moving it.
+    <ul {...list} id={list_id} role="listbox" className="flow-root" style={after > 0 ? { paddingBottom: after } : undefined}>
       {options.length === 0 && <li className="px-2 py-1.5 text-sm text-muted-foreground">{empty}</li>}
       {rows.map(({ index, space }) => {
         const item = options[index]!;
