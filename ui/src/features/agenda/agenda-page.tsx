@@ -38,6 +38,7 @@ import { case_context_text } from "@/lib/schedule/context";
 import { hearing_list_query, useDeleteHearing, useHearing, useHearingList, useTaskList } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
 import { RecordsLoadError } from "@/lib/schedule/load-error";
+import { useCreateParam } from "@/lib/use-create-param";
 import { useMeasuredRows } from "@/lib/use-measured-rows";
 
 const VIEWS: readonly AgendaView[] = ["month", "week", "list"];
@@ -50,7 +51,7 @@ function date_param(params: URLSearchParams): string | undefined {
 export function AgendaPage() {
   const { t } = useTranslation();
   const { weekStartsOn: week_start, direction } = useFormatContext();
-  const [params, set_params] = useSearchParams();
+  const [params] = useSearchParams();
   const today = today_iso();
   const [view, set_view] = useState<AgendaView>("month");
   const [cursor, set_cursor] = useState(today);
@@ -60,7 +61,6 @@ export function AgendaPage() {
   const [to_delete, set_to_delete] = useState<HearingRecord | null>(null);
   const [handled_hearing, set_handled_hearing] = useState<string | null>(null);
   const [dismissed, set_dismissed] = useState<string | null>(null);
-  const [create_seen, set_create_seen] = useState(false);
 
   const range = period_range(view, cursor, week_start);
   const hearings = useHearingList(range ?? {}, { keepPrevious: true });
@@ -105,26 +105,11 @@ export function AgendaPage() {
   };
 
   // "create=hearing" opens the new-hearing dialog once per appearance, on "date" when given.
-  const create = params.get("create") === "hearing";
-  if (create && !create_seen) {
-    set_create_seen(true);
-    const day = date_param(params);
+  useCreateParam("hearing", (address) => {
+    const day = date_param(address);
     if (day) move_to(day);
     set_hearing_dialog({});
-  } else if (!create && create_seen) {
-    set_create_seen(false);
-  }
-  useEffect(() => {
-    if (!create) return;
-    set_params(
-      (current) => {
-        const next = new URLSearchParams(current);
-        next.delete("create");
-        return next;
-      },
-      { replace: true },
-    );
-  }, [create, set_params]);
+  });
 
   // "hearing=<id>" is read on its own (it may lie outside the period shown),
   // selects its day and opens a scheduled one for editing, once per id.
