@@ -89,12 +89,12 @@ export function useMeasuredRows<E extends HTMLElement = HTMLElement>(
   useLayoutEffect(() => store.measure());
   useLayoutEffect(() => store.observe(), [store]);
 
-  const index_of_key = useMemo(() => {
-    const map = new Map<string, number>();
-    keys.forEach((key, index) => map.set(key, index));
-    return map;
-  }, [keys]);
-  const focused_index = focused === null ? undefined : index_of_key.get(focused);
+  // Looked up only while a row holds the focus: a map of every key would cost
+  // a view of a very large office's every task (200,000 rows) its first frame.
+  const focused_index = useMemo(() => {
+    const index = focused === null ? -1 : keys.indexOf(focused);
+    return index < 0 ? undefined : index;
+  }, [keys, focused]);
 
   // The rows in view, and those kept wherever the view is, in the list's order.
   const kept = [focused_index, keep].filter((index): index is number => index !== undefined && index >= 0 && index < keys.length && (index < shown.first || index >= shown.last));
