@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { lay_out_list } from "@/testing/list-layout";
@@ -81,15 +81,19 @@ describe("useMeasuredRows", () => {
     expect(screen.getByTestId("rows").style.paddingBottom).toBe("0px");
   });
 
-  it("draws one tall row beyond each edge of the view, not four", () => {
-    // Rows of 1,500 px, as a busy day of the agenda: the view (768 px) at
-    // 10,000 px shows rows 6 and 7; rows 5 and 8 are drawn for the keyboard.
-    const layout = lay_out_list("[data-testid=rows]", () => 1500);
+  it("draws short rows as far as 200 px beyond each edge of the view, tall ones four rows beyond", () => {
+    // Rows of 20 px: the view (768 px) at 10,000 px shows rows 500 to 538; ten rows make 200 px.
+    const short = lay_out_list("[data-testid=rows]", () => 20);
+    const { unmount } = render(<Rows names={names(1000)} estimateOf={() => 20} />);
+    short.scroll_to(10000);
+    expect(short.drawn()).toEqual(range(490, 549));
+    unmount();
+    vi.restoreAllMocks();
+    // Rows of 1,500 px, as a busy day of the agenda: rows 6 and 7 in view.
+    const tall = lay_out_list("[data-testid=rows]", () => 1500);
     render(<Rows names={names(100)} estimateOf={() => 1500} />);
-    layout.scroll_to(10000);
-    expect(layout.drawn()).toEqual([5, 6, 7, 8]);
-    layout.scroll_to(1500 * 100 - 768);
-    expect(layout.drawn()).toEqual([98, 99]);
+    tall.scroll_to(10000);
+    expect(tall.drawn()).toEqual(range(2, 12));
   });
 
   it("places the rows by their measured heights, and keeps what is in view still when rows above it prove taller", () => {

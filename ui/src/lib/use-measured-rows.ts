@@ -28,13 +28,15 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExterna
 import { measured_range, row_at, row_offsets } from "./measured-range";
 import type { RowWindow } from "./window-range";
 
-// Drawn beyond each edge of the view: the rows within this many pixels of it,
-// and at least one row, so that Tab always finds the next row in the page. A
-// margin in pixels rather than in rows keeps the rows drawn few when each is
-// tall (a busy day of the agenda is over a thousand pixels): a jump to the
-// list's end draws a screenful and a little, not several screens.
+// Drawn beyond each edge of the view: four rows, and more when those are
+// short, as far as 200 px. A jump (the End key, the scroll bar dragged to the
+// end) lands among rows counted at their estimate; drawn and measured, they
+// move the list's end, and the rows already drawn beyond the view are what
+// keeps the page from drawing and measuring again row by row, frame after
+// frame, before it settles. Fewer rows (one tall agenda day either side) made
+// such a jump take several passes in one frame.
 const OVERSCAN_PX = 200;
-const OVERSCAN_ROWS = 1;
+const OVERSCAN_ROWS = 4;
 
 /** The attribute that holds a drawn row's index in the list, on the row's element (a child of the list's element). */
 export const ROW_INDEX_ATTRIBUTE = "data-row";
