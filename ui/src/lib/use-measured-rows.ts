@@ -218,9 +218,10 @@ class RowsStore {
       changed = true;
     }
     if (!changed) {
-      // The view may have changed under a list drawn before it was laid out
-      // (a box that opened): the rows it shows then are drawn at once.
-      const shown = this.shown;
+      // A box's view may have changed under a list drawn before the box was
+      // laid out (a dropdown that opened): the rows it shows then are drawn
+      // at once. The page's own scroll and size are followed by their events.
+      const shown = this.scroller?.current ? this.shown : undefined;
       const next = shown && this.range();
       if (next && (next.first !== shown.first || next.last !== shown.last)) for (const listener of this.listeners) listener();
       return;
