@@ -16,6 +16,8 @@ const SWITCHES = Number(process.argv[2] || 12);
 const FACTORS = (process.argv[3] ? [process.argv[3]] : ["1", "10"]).map(Number);
 const GENERATOR = join(BUILD, "bin", "qx-bench-hearings");
 const TASK_VIEW_LIMIT_S = Number(process.env.QX_BENCH_VIEW_LIMIT_S || 120);
+// QX_BENCH_ONLY=views: only the agenda's and the tasks screen's view switches (no openings, no period steps).
+const ONLY_VIEWS = process.env.QX_BENCH_ONLY === "views";
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const f = (x) => x.toFixed(1).padStart(8);
@@ -116,6 +118,43 @@ const TASK_VIEW_PROBE = clickProbe(
    return !!heading && !!heading.parentElement.parentElement.querySelector("li input[type=checkbox]");`,
 );
 
+// QX_BENCH_TRACE=1: the first switch to a view that asks for a large answer,
+// taken apart: every frame from the click (its start and length), when the
+// command was sent and answered through the shell's message handler, how
+// long each JSON.parse of more than 2 ms took, and when the page changed.
+const TRACE_PROBE = clickProbe(
+  TAB,
+  `const view = args[1];
+   const period = document.querySelector("[data-agenda-period=" + view + "]");
+   return !!period && period.getAttribute("aria-busy") !== "true" && !!period.querySelector(view === "month" ? "[role=grid]" : "[data-day]");`,
+).replace(
+  "return await new Promise((resolve) => {",
+  `const handler = window.webkit.messageHandlers.qaderly;
+   const post = handler.postMessage;
+   const parse = JSON.parse;
+   const t0 = performance.now();
+   const at = () => Math.round(performance.now() - t0);
+   const events = [];
+   handler.postMessage = function (message) {
+     events.push(["sent " + message.cmd, at()]);
+     return post.call(handler, message).then((text) => { events.push(["answered " + message.cmd + " (" + text.length + " chars)", at()]); return text; });
+   };
+   JSON.parse = function (...a) { const s = performance.now(); const r = parse.apply(JSON, a); const e = performance.now() - s; if (e > 2) events.push(["JSON.parse " + Math.round(e) + " ms", Math.round(s - t0)]); return r; };
+   let changes = 0;
+   const watch = new MutationObserver(() => { if (changes++ < 6) events.push(["page changed", at()]); });
+   watch.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+   let frame_start = t0;
+   const frames = [];
+   let ticking = true;
+   const ticker = (now) => { frames.push([Math.round(frame_start - t0), Math.round(now - frame_start)]); frame_start = now; if (ticking) requestAnimationFrame(ticker); };
+   requestAnimationFrame(ticker);
+   const restore = () => { ticking = false; watch.disconnect(); handler.postMessage = post; JSON.parse = parse; };
+   const inner = await new Promise((resolve) => {`,
+).replace(/\}\);\s*$/, `});
+   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+   restore();
+   return { ...inner, events, frames: frames.filter(([, length]) => length > 20) };`);
+
 // Scrolls the page `steps` frames by `step` pixels each, then to its end and
 // back to its top, a frame each, and resolves with the median and longest frame.
 const SCROLL_PROBE = `
@@ -131,8 +170,9 @@ const SCROLL_PROBE = `
       else if (i === steps) window.scrollTo({ top: document.documentElement.scrollHeight, behavior: "instant" });
       else if (i === steps + 1) window.scrollTo({ top: 0, behavior: "instant" });
       else {
-        const sorted = frames.slice(1).sort((a, b) => a - b);
-        return resolve({ median: sorted[Math.floor(sorted.length / 2)], longest: sorted[sorted.length - 1] });
+        const measured = frames.slice(1);
+        const sorted = [...measured].sort((a, b) => a - b);
+        return resolve({ median: sorted[Math.floor(sorted.length / 2)], longest: sorted[sorted.length - 1], end: frames[steps + 1], top: frames[steps + 2], longestAt: measured.indexOf(sorted[sorted.length - 1]) + 1 });
       }
       i++;
       requestAnimationFrame(tick);
@@ -161,7 +201,13 @@ async function viewSwitches(d, range) {
     await click(d, views.week);
     await waitFor("the agenda's week", () => d.executeScript("const p = document.querySelector('[data-agenda-period=week]'); return !!p && p.getAttribute('aria-busy') !== 'true'"), 60000);
     await idle(1000);
-    rows.list.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.list, "list"));
+    if (i === 0 && process.env.QX_BENCH_TRACE) {
+      const traced = await measured(d, TRACE_PROBE, views.list, "list");
+      rows.list.ours.push(traced);
+      console.log(`the first switch to the list view, ms from the click (drawn at ${Math.round(traced.wait)}):`);
+      for (const [what, at] of traced.events) console.log(`  ${String(at).padStart(6)}  ${what}`);
+      console.log(`  frames over 20 ms (start, length): ${traced.frames.map(([at, length]) => `${at}+${length}`).join(", ")}`);
+    } else rows.list.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.list, "list"));
     await idle(1000);
     if (i === 0) rows.list.scroll = await measured(d, SCROLL_PROBE, 60, 300);
     rows.list.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: {} }]]));
@@ -327,9 +373,9 @@ async function scale(factor) {
       await waitScreen(d, "ready", 600000);
     }
 
-    const opened = [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]])];
+    const opened = ONLY_VIEWS ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]])];
     // The tasks screen opens on today's tasks, with the case and client pickers.
-    opened.push(
+    if (!ONLY_VIEWS) opened.push(
       await openings(d, "open the tasks screen", AR.nav.tasks, "main li input[type=checkbox]", [
         ["task_list", { input: { view: "TODAY", referenceDate: todayIso } }],
         ["case_list", { input: { includeArchived: true } }],
@@ -343,11 +389,11 @@ async function scale(factor) {
     await waitFor("the agenda's month", () => d.executeScript("return !!document.querySelector('[data-agenda-period=month] [role=grid]')"), 600000);
     console.log(`first agenda load (every task, the visible month's hearings): ${((Date.now() - loaded) / 1000).toFixed(2)} s`);
     await idle(1000);
-    const rows = [await switches(d, "month")];
+    const rows = ONLY_VIEWS ? [] : [await switches(d, "month")];
     await click(d, AR.agenda.views.week);
     await waitFor("the agenda's week", () => d.executeScript("return !!document.querySelector('[data-agenda-period=week] [data-day]')"), 30000);
     await idle();
-    rows.push(await switches(d, "week"));
+    if (!ONLY_VIEWS) rows.push(await switches(d, "week"));
     await click(d, AR.agenda.views.month);
     await waitFor("the agenda's month", () => d.executeScript("const p = document.querySelector('[data-agenda-period=month]'); return !!p && p.getAttribute('aria-busy') !== 'true'"), 60000);
     await idle(1000);
@@ -367,7 +413,7 @@ async function scale(factor) {
       const waits = ours.map((o) => o.wait);
       console.log(`${`${what} (${ours.length})`.padEnd(35)}${f(median(waits))}   ${f(Math.max(...waits))}   ${f(median(bare))}   ${(median(waits) / median(bare)).toFixed(2)}`);
       console.log(`${"  longest frame on the way".padEnd(35)}${f(median(ours.map((o) => o.longest)))}   ${f(Math.max(...ours.map((o) => o.longest)))}   (first: ${f(ours[0].wait)} ms, frame ${f(ours[0].longest)} ms)`);
-      if (scroll) console.log(`${"  scrolled down, to the end, back".padEnd(35)}${f(scroll.median)}   ${f(scroll.longest)}   (frames: median, longest)`);
+      if (scroll) console.log(`${"  scrolled down, to the end, back".padEnd(35)}${f(scroll.median)}   ${f(scroll.longest)}   (frames: median, longest; the jump to the end ${f(scroll.end)}, back to the top ${f(scroll.top)}, the longest after step ${scroll.longestAt})`);
     };
     listed.forEach(timed);
 

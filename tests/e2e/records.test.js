@@ -364,6 +364,27 @@ pageTest("Tab walks a long client list and the arrow keys a long list of hits, p
   assert(hits.ok, `search_global: ${JSON.stringify(hits)}`);
   await search.sendKeys(Key.ENTER);
   await waitPath(d, `/clients/${hits.value[90].entityId}`);
+
+  // The new case's client picker holds all 150 clients, and draws only those in its box's view.
+  await go(d, "/cases/new");
+  await waitHeading(d, AR.cases.newTitle);
+  const number = await field(d, AR.cases.fields.caseNumber);
+  await waitFor("the suggested case number", async () => (await number.getAttribute("value")) !== "");
+  await waitFor("the client list", () => d.executeScript("return !document.querySelector('main [role=status]')"));
+  await (await field(d, AR.cases.fields.clients)).click();
+  await waitFor("the client options", async () => (await options(d)).length > 0);
+  for (let i = 1; i <= 90; i++) await d.actions().sendKeys(Key.ARROW_DOWN).perform();
+  const reached = await d.executeScript(`const input = document.activeElement;
+    const option = document.getElementById(input.getAttribute("aria-activedescendant"));
+    if (!option) return null;
+    const box = option.getBoundingClientRect(), view = option.closest("[role=listbox]").parentElement.getBoundingClientRect();
+    return { posinset: option.getAttribute("aria-posinset"), setsize: option.getAttribute("aria-setsize"), selected: option.getAttribute("aria-selected"),
+      inView: box.top >= view.top && box.bottom <= view.bottom + 0.5, few: document.querySelectorAll("[role=option]").length < 60, name: option.textContent };`);
+  const name = reached?.name;
+  delete reached?.name;
+  equal(reached, { posinset: "91", setsize: "150", selected: "true", inView: true, few: true }, "the 91st client option after 90 arrow keys");
+  await d.actions().sendKeys(Key.ENTER).perform();
+  await waitFor(`the chosen client "${name}"`, async () => (await d.executeScript("return Array.from(document.querySelectorAll('main fieldset ul li')).map((li) => li.textContent.trim())")).includes(name));
 });
 
 pageTest("axe-core finds nothing on the records screens, in Arabic and English at 1280×800 and 760×560", async (ctx) => {

@@ -49,15 +49,20 @@ export function row_at(offsets: Float64Array, y: number): number {
 /**
  * The rows in view of a viewport of `viewport` pixels whose top is `offset`
  * pixels below the list's top (negative while the list starts lower down),
- * widened by `overscan` rows on each side and kept inside the list. A list
- * wholly above or below the viewport keeps its nearest rows drawn.
+ * widened on each side by `overscan` rows and by the rows within
+ * `overscan_px` pixels of the edge, whichever reaches further, and kept
+ * inside the list. A list wholly above or below the viewport keeps its
+ * nearest rows drawn.
  */
-export function measured_range(offsets: Float64Array, offset: number, viewport: number, overscan: number): RowWindow {
+export function measured_range(offsets: Float64Array, offset: number, viewport: number, overscan: number, overscan_px = 0): RowWindow {
   const count = offsets.length - 1;
   if (count <= 0) return { first: 0, last: 0 };
   const top = Math.max(0, offset);
   const bottom = Math.max(0, offset + Math.max(0, viewport));
   const first_in_view = row_at(offsets, top);
   const end_in_view = Math.max(first_in_view + 1, rows_starting_before(offsets, bottom));
-  return { first: Math.max(0, first_in_view - overscan), last: Math.min(count, end_in_view + overscan) };
+  const margin = Math.max(0, overscan_px);
+  const first = Math.min(first_in_view - overscan, row_at(offsets, top - margin));
+  const last = Math.max(end_in_view + overscan, rows_starting_before(offsets, bottom + margin));
+  return { first: Math.max(0, first), last: Math.min(count, last) };
 }

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { lay_out_list } from "@/testing/list-layout";
@@ -20,6 +20,19 @@ describe("measured_range", () => {
     expect(measured_range(offsets, offset, viewport, overscan)).toEqual(expected);
   });
 
+  // Overscan by pixels: 300 rows of 50 px but rows 100 to 109 of 1,500 px (a
+  // busy day): row 101 spans 6,500 to 8,000.
+  const days = row_offsets(300, (index) => (index >= 100 && index < 110 ? 1500 : 50), 0);
+  it.each([
+    ["short rows: the pixels reach further than the rows", days, 1000, 200, 1, 200, { first: 16, last: 28 }],
+    ["tall rows: one row each side, however many pixels they span", days, 6600, 800, 1, 200, { first: 100, last: 103 }],
+    ["tall rows: the rows reach further than the pixels", days, 6600, 800, 3, 200, { first: 98, last: 105 }],
+    ["no pixels: the rows alone, as before", days, 1000, 200, 2, 0, { first: 18, last: 26 }],
+    ["the pixels kept inside the list", days, 0, 100, 0, 400, { first: 0, last: 10 }],
+  ])("%s", (_, offsets, offset, viewport, overscan, overscan_px, expected) => {
+    expect(measured_range(offsets, offset, viewport, overscan, overscan_px)).toEqual(expected);
+  });
+
   it("is empty for an empty list, and counts a gap after every row", () => {
     expect(measured_range(row_offsets(0, () => 50, 8), 0, 500, 3)).toEqual({ first: 0, last: 0 });
     expect(Array.from(offsets.slice(0, 6))).toEqual([0, 110, 220, 330, 740, 850]);
@@ -36,8 +49,8 @@ describe("measured_range", () => {
 });
 
 // Rows of a button each, estimated at 50 px; the rows named in `tall` are 200 px.
-function Rows({ names }: { names: string[] }) {
-  const { rows, after, list } = useMeasuredRows<HTMLUListElement>(names, estimate);
+function Rows({ names, estimateOf = estimate }: { names: string[]; estimateOf?: (index: number) => number }) {
+  const { rows, after, list } = useMeasuredRows<HTMLUListElement>(names, estimateOf);
   return (
     <ul {...list} data-testid="rows" style={{ paddingBottom: after }}>
       {rows.map(({ index, space }) => (
@@ -66,6 +79,21 @@ describe("useMeasuredRows", () => {
     layout.scroll_to(50 * 1000 - 768);
     expect(layout.drawn().at(-1)).toBe(999);
     expect(screen.getByTestId("rows").style.paddingBottom).toBe("0px");
+  });
+
+  it("draws short rows as far as 200 px beyond each edge of the view, tall ones four rows beyond", () => {
+    // Rows of 20 px: the view (768 px) at 10,000 px shows rows 500 to 538; ten rows make 200 px.
+    const short = lay_out_list("[data-testid=rows]", () => 20);
+    const { unmount } = render(<Rows names={names(1000)} estimateOf={() => 20} />);
+    short.scroll_to(10000);
+    expect(short.drawn()).toEqual(range(490, 549));
+    unmount();
+    vi.restoreAllMocks();
+    // Rows of 1,500 px, as a busy day of the agenda: rows 6 and 7 in view.
+    const tall = lay_out_list("[data-testid=rows]", () => 1500);
+    render(<Rows names={names(100)} estimateOf={() => 1500} />);
+    tall.scroll_to(10000);
+    expect(tall.drawn()).toEqual(range(2, 12));
   });
 
   it("places the rows by their measured heights, and keeps what is in view still when rows above it prove taller", () => {

@@ -18,12 +18,24 @@
 // The window is read as an outside store, as the clients list reads its own:
 // React draws a change of it at once, before the frame that shows the new
 // scroll position is painted.
+//
+// A list inside a box that scrolls by itself (a picker's dropdown) names that
+// box: the view is then the box's, and its scroll moves the window. Such a
+// list may keep one more row drawn wherever the box is scrolled (the option
+// the keyboard is on, which the text field names as its active one).
 
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type FocusEvent, type RefObject } from "react";
 import { measured_range, row_at, row_offsets } from "./measured-range";
 import type { RowWindow } from "./window-range";
 
-/** Rows drawn beyond each edge of the view. */
+// Drawn beyond each edge of the view: four rows, and more when those are
+// short, as far as 200 px. A jump (the End key, the scroll bar dragged to the
+// end) lands among rows counted at their estimate; drawn and measured, they
+// move the list's end, and the rows already drawn beyond the view are what
+// keeps the page from drawing and measuring again row by row, frame after
+// frame, before it settles. Fewer rows (one tall agenda day either side) made
+// such a jump take several passes in one frame.
+const OVERSCAN_PX = 200;
 const OVERSCAN_ROWS = 4;
 
 /** The attribute that holds a drawn row's index in the list, on the row's element (a child of the list's element). */
@@ -57,11 +69,21 @@ interface Snapshot extends RowWindow {
  * new list); `estimate` gives the height in CSS pixels of a row not measured
  * yet (given once, or memoised with the list).
  */
-export function useMeasuredRows<E extends HTMLElement = HTMLElement>(keys: readonly string[], estimate: (index: number) => number): MeasuredRows<E> {
+export function useMeasuredRows<E extends HTMLElement = HTMLElement>(
+  keys: readonly string[],
+  estimate: (index: number) => number,
+  options: {
+    /** The box that scrolls the list, when not the page (the ref of the same element on every render). */
+    scroller?: RefObject<HTMLElement | null>;
+    /** A row drawn however far the view is from it. */
+    keep?: number;
+  } = {},
+): MeasuredRows<E> {
   const list = useRef<E | null>(null);
+  const { scroller, keep } = options;
   // The heights measured, by key, kept across answers.
   const [heights] = useState(() => new Map<string, number>());
-  const store = useMemo(() => new RowsStore(list, keys, heights, estimate), [keys, heights, estimate]);
+  const store = useMemo(() => new RowsStore(list, scroller, keys, heights, estimate), [scroller, keys, heights, estimate]);
   const shown = useSyncExternalStore(store.subscribe, store.snapshot, store.snapshot);
   const [focused, set_focused] = useState<string | null>(null);
 
@@ -69,17 +91,20 @@ export function useMeasuredRows<E extends HTMLElement = HTMLElement>(keys: reado
   useLayoutEffect(() => store.measure());
   useLayoutEffect(() => store.observe(), [store]);
 
-  const index_of_key = useMemo(() => {
-    const map = new Map<string, number>();
-    keys.forEach((key, index) => map.set(key, index));
-    return map;
-  }, [keys]);
-  const focused_index = focused === null ? undefined : index_of_key.get(focused);
+  // Looked up only while a row holds the focus: a map of every key would cost
+  // a view of a very large office's every task (200,000 rows) its first frame.
+  const focused_index = useMemo(() => {
+    const index = focused === null ? -1 : keys.indexOf(focused);
+    return index < 0 ? undefined : index;
+  }, [keys, focused]);
 
+  // The rows in view, and those kept wherever the view is, in the list's order.
+  const kept = [focused_index, keep].filter((index): index is number => index !== undefined && index >= 0 && index < keys.length && (index < shown.first || index >= shown.last));
+  kept.sort((a, b) => a - b);
   const drawn: number[] = [];
-  if (focused_index !== undefined && focused_index < shown.first) drawn.push(focused_index);
+  for (const index of kept) if (index < shown.first && drawn.at(-1) !== index) drawn.push(index);
   for (let index = shown.first; index < shown.last; index++) drawn.push(index);
-  if (focused_index !== undefined && focused_index >= shown.last) drawn.push(focused_index);
+  for (const index of kept) if (index >= shown.last && drawn.at(-1) !== index) drawn.push(index);
 
   const { offsets } = shown;
   const rows: MeasuredRow[] = [];
@@ -120,6 +145,7 @@ class RowsStore {
 
   constructor(
     private readonly list: RefObject<HTMLElement | null>,
+    private readonly scroller: RefObject<HTMLElement | null> | undefined,
     private readonly keys: readonly string[],
     private readonly heights: Map<string, number>,
     private readonly estimate: (index: number) => number,
@@ -133,21 +159,35 @@ class RowsStore {
 
   readonly subscribe = (changed: () => void) => {
     this.listeners.add(changed);
-    window.addEventListener("scroll", changed, { passive: true });
+    const box = this.scroller?.current;
+    const scrolled: EventTarget = box ?? window;
+    scrolled.addEventListener("scroll", changed, { passive: true });
     window.addEventListener("resize", changed);
     return () => {
       this.listeners.delete(changed);
-      window.removeEventListener("scroll", changed);
+      scrolled.removeEventListener("scroll", changed);
       window.removeEventListener("resize", changed);
     };
   };
 
+  /** How far the view's top is below the list's top, and the view's height. */
+  private view(): { offset: number; height: number } {
+    const element = this.list.current;
+    const box = this.scroller?.current;
+    const top = element ? element.getBoundingClientRect().top : 0;
+    if (box) return { offset: box.getBoundingClientRect().top - top, height: box.clientHeight };
+    return { offset: -top, height: window.innerHeight };
+  }
+
+  private range() {
+    const { offset, height } = this.view();
+    return measured_range(this.offsets, offset, height, OVERSCAN_ROWS, OVERSCAN_PX);
+  }
+
   // The same object while the same rows are in view and no height changed, so
   // an unchanged window draws nothing.
   readonly snapshot = (): Snapshot => {
-    const element = this.list.current;
-    const offset = element ? -element.getBoundingClientRect().top : 0;
-    const next = measured_range(this.offsets, offset, window.innerHeight, OVERSCAN_ROWS);
+    const next = this.range();
     const shown = this.shown;
     if (!shown || shown.first !== next.first || shown.last !== next.last || shown.offsets !== this.offsets) this.shown = { ...next, offsets: this.offsets };
     return this.shown!;
@@ -177,14 +217,22 @@ class RowsStore {
       this.heights.set(key, height);
       changed = true;
     }
-    if (!changed) return;
-    const offset = -element.getBoundingClientRect().top;
+    if (!changed) {
+      // A box's view may have changed under a list drawn before the box was
+      // laid out (a dropdown that opened): the rows it shows then are drawn
+      // at once. The page's own scroll and size are followed by their events.
+      const shown = this.scroller?.current ? this.shown : undefined;
+      const next = shown && this.range();
+      if (next && (next.first !== shown.first || next.last !== shown.last)) for (const listener of this.listeners) listener();
+      return;
+    }
+    const { offset } = this.view();
     const before = this.offsets;
     this.offsets = this.count();
     if (offset > 0 && this.keys.length > 0) {
       const anchor = row_at(before, offset);
       const moved = this.offsets[anchor]! - before[anchor]!;
-      if (Math.abs(moved) >= 0.5) window.scrollBy({ top: moved, behavior: "instant" });
+      if (Math.abs(moved) >= 0.5) (this.scroller?.current ?? window).scrollBy({ top: moved, behavior: "instant" });
     }
     for (const listener of this.listeners) listener();
   }

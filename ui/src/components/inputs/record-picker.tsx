@@ -1,7 +1,7 @@
 // Pickers of one or several records. They call no command: screens pass the
 // records they listed, with labels and extra search texts (numbers, phones).
 
-import { useId, useMemo, useState, type ChangeEvent, type KeyboardEvent, type ReactNode } from "react";
+import { useLayoutEffect, useId, useMemo, useRef, useState, type ChangeEvent, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "@/components/ui/button";
 import { Icon } from "@/components/ui/icon";
@@ -9,6 +9,7 @@ import { InputGroup } from "@/components/ui/input";
 import { Spinner } from "@/components/ui/spinner";
 import { matches_search } from "@/lib/format/search";
 import { cn } from "@/lib/cn";
+import { useMeasuredRows } from "@/lib/use-measured-rows";
 import { value_change, type ValueChangeEvent } from "./change-event";
 
 export interface PickerItem {
@@ -63,8 +64,11 @@ function useListbox(options: PickerItem[], on_choose: (item: PickerItem) => void
   return { open, set_open, active, set_active, on_key_down };
 }
 
+/** The id of the option of `index` in the list `list_id`. */
+const option_id = (list_id: string, index: number) => `${list_id}-${index}`;
+
 /** The attributes and typing behaviour shared by both pickers' text fields. */
-function combobox_props({ aria, id, name, list_id, disabled, placeholder, box, on_type }: {
+function combobox_props({ aria, id, name, list_id, disabled, placeholder, box, options, loading, on_type }: {
   aria: Record<string, unknown>;
   id?: string;
   name: string;
@@ -72,8 +76,11 @@ function combobox_props({ aria, id, name, list_id, disabled, placeholder, box, o
   disabled?: boolean;
   placeholder?: string;
   box: ReturnType<typeof useListbox>;
+  options: readonly PickerItem[];
+  loading: boolean;
   on_type: (text: string) => void;
 }) {
+  const active = box.open && !loading && box.active >= 0 && box.active < options.length;
   return {
     ...aria,
     id,
@@ -81,6 +88,7 @@ function combobox_props({ aria, id, name, list_id, disabled, placeholder, box, o
     role: "combobox",
     "aria-expanded": box.open,
     "aria-controls": list_id,
+    "aria-activedescendant": active ? option_id(list_id, box.active) : undefined,
     autoComplete: "off",
     disabled,
     placeholder,
@@ -94,6 +102,10 @@ function combobox_props({ aria, id, name, list_id, disabled, placeholder, box, o
   };
 }
 
+// An option of one line is this tall; a label that wraps is measured once drawn.
+const OPTION_PX = 32;
+const option_estimate = () => OPTION_PX;
+
 function Options({ list_id, options, active, loading, empty, on_choose, footer }: {
   list_id: string;
   options: PickerItem[];
@@ -104,32 +116,69 @@ function Options({ list_id, options, active, loading, empty, on_choose, footer }
   footer?: ReactNode;
 }) {
   const { t } = useTranslation();
+  const box = useRef<HTMLDivElement | null>(null);
   return (
-    <div className="absolute inset-x-0 top-full z-30 mt-1 max-h-64 overflow-y-auto rounded-lg border border-border bg-card p-1 shadow-lg">
+    <div ref={box} className="absolute inset-x-0 top-full z-30 mt-1 max-h-64 overflow-y-auto rounded-lg border border-border bg-card p-1 shadow-lg">
       {loading ? (
         <div className="flex justify-center p-3">
           <Spinner label={t("records.loading")} />
         </div>
       ) : (
-        <ul id={list_id} role="listbox">
-          {options.length === 0 && <li className="px-2 py-1.5 text-sm text-muted-foreground">{empty}</li>}
-          {options.map((item, index) => (
-            <li
-              key={item.value}
-              role="option"
-              aria-selected={index === active}
-              aria-disabled={item.disabled || undefined}
-              className={cn("cursor-default rounded-md px-2 py-1.5 text-sm", index === active && "bg-accent", item.disabled && "opacity-50")}
-              onMouseDown={(event) => event.preventDefault()}
-              onClick={() => !item.disabled && on_choose(item)}
-            >
-              {item.label}
-            </li>
-          ))}
-        </ul>
+        <OptionRows list_id={list_id} options={options} active={active} empty={empty} box={box} on_choose={on_choose} />
       )}
       {footer}
     </div>
+  );
+}
+
+/**
+ * The options of a picker, drawn only where the box shows them (an office's
+ * cases are thousands), with the space of the others kept so that the box's
+ * scroll bar tells how many there are. The active option is always drawn, so
+ * the text field can name it, and the box follows it as the arrows move it.
+ */
+function OptionRows({ list_id, options, active, empty, box, on_choose }: {
+  list_id: string;
+  options: PickerItem[];
+  active: number;
+  empty: string;
+  box: RefObject<HTMLDivElement | null>;
+  on_choose: (item: PickerItem) => void;
+}) {
+  const keys = useMemo(() => options.map((item) => item.value), [options]);
+  const { rows, after, list } = useMeasuredRows<HTMLUListElement>(keys, option_estimate, { scroller: box, keep: active });
+  useLayoutEffect(() => {
+    const option = box.current ? document.getElementById(option_id(list_id, active)) : null;
+    // The option the arrows reached is brought into the box's view (no scroll when it is in view already).
+    if (option && typeof option.scrollIntoView === "function") option.scrollIntoView({ block: "nearest" });
+  }, [box, list_id, active, options]);
+  return (
+    // Its own block formatting context: the first option's top margin (the
+    // space of those not drawn above it) stays inside the list, not moving it.
+    <ul {...list} id={list_id} role="listbox" className="flow-root" style={after > 0 ? { paddingBottom: after } : undefined}>
+      {options.length === 0 && <li className="px-2 py-1.5 text-sm text-muted-foreground">{empty}</li>}
+      {rows.map(({ index, space }) => {
+        const item = options[index]!;
+        return (
+          <li
+            key={item.value}
+            id={option_id(list_id, index)}
+            data-row={index}
+            role="option"
+            aria-selected={index === active}
+            aria-disabled={item.disabled || undefined}
+            aria-posinset={index + 1}
+            aria-setsize={options.length}
+            style={space > 0 ? { marginTop: space } : undefined}
+            className={cn("cursor-default rounded-md px-2 py-1.5 text-sm", index === active && "bg-accent", item.disabled && "opacity-50")}
+            onMouseDown={(event) => event.preventDefault()}
+            onClick={() => !item.disabled && on_choose(item)}
+          >
+            {item.label}
+          </li>
+        );
+      })}
+    </ul>
   );
 }
 
@@ -166,7 +215,7 @@ export function RecordPicker({ id, name, items, value, onChange, required = fals
         }
       >
         <input
-          {...combobox_props({ aria, id, name, list_id, disabled, placeholder, box, on_type: set_query })}
+          {...combobox_props({ aria, id, name, list_id, disabled, placeholder, box, options, loading, on_type: set_query })}
           value={query ?? chosen?.label ?? (value || "")}
           onBlur={() => {
             box.set_open(false);
@@ -222,7 +271,7 @@ export function RecordMultiPicker({ id, name, items, value, onChange, onCreate, 
       <div className="relative">
         <InputGroup end={<Icon name="search" size={16} />}>
           <input
-            {...combobox_props({ aria, id, name, list_id, disabled, placeholder, box, on_type: set_query })}
+            {...combobox_props({ aria, id, name, list_id, disabled, placeholder, box, options, loading, on_type: set_query })}
             value={query}
             onBlur={() => box.set_open(false)}
             onKeyDown={(event) => box.on_key_down(event, () => undefined)}

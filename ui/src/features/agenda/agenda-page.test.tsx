@@ -8,7 +8,7 @@ import { lay_out_list } from "@/testing/list-layout";
 import { add_days, today_iso } from "@/lib/format/dates";
 import { render_at } from "@/testing/render";
 import { PATIENT, case_item, hearing, task } from "@/testing/schedule-fixtures";
-import { AgendaPage, DAY_LINES_HEARINGS, DAY_LINES_TASKS } from "./agenda-page";
+import { AgendaPage, DAY_LINES_HEARINGS, DAY_LINES_TASKS, PANEL_WHOLE } from "./agenda-page";
 
 configure({ asyncUtilTimeout: PATIENT.timeout });
 const t = (key: string, options?: Record<string, unknown>) => i18n.t(key, options);
@@ -172,8 +172,29 @@ describe("agenda", () => {
     expect(within(panel).getAllByRole("article")).toHaveLength(busy.length);
     expect(within(panel).getAllByRole("link", { name: /مفتوحة/ })).toHaveLength(open.length);
   });
-});
 
+  it("draws a very busy day's hearings in its panel only where in view, every one reached as the page scrolls, in time order", async () => {
+    const count = PANEL_WHOLE * 2 + 20;
+    // Listed out of time order: the panel sorts them.
+    const busy = Array.from({ length: count }, (_, i) => hearing({ id: `b${i}`, caseId: "c1", hearingDate: "2027-03-04", hearingTime: `${String(8 + (i % 10)).padStart(2, "0")}:${String(Math.floor(i / 10) * 4).padStart(2, "0")}`, location: `قاعة ${i}` }));
+    const sorted = [...busy].sort((a, b) => a.hearingTime!.localeCompare(b.hearingTime!)).map((item) => item.id);
+    office().on("hearing_list", busy);
+    const PANEL = "[role=region] div:has(> article[data-row])";
+    // A card of its four lines; every fifth card's place wraps.
+    const layout = lay_out_list(PANEL, (card) => (Number(card.dataset.row) % 5 === 4 ? 170 : 150));
+    at("/calendar?date=2027-03-04");
+    await waitFor(() => expect(document.querySelector(PANEL)).toBeTruthy());
+    const drawn = () => Array.from(document.querySelectorAll<HTMLElement>(`${PANEL} > article`), (card) => card.dataset.hearing!);
+    expect(drawn().length).toBeLessThan(15);
+    expect(document.querySelector(`${PANEL} > article`)!.getAttribute("aria-setsize")).toBe(String(count));
+    const seen: string[] = [];
+    for (let offset = 0; offset < count * 170; offset += 500) {
+      layout.scroll_to(offset);
+      for (const id of drawn()) if (!seen.includes(id)) seen.push(id);
+    }
+    expect(seen).toEqual(sorted);
+  });
+});
 
 describe("the agenda's list view", () => {
   it("draws the days in view at a time, in date order, every day as the page scrolls to it, and the past on request", async () => {

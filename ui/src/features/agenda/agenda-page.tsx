@@ -38,6 +38,7 @@ import { case_context_text } from "@/lib/schedule/context";
 import { hearing_list_query, useDeleteHearing, useHearing, useHearingList, useTaskList } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
 import { RecordsLoadError } from "@/lib/schedule/load-error";
+import { useCreateParam } from "@/lib/use-create-param";
 import { useMeasuredRows } from "@/lib/use-measured-rows";
 
 const VIEWS: readonly AgendaView[] = ["month", "week", "list"];
@@ -50,7 +51,7 @@ function date_param(params: URLSearchParams): string | undefined {
 export function AgendaPage() {
   const { t } = useTranslation();
   const { weekStartsOn: week_start, direction } = useFormatContext();
-  const [params, set_params] = useSearchParams();
+  const [params] = useSearchParams();
   const today = today_iso();
   const [view, set_view] = useState<AgendaView>("month");
   const [cursor, set_cursor] = useState(today);
@@ -60,7 +61,6 @@ export function AgendaPage() {
   const [to_delete, set_to_delete] = useState<HearingRecord | null>(null);
   const [handled_hearing, set_handled_hearing] = useState<string | null>(null);
   const [dismissed, set_dismissed] = useState<string | null>(null);
-  const [create_seen, set_create_seen] = useState(false);
 
   const range = period_range(view, cursor, week_start);
   const hearings = useHearingList(range ?? {}, { keepPrevious: true });
@@ -105,26 +105,11 @@ export function AgendaPage() {
   };
 
   // "create=hearing" opens the new-hearing dialog once per appearance, on "date" when given.
-  const create = params.get("create") === "hearing";
-  if (create && !create_seen) {
-    set_create_seen(true);
-    const day = date_param(params);
+  useCreateParam("hearing", (address) => {
+    const day = date_param(address);
     if (day) move_to(day);
     set_hearing_dialog({});
-  } else if (!create && create_seen) {
-    set_create_seen(false);
-  }
-  useEffect(() => {
-    if (!create) return;
-    set_params(
-      (current) => {
-        const next = new URLSearchParams(current);
-        next.delete("create");
-        return next;
-      },
-      { replace: true },
-    );
-  }, [create, set_params]);
+  });
 
   // "hearing=<id>" is read on its own (it may lie outside the period shown),
   // selects its day and opens a scheduled one for editing, once per id.
@@ -542,7 +527,7 @@ const DayPanel = memo(function DayPanel({ day, entry, loading, cases, unavailabl
   const { t } = useTranslation();
   const format = useFormatters();
   const heading_id = useId();
-  const hearings = by_hearing_time(entry?.hearings ?? []);
+  const hearings = useMemo(() => by_hearing_time(entry?.hearings ?? []), [entry]);
   const tasks = entry?.tasks ?? [];
   return (
     <Card role="region" className="flex flex-col gap-3" aria-labelledby={heading_id}>
@@ -573,51 +558,115 @@ const DayPanel = memo(function DayPanel({ day, entry, loading, cases, unavailabl
           </Button>
         </div>
       )}
-      {hearings.map((hearing) => {
-        const place = [hearing.location, hearing.circuitName].filter(Boolean).join(" · ");
-        const scheduled = hearing.status === "SCHEDULED";
-        return (
-          <article key={hearing.id} className="flex flex-col gap-1 rounded-lg border border-border p-3 text-sm" data-hearing={hearing.id}>
-            <h3 className="font-semibold">{hearing.hearingType ?? t("agenda.hearing")}</h3>
-            <p>{hearing.hearingTime ? format.time(hearing.hearingTime) : t("agenda.allDay")}</p>
-            <p className="text-muted-foreground">{case_context_text(t, format.list, hearing, cases)}</p>
-            <p className="text-muted-foreground">{place || t("agenda.noLocation")}</p>
-            {hearing.requiredDocuments && (
-              <p>
-                {t("dashboard.preparation")}: {hearing.requiredDocuments}
-              </p>
-            )}
-            {!scheduled && <p>{hearing.decisionText ?? t("agenda.decisionRecorded")}</p>}
-            <div className="mt-1 flex flex-wrap gap-2">
-              {scheduled && (
-                <>
-                  <Button size="sm" onClick={() => onDecide(hearing)}>
-                    {t("agenda.recordDecision")}
-                  </Button>
-                  <Button size="sm" variant="outline" onClick={() => onEdit(hearing)}>
-                    {t("agenda.editHearing")}
-                  </Button>
-                </>
-              )}
-              <Button size="sm" variant="ghost" onClick={() => onDelete(hearing)}>
-                {t("agenda.deleteHearing")}
-              </Button>
-            </div>
-          </article>
-        );
-      })}
+      <PanelRows items={hearings} estimate={panel_hearing_estimate} className="flex flex-col gap-3" render={(hearing, place) => <PanelHearing key={hearing.id} hearing={hearing} place={place} cases={cases} onEdit={onEdit} onDecide={onDecide} onDelete={onDelete} />} />
       {tasks.length > 0 && (
-        <ul className="flex flex-col gap-1 text-sm">
-          {tasks.map((task) => (
-            <li key={task.id} className={cn(task.completed && "is-done text-muted-foreground")}>
+        <PanelRows
+          items={tasks}
+          as="ul"
+          estimate={panel_task_estimate}
+          className="flex flex-col gap-1 text-sm"
+          render={(task, place) => (
+            <li key={task.id} className={cn(task.completed && "is-done text-muted-foreground")} {...place_props(place)}>
               {task.completed ? t("agenda.completedTask") : t("agenda.task")}:{" "}
               <Link to={`/tasks?task=${task.id}`} className={cn("font-semibold hover:underline", task.completed && "line-through")}>
                 {task.title}
               </Link>
             </li>
-          ))}
-        </ul>
+          )}
+        />
       )}
     </Card>
   );
 });
+
+// The day panel draws a day's hearings and tasks whole up to this many of
+// each; a very large office's court day (over a hundred hearings, hundreds of
+// tasks) is drawn only where in view, as the list view's days are.
+export const PANEL_WHOLE = 50;
+// A hearing's card with its four lines and buttons, a task's line; a card
+// that wraps or holds more is measured once drawn.
+const panel_hearing_estimate = () => 150;
+const panel_task_estimate = () => 24;
+
+/** A drawn row's place in a list drawn only where in view, and the space of the rows not drawn above it. */
+interface RowPlace {
+  index: number;
+  count: number;
+  space: number;
+}
+
+const place_props = (place: RowPlace | undefined) =>
+  place && { "data-row": place.index, "aria-posinset": place.index + 1, "aria-setsize": place.count, style: place.space > 0 ? { marginTop: place.space } : undefined };
+
+function PanelRows<T extends { id: Id }>({ items, as = "div", estimate, className, render }: {
+  items: readonly T[];
+  as?: "div" | "ul";
+  estimate: (index: number) => number;
+  className: string;
+  /** Draws one item; `place` is given when the list is drawn only where in view. */
+  render: (item: T, place: RowPlace | undefined) => ReactNode;
+}) {
+  if (items.length <= PANEL_WHOLE) return as === "ul" ? <ul className={className}>{items.map((item) => render(item, undefined))}</ul> : <>{items.map((item) => render(item, undefined))}</>;
+  return <WindowedPanelRows items={items} as={as} estimate={estimate} className={className} render={render} />;
+}
+
+function WindowedPanelRows<T extends { id: Id }>({ items, as, estimate, className, render }: {
+  items: readonly T[];
+  as: "div" | "ul";
+  estimate: (index: number) => number;
+  className: string;
+  render: (item: T, place: RowPlace) => ReactNode;
+}) {
+  const keys = useMemo(() => items.map((item) => item.id), [items]);
+  // One element type for the list's ref whichever element holds the rows.
+  const { rows, after, list } = useMeasuredRows<HTMLUListElement & HTMLDivElement>(keys, estimate);
+  const Element = as;
+  return (
+    <Element {...list} className={className} style={after > 0 ? { paddingBottom: after } : undefined}>
+      {rows.map(({ index, space }) => render(items[index]!, { index, count: items.length, space }))}
+    </Element>
+  );
+}
+
+function PanelHearing({ hearing, place, cases, onEdit, onDecide, onDelete }: {
+  hearing: HearingRecord;
+  place: RowPlace | undefined;
+  cases: ReadonlyMap<Id, CaseListItem>;
+  onEdit: (hearing: HearingRecord) => void;
+  onDecide: (hearing: HearingRecord) => void;
+  onDelete: (hearing: HearingRecord) => void;
+}) {
+  const { t } = useTranslation();
+  const format = useFormatters();
+  const where = [hearing.location, hearing.circuitName].filter(Boolean).join(" · ");
+  const scheduled = hearing.status === "SCHEDULED";
+  return (
+    <article className="flex flex-col gap-1 rounded-lg border border-border p-3 text-sm" data-hearing={hearing.id} {...place_props(place)}>
+      <h3 className="font-semibold">{hearing.hearingType ?? t("agenda.hearing")}</h3>
+      <p>{hearing.hearingTime ? format.time(hearing.hearingTime) : t("agenda.allDay")}</p>
+      <p className="text-muted-foreground">{case_context_text(t, format.list, hearing, cases)}</p>
+      <p className="text-muted-foreground">{where || t("agenda.noLocation")}</p>
+      {hearing.requiredDocuments && (
+        <p>
+          {t("dashboard.preparation")}: {hearing.requiredDocuments}
+        </p>
+      )}
+      {!scheduled && <p>{hearing.decisionText ?? t("agenda.decisionRecorded")}</p>}
+      <div className="mt-1 flex flex-wrap gap-2">
+        {scheduled && (
+          <>
+            <Button size="sm" onClick={() => onDecide(hearing)}>
+              {t("agenda.recordDecision")}
+            </Button>
+            <Button size="sm" variant="outline" onClick={() => onEdit(hearing)}>
+              {t("agenda.editHearing")}
+            </Button>
+          </>
+        )}
+        <Button size="sm" variant="ghost" onClick={() => onDelete(hearing)}>
+          {t("agenda.deleteHearing")}
+        </Button>
+      </div>
+    </article>
+  );
+}

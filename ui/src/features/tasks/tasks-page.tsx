@@ -3,7 +3,7 @@
 // deleted after a confirmation. Other screens open it on a view, on a task or
 // straight into a new task through the address.
 
-import { memo, useCallback, useEffect, useMemo, useState } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import { useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
@@ -27,6 +27,7 @@ import { useCompleteTask, useDeleteTask, useReopenTask, useTaskList } from "@/li
 import { case_picker_items, useCaseList } from "@/lib/records/cases";
 import { RecordsLoadError } from "@/lib/schedule/load-error";
 import { client_picker_items, useClientList } from "@/lib/records/clients";
+import { useCreateParam } from "@/lib/use-create-param";
 import { useMeasuredRows } from "@/lib/use-measured-rows";
 
 export const TASK_VIEWS: readonly TaskView[] = ["TODAY", "OVERDUE", "UPCOMING", "COMPLETED", "ALL"];
@@ -55,7 +56,7 @@ const STATUS_BADGE: Record<TaskStatus, { variant: "destructive" | "default" | "s
 
 export function TasksPage() {
   const { t, i18n } = useTranslation();
-  const [params, set_params] = useSearchParams();
+  const [params] = useSearchParams();
   const today = today_iso();
   const [view, set_view] = useState<TaskView>(() => initial_view(params));
   const [case_filter, set_case_filter] = useState(() => params.get("case") ?? "");
@@ -65,7 +66,6 @@ export function TasksPage() {
   const [to_delete, set_to_delete] = useState<TaskRecord | null>(null);
   const [handled_task, set_handled_task] = useState<string | null>(null);
   const [dismissed_task, set_dismissed_task] = useState<string | null>(null);
-  const [create_seen, set_create_seen] = useState(false);
 
   const list = useTaskList(task_list_input(view, today, case_filter, client_filter));
   const cases = useCaseList({ includeArchived: true });
@@ -77,27 +77,15 @@ export function TasksPage() {
   const client_map = by_id(clients.data);
   const active_cases = useMemo(() => (cases.data ?? []).filter((item) => item.archivedAt === null), [cases.data]);
 
-  // "create=task" opens the new-task dialog once for each time it appears.
-  const create = params.get("create") === "task";
-  if (create && !create_seen) {
-    set_create_seen(true);
-    set_initial_date(params.get("date") ?? undefined);
-    set_dialog({});
-  } else if (!create && create_seen) {
-    set_create_seen(false);
-  }
-  useEffect(() => {
-    if (!create) return;
-    set_params(
-      (current) => {
-        const next = new URLSearchParams(current);
-        next.delete("create");
-        next.delete("date");
-        return next;
-      },
-      { replace: true },
-    );
-  }, [create, set_params]);
+  // "create=task" opens the new-task dialog once for each time it appears, due on "date" when given.
+  useCreateParam(
+    "task",
+    (address) => {
+      set_initial_date(address.get("date") ?? undefined);
+      set_dialog({});
+    },
+    ["date"],
+  );
 
   // "task=<id>" opens that task once the list (and the cases that decide its lock) are known.
   const task_param = params.get("task");

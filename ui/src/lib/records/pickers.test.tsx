@@ -214,8 +214,15 @@ describe("FieldSuggestions", () => {
     await userEvent.type(field, "مدن");
     // The typed text is offered last, and the letters match folded (ى as ي).
     await waitFor(() => expect(options()).toEqual(["مدني", "مدنى كلي", "مدن"]));
-    await userEvent.keyboard("{ArrowDown}{ArrowDown}{Enter}");
+    expect(field.getAttribute("aria-activedescendant")).toBeNull();
+    await userEvent.keyboard("{ArrowDown}{ArrowDown}");
+    // The field names the option the arrows are on, as a screen reader hears it.
+    const active = document.getElementById(field.getAttribute("aria-activedescendant") ?? "");
+    expect(active?.getAttribute("aria-selected")).toBe("true");
+    expect(active?.textContent).toBe("مدنى كلي");
+    await userEvent.keyboard("{Enter}");
     expect(field).toHaveProperty("value", "مدنى كلي");
+    expect(field.getAttribute("aria-activedescendant")).toBeNull();
     await userEvent.click(screen.getByText("save"));
     await waitFor(() => expect(values).toEqual({ caseType: "مدنى كلي" }));
   });

@@ -26,6 +26,11 @@ export function merge_suggestions(stored: readonly string[], standard: readonly 
   return merged;
 }
 
+/** Brings the option the arrows reached into its box's view (nothing moves when it is in view already). */
+const bring_into_view = (option: HTMLLIElement | null) => {
+  if (option && typeof option.scrollIntoView === "function") option.scrollIntoView({ block: "nearest" });
+};
+
 /** The change report a form library takes for an ordinary input's. */
 export interface SuggestionChange {
   target: { name: string; value: string };
@@ -111,6 +116,7 @@ export function FieldSuggestions({ kind, name, value, defaultValue, onChange, on
         role="combobox"
         aria-expanded={open}
         aria-controls={list_id}
+        aria-activedescendant={open && offered[active] !== undefined ? `${list_id}-${active}` : undefined}
         aria-autocomplete="list"
         autoComplete="off"
         className={cn(
@@ -137,6 +143,8 @@ export function FieldSuggestions({ kind, name, value, defaultValue, onChange, on
           {offered.map((option, index) => (
             <li
               key={option}
+              id={`${list_id}-${index}`}
+              ref={index === active ? bring_into_view : undefined}
               role="option"
               aria-selected={index === active}
               className={cn("cursor-default rounded-md px-2 py-1.5 text-sm", index === active && "bg-accent")}
