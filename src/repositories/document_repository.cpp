@@ -20,28 +20,35 @@ constexpr std::string_view kDocumentColumns =
     "id, client_id, case_id, power_of_attorney_id, expense_id, original_filename, stored_filename, relative_path, "
     "mime_type, file_size_bytes, sha256, category, description, document_date, created_at, updated_at";
 
+// The page's order of the fields, each read from its column in kDocumentColumns.
+using AR = AttachmentRecord;
+constexpr RecordField<AR> kAttachmentFields[] = {
+    {"id", 0, &AR::id},
+    {"clientId", 1, &AR::client_id},
+    {"caseId", 2, &AR::case_id},
+    {"powerOfAttorneyId", 3, &AR::power_of_attorney_id},
+    {"expenseId", 4, &AR::expense_id},
+    {"originalFilename", 5, &AR::original_filename},
+    {"storedFilename", 6, &AR::stored_filename},
+    {"relativePath", 7, &AR::relative_path},
+    {"category", 11, &AR::category},
+    {"description", 12, &AR::description},
+    {"documentDate", 13, &AR::document_date},
+    {"mimeType", 8, &AR::mime_type},
+    {"fileSizeBytes", 9, &AR::file_size_bytes},
+    {"sha256", 10, &AR::sha256},
+    {"createdAt", 14, &AR::created_at},
+    {"updatedAt", 15, &AR::updated_at},
+};
+
 // The columns in kDocumentColumns' order, into `r` (whatever it held is overwritten).
 Status read_attachment_row(const db::Statement& st, AttachmentRecord& r) {
-  QX_TRY(rows::text_into(st, 0, r.id));
-  QX_TRY(rows::optional_text_into(st, 1, r.client_id));
-  QX_TRY(rows::optional_text_into(st, 2, r.case_id));
-  QX_TRY(rows::optional_text_into(st, 3, r.power_of_attorney_id));
-  QX_TRY(rows::optional_text_into(st, 4, r.expense_id));
-  QX_TRY(rows::text_into(st, 5, r.original_filename));
-  QX_TRY(rows::text_into(st, 6, r.stored_filename));
-  QX_TRY(rows::text_into(st, 7, r.relative_path));
-  QX_TRY(rows::optional_text_into(st, 8, r.mime_type));
-  QX_ASSIGN(r.file_size_bytes, rows::integer(st, 9));
-  QX_TRY(rows::text_into(st, 10, r.sha256));
-  QX_TRY(rows::text_into(st, 11, r.category));
-  QX_TRY(rows::optional_text_into(st, 12, r.description));
-  QX_TRY(rows::optional_text_into(st, 13, r.document_date));
-  QX_TRY(rows::text_into(st, 14, r.created_at));
-  QX_TRY(rows::text_into(st, 15, r.updated_at));
-  return {};
+  return rows::read_record<AR>(st, kAttachmentFields, r);
 }
 
 }  // namespace
+
+RecordFields<AttachmentRecord> attachment_fields() { return kAttachmentFields; }
 
 bool is_attachment_category(std::string_view code) {
   for (auto c : kCategories)
@@ -79,17 +86,10 @@ std::string attachment_list_sql(const AttachmentFilter& f) {
                                     "ORDER BY julianday(created_at) DESC, rowid DESC");
 }
 
-Status for_each_attachment(db::Connection& conn, const AttachmentFilter& f,
-                           const std::function<Status(const AttachmentRecord&)>& visit) {
+Status write_attachments(db::Connection& conn, const AttachmentFilter& f, JsonText& out) {
   QX_ASSIGN(db::Statement st, conn.prepare(attachment_list_sql(f)));
   QX_TRY(finance_rows::bind_filters(st, owner_filters(f)));
-  AttachmentRecord row;
-  for (;;) {
-    QX_ASSIGN(bool has_row, st.step());
-    if (!has_row) return {};
-    QX_TRY(read_attachment_row(st, row));
-    QX_TRY(visit(row));
-  }
+  return rows::write_rows<AR>(out, st, kAttachmentFields);
 }
 
 Status insert_attachment(db::Connection& conn, const AttachmentRecord& r) {

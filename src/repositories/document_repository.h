@@ -11,8 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/result.h"
 #include "db/connection.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -47,17 +49,19 @@ struct AttachmentFilter {
   std::optional<std::string> expense_id;
 };
 
+// The document as the page receives it, in the order above (its columns are read
+// in the table's own order).
+RecordFields<AttachmentRecord> attachment_fields();
+
 // Any failure, a missing row included, is ATTACHMENT_NOT_FOUND.
 Result<AttachmentRecord> get_attachment(db::Connection& conn, std::string_view id);
 // The list's statement: the given owners as ?1 case, ?2 client, ?3 power of
 // attorney, ?4 expense, newest first.
 std::string attachment_list_sql(const AttachmentFilter& filter);
-// Every row the filter selects, newest first (created_at descending), handed to
-// `visit` one at a time in one record that the next row overwrites: a list of
-// office size is never held twice. The first failure (of a read or of `visit`)
-// ends the walk.
-Status for_each_attachment(db::Connection& conn, const AttachmentFilter& filter,
-                           const std::function<Status(const AttachmentRecord&)>& visit);
+// Every row the filter selects, newest first (created_at descending), written as
+// the page's JSON array straight from the rows: a list of office size is never
+// held as records. The first failure to read a row ends the list.
+Status write_attachments(db::Connection& conn, const AttachmentFilter& filter, JsonText& out);
 // All sixteen columns; created_at goes into updated_at too.
 Status insert_attachment(db::Connection& conn, const AttachmentRecord& record);
 // category, description, document_date and updated_at; ATTACHMENT_NOT_FOUND when no row changed.

@@ -12,17 +12,22 @@ constexpr std::string_view kSelectExpenses =
     "SELECT id, case_id, client_id, amount_minor, expense_date, expense_type, notes, created_at, updated_at "
     "FROM expenses";
 
+using ER = ExpenseRecord;
+constexpr RecordField<ER> kExpenseFields[] = {
+    {"id", 0, &ER::id},
+    {"caseId", 1, &ER::case_id},
+    {"clientId", 2, &ER::client_id},
+    {"amountMinor", 3, &ER::amount_minor},
+    {"expenseDate", 4, &ER::expense_date},
+    {"expenseType", 5, &ER::expense_type},
+    {"notes", 6, &ER::notes},
+    {"createdAt", 7, &ER::created_at},
+    {"updatedAt", 8, &ER::updated_at},
+};
+
 Result<ExpenseRecord> map_expense_row(const db::Statement& st) {
   ExpenseRecord r;
-  QX_ASSIGN(r.id, rows::text(st, 0));
-  QX_ASSIGN(r.case_id, rows::optional_text(st, 1));
-  QX_ASSIGN(r.client_id, rows::optional_text(st, 2));
-  QX_ASSIGN(r.amount_minor, rows::integer(st, 3));
-  QX_ASSIGN(r.expense_date, rows::text(st, 4));
-  QX_ASSIGN(r.expense_type, rows::text(st, 5));
-  QX_ASSIGN(r.notes, rows::optional_text(st, 6));
-  QX_ASSIGN(r.created_at, rows::text(st, 7));
-  QX_ASSIGN(r.updated_at, rows::text(st, 8));
+  QX_TRY(rows::read_record<ER>(st, kExpenseFields, r));
   return r;
 }
 
@@ -34,6 +39,8 @@ std::array<finance_rows::Condition, 4> conditions_of(const ExpenseFilter& f) {
 }
 
 }  // namespace
+
+RecordFields<ExpenseRecord> expense_fields() { return kExpenseFields; }
 
 bool is_expense_type(std::string_view text) {
   return std::ranges::find(kExpenseTypes, text) != std::end(kExpenseTypes);
@@ -54,10 +61,10 @@ std::string list_expenses_sql(const ExpenseFilter& filter) {
   return finance_rows::filtered_sql(kSelectExpenses, conditions_of(filter), "ORDER BY expense_date DESC, julianday(created_at) DESC, rowid DESC");
 }
 
-Result<std::vector<ExpenseRecord>> list_expenses(db::Connection& conn, const ExpenseFilter& filter) {
+Status write_expenses(db::Connection& conn, const ExpenseFilter& filter, JsonText& out) {
   QX_ASSIGN(db::Statement st, conn.prepare(list_expenses_sql(filter)));
   QX_TRY(finance_rows::bind_filters(st, conditions_of(filter)));
-  return rows::all<ExpenseRecord>(st, map_expense_row);
+  return rows::write_rows<ER>(out, st, kExpenseFields);
 }
 
 Status insert_expense(db::Connection& conn, const ExpenseRecord& r) {

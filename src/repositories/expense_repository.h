@@ -15,8 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/result.h"
 #include "db/connection.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -47,11 +49,15 @@ inline constexpr std::string_view kExpenseTypes[] = {"COURT_FEE", "TRANSPORT", "
                                                      "OTHER"};
 bool is_expense_type(std::string_view text);
 
+// The expense as the page receives it: its fields in the columns' order of every
+// read of the table.
+RecordFields<ExpenseRecord> expense_fields();
+
 // The expense with this id. No row, and any failure to read it, is EXPENSE_NOT_FOUND.
 Result<ExpenseRecord> get_expense(db::Connection& conn, std::string_view id);
 // The expenses that pass the present filters, newest date first, then the later
-// created first; no paging.
-Result<std::vector<ExpenseRecord>> list_expenses(db::Connection& conn, const ExpenseFilter& filter);
+// created first, written as the page's JSON array straight from the rows; no paging.
+Status write_expenses(db::Connection& conn, const ExpenseFilter& filter, JsonText& out);
 std::string list_expenses_sql(const ExpenseFilter& filter);
 // All nine columns; created_at serves as updated_at too.
 Status insert_expense(db::Connection& conn, const ExpenseRecord& record);

@@ -12,17 +12,22 @@ constexpr std::string_view kSelectPayments =
     "SELECT id, case_id, payer_client_id, amount_minor, payment_date, payment_method, notes, created_at, updated_at "
     "FROM payments";
 
+using PR = PaymentRecord;
+constexpr RecordField<PR> kPaymentFields[] = {
+    {"id", 0, &PR::id},
+    {"caseId", 1, &PR::case_id},
+    {"payerClientId", 2, &PR::payer_client_id},
+    {"amountMinor", 3, &PR::amount_minor},
+    {"paymentDate", 4, &PR::payment_date},
+    {"paymentMethod", 5, &PR::payment_method},
+    {"notes", 6, &PR::notes},
+    {"createdAt", 7, &PR::created_at},
+    {"updatedAt", 8, &PR::updated_at},
+};
+
 Result<PaymentRecord> map_payment_row(const db::Statement& st) {
   PaymentRecord r;
-  QX_ASSIGN(r.id, rows::text(st, 0));
-  QX_ASSIGN(r.case_id, rows::text(st, 1));
-  QX_ASSIGN(r.payer_client_id, rows::text(st, 2));
-  QX_ASSIGN(r.amount_minor, rows::integer(st, 3));
-  QX_ASSIGN(r.payment_date, rows::text(st, 4));
-  QX_ASSIGN(r.payment_method, rows::optional_text(st, 5));
-  QX_ASSIGN(r.notes, rows::optional_text(st, 6));
-  QX_ASSIGN(r.created_at, rows::text(st, 7));
-  QX_ASSIGN(r.updated_at, rows::text(st, 8));
+  QX_TRY(rows::read_record<PR>(st, kPaymentFields, r));
   return r;
 }
 
@@ -43,6 +48,8 @@ Status exists(db::Connection& conn, std::string_view sql, ErrorKind missing, std
 
 }  // namespace
 
+RecordFields<PaymentRecord> payment_fields() { return kPaymentFields; }
+
 bool is_payment_method(std::string_view text) {
   return std::ranges::find(kPaymentMethods, text) != std::end(kPaymentMethods);
 }
@@ -62,10 +69,10 @@ std::string list_payments_sql(const PaymentFilter& filter) {
   return finance_rows::filtered_sql(kSelectPayments, conditions_of(filter), "ORDER BY payment_date DESC, julianday(created_at) DESC, rowid DESC");
 }
 
-Result<std::vector<PaymentRecord>> list_payments(db::Connection& conn, const PaymentFilter& filter) {
+Status write_payments(db::Connection& conn, const PaymentFilter& filter, JsonText& out) {
   QX_ASSIGN(db::Statement st, conn.prepare(list_payments_sql(filter)));
   QX_TRY(finance_rows::bind_filters(st, conditions_of(filter)));
-  return rows::all<PaymentRecord>(st, map_payment_row);
+  return rows::write_rows<PR>(out, st, kPaymentFields);
 }
 
 Status insert_payment(db::Connection& conn, const PaymentRecord& r) {

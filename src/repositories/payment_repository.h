@@ -15,8 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/result.h"
 #include "db/connection.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -47,12 +49,16 @@ struct PaymentFilter {
 inline constexpr std::string_view kPaymentMethods[] = {"CASH", "BANK_TRANSFER", "CHEQUE", "ELECTRONIC", "OTHER"};
 bool is_payment_method(std::string_view text);
 
+// The payment as the page receives it: its fields in the columns' order of every
+// read of the table.
+RecordFields<PaymentRecord> payment_fields();
+
 // The payment with this id. No row, and any failure to read it, is PAYMENT_NOT_FOUND.
 Result<PaymentRecord> get_payment(db::Connection& conn, std::string_view id);
 // The payments that pass the present filters, newest date first, then the later
-// created first; no paging.
-Result<std::vector<PaymentRecord>> list_payments(db::Connection& conn, const PaymentFilter& filter);
-// The statement list_payments runs: one fixed condition per present filter, so
+// created first, written as the page's JSON array straight from the rows; no paging.
+Status write_payments(db::Connection& conn, const PaymentFilter& filter, JsonText& out);
+// The statement write_payments runs: one fixed condition per present filter, so
 // the index by case or by payer serves it. Values are only ever bound.
 std::string list_payments_sql(const PaymentFilter& filter);
 // All nine columns; created_at serves as updated_at too.

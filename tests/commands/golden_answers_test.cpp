@@ -330,8 +330,16 @@ TEST(GoldenAnswers, AStoredTextThatIsNotUtf8IsTheWritersRejection) {
   const std::string kase = testing::make_case(h, "K-1", {client});
   Reply hearing = h.call("hearing_create", {{"input", {{"caseId", kase}, {"hearingDate", "2026-01-10"}}}});
   Reply task = h.call("task_create", {{"input", {{"caseId", kase}, {"title", "T"}, {"dueDate", "2026-01-10"}}}});
-  ASSERT_TRUE(hearing.ok && task.ok);
+  Reply payment = h.call("payment_save", {{"input", {{"caseId", kase}, {"payerClientId", client}, {"amountMinor", 5},
+                                                    {"paymentDate", "2026-01-10"}}}});
+  Reply expense = h.call("expense_save", {{"input", {{"caseId", kase}, {"amountMinor", 5},
+                                                    {"expenseDate", "2026-01-10"}, {"expenseType", "OTHER"}}}});
+  ASSERT_TRUE(hearing.ok && task.ok && payment.ok && expense.ok);
   const std::string hearing_id = hearing.value["id"], task_id = task.value["id"];
+  testing::run_sql(h, "INSERT INTO attachments (id, case_id, original_filename, stored_filename, relative_path, "
+                      "file_size_bytes, sha256, created_at, updated_at) VALUES ('00000000-0000-4000-8000-000000000001', "
+                      "'" + kase + "', 'a.pdf', 'a.pdf', 'a.pdf', 1, '" + std::string(64, 'a') +
+                      "', '2026-01-10T00:00:00Z', '2026-01-10T00:00:00Z');");
 
   // Written by the library the way every answer was before: the reference.
   const WireReply want = to_wire(Reply::success(ojson{{"notes", "ok\xC3("}}));
@@ -339,7 +347,10 @@ TEST(GoldenAnswers, AStoredTextThatIsNotUtf8IsTheWritersRejection) {
   ASSERT_NE(want.json.find("invalid UTF-8 byte at index 3: 0x28"), std::string::npos) << want.json;
 
   testing::run_sql(h, "UPDATE hearings SET notes = CAST(X'6F6BC328' AS TEXT);"
-                      "UPDATE tasks SET notes = CAST(X'6F6BC328' AS TEXT);");
+                      "UPDATE tasks SET notes = CAST(X'6F6BC328' AS TEXT);"
+                      "UPDATE payments SET notes = CAST(X'6F6BC328' AS TEXT);"
+                      "UPDATE expenses SET notes = CAST(X'6F6BC328' AS TEXT);"
+                      "UPDATE attachments SET description = CAST(X'6F6BC328' AS TEXT);");
   struct Read {
     std::string cmd;
     ojson args;
@@ -350,13 +361,18 @@ TEST(GoldenAnswers, AStoredTextThatIsNotUtf8IsTheWritersRejection) {
       {"task_list", {{"input", {{"referenceDate", "2026-01-10"}}}}},
       {"task_complete", {{"id", task_id}}},
       {"dashboard_get_summary", {{"today", "2026-01-10"}}},
+      {"payment_list", {{"input", ojson::object()}}},
+      {"expense_list", {{"input", ojson::object()}}},
+      {"attachment_list", {{"input", ojson::object()}}},
   };
   for (const auto& r : reads) {
     WireReply got = h.call_wire(r.cmd, r.args);
     EXPECT_FALSE(got.ok) << r.cmd;
     EXPECT_EQ(got.json, want.json) << r.cmd;
   }
-  testing::run_sql(h, "UPDATE hearings SET notes = 'fine'; UPDATE tasks SET notes = NULL;");
+  testing::run_sql(h, "UPDATE hearings SET notes = 'fine'; UPDATE tasks SET notes = NULL; "
+                      "UPDATE payments SET notes = 'fine'; UPDATE expenses SET notes = NULL; "
+                      "UPDATE attachments SET description = NULL;");
   for (const auto& r : reads) EXPECT_TRUE(h.call_wire(r.cmd, r.args).ok) << r.cmd;
 }
 

@@ -15,6 +15,13 @@
 #include "services/attachment_store.h"
 #include "shell/shell.h"
 
+namespace tavrilo {
+
+// The stored document as the page receives it (found by commands::answer_json).
+void write_json(JsonText& out, const AttachmentRecord& record) { write_record(out, attachment_fields(), record); }
+
+}  // namespace tavrilo
+
 namespace tavrilo::commands {
 
 namespace {
@@ -59,25 +66,6 @@ const RecordLayout<AttachmentFilter> kAttachmentListInputLayout{
      field::optional_text("clientId", &AttachmentFilter::client_id),
      field::optional_text("powerOfAttorneyId", &AttachmentFilter::power_of_attorney_id),
      field::optional_text("expenseId", &AttachmentFilter::expense_id)}};
-
-const RecordLayout<AttachmentRecord> kAttachmentRecordLayout{
-    "AttachmentRecord",
-    {field::text("id", &AttachmentRecord::id), field::optional_text("clientId", &AttachmentRecord::client_id),
-     field::optional_text("caseId", &AttachmentRecord::case_id),
-     field::optional_text("powerOfAttorneyId", &AttachmentRecord::power_of_attorney_id),
-     field::optional_text("expenseId", &AttachmentRecord::expense_id),
-     field::text("originalFilename", &AttachmentRecord::original_filename),
-     field::text("storedFilename", &AttachmentRecord::stored_filename),
-     field::text("relativePath", &AttachmentRecord::relative_path),
-     field::text("category", &AttachmentRecord::category),
-     field::optional_text("description", &AttachmentRecord::description),
-     field::optional_text("documentDate", &AttachmentRecord::document_date),
-     field::optional_text("mimeType", &AttachmentRecord::mime_type),
-     field::i64("fileSizeBytes", &AttachmentRecord::file_size_bytes),
-     field::text("sha256", &AttachmentRecord::sha256), field::text("createdAt", &AttachmentRecord::created_at),
-     field::text("updatedAt", &AttachmentRecord::updated_at)}};
-
-ojson attachment_json(const AttachmentRecord& r) { return encode_record(kAttachmentRecordLayout, r); }
 
 // Trimmed; absent when nothing is left.
 std::optional<std::string> trimmed_text(const std::optional<std::string>& text) {
@@ -211,19 +199,16 @@ Reply attachment_select_source(const App& app, Call&) {
 
 Reply attachment_add(const App& app, Call& call) {
   return gated_with_input(app, call, kAttachmentInputLayout, [&](const AttachmentInput& in) {
-    return reply_of(add_attachment(app, in), attachment_json);
+    return text_reply_of(add_attachment(app, in));
   });
 }
 
 Reply attachment_list(const App& app, Call& call) {
   return gated_with_input(app, call, kAttachmentListInputLayout, [&](const AttachmentFilter& filter) {
-    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<ojson> {
-      ojson list = ojson::array();
-      QX_TRY(for_each_attachment(conn, filter, [&](const AttachmentRecord& row) -> Status {
-        list.push_back(attachment_json(row));
-        return {};
-      }));
-      return list;
+    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
+      JsonText out;
+      QX_TRY(write_attachments(conn, filter, out));
+      return out;
     }));
   });
 }
@@ -231,7 +216,7 @@ Reply attachment_list(const App& app, Call& call) {
 Reply attachment_update(const App& app, Call& call) {
   return gated_with_input(app, call, kAttachmentUpdateInputLayout, [&](const AttachmentUpdateInput& in) {
     if (!valid_details(in.category, in.document_date)) return error_reply(ErrorKind::Validation);
-    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<ojson> {
+    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
       QX_ASSIGN(AttachmentRecord record, get_attachment(conn, in.id));
       QX_TRY(ensure_attachment_case_not_archived(conn, record.case_id, record.expense_id));
       record.category = in.category;
@@ -239,7 +224,7 @@ Reply attachment_update(const App& app, Call& call) {
       record.document_date = in.document_date;
       record.updated_at = db::format_timestamp_now();
       QX_TRY(update_attachment_row(conn, record));
-      return attachment_json(record);
+      return answer_json(record);
     }));
   });
 }
@@ -265,3 +250,4 @@ Reply attachment_remove(const App& app, Call& call) {
 }
 
 }  // namespace tavrilo::commands
+

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/finances/finance_records.h"
+#include "commands/json_fields.h"
 #include "commands/support.h"
 #include "db/calendar_date.h"
 #include "db/database.h"
@@ -54,7 +55,7 @@ Reply payment_save(const App& app, Call& call) {
         return validation(is_amount(input->amount_minor) && db::is_iso_date(input->payment_date) &&
                           (!input->payment_method || is_payment_method(*input->payment_method)));
       },
-      [&](db::Connection& conn) -> Result<ojson> {
+      [&](db::Connection& conn) -> Result<JsonText> {
         QX_TRY(verify_payment_links(conn, input->case_id, input->payer_client_id));
         QX_TRY(ensure_case_not_archived(conn, input->case_id));
         const std::string now = db::format_timestamp_now();
@@ -77,7 +78,7 @@ Reply payment_save(const App& app, Call& call) {
           record.id = new_uuid_v4();
           QX_TRY(insert_payment(conn, record));
         }
-        return to_json(std::move(record));
+        return answer_json(record);
       });
 }
 
@@ -87,9 +88,10 @@ Reply payment_list(const App& app, Call& call) {
   QX_ARGS_OK(a);
   return vault_command(
       app, [&] { return validation(is_optional_date(filter->from_date) && is_optional_date(filter->to_date)); },
-      [&](db::Connection& conn) -> Result<ojson> {
-        QX_ASSIGN(std::vector<PaymentRecord> list, list_payments(conn, *filter));
-        return to_json(std::move(list));
+      [&](db::Connection& conn) -> Result<JsonText> {
+        JsonText out;
+        QX_TRY(write_payments(conn, *filter, out));
+        return out;
       });
 }
 
@@ -118,7 +120,7 @@ Reply expense_save(const App& app, Call& call) {
         if (input->case_id && input->client_id) return ErrorKind::LinkCaseOrClient;
         return {};
       },
-      [&](db::Connection& conn) -> Result<ojson> {
+      [&](db::Connection& conn) -> Result<JsonText> {
         if (input->case_id) QX_TRY(ensure_case_not_archived(conn, *input->case_id));
         if (input->client_id) QX_TRY(ensure_client_exists(conn, *input->client_id));
         const std::string now = db::format_timestamp_now();
@@ -141,7 +143,7 @@ Reply expense_save(const App& app, Call& call) {
           record.id = new_uuid_v4();
           QX_TRY(insert_expense(conn, record));
         }
-        return to_json(std::move(record));
+        return answer_json(record);
       });
 }
 
@@ -151,9 +153,10 @@ Reply expense_list(const App& app, Call& call) {
   QX_ARGS_OK(a);
   return vault_command(
       app, [&] { return validation(is_optional_date(filter->from_date) && is_optional_date(filter->to_date)); },
-      [&](db::Connection& conn) -> Result<ojson> {
-        QX_ASSIGN(std::vector<ExpenseRecord> list, list_expenses(conn, *filter));
-        return to_json(std::move(list));
+      [&](db::Connection& conn) -> Result<JsonText> {
+        JsonText out;
+        QX_TRY(write_expenses(conn, *filter, out));
+        return out;
       });
 }
 

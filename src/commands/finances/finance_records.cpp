@@ -70,42 +70,6 @@ const RecordLayout<ExpenseFilter>& expense_list_input_layout() {
   return layout;
 }
 
-ojson to_json(PaymentRecord p) {
-  return JsonRecord(9)
-      .add("id", std::move(p.id))
-      .add("caseId", std::move(p.case_id))
-      .add("payerClientId", std::move(p.payer_client_id))
-      .add("amountMinor", p.amount_minor)
-      .add("paymentDate", std::move(p.payment_date))
-      .add("paymentMethod", optional_json(std::move(p.payment_method)))
-      .add("notes", optional_json(std::move(p.notes)))
-      .add("createdAt", std::move(p.created_at))
-      .add("updatedAt", std::move(p.updated_at))
-      .take();
-}
-
-ojson to_json(std::vector<PaymentRecord> payments) {
-  return json_array_of(std::move(payments), [](PaymentRecord&& p) { return to_json(std::move(p)); });
-}
-
-ojson to_json(ExpenseRecord e) {
-  return JsonRecord(9)
-      .add("id", std::move(e.id))
-      .add("caseId", optional_json(std::move(e.case_id)))
-      .add("clientId", optional_json(std::move(e.client_id)))
-      .add("amountMinor", e.amount_minor)
-      .add("expenseDate", std::move(e.expense_date))
-      .add("expenseType", std::move(e.expense_type))
-      .add("notes", optional_json(std::move(e.notes)))
-      .add("createdAt", std::move(e.created_at))
-      .add("updatedAt", std::move(e.updated_at))
-      .take();
-}
-
-ojson to_json(std::vector<ExpenseRecord> expenses) {
-  return json_array_of(std::move(expenses), [](ExpenseRecord&& e) { return to_json(std::move(e)); });
-}
-
 ojson to_json(FeeAgreement a) {
   return JsonRecord(7)
       .add("id", std::move(a.id))
@@ -139,3 +103,10 @@ ojson to_json(ClientFinanceSummary s) {
 }
 
 }  // namespace tavrilo::commands
+
+namespace tavrilo {
+
+void write_json(JsonText& out, const PaymentRecord& payment) { write_record(out, payment_fields(), payment); }
+void write_json(JsonText& out, const ExpenseRecord& expense) { write_record(out, expense_fields(), expense); }
+
+}  // namespace tavrilo

@@ -1,6 +1,7 @@
 // The finance records as the page exchanges them: the five inputs (object or
-// array form, read by their layouts) and the JSON form of the stored records and
-// the two summaries, every key always present, null for an absent value.
+// array form, read by their layouts), the JSON text of a stored payment and
+// expense, and the JSON form of the fee agreement and the two summaries, every
+// key always present, null for an absent value.
 #pragma once
 
 #include <cstdint>
@@ -50,12 +51,17 @@ const RecordLayout<PaymentFilter>& payment_list_input_layout();
 const RecordLayout<ExpenseInput>& expense_input_layout();
 const RecordLayout<ExpenseFilter>& expense_list_input_layout();
 
-ojson to_json(PaymentRecord payment);
-ojson to_json(std::vector<PaymentRecord> payments);
-ojson to_json(ExpenseRecord expense);
-ojson to_json(std::vector<ExpenseRecord> expenses);
 ojson to_json(FeeAgreement agreement);
 ojson to_json(CaseFinanceSummary summary);
 ojson to_json(ClientFinanceSummary summary);
 
 }  // namespace tavrilo::commands
+
+namespace tavrilo {
+
+// The stored payment and expense as the page receives them (beside their
+// records, so that commands::answer_json finds them).
+void write_json(JsonText& out, const PaymentRecord& payment);
+void write_json(JsonText& out, const ExpenseRecord& expense);
+
+}  // namespace tavrilo
