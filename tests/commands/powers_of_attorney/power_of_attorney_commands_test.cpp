@@ -476,7 +476,8 @@ TEST(PowerOfAttorneyCommands, ListNamesComeBackAsStored) {
   Harness h;
   init_vault(h);
   const V names = {"محمد أحمد علي", "شركة النيل، فرع الجيزة 🏛", "Sara \"Quote\"", "Back\\slash", "null",
-                   "[x], \"y\"", "tab\there", "Ünïcode ‎mark"};
+                   "[x], \"y\"", "tab\there", "Ünïcode ‎mark",
+                   "Back\\slash"};  // the same name twice: their ids order them
   V ids;
   for (std::size_t i = 0; i < names.size(); ++i) ids.push_back(make_client(h, "C-" + std::to_string(i), names[i]));
   // All of them on one power of attorney, archived so that each may have its own.
@@ -489,7 +490,8 @@ TEST(PowerOfAttorneyCommands, ListNamesComeBackAsStored) {
     EXPECT_EQ(rows[i]["clientNames"], ojson::array({names[i]})) << i;
     EXPECT_EQ(rows[i]["clientIds"], ojson::array({ids[i]})) << i;
   }
-  // Together, in the order of their names' bytes, as the record itself lists them.
+  // Together, in the order of their names' bytes and then their ids', as the
+  // record itself lists them.
   const ojson all = get(h, everyone);
   ASSERT_EQ(all["clients"].size(), names.size());
   const ojson row = list(h, {{"query", "P-all"}, {"includeArchived", true}})[0];
