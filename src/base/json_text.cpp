@@ -86,6 +86,19 @@ void JsonText::string(std::string_view s) {
       }
       continue;
     }
+    // A whole two-byte character (every Arabic letter) or a three-byte one
+    // outside the lead bytes that limit their second byte, read in one step.
+    if (state == kUtf8Accept && i + 1 < n && (static_cast<std::uint8_t>(s[i + 1]) & 0xC0u) == 0x80u) {
+      if (byte >= 0xC2 && byte <= 0xDF) {
+        i += 1;
+        continue;
+      }
+      if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && i + 2 < n &&
+          (static_cast<std::uint8_t>(s[i + 2]) & 0xC0u) == 0x80u) {
+        i += 2;
+        continue;
+      }
+    }
     // A byte of a character beyond ASCII, or one after an unfinished sequence:
     // the decoder decides; every character it accepts is copied as it is.
     state = kUtf8Dfa[256u + static_cast<std::size_t>(state) * 16u + kUtf8Dfa[byte]];

@@ -1,6 +1,7 @@
 #include "db/rows.h"
 
 #include "db/record_fields.h"
+#include "db/text_fold.h"
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -108,9 +109,47 @@ Status write_boolean(JsonText& out, const db::Statement& st, int column) {
 
 namespace tavrilo {
 
+namespace {
+
+// The form json_group_array writes for names and ids, read without building a
+// JSON value: "[", texts without an escape or nulls split by ",", "]", nothing
+// around them. Anything else (an escape, a space, another kind of value) is left
+// to the full parser, so both paths take and refuse the same texts.
+std::optional<std::vector<std::string>> read_plain_text_array(std::string_view json) {
+  if (json.size() < 2 || json.front() != '[' || json.back() != ']') return std::nullopt;
+  std::vector<std::string> out;
+  std::size_t i = 1;
+  const std::size_t end = json.size() - 1;
+  if (i == end) return out;
+  for (;;) {
+    if (json[i] == '"') {
+      const std::size_t start = ++i;
+      while (i < end && json[i] != '"') {
+        const auto c = static_cast<unsigned char>(json[i]);
+        if (c == '\\' || c < 0x20) return std::nullopt;
+        ++i;
+      }
+      if (i == end) return std::nullopt;
+      const std::string_view text = json.substr(start, i - start);
+      if (!db::is_valid_utf8(text)) return std::nullopt;
+      out.emplace_back(text);
+      ++i;
+    } else if (json.substr(i, 4) == "null") {
+      i += 4;
+    } else {
+      return std::nullopt;
+    }
+    if (i == end) return out;
+    if (json[i] != ',' || ++i == end) return std::nullopt;
+  }
+}
+
+}  // namespace
+
 Result<std::vector<std::string>> read_text_array(std::string_view json) {
   std::vector<std::string> out;
   if (json.empty()) return out;  // an aggregate over no rows
+  if (auto plain = read_plain_text_array(json)) return std::move(*plain);
   const auto parsed = nlohmann::json::parse(json, nullptr, false);
   if (!parsed.is_array()) return AppError(ErrorKind::Sql, "unreadable name list");
   out.reserve(parsed.size());

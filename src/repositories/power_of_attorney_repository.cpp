@@ -1,5 +1,6 @@
 #include "repositories/power_of_attorney_repository.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "db/text_fold.h"
@@ -25,6 +26,32 @@ PowerOfAttorneyDetail read_row(const db::Statement& st) {
   p.created_at = st.column_text(8);
   p.updated_at = st.column_text(9);
   return p;
+}
+
+// A listed power of attorney's clients in order of name, then id, both compared
+// byte by byte as SQLite's BINARY collation compares them; a client's id is
+// unique among them, so no two pairs tie.
+Status order_clients_by_name(PowerOfAttorneyListItem& item) {
+  auto& names = item.client_names;
+  auto& ids = item.client_ids;
+  if (names.size() != ids.size()) return AppError(ErrorKind::Sql, "unreadable name list");
+  if (names.size() < 2) return {};
+  std::vector<std::size_t> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (const int c = names[a].compare(names[b]); c != 0) return c < 0;
+    return ids[a] < ids[b];
+  });
+  std::vector<std::string> sorted_names, sorted_ids;
+  sorted_names.reserve(order.size());
+  sorted_ids.reserve(order.size());
+  for (std::size_t i : order) {
+    sorted_names.push_back(std::move(names[i]));
+    sorted_ids.push_back(std::move(ids[i]));
+  }
+  names = std::move(sorted_names);
+  ids = std::move(sorted_ids);
+  return {};
 }
 
 }  // namespace
@@ -156,13 +183,15 @@ Status load_power_of_attorney_relations(db::Connection& conn, PowerOfAttorneyDet
 }
 
 std::string select_powers_of_attorney_sql(const PowerOfAttorneyListFilter& filter, SqlParameters& params) {
-  // Names and ids are aggregated as JSON arrays in one order, so a name holding
-  // any separator ("شركة النيل، فرع الجيزة") keeps its id beside it. The
+  // Names and ids are aggregated as JSON arrays over the same rows, so they
+  // come in one order and a name holding any separator ("شركة النيل، فرع
+  // الجيزة") keeps its id beside it; the pairs are put in order of name, then
+  // id, after the read (see order_clients_by_name), where an ORDER BY in the
+  // aggregates built two temporary trees for every power of attorney. The
   // statement is made of fixed pieces; values only travel as parameters.
   std::string sql =
       "SELECT p.id, p.internal_sequence, p.official_number, p.issue_year, p.archived_at, "
-      "json_group_array(cl.full_name ORDER BY cl.full_name, cl.id), "
-      "json_group_array(cl.id ORDER BY cl.full_name, cl.id) "
+      "json_group_array(cl.full_name), json_group_array(cl.id) "
       "FROM powers_of_attorney AS p "
       "LEFT JOIN power_of_attorney_clients AS pc ON pc.power_of_attorney_id = p.id "
       "LEFT JOIN clients AS cl ON cl.id = pc.client_id WHERE 1";
@@ -197,6 +226,7 @@ Result<std::vector<PowerOfAttorneyListItem>> select_powers_of_attorney(db::Conne
     item.archived_at = row.column_optional_text(4);
     QX_ASSIGN(item.client_names, read_text_array(row.column_text_view(5)));
     QX_ASSIGN(item.client_ids, read_text_array(row.column_text_view(6)));
+    QX_TRY(order_clients_by_name(item));
     items.push_back(std::move(item));
     return {};
   }));

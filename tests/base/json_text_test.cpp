@@ -36,7 +36,10 @@ std::string dumped(const std::string& s, bool& failed) {
 TEST(JsonText, WritesEveryTextAsTheLibraryDumpsIt) {
   std::vector<std::string> texts = {"", "plain", "\"quoted\"", "back\\slash", "a/b", "\x7f del",
                                     "محمد أحمد", "emoji 😀 and 🏛", "rtl\u200fmark", "\xEF\xBF\xBF",
-                                    "\xF4\x8F\xBF\xBF", "mixed \"\\\n\t\x01 عربي 😀"};
+                                    "\xF4\x8F\xBF\xBF", "mixed \"\\\n\t\x01 عربي 😀",
+                                    // the first and last characters of each kind of lead byte
+                                    "\xC2\x80\xDF\xBF", "\xE0\xA0\x80\xE1\x80\x80", "\xEC\xBF\xBF\xED\x80\x80",
+                                    "\xED\x9F\xBF\xEE\x80\x80", "\xF0\x90\x80\x80"};
   for (int c = 0; c < 0x80; ++c) {
     texts.push_back(std::string(1, static_cast<char>(c)));
     texts.push_back("a" + std::string(1, static_cast<char>(c)) + "b");
@@ -59,6 +62,15 @@ TEST(JsonText, ATextThatIsNotUtf8FailsWithTheLibrarysWords) {
       "\xED\xA0\x80",      // a surrogate
       "\xF4\x90\x80\x80",  // beyond U+10FFFF
       "good é then \x80",  // a continuation byte alone, after valid text
+      "عربي\x80",          // a continuation byte alone, after two-byte letters
+      "ع\xD8",              // a two-byte letter cut short at the end
+      "ع\xD8\xD8\xA7",      // a lead byte where a continuation byte belongs
+      "\xE2\x82" "A",      // two of three bytes, then ASCII
+      "\xE2\x82\xD8\xA7",   // two of three bytes, then a two-byte letter
+      "\xEF\xBF",           // two of three bytes at the end
+      "\xE0\x80\x80",       // an overlong three-byte form
+      "\xC1\xBF",           // an overlong two-byte form
+      "\xED\xBF\xBF",       // the last surrogate
   };
   for (const auto& s : bad) {
     bool failed = false;

@@ -470,6 +470,43 @@ TEST(PowerOfAttorneyCommands, ListFiltersAndSortsActiveFirstInNaturalOrder) {
   for (const auto& q : queries) EXPECT_EQ(sequences(list(h, q.input)), q.expected) << q.input.dump();
 }
 
+// The clients' names come back as stored, whatever the list's aggregate had to
+// escape or quote in them, each beside its own id.
+TEST(PowerOfAttorneyCommands, ListNamesComeBackAsStored) {
+  Harness h;
+  init_vault(h);
+  const V names = {"محمد أحمد علي", "شركة النيل، فرع الجيزة 🏛", "Sara \"Quote\"", "Back\\slash", "null",
+                   "[x], \"y\"", "tab\there", "Ünïcode ‎mark",
+                   "Back\\slash"};  // the same name twice: their ids order them
+  V ids;
+  for (std::size_t i = 0; i < names.size(); ++i) ids.push_back(make_client(h, "C-" + std::to_string(i), names[i]));
+  // All of them on one power of attorney, archived so that each may have its own.
+  const std::string everyone = make_poa(h, "P-all", ids);
+  ASSERT_TRUE(h.call("power_of_attorney_archive", {{"id", everyone}}).ok);
+  for (std::size_t i = 0; i < names.size(); ++i) make_poa(h, "P-" + std::to_string(i), {ids[i]});
+  const ojson rows = list(h);
+  ASSERT_EQ(rows.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(rows[i]["clientNames"], ojson::array({names[i]})) << i;
+    EXPECT_EQ(rows[i]["clientIds"], ojson::array({ids[i]})) << i;
+  }
+  // Together, in the order of their names' bytes and then their ids', as the
+  // record itself lists them.
+  const ojson all = get(h, everyone);
+  ASSERT_EQ(all["clients"].size(), names.size());
+  const ojson row = list(h, {{"query", "P-all"}, {"includeArchived", true}})[0];
+  V want_names, want_ids;
+  for (const auto& c : all["clients"]) {
+    want_names.push_back(c["fullName"].get<std::string>());
+    want_ids.push_back(c["id"].get<std::string>());
+  }
+  EXPECT_EQ(row["clientNames"].get<V>(), want_names);
+  EXPECT_EQ(row["clientIds"].get<V>(), want_ids);
+  V sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(want_names, sorted);
+}
+
 // Only a missing row is NOT_FOUND: a statement that fails on a damaged page is
 // OPERATION_FAILED, never "no such power of attorney".
 TEST(PowerOfAttorneyCommands, ADamagedDatabaseIsAFailureNotAMissingRecord) {
