@@ -55,17 +55,18 @@ using Status = Result<void>;
 
 }  // namespace tavrilo
 
-// Propagates the error of an expression that yields a Result; for use inside
-// functions that themselves return a Result.
-#define QX_TRY(expr)                                  \
-  do {                                                \
-    auto&& qx_try_result_ = (expr);                   \
-    if (!qx_try_result_.ok())                         \
-      return std::move(qx_try_result_).error();       \
-  } while (0)
-
 #define QX_CONCAT_INNER(a, b) a##b
 #define QX_CONCAT(a, b) QX_CONCAT_INNER(a, b)
+
+// Propagates the error of an expression that yields a Result; for use inside
+// functions that themselves return a Result. Its variable is named by its line,
+// so a QX_TRY inside a lambda that an outer QX_TRY calls shadows nothing.
+#define QX_TRY(expr) QX_TRY_IMPL(QX_CONCAT(qx_try_result_, __LINE__), expr)
+#define QX_TRY_IMPL(result, expr)                     \
+  do {                                                \
+    auto&& result = (expr);                           \
+    if (!result.ok()) return std::move(result).error(); \
+  } while (0)
 // Declares `decl` from the value of a Result, or returns its error.
 #define QX_ASSIGN(decl, expr) QX_ASSIGN_IMPL(QX_CONCAT(qx_assign_, __LINE__), decl, expr)
 #define QX_ASSIGN_IMPL(tmp, decl, expr) \

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "backup/format.h"
 #include "db/database.h"
 #include "services/vault/crypto.h"
@@ -13,7 +15,18 @@ namespace tavrilo::testing {
 
 namespace {
 constexpr const char* kClientId = "11111111-1111-4111-8111-111111111111";
+
+// The vault's database, holding the client the fixture's documents belong to.
+void open_with_document_owner(Harness& h, std::optional<db::Connection>& conn) {
+  auto opened = db::open_vault_database(h.data_dir() / "tavrilo.sqlite", data_key_of(h.data_dir()));
+  ASSERT_TRUE(opened.ok());
+  ASSERT_TRUE(opened->execute("INSERT OR IGNORE INTO clients (id, internal_number, full_name, created_at, updated_at) "
+                              "VALUES (?1, 'C-1', 'Client', 'now', 'now')",
+                              kClientId)
+                  .ok());
+  conn.emplace(std::move(*opened));
 }
+}  // namespace
 
 SecurityFile sample_security_header() {
   SecurityFile header;
@@ -27,13 +40,9 @@ SecurityFile sample_security_header() {
 }
 
 void add_document(Harness& h, const std::string& stored_name, const std::string& bytes, const std::string* row_bytes) {
-  const DataKey key = data_key_of(h.data_dir());
-  auto conn = db::open_vault_database(h.data_dir() / "tavrilo.sqlite", key);
-  ASSERT_TRUE(conn.ok());
-  ASSERT_TRUE(conn->execute("INSERT OR IGNORE INTO clients (id, internal_number, full_name, created_at, updated_at) "
-                            "VALUES (?1, 'C-1', 'Client', 'now', 'now')",
-                            kClientId)
-                  .ok());
+  std::optional<db::Connection> conn;
+  open_with_document_owner(h, conn);
+  ASSERT_TRUE(conn.has_value());
   const std::string& described = row_bytes != nullptr ? *row_bytes : bytes;
   ASSERT_TRUE(conn->execute("INSERT INTO attachments (id, client_id, original_filename, stored_filename, relative_path, "
                             "file_size_bytes, sha256, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, ?3, ?4, ?5, 'now', 'now')",
@@ -46,13 +55,9 @@ void add_document(Harness& h, const std::string& stored_name, const std::string&
 
 void add_documents(Harness& h, std::size_t count, const std::function<std::string(std::size_t)>& name,
                    const std::function<std::string(std::size_t)>& content) {
-  const DataKey key = data_key_of(h.data_dir());
-  auto conn = db::open_vault_database(h.data_dir() / "tavrilo.sqlite", key);
-  ASSERT_TRUE(conn.ok());
-  ASSERT_TRUE(conn->execute("INSERT OR IGNORE INTO clients (id, internal_number, full_name, created_at, updated_at) "
-                            "VALUES (?1, 'C-1', 'Client', 'now', 'now')",
-                            kClientId)
-                  .ok());
+  std::optional<db::Connection> conn;
+  open_with_document_owner(h, conn);
+  ASSERT_TRUE(conn.has_value());
   auto tx = conn->begin_transaction();
   ASSERT_TRUE(tx.ok());
   auto insert = conn->prepare(
