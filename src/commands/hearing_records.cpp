@@ -1,6 +1,5 @@
 #include "commands/hearing_records.h"
 
-
 namespace tavrilo::commands {
 
 const RecordLayout<HearingInput>& hearing_input_layout() {

@@ -1,6 +1,5 @@
 #include "commands/task_records.h"
 
-
 namespace tavrilo::commands {
 
 const RecordLayout<TaskInput>& task_input_layout() {
