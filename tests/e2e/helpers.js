@@ -751,7 +751,16 @@ export async function auditBothLanguages(d, what) {
   await switchLanguage(d, lang);
 }
 
+// A choice that lands while another command holds the vault's gate is answered
+// OPERATION_BUSY, and the page goes back to the stored language; a user then
+// chooses again, and so does this, once.
 export async function switchLanguage(d, to) {
+  const inLanguage = async () => (await documentLanguage(d))[0] === to;
   await click(d, to === "en" ? "English" : "العربية");
-  await waitFor(`the page in ${to}`, async () => (await documentLanguage(d))[0] === to);
+  try {
+    await waitFor(`the page in ${to}`, inLanguage, 5000);
+  } catch {
+    if (!(await inLanguage())) await click(d, to === "en" ? "English" : "العربية");
+    await waitFor(`the page in ${to}`, inLanguage);
+  }
 }
