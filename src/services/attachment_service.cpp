@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Trimmed; absent when nothing is left.
-std::optional<std::string> trimmed_text(const std::optional<std::string>& text) {
+std::optional<std::string> trimmed_attachment_text(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const auto first = text->find_first_not_of(" \t\r\n\f\v");
   if (first == std::string::npos) return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<std::string> trimmed_text(const std::optional<std::string>& text) 
 }
 
 // The checks of the form alone: category and date (and, for an add, one owner).
-bool valid_details(const std::string& category, const std::optional<std::string>& document_date) {
+bool valid_attachment_details(const std::string& category, const std::optional<std::string>& document_date) {
   return is_attachment_category(category) && (!document_date || db::is_iso_date(*document_date));
 }
 
@@ -59,7 +59,7 @@ Status ensure_attachment_case_not_archived(db::Connection& conn, const std::opti
 }  // namespace
 
 Status validate_attachment_update_input(const AttachmentUpdateInput& input) {
-  return valid_details(input.category, input.document_date) ? Status{} : Status(ErrorKind::Validation);
+  return valid_attachment_details(input.category, input.document_date) ? Status{} : Status(ErrorKind::Validation);
 }
 
 Result<AttachmentRecord> add_attachment(const App& app, const AttachmentInput& in) {
@@ -67,7 +67,7 @@ Result<AttachmentRecord> add_attachment(const App& app, const AttachmentInput& i
   const int owners = in.client_id.has_value() + in.case_id.has_value() + in.power_of_attorney_id.has_value() +
                      in.expense_id.has_value();
   // Refusals of the form alone keep the token, so the page can send it again.
-  if (owners != 1 || !valid_details(in.category, in.document_date)) return ErrorKind::Validation;
+  if (owners != 1 || !valid_attachment_details(in.category, in.document_date)) return ErrorKind::Validation;
   QX_ASSIGN(auto files_guard, state.lock_files());
   QX_ASSIGN(fs::path source, state.take_attachment_source(in.source_token));
   // From here on the token is spent.
@@ -91,7 +91,7 @@ Result<AttachmentRecord> add_attachment(const App& app, const AttachmentInput& i
     record.expense_id = in.expense_id;
     record.original_filename = file_name;
     record.category = in.category;
-    record.description = trimmed_text(in.description);
+    record.description = trimmed_attachment_text(in.description);
     record.document_date = in.document_date;
     record.file_size_bytes = bytes.size;
     record.sha256 = std::move(bytes.sha256);
@@ -115,7 +115,7 @@ Result<AttachmentRecord> update_attachment(db::Connection& conn, const Attachmen
   QX_ASSIGN(AttachmentRecord record, get_attachment(conn, input.id));
   QX_TRY(ensure_attachment_case_not_archived(conn, record.case_id, record.expense_id));
   record.category = input.category;
-  record.description = trimmed_text(input.description);
+  record.description = trimmed_attachment_text(input.description);
   record.document_date = input.document_date;
   record.updated_at = db::format_timestamp_now();
   QX_TRY(update_attachment_row(conn, record));

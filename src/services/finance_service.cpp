@@ -8,26 +8,26 @@
 namespace tavrilo {
 namespace {
 
-bool is_amount(std::int64_t minor) { return minor > 0 && minor <= kMaxAmountMinor; }
+bool is_finance_amount(std::int64_t minor) { return minor > 0 && minor <= kMaxAmountMinor; }
 
-bool is_optional_date(const std::optional<std::string>& text) { return !text || db::is_iso_date(*text); }
+bool is_optional_finance_date(const std::optional<std::string>& text) { return !text || db::is_iso_date(*text); }
 
-Status validation(bool ok) { return ok ? Status{} : Status(ErrorKind::Validation); }
+Status finance_validation(bool ok) { return ok ? Status{} : Status(ErrorKind::Validation); }
 
 }  // namespace
 
 Status validate_fee_agreement_input(const FeeAgreementInput& input) {
-  return validation(is_amount(input.amount_minor) && is_optional_date(input.agreement_date));
+  return finance_validation(is_finance_amount(input.amount_minor) && is_optional_finance_date(input.agreement_date));
 }
 
 Status validate_payment_input(const PaymentInput& input) {
   // An empty method is a method that is not one of the five; only an absent one means none.
-  return validation(is_amount(input.amount_minor) && db::is_iso_date(input.payment_date) &&
+  return finance_validation(is_finance_amount(input.amount_minor) && db::is_iso_date(input.payment_date) &&
                     (!input.payment_method || is_payment_method(*input.payment_method)));
 }
 
 Status validate_expense_input(const ExpenseInput& input) {
-  QX_TRY(validation(is_amount(input.amount_minor) && db::is_iso_date(input.expense_date) &&
+  QX_TRY(finance_validation(is_finance_amount(input.amount_minor) && db::is_iso_date(input.expense_date) &&
                     is_expense_type(input.expense_type)));
   // The client of a case expense is known through the case; an empty text is a link too.
   if (input.case_id && input.client_id) return ErrorKind::LinkCaseOrClient;
@@ -35,7 +35,7 @@ Status validate_expense_input(const ExpenseInput& input) {
 }
 
 Status validate_date_range(const std::optional<std::string>& from_date, const std::optional<std::string>& to_date) {
-  return validation(is_optional_date(from_date) && is_optional_date(to_date));
+  return finance_validation(is_optional_finance_date(from_date) && is_optional_finance_date(to_date));
 }
 
 Result<FeeAgreement> save_fee_agreement(db::Connection& conn, const FeeAgreementInput& input) {
