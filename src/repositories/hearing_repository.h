@@ -4,8 +4,8 @@
 // chains that the database breaks (ON DELETE SET NULL) where one is deleted.
 //
 // Every function works on the caller's open connection; none opens one, asks for
-// the session or takes the operation gate. The write paths (save, decision,
-// delete) run their checks in the order the page relies on for its messages.
+// the session or takes the operation gate. The saves, the decision and the
+// deletion, with their checks, are services/hearing_service's.
 #pragma once
 
 #include <optional>

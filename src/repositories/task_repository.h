@@ -3,8 +3,8 @@
 // the page sends (the back end has no notion of "today").
 //
 // Every function works on the caller's open connection; none opens one, asks for
-// the session or takes the operation gate. Each write is one statement, run after
-// all the checks that precede it.
+// the session or takes the operation gate. Each write is one statement; the
+// checks that precede it, and the saves, are services/task_service's.
 #pragma once
 
 #include <optional>

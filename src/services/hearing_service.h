@@ -1,7 +1,8 @@
 // The work of the hearing commands: the content checks of a save and of a
 // decision, which need no vault (so a bad form is answered even while locked),
 // and, on an open vault connection, the save, the decision with its follow-up
-// and the deletion, each refused for a hearing of an archived case.
+// and the deletion, each refused for a hearing of an archived case. The write
+// paths run their checks in the order the page relies on for its messages.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,8 @@
 // The work of the task commands: the content checks of a save and of a list,
 // which need no vault (so a bad form is answered even while locked), and, on an
 // open vault connection, the save, completion and reopening, and the deletion,
-// each refused for a task of an archived case.
+// each refused for a task of an archived case. Each write is one statement,
+// run after all the checks that precede it.
 #pragma once
 
 #include <string_view>
