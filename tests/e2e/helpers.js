@@ -751,12 +751,16 @@ export async function auditBothLanguages(d, what) {
   await switchLanguage(d, lang);
 }
 
-// The page changes language at once and stores the choice behind it, waiting
-// for the operation gate when another command holds it.
+// The page changes language at once and, with the vault open, stores the
+// choice behind it, waiting for the operation gate when another command holds
+// it. On a gate screen there are no settings to read yet.
 export async function switchLanguage(d, to) {
   await click(d, to === "en" ? "English" : "العربية");
   await waitFor(`the page in ${to}`, async () => (await documentLanguage(d))[0] === to);
-  const stored = async () => (await invoke(d, "settings_get", {})).value?.language === to;
+  const stored = async () => {
+    const settings = await invoke(d, "settings_get", {});
+    return !settings.ok || settings.value.language === to;
+  };
   await waitFor(`${to} stored`, stored, 15000, 200);
   equal((await documentLanguage(d))[0], to, "the page stays in the language stored");
 }
