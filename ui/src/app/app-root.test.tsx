@@ -50,7 +50,8 @@ function start(path = "/") {
 }
 
 // The sidebar and the top bar both offer the lock.
-const lock_button = async () => (await screen.findAllByRole("button", { name: ar.app.lockButton }))[0]!;
+const lock_button_in = async (language: "ar" | "en") => (await screen.findAllByRole("button", { name: (language === "ar" ? ar : en).app.lockButton }))[0]!;
+const lock_button = () => lock_button_in("ar");
 
 const gate_screen = () => document.querySelector("[data-gate]")?.getAttribute("data-gate");
 
@@ -294,7 +295,12 @@ describe("a language choice while another command holds the operation gate", () 
    */
   function gate_held(busy: number | null) {
     let refused = 0;
-    const shell = shell_with(UNLOCKED).on("settings_update", (args: Record<string, unknown>) => {
+    let status = UNLOCKED;
+    const shell = shell_with(() => status).on("app_lock", () => {
+      status = LOCKED;
+      return null;
+    });
+    shell.on("settings_update", (args: Record<string, unknown>) => {
       if (busy !== null && refused >= busy) {
         return new Promise((resolve) => setTimeout(() => resolve({ ...SETTINGS, ...(args.input as object) }), 20));
       }
@@ -342,6 +348,21 @@ describe("a language choice while another command holds the operation gate", () 
     await waitFor(() => expect(office.saved()).toHaveLength(GATE_RETRY_LIMIT + 1));
     await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
     expect(document.documentElement.lang).toBe("en");
+    office.stop();
+  });
+
+  it("stops waiting at a lock and puts nothing of the ended session back into the emptied cache", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const office = gate_held(null);
+    await office.choose("English");
+    await office.wait(GATE_RETRY_MS * 2);
+    await userEvent.click(await lock_button_in("en"));
+    await waitFor(() => expect(gate_screen()).toBe("unlock"));
+    const sent = office.saved().length;
+    await office.wait(GATE_RETRY_MS * 5);
+    expect(office.saved()).toHaveLength(sent);
+    expect(office.client.getQueryData(QUERY_KEYS.settings)).toBeUndefined();
+    expect(screen.queryByRole("alert")).toBeNull();
     office.stop();
   });
 
