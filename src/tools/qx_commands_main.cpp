@@ -1,6 +1,7 @@
 // qx-commands: runs the real back end with a scripted desktop shell, one JSON
 // request per line on standard input, one JSON answer per line on standard output.
-// See the README for the protocol.
+// See the README for the protocol. `qx-commands --describe` prints the commands
+// and records the page is built against instead (tools/contract_description.h).
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "base/process_privacy.h"
 #include "shell/scripted_shell.h"
 #include "base/secret.h"
+#include "tools/contract_description.h"
 #include "tray/tray.h"
 
 namespace {
@@ -206,17 +208,22 @@ struct Runner {
 int main(int argc, char** argv) {
   tavrilo::make_process_private();
 
+  if (argc == 2 && std::strcmp(argv[1], "--describe") == 0) {
+    write_all(tavrilo::tools::describe_contract());
+    return 0;
+  }
+
   Runner runner;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--app-dir") == 0 && i + 1 < argc) {
       runner.app_dir = argv[++i];
     } else {
-      std::cerr << "usage: qx-commands --app-dir DIR\n";
+      std::cerr << "usage: qx-commands --app-dir DIR | --describe\n";
       return 2;
     }
   }
   if (runner.app_dir.empty()) {
-    std::cerr << "usage: qx-commands --app-dir DIR\n";
+    std::cerr << "usage: qx-commands --app-dir DIR | --describe\n";
     return 2;
   }
   std::string error;
