@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "commands/args.h"
 #include "commands/registry.h"
 #include "support/harness.h"
 #include "support/records_fixture.h"
@@ -77,6 +80,108 @@ TEST(PageContractFile, CheckFailsOnAChangedDescription) {
     std::string out;
     EXPECT_EQ(check_page_file(described, out), 1) << change.what << ": " << out;
   }
+}
+
+// A record of every kind a layout describes.
+struct ProbeInner {
+  std::string name;
+};
+struct ProbeRecord {
+  std::string title;
+  std::optional<std::string> note;
+  std::uint32_t minutes = 0;
+  std::optional<std::int64_t> year;
+  bool archived = false;
+  std::vector<std::string> tags;
+  std::optional<std::string> method;
+  SecretString password;
+  std::vector<ProbeInner> items;
+  std::optional<ProbeInner> next;
+};
+constexpr std::string_view kProbeValues[] = {"ONE", "TWO"};
+constexpr ValueList kProbeList{"ProbeValue", kProbeValues};
+
+const RecordLayout<ProbeInner>& probe_inner_layout() {
+  static const RecordLayout<ProbeInner> layout{"ProbeInner", {field::text("name", &ProbeInner::name)}};
+  return layout;
+}
+const RecordLayout<ProbeRecord>& probe_layout() {
+  static const RecordLayout<ProbeRecord> layout{
+      "ProbeRecord",
+      {
+          field::text("title", &ProbeRecord::title),
+          field::optional_text("note", &ProbeRecord::note),
+          field::u32("minutes", &ProbeRecord::minutes),
+          field::optional<ProbeRecord, std::int64_t>("year", &ProbeRecord::year, decode::i64),
+          field::with_default(field::boolean("archived", &ProbeRecord::archived), &ProbeRecord::archived, false),
+          field::text_list("tags", &ProbeRecord::tags),
+          field::one_of(field::optional_text("method", &ProbeRecord::method), kProbeList),
+          field::secret("password", &ProbeRecord::password),
+          field::record_list("items", &ProbeRecord::items, probe_inner_layout()),
+          field::optional_record("next", &ProbeRecord::next, probe_inner_layout),
+      }};
+  return layout;
+}
+
+TEST(ContractDescription, ALayoutTellsEachFieldsKindAndMarks) {
+  std::vector<RecordDescription> out;
+  describe_record(probe_layout(), out);
+  describe_record(probe_layout(), out);  // a record already described is not repeated
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].name, "ProbeRecord");
+  EXPECT_EQ(out[1].name, "ProbeInner");
+  struct Expected {
+    std::string_view key;
+    FieldKind kind;
+    bool may_be_left_out;
+    bool secret;
+    bool listed;
+    std::string_view record;
+  };
+  const Expected expected[] = {
+      {"title", FieldKind::Text, false, false, false, ""},
+      {"note", FieldKind::OptionalText, true, false, false, ""},
+      {"minutes", FieldKind::Integer, false, false, false, ""},
+      {"year", FieldKind::OptionalInteger, true, false, false, ""},
+      {"archived", FieldKind::Boolean, true, false, false, ""},
+      {"tags", FieldKind::TextList, false, false, false, ""},
+      {"method", FieldKind::OptionalText, true, false, true, ""},
+      {"password", FieldKind::Text, false, true, false, ""},
+      {"items", FieldKind::RecordList, false, false, false, "ProbeInner"},
+      {"next", FieldKind::OptionalRecord, true, false, false, "ProbeInner"},
+  };
+  ASSERT_EQ(out[0].fields.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const auto& f = out[0].fields[i];
+    const auto& e = expected[i];
+    EXPECT_EQ(f.key, e.key);
+    EXPECT_EQ(field_kind_name(f.kind), field_kind_name(e.kind)) << e.key;
+    EXPECT_EQ(f.may_be_left_out, e.may_be_left_out) << e.key;
+    EXPECT_EQ(f.secret, e.secret) << e.key;
+    EXPECT_EQ(f.values == &kProbeList, e.listed) << e.key;
+    EXPECT_EQ(f.record, e.record) << e.key;
+  }
+}
+
+// The marks change no decoding: a text outside the list still decodes (its
+// command's validation answers it), and the optional nested record reads null,
+// a missing key and a bad element as a hand-written decoder would.
+TEST(ContractDescription, TheMarksLeaveDecodingAsItWas) {
+  auto decoded = [](const char* text) { return decode_record(probe_layout(), ajson::parse(text)); };
+  const char* base = R"("title":"t","minutes":1,"tags":[],"password":"p","items":[{"name":"a"}])";
+  auto ok = decoded((std::string("{") + base + R"(,"method":"THREE"})").c_str());
+  ASSERT_TRUE(std::holds_alternative<ProbeRecord>(ok));
+  EXPECT_EQ(std::get<ProbeRecord>(ok).method, "THREE");
+  EXPECT_FALSE(std::get<ProbeRecord>(ok).next.has_value());
+  auto null_next = decoded((std::string("{") + base + R"(,"next":null})").c_str());
+  ASSERT_TRUE(std::holds_alternative<ProbeRecord>(null_next));
+  EXPECT_FALSE(std::get<ProbeRecord>(null_next).next.has_value());
+  auto next = decoded((std::string("{") + base + R"(,"next":["b"]})").c_str());
+  ASSERT_TRUE(std::holds_alternative<ProbeRecord>(next));
+  EXPECT_EQ(std::get<ProbeRecord>(next).next->name, "b");
+  auto bad = decoded((std::string("{") + base + R"(,"next":{"name":5}})").c_str());
+  ASSERT_TRUE(std::holds_alternative<DecodeFailure>(bad));
+  EXPECT_EQ(std::get<DecodeFailure>(bad).reason, "invalid type: integer `5`, expected a string");
 }
 
 TEST(ContractDescription, NamesEveryCommandOfTheTableInItsOrder) {
