@@ -203,6 +203,14 @@ struct Runner {
   }
 };
 
+// The leak check at exit attaches to the process the way a debugger would,
+// which the private process refuses.
+void allow_leak_check() {
+#if defined(__SANITIZE_ADDRESS__)
+  prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +218,7 @@ int main(int argc, char** argv) {
 
   if (argc == 2 && std::strcmp(argv[1], "--describe") == 0) {
     write_all(tavrilo::tools::describe_contract());
+    allow_leak_check();
     return 0;
   }
 
@@ -245,9 +254,6 @@ int main(int argc, char** argv) {
     runner.plain_answer = false;
   }
   runner.app->shut_down();
-#if defined(__SANITIZE_ADDRESS__)
-  // The leak check at exit attaches to the process the way a debugger would.
-  prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
-#endif
+  allow_leak_check();
   return 0;
 }
