@@ -1,13 +1,15 @@
 // Argument decoding: takes one argument out of a call by its key and decodes it
 // with the page's rules, or gives the plain-text rejection. Records are described
 // by one table of fields (RecordLayout) that serves both ways: decoding from the
-// object or the array form, and encoding to the object the page receives.
+// object or the array form, and encoding to the object the page receives. The
+// same table tells the page each field's kind (`describe_record`).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "base/secret.h"
+#include "db/record_description.h"
 #include "dispatch/call.h"
 
 namespace tavrilo {
@@ -82,6 +85,14 @@ struct FieldLayout {
   // A secret field is overwritten by this once the command is done with the
   // record (or at once when the record failed to decode); it is never written.
   std::function<void(R&)> wipe = {};
+  // What the field holds, for the records' description; decoding does not read it.
+  FieldKind kind = FieldKind::Text;
+  // The only texts the field may hold (`field::one_of`), from the same list the
+  // command's validation checks them against.
+  const ValueList* values = nullptr;
+  // A nested record's description (and those nested in it), appended to `out`.
+  std::function<void(std::vector<RecordDescription>& out)> describe_nested = {};
+  std::string_view nested_name = {};
 };
 
 template <class R>
@@ -92,9 +103,34 @@ struct RecordLayout {
 
 namespace field {
 
+// The kind of a member of type T.
+template <class T>
+constexpr FieldKind kind_of() {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return FieldKind::Text;
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    return FieldKind::OptionalText;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return FieldKind::Boolean;
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    return FieldKind::Integer;
+  } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+    return FieldKind::TextList;
+  } else if constexpr (requires { typename T::value_type; } &&
+                       std::is_same_v<T, std::optional<typename T::value_type>>) {
+    if constexpr (std::is_arithmetic_v<typename T::value_type>) {
+      return FieldKind::OptionalInteger;
+    } else {
+      return FieldKind::OptionalRecord;
+    }
+  } else {
+    return FieldKind::Record;
+  }
+}
+
 template <class R, class T, class D>
 FieldLayout<R> make(std::string_view key, T R::*member, D decoder, bool optional = false) {
-  return FieldLayout<R>{key,
+  FieldLayout<R> made{key,
                       [member, decoder](const ajson& v, R& r) -> std::optional<DecodeFailure> {
                         auto d = decoder(v);
                         if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
@@ -104,6 +140,8 @@ FieldLayout<R> make(std::string_view key, T R::*member, D decoder, bool optional
                       [member](const R& r) { return encode::value(r.*member); },
                       optional,
                       {}};
+  made.kind = kind_of<T>();
+  return made;
 }
 
 template <class R>
@@ -147,7 +185,7 @@ std::function<ojson(const R&)> optional_writer(std::optional<T> R::*m) {
 // An optional field of any decodable type: null or missing gives nullopt.
 template <class R, class T, class D>
 FieldLayout<R> optional(std::string_view key, std::optional<T> R::*m, D decoder) {
-  return FieldLayout<R>{key,
+  FieldLayout<R> made{key,
                       [m, decoder](const ajson& v, R& r) -> std::optional<DecodeFailure> {
                         if (v.is_null()) {
                           r.*m = std::nullopt;
@@ -161,6 +199,8 @@ FieldLayout<R> optional(std::string_view key, std::optional<T> R::*m, D decoder)
                       optional_writer(m),
                       true,
                       {}};
+  made.kind = kind_of<std::optional<T>>();
+  return made;
 }
 // A secret text (a password, a recovery key): decoded like a text, never
 // written for the page, and wiped by `wipe_secrets`.
@@ -171,11 +211,20 @@ FieldLayout<R> secret(std::string_view key, SecretString R::*m) {
                         {},
                         false,
                         {},
-                        [m](R& r) { wipe((r.*m).mutable_str()); }};
+                        [m](R& r) { wipe((r.*m).mutable_str()); },
+                        FieldKind::Text};
 }
 template <class R, class T>
 FieldLayout<R> with_default(FieldLayout<R> f, T R::*m, T value) {
   f.set_default = [m, value](R& r) { r.*m = value; };
+  return f;
+}
+// A text that is one of `values`: decoded as any text (the command's validation
+// rejects another one with its own error), described with its values. The list
+// is the one that validation checks against, so the two cannot drift apart.
+template <class R>
+FieldLayout<R> one_of(FieldLayout<R> f, const ValueList& values) {
+  f.values = &values;
   return f;
 }
 
@@ -191,6 +240,20 @@ ojson encode_record(const RecordLayout<R>& layout, const R& r) {
   fields.reserve(layout.fields.size());
   for (const auto& f : layout.fields) fields.emplace_back(std::string(f.key), f.write ? f.write(r) : ojson(nullptr));
   return o;
+}
+
+// The record's description, then those of the records nested in it, each once.
+template <class R>
+void describe_record(const RecordLayout<R>& layout, std::vector<RecordDescription>& out) {
+  for (const auto& d : out)
+    if (d.name == layout.name) return;
+  RecordDescription d{layout.name, {}};
+  for (const auto& f : layout.fields)
+    d.fields.push_back(FieldDescription{f.key, f.kind, f.optional || static_cast<bool>(f.set_default),
+                                        static_cast<bool>(f.wipe), f.values, f.nested_name});
+  out.push_back(std::move(d));
+  for (const auto& f : layout.fields)
+    if (f.describe_nested) f.describe_nested(out);
 }
 
 // Overwrites the record's secret fields.
@@ -288,7 +351,21 @@ FieldLayout<R> record_list(std::string_view key, std::vector<E> R::*m, const Rec
                         return list;
                       },
                       false,
-                      {}};
+                      {},
+                      {},
+                      FieldKind::RecordList,
+                      {},
+                      [&element](std::vector<RecordDescription>& out) { describe_record(element, out); },
+                      element.name};
+}
+
+// An optional nested record read by its own layout: null or missing gives nullopt.
+template <class R, class E>
+FieldLayout<R> optional_record(std::string_view key, std::optional<E> R::*m, const RecordLayout<E>& (*element)()) {
+  FieldLayout<R> f = optional(key, m, [element](const ajson& v) { return decode_record(element(), v); });
+  f.describe_nested = [element](std::vector<RecordDescription>& out) { describe_record(element(), out); };
+  f.nested_name = element().name;
+  return f;
 }
 
 }  // namespace field

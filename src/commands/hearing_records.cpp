@@ -26,7 +26,7 @@ const RecordLayout<HearingListInput>& hearing_list_input_layout() {
           field::optional_text("caseId", &HearingListInput::case_id),
           field::optional_text("fromDate", &HearingListInput::from_date),
           field::optional_text("toDate", &HearingListInput::to_date),
-          field::optional_text("status", &HearingListInput::status),
+          field::one_of(field::optional_text("status", &HearingListInput::status), kHearingStatusList),
       }};
   return layout;
 }
@@ -38,8 +38,7 @@ const RecordLayout<HearingDecisionInput>& hearing_decision_input_layout() {
           field::text("id", &HearingDecisionInput::id),
           field::optional_text("decisionText", &HearingDecisionInput::decision_text),
           // The follow-up is read by the same rules as a top-level hearing input.
-          field::optional("nextHearing", &HearingDecisionInput::next_hearing,
-                          [](const ojson& v) { return decode_record(hearing_input_layout(), v); }),
+          field::optional_record("nextHearing", &HearingDecisionInput::next_hearing, hearing_input_layout),
       }};
   return layout;
 }

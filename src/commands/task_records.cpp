@@ -21,7 +21,7 @@ const RecordLayout<TaskListInput>& task_list_input_layout() {
   static const RecordLayout<TaskListInput> layout{
       "TaskListInput",
       {
-          field::optional_text("view", &TaskListInput::view),
+          field::one_of(field::optional_text("view", &TaskListInput::view), kTaskViewList),
           field::text("referenceDate", &TaskListInput::reference_date),
           field::optional_text("caseId", &TaskListInput::case_id),
           field::optional_text("clientId", &TaskListInput::client_id),

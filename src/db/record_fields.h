@@ -4,7 +4,9 @@
 // text, optional text, integer, optional integer, boolean stored as 0 or 1, a
 // list of texts aggregated by json_group_array). A field whose column is
 // negative is read by its repository's own code (a list sorted after reading),
-// and only written from the struct.
+// and only written from the struct. A text that is one of a fixed list names the
+// list (`values`), the one its validation checks against; the page is told it
+// (`describe_answer`), nothing reads or writes by it.
 // From it a row is read into the struct, the struct is written as JSON text, or
 // a row is written as JSON text straight from the statement, with no struct in
 // between (a list the command only passes on). Keys come in the description's
@@ -23,6 +25,7 @@
 #include "base/json_text.h"
 #include "base/result.h"
 #include "db/connection.h"
+#include "db/record_description.h"
 #include "db/rows.h"
 
 namespace tavrilo {
@@ -34,10 +37,24 @@ struct RecordField {
   std::string_view key;
   int column;
   Member member;
+  const ValueList* values = nullptr;
 };
 
 template <class R>
 using RecordFields = std::span<const RecordField<R>>;
+
+// The record's description as the page receives it, under the page's name for it.
+template <class R>
+RecordDescription describe_answer(std::string_view name, RecordFields<R> fields) {
+  // The kinds in the order of Member's alternatives.
+  constexpr FieldKind kKinds[] = {FieldKind::Text,           FieldKind::OptionalText, FieldKind::Integer,
+                                  FieldKind::OptionalInteger, FieldKind::Boolean,      FieldKind::TextList};
+  static_assert(std::size(kKinds) == std::variant_size_v<typename RecordField<R>::Member>);
+  RecordDescription d{name, {}};
+  for (const auto& f : fields)
+    d.fields.push_back(FieldDescription{f.key, kKinds[f.member.index()], false, false, f.values, {}});
+  return d;
+}
 
 namespace rows {
 

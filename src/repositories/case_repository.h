@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "db/rows.h"
 #include "db/connection.h"
+#include "db/record_description.h"
 
 namespace tavrilo {
 
@@ -50,6 +51,12 @@ struct CaseOpponent : CaseOpponentFields {
   std::string id;
   std::string case_id;
 };
+
+// A case's statuses and degrees of litigation (the table's checks hold the same).
+inline constexpr std::string_view kCaseStatuses[] = {"ACTIVE", "SUSPENDED", "CLOSED"};
+inline constexpr std::string_view kLitigationDegrees[] = {"FIRST_INSTANCE", "APPEAL", "CASSATION", "OTHER"};
+inline constexpr ValueList kCaseStatusList{"CaseStatus", kCaseStatuses};
+inline constexpr ValueList kLitigationDegreeList{"LitigationDegree", kLitigationDegrees};
 
 // What the user writes about a case.
 struct CaseFields {

@@ -12,10 +12,6 @@ namespace tavrilo {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kCategories = {"IDENTIFICATION", "POWER_OF_ATTORNEY", "CASE_FILE",
-                                                         "COURT_DECISION", "EVIDENCE",          "RECEIPT",
-                                                         "CORRESPONDENCE", "OTHER"};
-
 constexpr std::string_view kDocumentColumns =
     "id, client_id, case_id, power_of_attorney_id, expense_id, original_filename, stored_filename, relative_path, "
     "mime_type, file_size_bytes, sha256, category, description, document_date, created_at, updated_at";
@@ -31,7 +27,7 @@ constexpr RecordField<AR> kAttachmentFields[] = {
     {"originalFilename", 5, &AR::original_filename},
     {"storedFilename", 6, &AR::stored_filename},
     {"relativePath", 7, &AR::relative_path},
-    {"category", 11, &AR::category},
+    {"category", 11, &AR::category, &kAttachmentCategoryList},
     {"description", 12, &AR::description},
     {"documentDate", 13, &AR::document_date},
     {"mimeType", 8, &AR::mime_type},
@@ -51,7 +47,7 @@ Status read_attachment_row(const db::Statement& st, AttachmentRecord& r) {
 RecordFields<AttachmentRecord> attachment_fields() { return kAttachmentFields; }
 
 bool is_attachment_category(std::string_view code) {
-  for (auto c : kCategories)
+  for (auto c : kAttachmentCategories)
     if (c == code) return true;
   return false;
 }

@@ -18,6 +18,10 @@
 namespace tavrilo {
 
 // The eight category codes, compared exactly.
+inline constexpr std::string_view kAttachmentCategories[] = {"IDENTIFICATION", "POWER_OF_ATTORNEY", "CASE_FILE",
+                                                             "COURT_DECISION", "EVIDENCE",          "RECEIPT",
+                                                             "CORRESPONDENCE", "OTHER"};
+inline constexpr ValueList kAttachmentCategoryList{"AttachmentCategory", kAttachmentCategories};
 bool is_attachment_category(std::string_view code);
 
 // One row, its fields in the order the page receives them.

@@ -19,7 +19,7 @@ constexpr RecordField<ER> kExpenseFields[] = {
     {"clientId", 2, &ER::client_id},
     {"amountMinor", 3, &ER::amount_minor},
     {"expenseDate", 4, &ER::expense_date},
-    {"expenseType", 5, &ER::expense_type},
+    {"expenseType", 5, &ER::expense_type, &kExpenseTypeList},
     {"notes", 6, &ER::notes},
     {"createdAt", 7, &ER::created_at},
     {"updatedAt", 8, &ER::updated_at},

@@ -47,6 +47,7 @@ struct ExpenseFilter {
 
 inline constexpr std::string_view kExpenseTypes[] = {"COURT_FEE", "TRANSPORT", "OFFICE_SUPPLIES", "EXPERT_FEE",
                                                      "OTHER"};
+inline constexpr ValueList kExpenseTypeList{"ExpenseType", kExpenseTypes};
 bool is_expense_type(std::string_view text);
 
 // The expense as the page receives it: its fields in the columns' order of every

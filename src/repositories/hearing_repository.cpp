@@ -27,7 +27,7 @@ constexpr RecordField<HR> kHearingFields[] = {
     {"requiredDocuments", 8, &HR::required_documents},
     {"notes", 9, &HR::notes},
     {"decisionText", 10, &HR::decision_text},
-    {"status", 11, &HR::status},
+    {"status", 11, &HR::status, &kHearingStatusList},
     {"completedAt", 12, &HR::completed_at},
     {"createdAt", 13, &HR::created_at},
     {"updatedAt", 14, &HR::updated_at},

@@ -74,6 +74,9 @@ struct HearingDecisionResult {
 
 inline constexpr std::string_view kHearingScheduled = "SCHEDULED";
 inline constexpr std::string_view kHearingCompleted = "COMPLETED";
+// Every status a hearing may have (the table's check holds the same three).
+inline constexpr std::string_view kHearingStatuses[] = {kHearingScheduled, kHearingCompleted, "CANCELLED"};
+inline constexpr ValueList kHearingStatusList{"HearingStatus", kHearingStatuses};
 
 // The hearing as the page receives it: its fields in the columns' order of
 // every read of the table.

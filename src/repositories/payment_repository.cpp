@@ -19,7 +19,7 @@ constexpr RecordField<PR> kPaymentFields[] = {
     {"payerClientId", 2, &PR::payer_client_id},
     {"amountMinor", 3, &PR::amount_minor},
     {"paymentDate", 4, &PR::payment_date},
-    {"paymentMethod", 5, &PR::payment_method},
+    {"paymentMethod", 5, &PR::payment_method, &kPaymentMethodList},
     {"notes", 6, &PR::notes},
     {"createdAt", 7, &PR::created_at},
     {"updatedAt", 8, &PR::updated_at},

@@ -47,6 +47,7 @@ struct PaymentFilter {
 
 // The methods a payment may name, in the order the page offers them.
 inline constexpr std::string_view kPaymentMethods[] = {"CASH", "BANK_TRANSFER", "CHEQUE", "ELECTRONIC", "OTHER"};
+inline constexpr ValueList kPaymentMethodList{"PaymentMethod", kPaymentMethods};
 bool is_payment_method(std::string_view text);
 
 // The payment as the page receives it: its fields in the columns' order of every

@@ -37,14 +37,17 @@ Result<TaskRecord> read_task_row(const db::Statement& st) {
 
 Status one_task_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::TaskNotFound); }
 
-// The condition of each view; nullptr for an unknown view. The date views use
-// ?1, the reference date.
+// The condition of each view, at the view's place in kTaskViews; the date views
+// use ?1, the reference date.
+constexpr const char* kTaskViewConditions[] = {"completed = 0 AND due_date = ?1", "completed = 0 AND due_date < ?1",
+                                               "completed = 0 AND due_date > ?1", "completed = 1", ""};
+static_assert(std::size(kTaskViewConditions) == std::size(kTaskViews));
+
+// The condition of the view (none: every task); nullptr for an unknown view.
 const char* view_condition(const std::optional<std::string>& view) {
-  if (!view || *view == "ALL") return "";
-  if (*view == "TODAY") return "completed = 0 AND due_date = ?1";
-  if (*view == "OVERDUE") return "completed = 0 AND due_date < ?1";
-  if (*view == "UPCOMING") return "completed = 0 AND due_date > ?1";
-  if (*view == "COMPLETED") return "completed = 1";
+  if (!view) return "";
+  for (std::size_t i = 0; i < std::size(kTaskViews); ++i)
+    if (*view == kTaskViews[i]) return kTaskViewConditions[i];
   return nullptr;
 }
 

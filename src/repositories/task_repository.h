@@ -46,6 +46,10 @@ struct TaskInput {
   std::string due_date;
 };
 
+// The views of the task list; no view is "ALL".
+inline constexpr std::string_view kTaskViews[] = {"TODAY", "OVERDUE", "UPCOMING", "COMPLETED", "ALL"};
+inline constexpr ValueList kTaskViewList{"TaskView", kTaskViews};
+
 struct TaskListInput {
   std::optional<std::string> view;
   std::string reference_date;

@@ -1,5 +1,6 @@
 #include "services/case_service.h"
 
+#include <span>
 #include <unordered_set>
 
 #include "db/database.h"
@@ -15,7 +16,7 @@ namespace {
 bool is_blank(std::string_view text) { return !db::normalize_optional_text(std::string(text)); }
 std::string trimmed(std::string_view text) { return db::normalize_optional_text(std::string(text)).value_or(""); }
 
-bool one_of(std::string_view v, std::initializer_list<std::string_view> allowed) {
+bool one_of(std::string_view v, std::span<const std::string_view> allowed) {
   for (auto a : allowed)
     if (v == a) return true;
   return false;
@@ -80,9 +81,9 @@ Status validate_case_input(const CaseCreateInput& in) {
     if (is_blank(c.client_id) || !ids.insert(c.client_id).second) return ErrorKind::Validation;
   if (in.official_year && (*in.official_year < 1800 || *in.official_year > 9999)) return ErrorKind::Validation;
   if (in.judicial_year && (*in.judicial_year < 1 || *in.judicial_year > 9999)) return ErrorKind::Validation;
-  if (in.litigation_degree && !one_of(*in.litigation_degree, {"FIRST_INSTANCE", "APPEAL", "CASSATION", "OTHER"}))
+  if (in.litigation_degree && !one_of(*in.litigation_degree, kLitigationDegrees))
     return ErrorKind::Validation;
-  if (!one_of(in.status, {"ACTIVE", "SUSPENDED", "CLOSED"})) return ErrorKind::Validation;
+  if (!one_of(in.status, kCaseStatuses)) return ErrorKind::Validation;
   if ((in.official_year || in.judicial_year) && (!in.official_number || is_blank(*in.official_number)))
     return ErrorKind::Validation;
   if (in.filed_on && in.closed_on && *in.closed_on < *in.filed_on) return ErrorKind::Validation;

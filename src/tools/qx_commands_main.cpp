@@ -1,6 +1,7 @@
 // qx-commands: runs the real back end with a scripted desktop shell, one JSON
 // request per line on standard input, one JSON answer per line on standard output.
-// See the README for the protocol.
+// See the README for the protocol. `qx-commands --describe` prints the commands
+// and records the page is built against instead (tools/contract_description.h).
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "base/process_privacy.h"
 #include "shell/scripted_shell.h"
 #include "base/secret.h"
+#include "tools/contract_description.h"
 #include "tray/tray.h"
 
 namespace {
@@ -201,22 +203,36 @@ struct Runner {
   }
 };
 
+// The leak check at exit attaches to the process the way a debugger would,
+// which the private process refuses.
+void allow_leak_check() {
+#if defined(__SANITIZE_ADDRESS__)
+  prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tavrilo::make_process_private();
+
+  if (argc == 2 && std::strcmp(argv[1], "--describe") == 0) {
+    write_all(tavrilo::tools::describe_contract());
+    allow_leak_check();
+    return 0;
+  }
 
   Runner runner;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--app-dir") == 0 && i + 1 < argc) {
       runner.app_dir = argv[++i];
     } else {
-      std::cerr << "usage: qx-commands --app-dir DIR\n";
+      std::cerr << "usage: qx-commands --app-dir DIR | --describe\n";
       return 2;
     }
   }
   if (runner.app_dir.empty()) {
-    std::cerr << "usage: qx-commands --app-dir DIR\n";
+    std::cerr << "usage: qx-commands --app-dir DIR | --describe\n";
     return 2;
   }
   std::string error;
@@ -238,9 +254,6 @@ int main(int argc, char** argv) {
     runner.plain_answer = false;
   }
   runner.app->shut_down();
-#if defined(__SANITIZE_ADDRESS__)
-  // The leak check at exit attaches to the process the way a debugger would.
-  prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
-#endif
+  allow_leak_check();
   return 0;
 }

@@ -17,10 +17,10 @@ std::vector<FieldLayout<R>> case_fields() {
       field::optional<R, std::int64_t>("officialYear", &R::official_year, decode::i64),
       field::optional<R, std::int64_t>("judicialYear", &R::judicial_year, decode::i64),
       field::optional_text<R>("caseType", &R::case_type),
-      field::optional_text<R>("litigationDegree", &R::litigation_degree),
+      field::one_of(field::optional_text<R>("litigationDegree", &R::litigation_degree), kLitigationDegreeList),
       field::optional_text<R>("courtName", &R::court_name),
       field::optional_text<R>("circuitName", &R::circuit_name),
-      field::text<R>("status", &R::status),
+      field::one_of(field::text<R>("status", &R::status), kCaseStatusList),
       field::optional_text<R>("filedOn", &R::filed_on),
       field::optional_text<R>("closedOn", &R::closed_on),
       field::optional_text<R>("subject", &R::subject),
@@ -75,7 +75,7 @@ const RecordLayout<CaseListInput> kCaseListInputLayout{
     "CaseListInput",
     {
         field::optional_text("query", &CaseListInput::query),
-        field::optional_text("status", &CaseListInput::status),
+        field::one_of(field::optional_text("status", &CaseListInput::status), kCaseStatusList),
         field::optional_text("clientId", &CaseListInput::client_id),
         field::with_default(field::boolean("includeArchived", &CaseListInput::include_archived),
                             &CaseListInput::include_archived, false),
@@ -158,7 +158,7 @@ constexpr RecordField<CLI> kCaseListItemFields[] = {
     {"officialNumber", -1, &CLI::official_number},
     {"officialYear", -1, &CLI::official_year},
     {"judicialYear", -1, &CLI::judicial_year},
-    {"status", -1, &CLI::status},
+    {"status", -1, &CLI::status, &kCaseStatusList},
     {"clientNames", -1, &CLI::client_names},
     {"archivedAt", -1, &CLI::archived_at},
     {"courtName", -1, &CLI::court_name},
@@ -168,5 +168,6 @@ constexpr RecordField<CLI> kCaseListItemFields[] = {
 }  // namespace
 
 void write_json(JsonText& out, const CaseListItem& item) { write_record<CLI>(out, kCaseListItemFields, item); }
+RecordFields<CaseListItem> case_list_item_fields() { return kCaseListItemFields; }
 
 }  // namespace tavrilo

@@ -4,6 +4,7 @@
 
 #include "base/json_text.h"
 #include "commands/args.h"
+#include "db/record_fields.h"
 #include "services/case_service.h"
 
 namespace tavrilo::commands {
@@ -25,7 +26,8 @@ ojson to_json(const CaseDetail& detail);
 
 namespace tavrilo {
 
-// A case list's row as the page receives it.
+// A case list's row as the page receives it, and its description.
 void write_json(JsonText& out, const CaseListItem& item);
+RecordFields<CaseListItem> case_list_item_fields();
 
 }  // namespace tavrilo

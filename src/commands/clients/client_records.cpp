@@ -82,5 +82,7 @@ void write_json(JsonText& out, const ClientDetail& client) {
   write_record<CD>(out, kClientDetailFields, client);
 }
 void write_json(JsonText& out, const ClientListItem& item) { write_record<CL>(out, kClientListItemFields, item); }
+RecordFields<ClientDetail> client_detail_fields() { return kClientDetailFields; }
+RecordFields<ClientListItem> client_list_item_fields() { return kClientListItemFields; }
 
 }  // namespace tavrilo

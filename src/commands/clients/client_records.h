@@ -3,6 +3,7 @@
 
 #include "base/json_text.h"
 #include "commands/args.h"
+#include "db/record_fields.h"
 #include "services/client_service.h"
 
 namespace tavrilo::commands {
@@ -19,5 +20,8 @@ namespace tavrilo {
 // A client and a client list's row as the page receives them.
 void write_json(JsonText& out, const ClientDetail& client);
 void write_json(JsonText& out, const ClientListItem& item);
+// Their descriptions.
+RecordFields<ClientDetail> client_detail_fields();
+RecordFields<ClientListItem> client_list_item_fields();
 
 }  // namespace tavrilo

@@ -25,7 +25,7 @@ const RecordLayout<PaymentInput>& payment_input_layout() {
           field::text("payerClientId", &PaymentInput::payer_client_id),
           field::i64("amountMinor", &PaymentInput::amount_minor),
           field::text("paymentDate", &PaymentInput::payment_date),
-          field::optional_text("paymentMethod", &PaymentInput::payment_method),
+          field::one_of(field::optional_text("paymentMethod", &PaymentInput::payment_method), kPaymentMethodList),
           field::optional_text("notes", &PaymentInput::notes),
       }};
   return layout;
@@ -52,7 +52,7 @@ const RecordLayout<ExpenseInput>& expense_input_layout() {
           field::optional_text("clientId", &ExpenseInput::client_id),
           field::i64("amountMinor", &ExpenseInput::amount_minor),
           field::text("expenseDate", &ExpenseInput::expense_date),
-          field::text("expenseType", &ExpenseInput::expense_type),
+          field::one_of(field::text("expenseType", &ExpenseInput::expense_type), kExpenseTypeList),
           field::optional_text("notes", &ExpenseInput::notes),
       }};
   return layout;

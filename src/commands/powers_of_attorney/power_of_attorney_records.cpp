@@ -98,5 +98,6 @@ constexpr RecordField<PLI> kPowerOfAttorneyListItemFields[] = {
 void write_json(JsonText& out, const PowerOfAttorneyListItem& item) {
   write_record<PLI>(out, kPowerOfAttorneyListItemFields, item);
 }
+RecordFields<PowerOfAttorneyListItem> power_of_attorney_list_item_fields() { return kPowerOfAttorneyListItemFields; }
 
 }  // namespace tavrilo

@@ -4,6 +4,7 @@
 
 #include "base/json_text.h"
 #include "commands/args.h"
+#include "db/record_fields.h"
 #include "services/power_of_attorney_service.h"
 
 namespace tavrilo::commands {
@@ -18,7 +19,8 @@ ojson to_json(const PowerOfAttorneyDetail& detail);
 
 namespace tavrilo {
 
-// A power of attorney list's row as the page receives it.
+// A power of attorney list's row as the page receives it, and its description.
 void write_json(JsonText& out, const PowerOfAttorneyListItem& item);
+RecordFields<PowerOfAttorneyListItem> power_of_attorney_list_item_fields();
 
 }  // namespace tavrilo

@@ -11,13 +11,11 @@ import { GuardedForm } from "@/components/guarded-form";
 import { ControlledDateInput } from "@/components/inputs/controlled";
 import { Button } from "@/components/ui/button";
 import { Input, Select, Textarea } from "@/components/ui/input";
+import { CASE_STATUSES, LITIGATION_DEGREES } from "@/lib/commands/contract.generated";
 import type { CaseCreateInput, CaseDetail, CaseStatus, LitigationDegree } from "@/lib/commands/types";
 import { fold_digits } from "@/lib/format/digits";
 import { is_real_date } from "@/lib/format/dates";
 import { FieldSuggestions } from "@/lib/records/pickers";
-
-export const CASE_STATUSES: readonly CaseStatus[] = ["ACTIVE", "SUSPENDED", "CLOSED"];
-export const LITIGATION_DEGREES: readonly LitigationDegree[] = ["FIRST_INSTANCE", "APPEAL", "CASSATION", "OTHER"];
 
 /** A typed year: digits of any script; empty is absent, anything else not a number. */
 export function parse_year_text(value: unknown): number | undefined {
@@ -44,8 +42,8 @@ const case_fields = {
   courtName: trimmed,
   circuitName: trimmed,
   caseType: trimmed,
-  litigationDegree: z.union([z.enum(LITIGATION_DEGREES as [LitigationDegree, ...LitigationDegree[]]), z.literal("")]),
-  status: z.enum(CASE_STATUSES as [CaseStatus, ...CaseStatus[]]),
+  litigationDegree: z.union([z.enum(LITIGATION_DEGREES), z.literal("")]),
+  status: z.enum(CASE_STATUSES),
   filedOn: optional_day,
   closedOn: optional_day,
   subject: trimmed,

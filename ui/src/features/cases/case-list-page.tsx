@@ -8,11 +8,11 @@ import { useTranslation } from "react-i18next";
 import { RecordTable, type TableColumn } from "@/components/data-table";
 import { RegisterScreen, useRegisterFilters } from "@/components/record-screens";
 import { Select } from "@/components/ui/input";
+import { CASE_STATUSES } from "@/lib/commands/contract.generated";
 import type { CaseListItem, CaseStatus } from "@/lib/commands/types";
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
 import { case_status_text, CaseStatusBadge, official_reference_text, useCaseList } from "@/lib/records/cases";
-import { CASE_STATUSES } from "./case-form";
 
 const DASH = "—";
 const Muted = () => <span className="text-muted-foreground">{DASH}</span>;

@@ -17,6 +17,7 @@ import { Card } from "@/components/ui/card";
 import { Checkbox } from "@/components/ui/input";
 import { Tab, Tabs, TabsList } from "@/components/ui/tabs";
 import { cn } from "@/lib/cn";
+import { TASK_VIEWS } from "@/lib/commands/contract.generated";
 import type { CaseListItem, ClientListItem, Id, TaskListInput, TaskRecord, TaskView } from "@/lib/commands/types";
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
@@ -30,7 +31,6 @@ import { client_picker_items, useClientList } from "@/lib/records/clients";
 import { useCreateParam } from "@/lib/use-create-param";
 import { useMeasuredRows } from "@/lib/use-measured-rows";
 
-export const TASK_VIEWS: readonly TaskView[] = ["TODAY", "OVERDUE", "UPCOMING", "COMPLETED", "ALL"];
 
 /** The first view: "ALL" when a task is named (it wins), else the "view" parameter when it is one. */
 export function initial_view(params: URLSearchParams): TaskView {

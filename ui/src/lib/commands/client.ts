@@ -1,10 +1,11 @@
 // One method per back-end command. Each fixes the command's name and the keys
-// of its argument object; the result types are the records of ./types.
+// of its argument object; the result types are the records of ./types. A name
+// the back end's command table does not hold fails the type check.
 
 import { invoke_command } from "./invoke";
 import type * as T from "./types";
 
-const call = invoke_command;
+const call = <R>(name: T.CommandName, args?: object): Promise<R> => invoke_command<R>(name, args);
 
 export const CommandClient = {
   // ---- application, vault, settings, profile

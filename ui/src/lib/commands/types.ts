@@ -1,5 +1,53 @@
 // Records exchanged with the back end. Keys are camelCase, absent optional
-// values are null in results; an optional input field may be left out.
+// values are null in results; an optional input field may be left out. The
+// records the back end describes, and its fixed lists of values, come from
+// ./contract.generated (made from `qx-commands --describe`); the rest are
+// written here until the back end describes them too.
+
+import type * as G from "./contract.generated";
+
+export type {
+  LitigationDegree,
+  CaseStatus,
+  HearingStatus,
+  TaskView,
+  PaymentMethod,
+  ExpenseType,
+  AttachmentCategory,
+  ClientCreateInput,
+  ClientUpdateInput,
+  ClientListInput,
+  CaseCreateInput,
+  CaseClientInput,
+  CaseUpdateInput,
+  CaseSetClientsInput,
+  CaseListInput,
+  CaseOpponentInput,
+  CaseOpponentUpdateInput,
+  PowerOfAttorneyInput,
+  PowerOfAttorneyLawyerInput,
+  PowerOfAttorneyListInput,
+  HearingInput,
+  HearingListInput,
+  HearingDecisionInput,
+  TaskInput,
+  TaskListInput,
+  FeeAgreementInput,
+  PaymentInput,
+  PaymentListInput,
+  ExpenseInput,
+  ExpenseListInput,
+  ClientDetail,
+  ClientListItem,
+  CaseListItem,
+  PowerOfAttorneyListItem,
+  HearingRecord,
+  TaskRecord,
+  PaymentRecord,
+  ExpenseRecord,
+  AttachmentRecord,
+  CommandName,
+} from "./contract.generated";
 
 export type Id = string;
 /** "YYYY-MM-DD" */
@@ -80,55 +128,10 @@ export type DeveloperContactKind = "email" | "phone" | "whatsapp" | "telegram" |
 
 // ---- clients ---------------------------------------------------------------
 
-export interface ClientDetail {
-  id: Id;
-  internalNumber: string;
-  fullName: string;
-  nationalId: string | null;
-  primaryPhone: string | null;
-  email: string | null;
-  address: string | null;
-  notes: string | null;
-  archivedAt: Timestamp | null;
-  createdAt: Timestamp;
-  updatedAt: Timestamp;
-}
-
-export interface ClientListItem {
-  id: Id;
-  internalNumber: string;
-  fullName: string;
-  primaryPhone: string | null;
-  archivedAt: Timestamp | null;
-}
-
-export interface ClientListInput {
-  query?: string | null;
-  includeArchived?: boolean;
-}
-
-export interface ClientFields {
-  internalNumber: string;
-  fullName: string;
-  nationalId?: string | null;
-  primaryPhone?: string | null;
-  email?: string | null;
-  address?: string | null;
-  notes?: string | null;
-}
-
-export interface ClientCreateInput extends ClientFields {
-  confirmDuplicate?: boolean;
-}
-
-export interface ClientUpdateInput extends ClientFields {
-  id: Id;
-}
+// The fields a client is written with, shared by the create and update records.
+export type ClientFields = Omit<G.ClientCreateInput, "confirmDuplicate">;
 
 // ---- cases -----------------------------------------------------------------
-
-export type CaseStatus = "ACTIVE" | "SUSPENDED" | "CLOSED";
-export type LitigationDegree = "FIRST_INSTANCE" | "APPEAL" | "CASSATION" | "OTHER";
 
 export interface PowerOfAttorneyRef {
   id: Id;
@@ -166,10 +169,10 @@ export interface CaseDetail {
   officialYear: number | null;
   judicialYear: number | null;
   caseType: string | null;
-  litigationDegree: LitigationDegree | null;
+  litigationDegree: G.LitigationDegree | null;
   courtName: string | null;
   circuitName: string | null;
-  status: CaseStatus;
+  status: G.CaseStatus;
   filedOn: IsoDate | null;
   closedOn: IsoDate | null;
   subject: string | null;
@@ -181,101 +184,10 @@ export interface CaseDetail {
   opponents: CaseOpponent[];
 }
 
-export interface CaseListItem {
-  id: Id;
-  internalNumber: string;
-  officialNumber: string | null;
-  officialYear: number | null;
-  judicialYear: number | null;
-  status: CaseStatus;
-  clientNames: string[];
-  archivedAt: Timestamp | null;
-  courtName: string | null;
-  nextHearingDate: IsoDate | null;
-}
-
-export interface CaseClientInput {
-  clientId: Id;
-  legalCapacity?: string | null;
-  notes?: string | null;
-}
-
-export interface CaseCreateInput {
-  internalNumber: string;
-  officialNumber?: string | null;
-  officialYear?: number | null;
-  judicialYear?: number | null;
-  caseType?: string | null;
-  litigationDegree?: LitigationDegree | null;
-  courtName?: string | null;
-  circuitName?: string | null;
-  status: CaseStatus;
-  filedOn?: IsoDate | null;
-  closedOn?: IsoDate | null;
-  subject?: string | null;
-  notes?: string | null;
-  clients: CaseClientInput[];
-}
-
-export interface CaseUpdateInput extends CaseCreateInput {
-  id: Id;
-}
-
-export interface CaseSetClientsInput {
-  caseId: Id;
-  clients: CaseClientInput[];
-}
-
-export interface CaseListInput {
-  query?: string | null;
-  status?: CaseStatus | null;
-  clientId?: Id | null;
-  includeArchived?: boolean;
-}
-
-export interface CaseOpponentFields {
-  fullName: string;
-  legalCapacity?: string | null;
-  lawyerName?: string | null;
-  phone?: string | null;
-  address?: string | null;
-  notes?: string | null;
-}
-
-export interface CaseOpponentInput extends CaseOpponentFields {
-  caseId: Id;
-}
-
-export interface CaseOpponentUpdateInput extends CaseOpponentFields {
-  id: Id;
-}
+// An opponent's own fields, shared by the add and update records.
+export type CaseOpponentFields = Omit<G.CaseOpponentInput, "caseId">;
 
 // ---- powers of attorney ----------------------------------------------------
-
-export interface PowerOfAttorneyLawyerInput {
-  id?: Id | null;
-  fullName: string;
-  barNumber?: string | null;
-  notes?: string | null;
-}
-
-export interface PowerOfAttorneyInput {
-  id?: Id | null;
-  internalSequence: string;
-  officialNumber?: string | null;
-  issueYear?: number | null;
-  issueDate?: IsoDate | null;
-  notaryOffice?: string | null;
-  notes?: string | null;
-  clientIds: Id[];
-  lawyers: PowerOfAttorneyLawyerInput[];
-}
-
-export interface PowerOfAttorneyListInput {
-  query?: string | null;
-  clientId?: Id | null;
-  includeArchived?: boolean;
-}
 
 export interface PowerOfAttorneyClientRef {
   id: Id;
@@ -306,16 +218,6 @@ export interface PowerOfAttorneyDetail {
   caseIds: Id[];
 }
 
-export interface PowerOfAttorneyListItem {
-  id: Id;
-  internalSequence: string;
-  officialNumber: string | null;
-  issueYear: number | null;
-  clientNames: string[];
-  clientIds: Id[];
-  archivedAt: Timestamp | null;
-}
-
 // ---- search ----------------------------------------------------------------
 
 export type SearchEntityType = "CLIENT" | "CASE" | "POWER_OF_ATTORNEY";
@@ -333,107 +235,19 @@ export interface SearchRebuildResult {
 
 // ---- hearings, tasks, dashboard --------------------------------------------
 
-export type HearingStatus = "SCHEDULED" | "COMPLETED" | "CANCELLED";
-
-export interface HearingRecord {
-  id: Id;
-  caseId: Id;
-  previousHearingId: Id | null;
-  hearingDate: IsoDate;
-  hearingTime: IsoTime | null;
-  hearingType: string | null;
-  location: string | null;
-  circuitName: string | null;
-  requiredDocuments: string | null;
-  notes: string | null;
-  decisionText: string | null;
-  status: HearingStatus;
-  completedAt: Timestamp | null;
-  createdAt: Timestamp;
-  updatedAt: Timestamp;
-}
-
-export interface HearingInput {
-  id?: Id;
-  caseId: Id;
-  hearingDate: IsoDate;
-  hearingTime?: IsoTime;
-  hearingType?: string;
-  location?: string;
-  circuitName?: string;
-  requiredDocuments?: string;
-  notes?: string;
-}
-
-export interface HearingListInput {
-  caseId?: Id;
-  fromDate?: IsoDate;
-  toDate?: IsoDate;
-  status?: HearingStatus;
-}
-
-export interface HearingDecisionInput {
-  id: Id;
-  decisionText?: string;
-  nextHearing?: HearingInput;
-}
-
 export interface HearingDecisionResult {
-  hearing: HearingRecord;
-  nextHearing: HearingRecord | null;
-}
-
-export type TaskView = "TODAY" | "OVERDUE" | "UPCOMING" | "COMPLETED" | "ALL";
-
-export interface TaskRecord {
-  id: Id;
-  clientId: Id | null;
-  caseId: Id | null;
-  title: string;
-  details: string | null;
-  notes: string | null;
-  dueDate: IsoDate;
-  completed: boolean;
-  completedAt: Timestamp | null;
-  createdAt: Timestamp;
-  updatedAt: Timestamp;
-}
-
-export interface TaskInput {
-  id?: Id;
-  clientId?: Id;
-  caseId?: Id;
-  title: string;
-  details?: string;
-  notes?: string;
-  dueDate: IsoDate;
-}
-
-export interface TaskListInput {
-  view?: TaskView;
-  referenceDate: IsoDate;
-  caseId?: Id;
-  clientId?: Id;
+  hearing: G.HearingRecord;
+  nextHearing: G.HearingRecord | null;
 }
 
 export interface DashboardSummary {
-  todayHearings: HearingRecord[];
-  todayTasks: TaskRecord[];
-  overdueTasks: TaskRecord[];
-  upcomingHearings: HearingRecord[];
+  todayHearings: G.HearingRecord[];
+  todayTasks: G.TaskRecord[];
+  overdueTasks: G.TaskRecord[];
+  upcomingHearings: G.HearingRecord[];
 }
 
 // ---- documents -------------------------------------------------------------
-
-export type AttachmentCategory =
-  | "IDENTIFICATION"
-  | "POWER_OF_ATTORNEY"
-  | "CASE_FILE"
-  | "COURT_DECISION"
-  | "EVIDENCE"
-  | "RECEIPT"
-  | "CORRESPONDENCE"
-  | "OTHER";
 
 export interface AttachmentOwner {
   clientId?: Id;
@@ -444,38 +258,19 @@ export interface AttachmentOwner {
 
 export interface AttachmentInput extends AttachmentOwner {
   sourceToken: string;
-  category: AttachmentCategory;
+  category: G.AttachmentCategory;
   description?: string;
   documentDate?: IsoDate;
 }
 
 export interface AttachmentUpdateInput {
   id: Id;
-  category: AttachmentCategory;
+  category: G.AttachmentCategory;
   description?: string;
   documentDate?: IsoDate;
 }
 
 export type AttachmentListInput = AttachmentOwner;
-
-export interface AttachmentRecord {
-  id: Id;
-  clientId: Id | null;
-  caseId: Id | null;
-  powerOfAttorneyId: Id | null;
-  expenseId: Id | null;
-  originalFilename: string;
-  storedFilename: string;
-  relativePath: string;
-  category: AttachmentCategory;
-  description: string | null;
-  documentDate: IsoDate | null;
-  mimeType: string | null;
-  fileSizeBytes: number;
-  sha256: string;
-  createdAt: Timestamp;
-  updatedAt: Timestamp;
-}
 
 export interface AttachmentSource {
   sourceToken: string;
@@ -484,79 +279,11 @@ export interface AttachmentSource {
 
 // ---- finances --------------------------------------------------------------
 
-export type PaymentMethod = "CASH" | "BANK_TRANSFER" | "CHEQUE" | "ELECTRONIC" | "OTHER";
-export type ExpenseType = "COURT_FEE" | "TRANSPORT" | "OFFICE_SUPPLIES" | "EXPERT_FEE" | "OTHER";
-
-export interface FeeAgreementInput {
-  caseId: Id;
-  amountMinor: number;
-  agreementDate?: IsoDate | null;
-  notes?: string | null;
-}
-
 export interface FeeAgreement {
   id: Id;
   caseId: Id;
   amountMinor: number;
   agreementDate: IsoDate | null;
-  notes: string | null;
-  createdAt: Timestamp;
-  updatedAt: Timestamp;
-}
-
-export interface PaymentInput {
-  id?: Id | null;
-  caseId: Id;
-  payerClientId: Id;
-  amountMinor: number;
-  paymentDate: IsoDate;
-  paymentMethod?: PaymentMethod | null;
-  notes?: string | null;
-}
-
-export interface PaymentListInput {
-  payerClientId?: Id;
-  caseId?: Id;
-  fromDate?: IsoDate;
-  toDate?: IsoDate;
-}
-
-export interface PaymentRecord {
-  id: Id;
-  caseId: Id;
-  payerClientId: Id;
-  amountMinor: number;
-  paymentDate: IsoDate;
-  paymentMethod: PaymentMethod | null;
-  notes: string | null;
-  createdAt: Timestamp;
-  updatedAt: Timestamp;
-}
-
-export interface ExpenseInput {
-  id?: Id | null;
-  caseId?: Id | null;
-  clientId?: Id | null;
-  amountMinor: number;
-  expenseDate: IsoDate;
-  expenseType: ExpenseType;
-  notes?: string | null;
-}
-
-export interface ExpenseListInput {
-  clientId?: Id;
-  caseId?: Id;
-  fromDate?: IsoDate;
-  toDate?: IsoDate;
-}
-
-export interface ExpenseRecord {
-  id: Id;
-  caseId: Id | null;
-  clientId: Id | null;
-  amountMinor: number;
-  expenseDate: IsoDate;
-  expenseType: ExpenseType;
   notes: string | null;
   createdAt: Timestamp;
   updatedAt: Timestamp;

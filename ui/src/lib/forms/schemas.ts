@@ -2,6 +2,7 @@
 // shown: screens show `field_error_text` or a text of their own.
 
 import { z } from "zod";
+import { ATTACHMENT_CATEGORIES, EXPENSE_TYPES, PAYMENT_METHODS } from "@/lib/commands/contract.generated";
 import { parse_amount_minor } from "@/lib/format/amount";
 import { parse_date_text } from "@/lib/format/dates";
 import { parse_time_text } from "@/lib/format/time";
@@ -31,18 +32,7 @@ export const amount = z
   .min(1)
   .refine((value) => (parse_amount_minor(value) ?? 0) > 0, "Invalid amount");
 
-const PAYMENT_METHODS = ["CASH", "BANK_TRANSFER", "CHEQUE", "ELECTRONIC", "OTHER"] as const;
-const EXPENSE_TYPES = ["COURT_FEE", "TRANSPORT", "OFFICE_SUPPLIES", "EXPERT_FEE", "OTHER"] as const;
-export const ATTACHMENT_CATEGORIES = [
-  "IDENTIFICATION",
-  "POWER_OF_ATTORNEY",
-  "CASE_FILE",
-  "COURT_DECISION",
-  "EVIDENCE",
-  "RECEIPT",
-  "CORRESPONDENCE",
-  "OTHER",
-] as const;
+export { ATTACHMENT_CATEGORIES };
 
 export const task_schema = z.object({
   title: required_text,

@@ -12,17 +12,14 @@ import type {
   ExpenseInput,
   ExpenseListInput,
   ExpenseRecord,
-  ExpenseType,
   FeeAgreementInput,
   Id,
   PaymentInput,
   PaymentListInput,
-  PaymentMethod,
   PaymentRecord,
 } from "@/lib/commands/types";
 
-export const PAYMENT_METHODS: readonly PaymentMethod[] = ["CASH", "BANK_TRANSFER", "CHEQUE", "ELECTRONIC", "OTHER"];
-export const EXPENSE_TYPES: readonly ExpenseType[] = ["COURT_FEE", "TRANSPORT", "OFFICE_SUPPLIES", "EXPERT_FEE", "OTHER"];
+export { EXPENSE_TYPES, PAYMENT_METHODS } from "@/lib/commands/contract.generated";
 
 export type EntryKind = "payment" | "expense";
 export type Entry = { type: "payment"; value: PaymentRecord } | { type: "expense"; value: ExpenseRecord };

@@ -1,0 +1,67 @@
+// What a record's fields are, as the page is told them: the same kinds the
+// input layouts (commands/args.h) decode and the stored records' descriptions
+// (db/record_fields.h) write, gathered into one form that `qx-commands
+// --describe` prints and the page's generated types are made from. Nothing
+// decodes or writes from it.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tavrilo {
+
+enum class FieldKind {
+  Text,
+  OptionalText,
+  Integer,
+  OptionalInteger,
+  Boolean,
+  TextList,
+  Record,
+  OptionalRecord,
+  RecordList,
+};
+
+// The kind's name in the description: "text", "optionalText", ...
+constexpr std::string_view field_kind_name(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Text: return "text";
+    case FieldKind::OptionalText: return "optionalText";
+    case FieldKind::Integer: return "integer";
+    case FieldKind::OptionalInteger: return "optionalInteger";
+    case FieldKind::Boolean: return "boolean";
+    case FieldKind::TextList: return "textList";
+    case FieldKind::Record: return "record";
+    case FieldKind::OptionalRecord: return "optionalRecord";
+    case FieldKind::RecordList: return "recordList";
+  }
+  return "text";
+}
+
+// A fixed list of texts a field may hold, under the page's name for one of them
+// ("PaymentMethod"). The list is the one the field's validation checks against.
+struct ValueList {
+  std::string_view name;
+  std::span<const std::string_view> values;
+};
+
+struct FieldDescription {
+  std::string_view key;
+  FieldKind kind = FieldKind::Text;
+  // An input's field the page may leave out (an optional one, or one with a default).
+  bool may_be_left_out = false;
+  // A typed password or recovery key: read from the page, never written back.
+  bool secret = false;
+  // The only texts the field may hold (none: any text).
+  const ValueList* values = nullptr;
+  // The nested record's name, for a record or a list of records.
+  std::string_view record = {};
+};
+
+struct RecordDescription {
+  std::string_view name;
+  std::vector<FieldDescription> fields;
+};
+
+}  // namespace tavrilo

@@ -1,0 +1,116 @@
+#include "tools/contract_description.h"
+
+#include <vector>
+
+#include "commands/cases/case_records.h"
+#include "commands/clients/client_records.h"
+#include "commands/finances/finance_records.h"
+#include "commands/hearing_records.h"
+#include "commands/powers_of_attorney/power_of_attorney_records.h"
+#include "commands/registry.h"
+#include "commands/task_records.h"
+#include "db/record_description.h"
+#include "repositories/document_repository.h"
+#include "repositories/expense_repository.h"
+#include "repositories/hearing_repository.h"
+#include "repositories/payment_repository.h"
+#include "repositories/task_repository.h"
+
+namespace tavrilo::tools {
+namespace {
+
+// The records the commands decode, each with the records nested in it.
+std::vector<RecordDescription> contract_inputs() {
+  using namespace commands;
+  std::vector<RecordDescription> out;
+  describe_record(kClientCreateInputLayout, out);
+  describe_record(kClientUpdateInputLayout, out);
+  describe_record(kClientListInputLayout, out);
+  describe_record(kCaseCreateInputLayout, out);
+  describe_record(kCaseUpdateInputLayout, out);
+  describe_record(kCaseSetClientsInputLayout, out);
+  describe_record(kCaseListInputLayout, out);
+  describe_record(kCaseOpponentInputLayout, out);
+  describe_record(kCaseOpponentUpdateInputLayout, out);
+  describe_record(kPowerOfAttorneyInputLayout, out);
+  describe_record(kPowerOfAttorneyListInputLayout, out);
+  describe_record(hearing_input_layout(), out);
+  describe_record(hearing_list_input_layout(), out);
+  describe_record(hearing_decision_input_layout(), out);
+  describe_record(task_input_layout(), out);
+  describe_record(task_list_input_layout(), out);
+  describe_record(fee_agreement_input_layout(), out);
+  describe_record(payment_input_layout(), out);
+  describe_record(payment_list_input_layout(), out);
+  describe_record(expense_input_layout(), out);
+  describe_record(expense_list_input_layout(), out);
+  return out;
+}
+
+// The stored records the commands answer with, under the page's names.
+std::vector<RecordDescription> contract_answers() {
+  return {
+      describe_answer("ClientDetail", client_detail_fields()),
+      describe_answer("ClientListItem", client_list_item_fields()),
+      describe_answer("CaseListItem", case_list_item_fields()),
+      describe_answer("PowerOfAttorneyListItem", power_of_attorney_list_item_fields()),
+      describe_answer("HearingRecord", hearing_fields()),
+      describe_answer("TaskRecord", task_fields()),
+      describe_answer("PaymentRecord", payment_fields()),
+      describe_answer("ExpenseRecord", expense_fields()),
+      describe_answer("AttachmentRecord", attachment_fields()),
+  };
+}
+
+ojson field_json(const FieldDescription& f, bool input) {
+  ojson o = ojson::object();
+  o["key"] = f.key;
+  o["kind"] = field_kind_name(f.kind);
+  if (f.values != nullptr) o["values"] = f.values->name;
+  if (!f.record.empty()) o["record"] = f.record;
+  if (input) o["mayBeLeftOut"] = f.may_be_left_out;
+  o["secret"] = f.secret;
+  return o;
+}
+
+// Every value list the records name, once, in the order they are first named.
+ojson value_lists_json(const std::vector<RecordDescription>& inputs, const std::vector<RecordDescription>& answers) {
+  ojson lists = ojson::object();
+  for (const auto* records : {&inputs, &answers})
+    for (const auto& r : *records)
+      for (const auto& f : r.fields) {
+        if (f.values == nullptr || lists.contains(f.values->name)) continue;
+        ojson values = ojson::array();
+        for (auto v : f.values->values) values.push_back(v);
+        lists[std::string(f.values->name)] = std::move(values);
+      }
+  return lists;
+}
+
+ojson records_json(const std::vector<RecordDescription>& records, bool input) {
+  ojson list = ojson::array();
+  for (const auto& r : records) {
+    ojson fields = ojson::array();
+    for (const auto& f : r.fields) fields.push_back(field_json(f, input));
+    list.push_back(ojson{{"name", r.name}, {"fields", std::move(fields)}});
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string describe_contract() {
+  ojson commands = ojson::array();
+  for (const Command& c : commands::command_table())
+    commands.push_back(ojson{{"name", c.name}, {"route", c.route == Route::Async ? "async" : "sync"}});
+  ojson all = ojson::object();
+  all["commands"] = std::move(commands);
+  const auto inputs = contract_inputs();
+  const auto answers = contract_answers();
+  all["valueLists"] = value_lists_json(inputs, answers);
+  all["inputs"] = records_json(inputs, true);
+  all["answers"] = records_json(answers, false);
+  return all.dump(2) + "\n";
+}
+
+}  // namespace tavrilo::tools

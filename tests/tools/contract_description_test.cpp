@@ -1,0 +1,292 @@
+// The page's generated contract file against what the back end describes, and
+// the description against what the commands really answer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/args.h"
+#include "commands/registry.h"
+#include "support/harness.h"
+#include "support/records_fixture.h"
+#include "support/test_files.h"
+#include "support/vault_fixture.h"
+#include "tools/contract_description.h"
+
+namespace tavrilo {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+// Runs a shell command line; its exit code, its standard output and error in `out`.
+int run_capturing(const std::string& line, std::string& out) {
+  FILE* p = popen((line + " 2>&1").c_str(), "r");
+  if (p == nullptr) return -1;
+  out.clear();
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// The generator's check of the checked-in file against the description in `described`.
+int check_page_file(const std::filesystem::path& described, std::string& out) {
+  return run_capturing("node " + quoted(testing::source_file("ui/scripts/contract.mjs")) + " --check " +
+                           quoted(described),
+                       out);
+}
+
+TEST(PageContractFile, IsWhatTheCommandRunnerDescribes) {
+  testing::TempDir dir;
+  const auto described = dir.path() / "describe.json";
+  std::string out;
+  ASSERT_EQ(run_capturing(std::string(QX_COMMANDS_PATH) + " --describe > " + quoted(described), out), 0) << out;
+  EXPECT_EQ(testing::slurp(described), tools::describe_contract());
+  EXPECT_EQ(check_page_file(described, out), 0)
+      << out << "\nRegenerate ui/src/lib/commands/contract.generated.ts after changing a record's description.";
+}
+
+// The check is no formality: a description that moved on fails it, whichever part moved.
+TEST(PageContractFile, CheckFailsOnAChangedDescription) {
+  struct Change {
+    const char* what;
+    void (*apply)(ojson&);
+  };
+  const Change changes[] = {
+      {"a value dropped from a list", [](ojson& d) { d["valueLists"]["PaymentMethod"].erase(0); }},
+      {"a field renamed", [](ojson& d) { d["answers"][0]["fields"][0]["key"] = "identifier"; }},
+      {"an input field made required",
+       [](ojson& d) {
+         for (auto& f : d["inputs"][0]["fields"])
+           if (f["mayBeLeftOut"] == true) f["mayBeLeftOut"] = false;
+       }},
+      {"a command added", [](ojson& d) { d["commands"].push_back({{"name", "new_command"}, {"route", "sync"}}); }},
+  };
+  testing::TempDir dir;
+  const auto described = dir.path() / "describe.json";
+  for (const auto& change : changes) {
+    ojson d = ojson::parse(tools::describe_contract());
+    change.apply(d);
+    testing::put(described, d.dump());
+    std::string out;
+    EXPECT_EQ(check_page_file(described, out), 1) << change.what << ": " << out;
+  }
+}
+
+// A record of every kind a layout describes.
+struct ProbeInner {
+  std::string name;
+};
+struct ProbeRecord {
+  std::string title;
+  std::optional<std::string> note;
+  std::uint32_t minutes = 0;
+  std::optional<std::int64_t> year;
+  bool archived = false;
+  std::vector<std::string> tags;
+  std::optional<std::string> method;
+  SecretString password;
+  std::vector<ProbeInner> items;
+  std::optional<ProbeInner> next;
+};
+constexpr std::string_view kProbeValues[] = {"ONE", "TWO"};
+constexpr ValueList kProbeList{"ProbeValue", kProbeValues};
+
+const RecordLayout<ProbeInner>& probe_inner_layout() {
+  static const RecordLayout<ProbeInner> layout{"ProbeInner", {field::text("name", &ProbeInner::name)}};
+  return layout;
+}
+const RecordLayout<ProbeRecord>& probe_layout() {
+  static const RecordLayout<ProbeRecord> layout{
+      "ProbeRecord",
+      {
+          field::text("title", &ProbeRecord::title),
+          field::optional_text("note", &ProbeRecord::note),
+          field::u32("minutes", &ProbeRecord::minutes),
+          field::optional<ProbeRecord, std::int64_t>("year", &ProbeRecord::year, decode::i64),
+          field::with_default(field::boolean("archived", &ProbeRecord::archived), &ProbeRecord::archived, false),
+          field::text_list("tags", &ProbeRecord::tags),
+          field::one_of(field::optional_text("method", &ProbeRecord::method), kProbeList),
+          field::secret("password", &ProbeRecord::password),
+          field::record_list("items", &ProbeRecord::items, probe_inner_layout()),
+          field::optional_record("next", &ProbeRecord::next, probe_inner_layout),
+      }};
+  return layout;
+}
+
+TEST(ContractDescription, ALayoutTellsEachFieldsKindAndMarks) {
+  std::vector<RecordDescription> out;
+  describe_record(probe_layout(), out);
+  describe_record(probe_layout(), out);  // a record already described is not repeated
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].name, "ProbeRecord");
+  EXPECT_EQ(out[1].name, "ProbeInner");
+  struct Expected {
+    std::string_view key;
+    FieldKind kind;
+    bool may_be_left_out;
+    bool secret;
+    bool listed;
+    std::string_view record;
+  };
+  const Expected expected[] = {
+      {"title", FieldKind::Text, false, false, false, ""},
+      {"note", FieldKind::OptionalText, true, false, false, ""},
+      {"minutes", FieldKind::Integer, false, false, false, ""},
+      {"year", FieldKind::OptionalInteger, true, false, false, ""},
+      {"archived", FieldKind::Boolean, true, false, false, ""},
+      {"tags", FieldKind::TextList, false, false, false, ""},
+      {"method", FieldKind::OptionalText, true, false, true, ""},
+      {"password", FieldKind::Text, false, true, false, ""},
+      {"items", FieldKind::RecordList, false, false, false, "ProbeInner"},
+      {"next", FieldKind::OptionalRecord, true, false, false, "ProbeInner"},
+  };
+  ASSERT_EQ(out[0].fields.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const auto& f = out[0].fields[i];
+    const auto& e = expected[i];
+    EXPECT_EQ(f.key, e.key);
+    EXPECT_EQ(field_kind_name(f.kind), field_kind_name(e.kind)) << e.key;
+    EXPECT_EQ(f.may_be_left_out, e.may_be_left_out) << e.key;
+    EXPECT_EQ(f.secret, e.secret) << e.key;
+    EXPECT_EQ(f.values == &kProbeList, e.listed) << e.key;
+    EXPECT_EQ(f.record, e.record) << e.key;
+  }
+}
+
+// The marks change no decoding: a text outside the list still decodes (its
+// command's validation answers it), and the optional nested record reads null,
+// a missing key and a bad element as a hand-written decoder would.
+TEST(ContractDescription, TheMarksLeaveDecodingAsItWas) {
+  auto decoded = [](const char* text) { return decode_record(probe_layout(), ajson::parse(text)); };
+  const char* base = R"("title":"t","minutes":1,"tags":[],"password":"p","items":[{"name":"a"}])";
+  auto ok = decoded((std::string("{") + base + R"(,"method":"THREE"})").c_str());
+  ASSERT_TRUE(std::holds_alternative<ProbeRecord>(ok));
+  EXPECT_EQ(std::get<ProbeRecord>(ok).method, "THREE");
+  EXPECT_FALSE(std::get<ProbeRecord>(ok).next.has_value());
+  auto null_next = decoded((std::string("{") + base + R"(,"next":null})").c_str());
+  ASSERT_TRUE(std::holds_alternative<ProbeRecord>(null_next));
+  EXPECT_FALSE(std::get<ProbeRecord>(null_next).next.has_value());
+  auto next = decoded((std::string("{") + base + R"(,"next":["b"]})").c_str());
+  ASSERT_TRUE(std::holds_alternative<ProbeRecord>(next));
+  EXPECT_EQ(std::get<ProbeRecord>(next).next->name, "b");
+  auto bad = decoded((std::string("{") + base + R"(,"next":{"name":5}})").c_str());
+  ASSERT_TRUE(std::holds_alternative<DecodeFailure>(bad));
+  EXPECT_EQ(std::get<DecodeFailure>(bad).reason, "invalid type: integer `5`, expected a string");
+}
+
+TEST(ContractDescription, NamesEveryCommandOfTheTableInItsOrder) {
+  const ojson d = ojson::parse(tools::describe_contract());
+  std::vector<std::string> described;
+  for (const auto& c : d["commands"]) described.push_back(c["name"].get<std::string>());
+  std::vector<std::string> table;
+  for (const Command& c : commands::command_table()) table.emplace_back(c.name);
+  EXPECT_EQ(described, table);
+  EXPECT_EQ(d["commands"][0]["route"], "sync");
+}
+
+// Whether `value` is what the described field may hold.
+bool holds_kind(const ojson& value, const ojson& field, const ojson& lists) {
+  const std::string kind = field["kind"];
+  const bool may_be_null = kind.starts_with("optional");
+  if (value.is_null()) return may_be_null;
+  auto listed = [&](const ojson& text) {
+    if (!text.is_string()) return false;
+    if (!field.contains("values")) return true;
+    const auto& list = lists[field["values"].get<std::string>()];
+    return std::find(list.begin(), list.end(), text) != list.end();
+  };
+  if (kind == "text" || kind == "optionalText") return listed(value);
+  if (kind == "integer" || kind == "optionalInteger") return value.is_number_integer();
+  if (kind == "boolean") return value.is_boolean();
+  if (kind == "textList") return value.is_array() && std::all_of(value.begin(), value.end(), listed);
+  return false;
+}
+
+// Every stored record the commands answer with, made through the commands with
+// every optional field filled and then read back: each answer has exactly the
+// described keys, in their order, and values of their kinds.
+TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
+  testing::Harness h;
+  testing::init_vault(h);
+  const std::string client = testing::make_client(h, "C-1", "Client One", {{"primaryPhone", "0100"}});
+  const std::string case_id = testing::make_case(h, "K-1", {client}, {{"courtName", "Court"}});
+  auto ok = [&](const std::string& cmd, const ojson& args) {
+    Reply r = h.call(cmd, args);
+    EXPECT_TRUE(r.ok) << cmd << ": " << r.value.dump();
+    return r.value;
+  };
+  ok("hearing_create", {{"input", {{"caseId", case_id}, {"hearingDate", "2030-01-02"}, {"hearingTime", "09:30"}}}});
+  ok("task_create", {{"input", {{"caseId", case_id}, {"title", "File"}, {"dueDate", "2030-01-03"}}}});
+  ok("payment_save", {{"input",
+                       {{"caseId", case_id},
+                        {"payerClientId", client},
+                        {"amountMinor", 500},
+                        {"paymentDate", "2030-01-04"},
+                        {"paymentMethod", "CHEQUE"}}}});
+  ok("expense_save", {{"input",
+                       {{"caseId", case_id},
+                        {"amountMinor", 200},
+                        {"expenseDate", "2030-01-05"},
+                        {"expenseType", "TRANSPORT"}}}});
+  ok("power_of_attorney_create",
+     {{"input", {{"internalSequence", "P-1"}, {"clientIds", {client}}, {"lawyers", ojson::array()}}}});
+
+  struct Read {
+    const char* record;
+    const char* cmd;
+    ojson args;
+  };
+  const Read reads[] = {
+      {"ClientDetail", "client_get", {{"id", client}}},
+      {"ClientListItem", "client_list", {{"input", ojson::object()}}},
+      {"CaseListItem", "case_list", {{"input", ojson::object()}}},
+      {"PowerOfAttorneyListItem", "power_of_attorney_list", {{"input", ojson::object()}}},
+      {"HearingRecord", "hearing_list", {{"input", ojson::object()}}},
+      {"TaskRecord", "task_list", {{"input", {{"referenceDate", "2030-01-01"}, {"view", "ALL"}}}}},
+      {"PaymentRecord", "payment_list", {{"input", ojson::object()}}},
+      {"ExpenseRecord", "expense_list", {{"input", ojson::object()}}},
+  };
+  const ojson d = ojson::parse(tools::describe_contract());
+  std::set<std::string> read;
+  for (const auto& r : reads) {
+    const ojson* description = nullptr;
+    for (const auto& a : d["answers"])
+      if (a["name"] == r.record) description = &a;
+    ASSERT_NE(description, nullptr) << r.record;
+    ojson answer = ok(r.cmd, r.args);
+    if (answer.is_array()) {
+      ASSERT_EQ(answer.size(), 1u) << r.cmd;
+      answer = answer[0];
+    }
+    std::vector<std::string> keys, described;
+    for (const auto& [key, value] : answer.items()) keys.push_back(key);
+    for (const auto& f : (*description)["fields"]) {
+      described.push_back(f["key"]);
+      EXPECT_TRUE(holds_kind(answer[f["key"].get<std::string>()], f, d["valueLists"]))
+          << r.record << "." << f["key"].get<std::string>() << " is " << answer[f["key"].get<std::string>()].dump()
+          << ", described as " << f.dump();
+    }
+    EXPECT_EQ(keys, described) << r.record;
+    read.insert(r.record);
+  }
+  // The attachments' record needs a file from a dialog: its fields are the
+  // documents' tests' concern; every other described answer is read above.
+  for (const auto& a : d["answers"]) {
+    if (a["name"] != "AttachmentRecord") {
+      EXPECT_TRUE(read.contains(a["name"])) << a["name"] << " is never read here";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrilo
