@@ -10,7 +10,6 @@
 #include <set>
 #include <thread>
 
-#include "commands/app/app_commands.h"
 #include "commands/registry.h"
 #include "commands/support.h"
 #include "shell/scripted_shell.h"
@@ -75,7 +74,6 @@ TEST(Dispatcher, CommandTableBindsWhatThePageCallsOnTheirRoutes) {
     if (c.route == Route::Async) background.emplace(c.name);
   }
   EXPECT_EQ(table, page);
-  EXPECT_EQ(table.size(), commands::kCommandCount);
   EXPECT_EQ(background, (std::set<std::string>{
                             "app_save_recovery_key", "app_print", "attachment_select_source", "backup_create",
                             "backup_save_copy", "backup_select_for_restore", "backup_prepare_restore",
@@ -83,28 +81,54 @@ TEST(Dispatcher, CommandTableBindsWhatThePageCallsOnTheirRoutes) {
                             "deletion_commit", "deletion_retry_cleanup", "support_bundle_save"}));
 }
 
-// A table that binds a name twice, or holds a name beyond the page's commands,
-// never runs: start-up stops with the reason.
+// A table that binds a name twice, holds a malformed name, a row without a
+// handler or a frame its route cannot run, never runs: start-up stops with the
+// reason.
 TEST(DispatcherDeathTest, UnsoundTableStopsStartUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  CommandTable table = commands::command_table();
-  EXPECT_EQ(command_table_fault(table, commands::kCommandCount), "");
+  const CommandTable& table = commands::command_table();
+  EXPECT_EQ(command_table_fault(table), "");
+  const Handler any = table.front().handler;
 
   CommandTable twice = table;
-  twice.push_back({"app_lock", Route::Sync, commands::app_lock});
-  twice.erase(twice.begin() + 20);  // keep the count: the repeat alone is the fault
-  EXPECT_EQ(command_table_fault(twice, commands::kCommandCount), "command app_lock is bound twice");
-  EXPECT_DEATH(require_sound_command_table(twice, commands::kCommandCount),
-               "the command table is wrong: command app_lock is bound twice");
+  twice.push_back({"app_lock", Route::Sync, any});
+  EXPECT_EQ(command_table_fault(twice), "command app_lock is bound twice");
+  EXPECT_DEATH(require_sound_command_table(twice), "the command table is wrong: command app_lock is bound twice");
 
-  CommandTable extra = table;
-  extra.push_back({"app_lock_all", Route::Sync, commands::app_lock});
-  EXPECT_DEATH(require_sound_command_table(extra, commands::kCommandCount),
-               "84 commands where the page calls 83");
-
-  CommandTable unnamed = table;
-  unnamed[3].name = "";
-  EXPECT_EQ(command_table_fault(unnamed, commands::kCommandCount), "a command without a name");
+  struct Case {
+    Command row;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {{"", Route::Sync, any}, "a command without a name"},
+      {{"App_lock", Route::Sync, any}, "command \"App_lock\" is not a well-formed name"},
+      {{"app_lock ", Route::Sync, any}, "command \"app_lock \" is not a well-formed name"},
+      {{"app__lock", Route::Sync, any}, "command \"app__lock\" is not a well-formed name"},
+      {{"app_lock_", Route::Sync, any}, "command \"app_lock_\" is not a well-formed name"},
+      {{"_app_lock", Route::Sync, any}, "command \"_app_lock\" is not a well-formed name"},
+      {{"plugin:event|emit", Route::Sync, any}, "command \"plugin:event|emit\" is not a well-formed name"},
+      {{"app_lock_all", Route::Sync, nullptr}, "command app_lock_all has no handler"},
+      {{"app_save_all", Route::Sync, any, {Gate::Held, Vault::Session, true}},
+       "command app_save_all shows a dialog on the command thread"},
+      {{"app_save_all", Route::Async, any, {Gate::None, Vault::None, true}},
+       "command app_save_all shows a dialog without the gate"},
+      {{"app_save_all", Route::Async, any, {Gate::AfterDialog, Vault::Session, false}},
+       "command app_save_all takes the gate after a dialog it does not show"},
+      {{"app_save_all", Route::Async, any, {Gate::Held, Vault::Database, true}},
+       "command app_save_all would hold the database open across its dialog"},
+      {{"app_read_all", Route::Sync, any, {Gate::None, Vault::Session, false}},
+       "command app_read_all needs the vault without the gate"},
+      {{"app_read_all", Route::Sync, any, {Gate::ByHandler, Vault::Database, false}},
+       "command app_read_all frames itself yet declares a frame"},
+  };
+  for (const Case& c : cases) {
+    CommandTable bad = table;
+    bad.insert(bad.begin() + 3, c.row);
+    EXPECT_EQ(command_table_fault(bad), c.fault) << c.row.name;
+  }
+  CommandTable unbuilt = table;
+  unbuilt.push_back({"app_lock_all", Route::Sync, nullptr});
+  EXPECT_DEATH(require_sound_command_table(unbuilt), "command app_lock_all has no handler");
 }
 
 TEST(Dispatcher, NamesMatchExactly) {
