@@ -73,12 +73,12 @@ class Context {
   // needs it, is no longer there. The dialog's own failure (a cancel) comes first.
   template <class F>
   auto with_gate_free(F&& dialog) -> decltype(std::forward<F>(dialog)()) {
-    gate_.reset();
+    gate_.release();
     auto answer = std::forward<F>(dialog)();
     if (!answer.ok()) return answer;
     auto gate = state().begin_operation();
     if (!gate.ok()) return std::move(gate).error();
-    gate_.emplace(std::move(gate).value());
+    gate_ = std::move(gate).value();
     if (session_changed()) return AppError(ErrorKind::Locked);
     if (frame_.vault != Vault::None) {
       if (auto key = state().require_unlocked(); !key.ok()) return std::move(key).error();
@@ -92,7 +92,7 @@ class Context {
 
   const Frame& frame_;
   db::Connection* db_ = nullptr;
-  std::optional<OperationGuard> gate_;
+  OperationGuard gate_;  // holds the gate when the frame took it
   std::uint64_t generation_ = 0;
 };
 
@@ -231,7 +231,7 @@ class FrameRunner {
     if (frame_.gate == Gate::Held) {
       auto gate = state.begin_operation();
       if (!gate.ok()) return error_reply(gate.error());
-      ctx.gate_.emplace(std::move(gate).value());
+      ctx.gate_ = std::move(gate).value();
       if (async && !frame_.dialog && ctx.session_changed()) return error_reply(ErrorKind::Locked);
     }
     if (arg_.checks.after_gate != nullptr)

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "commands/registry.h"
-#include "commands/support.h"
+#include "commands/frame.h"
 #include "shell/scripted_shell.h"
 #include "state/session.h"
 #include "support/harness.h"
@@ -31,26 +31,24 @@ DataKey some_key() {
 
 // A gated command with a text argument that needs the session, registered under a
 // real name the way a built command is.
-Reply gated_echo(const App& app, Call& call) {
-  Args a(call);
-  auto id = a.text("id");
-  QX_ARGS_OK(a);
-  return gated(app, [&] {
-    auto key = app.state->require_unlocked();
-    if (!key.ok()) return error_reply(key.error());
-    return Reply::success(*id);
-  });
+Handler gated_echo() {
+  return commands::row("client_get", Route::Sync, commands::frames::kSession, commands::id_arg,
+                       [](commands::Context&, const std::string& id) { return Reply::success(id); })
+      .handler;
 }
 
 // An asynchronous command with a save dialog.
-Reply async_with_dialog(const App& app, Call&) {
-  auto start = begin_async(*app.state, true);
-  if (!start.ok()) return error_reply(start.error());
-  DialogAnswer answer = app.shell->save_file_dialog({});
-  if (answer.kind == DialogAnswer::Kind::Cancelled) return error_reply(ErrorKind::Cancelled);
-  auto guard = resume_async(*app.state, start.value());
-  if (!guard.ok()) return error_reply(guard.error());
-  return Reply::success(answer.paths.at(0).string());
+Handler async_with_dialog() {
+  return commands::row("backup_create", Route::Async, commands::frames::kSessionDialog, commands::no_args,
+                       [](commands::Context& ctx) -> Result<ojson> {
+                         QX_ASSIGN(std::string path, ctx.with_gate_free([&]() -> Result<std::string> {
+                           DialogAnswer answer = ctx.app.shell->save_file_dialog({});
+                           if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
+                           return answer.paths.at(0).string();
+                         }));
+                         return ojson(path);
+                       })
+      .handler;
 }
 
 // The table binds exactly the commands the page's client calls, each once and
@@ -143,7 +141,7 @@ TEST(Dispatcher, NamesMatchExactly) {
 
 TEST(Dispatcher, MalformedCallRejectedAsSuchWhileBusyAndLocked) {
   Harness h;
-  h.application().dispatcher().set_handler("client_get", gated_echo);
+  h.application().dispatcher().set_handler("client_get", gated_echo());
   auto guard = h.state().begin_operation();
   ASSERT_TRUE(guard.ok());
   Reply missing = h.call("client_get", ojson::object());
@@ -181,7 +179,7 @@ TEST(Dispatcher, LockAndTrayAndPrintAnswerWhileTheGateIsHeld) {
 
 TEST(Dispatcher, LockDuringAnAsyncDialogMakesTheTaskAnswerLocked) {
   Harness h;
-  h.application().dispatcher().set_handler("backup_create", async_with_dialog);
+  h.application().dispatcher().set_handler("backup_create", async_with_dialog());
   ASSERT_TRUE(start_session(h.state(), some_key()).ok());
   h.shell().hold_next_dialog();
   h.shell().queue_dialog({DialogAnswer::Kind::Chosen, {"/tmp/out"}});
@@ -207,14 +205,15 @@ TEST(Dispatcher, SynchronousCommandsRunOneAfterAnother) {
   Harness h;
   std::atomic<int> running{0};
   std::atomic<bool> overlapped{false};
-  h.application().dispatcher().set_handler("client_list", [&](const App& app, Call& call) {
-    return gated(app, [&] {
-      if (running.fetch_add(1) != 0) overlapped = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      running.fetch_sub(1);
-      return Reply::success(call.args["n"]);
-    });
-  });
+  h.application().dispatcher().set_handler(
+      "client_list", commands::row("client_list", Route::Sync, commands::frames::kGated, commands::no_args,
+                                   [&](commands::Context& ctx) {
+                                     if (running.fetch_add(1) != 0) overlapped = true;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                     running.fetch_sub(1);
+                                     return Reply::success(ctx.call.args["n"]);
+                                   })
+                         .handler);
   // The page fires its queries together; none may meet OPERATION_BUSY from another.
   std::vector<std::shared_ptr<std::promise<Reply>>> pending;
   for (int i = 0; i < 20; ++i) pending.push_back(h.call_async("client_list", {{"n", i}}));
@@ -229,13 +228,11 @@ TEST(Dispatcher, SynchronousCommandsRunOneAfterAnother) {
 TEST(Dispatcher, StressEveryCallAnsweredExactlyOnce) {
   Harness h;
   ASSERT_TRUE(start_session(h.state(), some_key()).ok());
-  h.application().dispatcher().set_handler("client_get", gated_echo);
-  h.application().dispatcher().set_handler("backup_create", [](const App& app, Call&) {
-    auto start = begin_async(*app.state, false);
-    if (!start.ok()) return error_reply(start.error());
-    auto guard = resume_async(*app.state, start.value());
-    return guard.ok() ? Reply::success() : error_reply(guard.error());
-  });
+  h.application().dispatcher().set_handler("client_get", gated_echo());
+  h.application().dispatcher().set_handler(
+      "backup_create", commands::row("backup_create", Route::Async, commands::frames::kGated, commands::no_args,
+                                     [](commands::Context&) { return Reply::success(); })
+                           .handler);
   constexpr int kThreads = 8;
   constexpr int kPerThread = 500;
   std::vector<std::atomic<int>> answers(kThreads * kPerThread);
