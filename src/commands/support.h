@@ -1,17 +1,16 @@
-// The command frame: the pieces every handler uses, so that a handler states only
-// what is its own. A command runs
+// What every handler shares: turning a work's result into the page's answer
+// (`to_reply`, `error_reply`). The frame itself is commands/frame.h, run from
+// each command's table row.
+//
+// The rest serves the handlers that still frame themselves (their rows are
+// `row_by_hand`), in the frame's own order
 //
 //   decode -> validate -> gate -> validate -> session -> database -> encode
 //
-// decode and the validation that needs no state come first, in the handler
-// (Args, QX_ARGS_OK), or in `gated_with_input` / `gated_with_id` for a command
-// whose one argument is its record or its id; `gated` takes the operation gate;
-// `vault_command` adds the validation that follows the gate, the session's key
-// and the vault's database opened for this command alone (`with_vault_database`,
-// which the services that open the database themselves share); the handler's
-// work returns its record (ojson) or its error, and the frame turns that into
-// the page's answer. The secret fields of a decoded record (`field::secret`)
-// are wiped by the frame once the work is done.
+// `gated_with_input` / `gated_with_id` decode a command's one record or id,
+// `gated` takes the operation gate, `vault_command` adds the validation that
+// follows the gate, the session and the vault's database (`with_vault_database`),
+// and `begin_async` / `resume_async` let the gate go around a native dialog.
 #pragma once
 
 #include <utility>
