@@ -62,7 +62,8 @@ class Context {
   // The vault's database, under a frame that opens it (Vault::Database; a
   // dialog command opens it after its dialog, with `with_vault_database`).
   db::Connection& db() const { return *db_; }
-  // The session generation the command started in (asynchronous commands).
+  // The session generation the command started in (a dialog command: the one
+  // it held its gate and session in before the dialog).
   std::uint64_t generation() const { return generation_; }
   // A lock, an unlock or a new session since the command started.
   bool session_changed() const { return state().current_generation() != generation_; }
@@ -71,8 +72,10 @@ class Context {
   // the gate again: "OPERATION_BUSY" when another command holds it,
   // "APP_LOCKED" when the session changed meanwhile or, under a frame that
   // needs it, is no longer there. The dialog's own failure (a cancel) comes first.
+  // Only a row whose frame shows a dialog may let its gate go.
   template <class F>
   auto with_gate_free(F&& dialog) -> decltype(std::forward<F>(dialog)()) {
+    if (!frame_.dialog) return AppError(ErrorKind::Operation, "a dialog outside a dialog command's frame");
     gate_.release();
     auto answer = std::forward<F>(dialog)();
     if (!answer.ok()) return answer;
@@ -227,7 +230,7 @@ class FrameRunner {
     Context ctx(app, call, frame_);
     AppState& state = *app.state;
     const bool async = route_ == Route::Async;
-    if (async && !frame_.dialog) ctx.generation_ = state.current_generation();
+    if (!frame_.dialog) ctx.generation_ = state.current_generation();
     if (frame_.gate == Gate::Held) {
       auto gate = state.begin_operation();
       if (!gate.ok()) return error_reply(gate.error());

@@ -51,7 +51,8 @@ TEST(CommandFrame, EachFaultIsAnsweredInTheFramesOrder) {
   h.application().dispatcher().set_handler(
       "client_list",
       commands::row("client_list", Route::Sync, commands::frames::kSession,
-                    commands::input_arg(kFormLayout, {.before_gate = form_has_title, .after_gate = form_minutes_in_range}),
+                    commands::input_arg(kFormLayout,
+                                        {.before_gate = form_has_title, .after_gate = form_minutes_in_range}),
                     [&](Context&, const Form& f) {
                       ++worked;
                       return Reply::success(f.title);
