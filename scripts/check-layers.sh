@@ -45,12 +45,13 @@ LAYERS = {
     "repositories": 2,
     "services": 3,
     "tray": 4, "backup": 4,
-    "commands": 5,
-    "app": 6,
-    "shell/gtk": 7, "tools": 7,
-    "app/desktop": 8,
+    "operations": 5,
+    "commands": 6,
+    "app": 7,
+    "shell/gtk": 8, "tools": 8,
+    "app/desktop": 9,
 }
-TOP_LAYER = 9  # tests/ and bench/
+TOP_LAYER = 10  # tests/ and bench/
 
 # Folders whose sub-folders are areas kept apart: a file of an area includes its
 # own area and the shared files directly in the folder, never another area.
@@ -142,7 +143,7 @@ ALLOWED = {
     ("src/backup/runs.cpp", "open_vault_database"): "a backup run's own connection, which records how the run ended",
     ("src/backup/writer.cpp", "open_vault_database"): "the live database, copied online (SQLite's backup) into the backup's temporary",
     ("src/backup/writer.cpp", "create_vault_database"): "the keyed temporary that copy goes into",
-    ("src/commands/export/export_commands.cpp", "open_vault_database"): "the export's own connection for the run, resumed after the folder dialog",
+    ("src/operations/export_operation.cpp", "open_vault_database"): "the export's own connection for the run, resumed after the folder dialog",
     ("src/services/deletion_service.cpp", "open_vault_database"): "the deletion's start-up recovery, preview and commit",
     ("src/services/vault/access.cpp", "open_vault_database"): "a recovery proves the recovered key before any session exists",
     ("src/services/vault/unlock.cpp", "open_vault_database"): "the unlock proves the key and brings the schema up to date before the session exists",

@@ -4,8 +4,8 @@
 // chains that the database breaks (ON DELETE SET NULL) where one is deleted.
 //
 // Every function works on the caller's open connection; none opens one, asks for
-// the session or takes the operation gate. The write paths (save, decision,
-// delete) run their checks in the order the page relies on for its messages.
+// the session or takes the operation gate. The saves, the decision and the
+// deletion, with their checks, are services/hearing_service's.
 #pragma once
 
 #include <optional>
@@ -102,28 +102,5 @@ Status complete_hearing(db::Connection& conn, std::string_view id, const std::op
                         std::string_view now);
 // Deletes one row; HEARING_NOT_FOUND when there was none.
 Status delete_hearing_row(db::Connection& conn, std::string_view id);
-
-// ---- the checks and record building the commands share
-
-// The content rules of a save, checked before the session is asked: a case id,
-// a real date of exactly 10 bytes, and a time that is absent or exactly HH:MM.
-bool validate_hearing_input(const HearingInput& input);
-// The record to write: optional texts trimmed (empty becomes absent); with a
-// stored hearing its status, decision, completion and creation time are kept.
-HearingRecord build_hearing_record(const HearingInput& input, const HearingRecord* stored,
-                                   std::optional<std::string> previous_hearing_id, std::string_view now);
-// The decision's own content rules: a present decision text is not blank and a
-// present next hearing passes validate_hearing_input.
-bool validate_hearing_decision_input(const HearingDecisionInput& input);
-
-// ---- the work of the commands, on an open vault connection
-
-// Creates (no id) or changes (id) a hearing of an active case; read back.
-Result<HearingRecord> save_hearing(db::Connection& conn, const HearingInput& input);
-// Completes a scheduled hearing and, when asked, inserts its follow-up first, in
-// one transaction: both are stored or neither is.
-Result<HearingDecisionResult> record_hearing_decision(db::Connection& conn, const HearingDecisionInput& input);
-// Deletes a hearing of an active case in any status; its follow-up stays.
-Status delete_hearing(db::Connection& conn, std::string_view id);
 
 }  // namespace tavrilo

@@ -3,8 +3,8 @@
 // the page sends (the back end has no notion of "today").
 //
 // Every function works on the caller's open connection; none opens one, asks for
-// the session or takes the operation gate. Each write is one statement, run after
-// all the checks that precede it.
+// the session or takes the operation gate. Each write is one statement; the
+// checks that precede it, and the saves, are services/task_service's.
 #pragma once
 
 #include <optional>
@@ -79,21 +79,9 @@ Status delete_task_row(db::Connection& conn, std::string_view id);
 
 // A client with this id exists, archived or not; CLIENT_NOT_FOUND when not.
 Status client_exists(db::Connection& conn, std::string_view client_id);
-// The task exists and, when it belongs to a case, that case is not archived.
-Status validate_task_links(db::Connection& conn, std::string_view task_id);
 
-// ---- the work of the commands
+// ---- the lists of the commands
 
-// The content rules of a save, checked before the session is asked: a title
-// that is not blank, a real due date, and not both a case and a client (an
-// empty text counts as given).
-Status check_task_input(const TaskInput& input);
-// Creates (no id) or changes (id) a task; a change replaces both links, and a
-// task of an archived case can be neither edited nor moved away from it.
-Result<TaskRecord> save_task(db::Connection& conn, const TaskInput& input);
-// task_complete and task_reopen: the task read back after the change.
-Result<TaskRecord> set_task_completed(db::Connection& conn, std::string_view id, bool completed);
-Status delete_task(db::Connection& conn, std::string_view id);
 // task_list after its reference date was checked.
 Result<std::vector<TaskRecord>> list_tasks(db::Connection& conn, const TaskListInput& input);
 // The same tasks written as the page's JSON array straight from the rows.

@@ -751,16 +751,16 @@ export async function auditBothLanguages(d, what) {
   await switchLanguage(d, lang);
 }
 
-// A choice that lands while another command holds the vault's gate is answered
-// OPERATION_BUSY, and the page goes back to the stored language; a user then
-// chooses again, and so does this, once.
+// The page changes language at once and, with the vault open, stores the
+// choice behind it, waiting for the operation gate when another command holds
+// it. On a gate screen there are no settings to read yet.
 export async function switchLanguage(d, to) {
-  const inLanguage = async () => (await documentLanguage(d))[0] === to;
   await click(d, to === "en" ? "English" : "العربية");
-  try {
-    await waitFor(`the page in ${to}`, inLanguage, 5000);
-  } catch {
-    if (!(await inLanguage())) await click(d, to === "en" ? "English" : "العربية");
-    await waitFor(`the page in ${to}`, inLanguage);
-  }
+  await waitFor(`the page in ${to}`, async () => (await documentLanguage(d))[0] === to);
+  const stored = async () => {
+    const settings = await invoke(d, "settings_get", {});
+    return !settings.ok || settings.value.language === to;
+  };
+  await waitFor(`${to} stored`, stored, 15000, 200);
+  equal((await documentLanguage(d))[0], to, "the page stays in the language stored");
 }

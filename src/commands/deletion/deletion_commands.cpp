@@ -1,15 +1,9 @@
 #include "commands/deletion/deletion_commands.h"
 
-#include <chrono>
-#include <ctime>
-
 #include "backup/copy.h"
-#include "backup/runs.h"
 #include "commands/guarded_work.h"
 #include "commands/support.h"
-#include "base/file_system.h"
-#include "config/data_dir.h"
-#include "services/vault/journal.h"
+#include "operations/deletion_operation.h"
 
 namespace tavrilo::commands {
 
@@ -38,37 +32,6 @@ DecodeFailure unknown_kind(const std::string& text) {
 const char* variant_name(DeletionKind kind) {
   return kind == DeletionKind::Client ? "struct variant DeletionTarget::Client with 1 element"
                                       : "struct variant DeletionTarget::Case with 1 element";
-}
-
-// The safety-backup stamp: the current UTC time, "YYYY-MM-DD-HH-MM-SS".
-Result<std::string> utc_stamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  if (gmtime_r(&now, &tm) == nullptr) return ErrorKind::Operation;
-  char buf[32];
-  if (std::strftime(buf, sizeof buf, "%Y-%m-%d-%H-%M-%S", &tm) != 19) return ErrorKind::Operation;
-  return std::string(buf);
-}
-
-// The copy of a delete-all's safety backup must survive the delete-all: its
-// folder lies outside the data folder.
-Status check_copy_destination(const fs::path& data_dir, const std::optional<fs::path>& destination) {
-  if (!destination) return ErrorKind::Validation;
-  const fs::path parent = destination->parent_path();
-  if (parent.empty() || parent == destination->root_path()) return ErrorKind::Validation;
-  if (!files::is_directory(parent)) return AppError::io(parent.string() + ": no such folder");
-  return backup::check_backup_destination(data_dir, {}, *destination);
-}
-
-SafetyBackup safety_backup_for(const App& app, const DeletionInput& input, const std::optional<fs::path>& destination) {
-  return [&app, &input, &destination](const fs::path& data_dir) -> Status {
-    if (input.target.kind == DeletionKind::All) QX_TRY(check_copy_destination(data_dir, destination));
-    QX_ASSIGN(std::string stamp, utc_stamp());
-    QX_ASSIGN(std::string name, backup::perform_backup(app, stamp));
-    if (destination)
-      QX_TRY(backup::copy_backup_to(data_dir, data_dir / backup::kBackupsFolderName / name, *destination));
-    return {};
-  };
 }
 
 }  // namespace
@@ -173,10 +136,7 @@ Reply deletion_commit(const App& app, Call& call) {
       {
         auto guard = state.begin_operation();
         if (!guard.ok()) return error_reply(guard.error());
-        if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
-        auto data_dir = ensure_data_dir(app);
-        if (!data_dir.ok()) return error_reply(data_dir.error());
-        if (is_vault_operation_pending(*data_dir)) return error_reply(ErrorKind::VaultInterrupted);
+        if (Status ready = ready_for_safety_copy(app); !ready.ok()) return error_reply(ready.error());
       }
       auto picked = backup::pick_backup_destination(app, "before-deletion.qxvbackup");
       if (!picked.ok()) return error_reply(picked.error());
@@ -185,7 +145,7 @@ Reply deletion_commit(const App& app, Call& call) {
     auto guard = state.begin_operation();
     if (!guard.ok()) return error_reply(guard.error());
     if (state.current_generation() != g0) return error_reply(ErrorKind::Locked);
-    auto result = execute_deletion(app, *input, safety_backup_for(app, *input, destination));
+    auto result = commit_deletion(app, *input, destination);
     if (!result.ok()) return error_reply(result.error());
     return Reply::success(serialize_deletion_commit_result(*result));
   });

@@ -1,12 +1,7 @@
 #include "commands/export/export_commands.h"
 
-#include "base/file_system.h"
 #include "commands/support.h"
-#include "config/data_dir.h"
-#include "db/database.h"
-#include "db/text_fold.h"
-#include "services/export_service.h"
-#include "services/vault/journal.h"
+#include "operations/export_operation.h"
 #include "shell/shell.h"
 
 namespace tavrilo::commands {
@@ -25,25 +20,11 @@ Result<fs::path> pick_export_folder(const App& app) {
 
 Result<ojson> perform_export(const App& app, const fs::path& picked, const std::optional<std::string>& case_id,
                              const std::string& stamp, std::uint64_t generation) {
-  AppState& state = *app.state;
-  QX_ASSIGN(OperationGuard gate, resume_async(state, AsyncStart{generation}));
-  QX_ASSIGN(DataKey key, state.require_unlocked());
-  // Nothing else reads or changes the attachment store while its files are copied.
-  QX_ASSIGN(auto files_guard, state.lock_files());
-  QX_ASSIGN(fs::path data_dir, ensure_data_dir(app));
-  if (is_vault_operation_pending(data_dir)) return ErrorKind::VaultInterrupted;
-  QX_ASSIGN(fs::path destination, exports::validate_export_destination(data_dir, picked));
-  QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
-  QX_ASSIGN(db::Connection connection, db::open_vault_database(paths.database, key));
-  QX_ASSIGN(fs::path folder, exports::run_export(connection, data_dir, destination, case_id,
-                                                 stamp, state, generation));
-  const fs::path name = folder.filename();
-  std::string folder_name = name.string();
-  if (folder_name.empty() || !db::is_valid_utf8(folder_name)) return ErrorKind::Operation;
-  QX_ASSIGN(std::string token, state.remember_export(generation, folder));
+  QX_ASSIGN(OperationGuard gate, resume_async(*app.state, AsyncStart{generation}));
+  QX_ASSIGN(ExportCreated created, create_export(app, picked, case_id, stamp, generation));
   ojson result = ojson::object();
-  result["token"] = std::move(token);
-  result["folderName"] = std::move(folder_name);
+  result["token"] = std::move(created.token);
+  result["folderName"] = std::move(created.folder_name);
   return result;
 }
 
@@ -81,11 +62,9 @@ Reply export_reveal(const App& app, Call& call) {
   const AsyncStart start{state.current_generation()};
   auto gate = resume_async(state, start);
   if (!gate.ok()) return error_reply(gate.error());
-  auto folder = state.lookup_export_folder(*token);
+  auto folder = export_folder_to_reveal(app, *token);
   if (!folder.ok()) return error_reply(folder.error());
-  auto canonical = files::canonical(*folder);
-  if (!canonical.ok()) return error_reply(AppError::io("export folder: " + canonical.error().display()));
-  if (Status shown = app.shell->reveal_path(*canonical); !shown.ok()) return error_reply(ErrorKind::Operation);
+  if (Status shown = app.shell->reveal_path(*folder); !shown.ok()) return error_reply(ErrorKind::Operation);
   return Reply::success();
 }
 

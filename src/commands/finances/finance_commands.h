@@ -1,9 +1,8 @@
 // Handlers of the finance commands: the fee agreement of a case, its payments,
 // the office's expenses and the two summaries. Each reads its one argument, takes
-// the operation gate, checks what needs no vault (so a bad amount or date is
-// answered even while locked), then works on a vault connection of its own. A
-// write is one statement, the last step, so a refusal changes nothing; the money
-// of an archived case is read-only (nothing moves into, out of or within it).
+// the operation gate, runs the form's check (services/finance_service.h; it needs
+// no vault, so a bad amount or date is answered even while locked), then hands
+// the work to the service on a vault connection of its own.
 #pragma once
 
 #include "base/app.h"

@@ -2,6 +2,7 @@
 
 #include "commands/hearing_records.h"
 #include "commands/support.h"
+#include "services/hearing_service.h"
 
 namespace tavrilo::commands {
 
@@ -12,10 +13,7 @@ Reply hearing_save(const App& app, Call& call) {
   // The content is checked before the session, so a bad form answers even while locked.
   return vault_command(
       app,
-      [&]() -> Status {
-        if (!validate_hearing_input(*input)) return ErrorKind::Validation;
-        return {};
-      },
+      [&] { return validate_hearing_input(*input); },
       [&](db::Connection& conn) -> Result<JsonText> {
         QX_ASSIGN(HearingRecord saved, save_hearing(conn, *input));
         return answer_json(saved);
@@ -60,10 +58,7 @@ Reply hearing_record_decision(const App& app, Call& call) {
   QX_ARGS_OK(a);
   return vault_command(
       app,
-      [&]() -> Status {
-        if (!validate_hearing_decision_input(*input)) return ErrorKind::Validation;
-        return {};
-      },
+      [&] { return validate_hearing_decision_input(*input); },
       [&](db::Connection& conn) -> Result<JsonText> {
         QX_ASSIGN(HearingDecisionResult result, record_hearing_decision(conn, *input));
         return answer_json(result);

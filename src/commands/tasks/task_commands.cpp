@@ -2,7 +2,7 @@
 
 #include "commands/support.h"
 #include "commands/task_records.h"
-#include "db/calendar_date.h"
+#include "services/task_service.h"
 
 namespace tavrilo::commands {
 namespace {
@@ -26,7 +26,7 @@ Reply task_save(const App& app, Call& call) {
   // The content is checked before the session, so a bad form answers even while locked.
   return vault_command(
       app,
-      [&] { return check_task_input(*input); },
+      [&] { return validate_task_input(*input); },
       [&](db::Connection& conn) -> Result<JsonText> {
         QX_ASSIGN(TaskRecord saved, save_task(conn, *input));
         return answer_json(saved);
@@ -39,10 +39,7 @@ Reply task_list(const App& app, Call& call) {
   QX_ARGS_OK(a);
   return vault_command(
       app,
-      [&]() -> Status {
-        if (!db::is_iso_date(input->reference_date)) return ErrorKind::Validation;
-        return {};
-      },
+      [&] { return validate_task_list_input(*input); },
       [&](db::Connection& conn) -> Result<JsonText> {
         JsonText out;
         QX_TRY(write_tasks(conn, *input, out));

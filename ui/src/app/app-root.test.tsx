@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { BrowserRouter } from "react-router";
@@ -6,6 +6,8 @@ import ar from "@/locales/ar.json";
 import en from "@/locales/en.json";
 import type { AppSettings, VaultStatus } from "@/lib/commands/types";
 import { QUERY_KEYS } from "@/lib/commands/cache";
+import { GATE_RETRY_LIMIT, GATE_RETRY_MS } from "@/lib/commands/invoke";
+import { i18n } from "@/lib/i18n";
 import { app_error, install_fake_shell, type FakeShell } from "@/testing/fake-shell";
 import { render_with_client } from "@/testing/render";
 import { load_all_screens } from "./routes";
@@ -48,7 +50,8 @@ function start(path = "/") {
 }
 
 // The sidebar and the top bar both offer the lock.
-const lock_button = async () => (await screen.findAllByRole("button", { name: ar.app.lockButton }))[0]!;
+const lock_button_in = async (language: "ar" | "en") => (await screen.findAllByRole("button", { name: (language === "ar" ? ar : en).app.lockButton }))[0]!;
+const lock_button = () => lock_button_in("ar");
 
 const gate_screen = () => document.querySelector("[data-gate]")?.getAttribute("data-gate");
 
@@ -278,5 +281,101 @@ describe("application root", () => {
     // then removes the parameter from the address.
     expect(await screen.findByRole("dialog", { name: ar.tasks.add })).toBeTruthy();
     await waitFor(() => expect(window.location.pathname + window.location.search).toBe("/tasks"));
+  });
+});
+
+describe("a language choice while another command holds the operation gate", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  /**
+   * The unlocked office whose settings saves are refused as busy `busy` times
+   * (for ever when null); a save is answered after a round trip, as in the window.
+   */
+  function gate_held(busy: number | null) {
+    let refused = 0;
+    let status = UNLOCKED;
+    const shell = shell_with(() => status).on("app_lock", () => {
+      status = LOCKED;
+      return null;
+    });
+    shell.on("settings_update", (args: Record<string, unknown>) => {
+      if (busy !== null && refused >= busy) {
+        return new Promise((resolve) => setTimeout(() => resolve({ ...SETTINGS, ...(args.input as object) }), 20));
+      }
+      refused += 1;
+      throw app_error("OPERATION_BUSY");
+    });
+    const languages: string[] = [];
+    const record = (language: string) => languages.push(language);
+    i18n.on("languageChanged", record);
+    const { client } = start();
+    // The switcher saves the settings once they are loaded.
+    const loaded = waitFor(() => expect(client.getQueryData(QUERY_KEYS.settings)).toBeDefined());
+    const saved = () => shell.calls_of("settings_update").map((call) => (call.args.input as AppSettings).language);
+    const choose = async (name: string) => {
+      await loaded;
+      await userEvent.click((await screen.findAllByRole("button", { name }))[0]!);
+    };
+    const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+    return { client, languages, saved, choose, wait, stop: () => i18n.off("languageChanged", record) };
+  }
+
+  it("waits for the gate and stores the choice, the page staying in the chosen language", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const office = gate_held(3);
+    await office.choose("English");
+    await office.wait(GATE_RETRY_MS * 3);
+    await waitFor(() => expect(office.saved()).toEqual(["en", "en", "en", "en"]));
+    await waitFor(() => expect(office.client.getQueryData<AppSettings>(QUERY_KEYS.settings)?.language).toBe("en"));
+    expect(office.languages).toEqual(["en"]);
+    expect(screen.queryByRole("alert")).toBeNull();
+    office.stop();
+  });
+
+  it("says so when the gate stays busy, back in the stored language; the next choice clears it", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const office = gate_held(GATE_RETRY_LIMIT);
+    await office.choose("English");
+    await office.wait(GATE_RETRY_MS * GATE_RETRY_LIMIT);
+    expect((await screen.findByRole("alert")).textContent).toBe(ar.errors.OPERATION_BUSY);
+    expect(office.saved()).toHaveLength(GATE_RETRY_LIMIT);
+    expect(office.languages).toEqual(["en", "ar"]);
+    expect(document.documentElement.lang).toBe("ar");
+
+    await office.choose("English");
+    await waitFor(() => expect(office.saved()).toHaveLength(GATE_RETRY_LIMIT + 1));
+    await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
+    expect(document.documentElement.lang).toBe("en");
+    office.stop();
+  });
+
+  it("stops waiting at a lock and puts nothing of the ended session back into the emptied cache", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const office = gate_held(null);
+    await office.choose("English");
+    await office.wait(GATE_RETRY_MS * 2);
+    await userEvent.click(await lock_button_in("en"));
+    await waitFor(() => expect(gate_screen()).toBe("unlock"));
+    const sent = office.saved().length;
+    await office.wait(GATE_RETRY_MS * 5);
+    expect(office.saved()).toHaveLength(sent);
+    expect(office.client.getQueryData(QUERY_KEYS.settings)).toBeUndefined();
+    expect(screen.queryByRole("alert")).toBeNull();
+    office.stop();
+  });
+
+  it("stores the last of two choices made while the first waits, without going back to the first", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const office = gate_held(3);
+    await office.choose("English");
+    await office.choose("العربية");
+    await office.wait(GATE_RETRY_MS * 3);
+    await waitFor(() => expect(office.saved()).toEqual(["en", "en", "en", "en", "ar"]));
+    await waitFor(() => expect(office.client.isMutating()).toBe(0));
+    expect(office.client.getQueryData<AppSettings>(QUERY_KEYS.settings)?.language).toBe("ar");
+    expect(office.languages).toEqual(["en", "ar"]);
+    office.stop();
   });
 });

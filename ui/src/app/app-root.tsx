@@ -15,6 +15,7 @@ import { GateScreens, type GateCallbacks } from "@/features/gate/gate-screens";
 import { useLockMutation } from "@/features/gate/api/lock";
 import { settings_query, update_input_of, useSettingsQuery, useUpdateSettings } from "@/features/settings/api/settings";
 import { QUERY_KEYS, app_status_query } from "@/lib/commands/cache";
+import { error_message_for } from "@/lib/commands/errors";
 import type { AppSettings, Language } from "@/lib/commands/types";
 import { useVaultLockedListener } from "@/lib/commands/vault-locked";
 import { FormatProvider, make_format_context } from "@/lib/format/format-context";
@@ -79,6 +80,13 @@ export function Gate() {
 
   useVaultLockedListener(() => dispatch({ type: "vault-locked" }));
 
+  // A language save that failed is said until the next choice; a session that
+  // ends takes the report with it.
+  const { reset: forget_language_save } = update_settings;
+  useEffect(() => {
+    if (gate !== "ready") forget_language_save();
+  }, [gate, forget_language_save]);
+
   // While a gate screen is shown, the first screen's code is fetched behind it.
   const at_gate = gate !== "ready" && gate !== "loading";
   useEffect(() => {
@@ -138,6 +146,11 @@ export function Gate() {
         {lock.isError && (
           <Alert variant="destructive" className="rounded-none border-x-0 border-t-0">
             {i18n.t("app.defaultError")}
+          </Alert>
+        )}
+        {update_settings.isError && (
+          <Alert variant="destructive" className="rounded-none border-x-0 border-t-0">
+            {error_message_for(update_settings.error, i18n.t("settings.saveError"))}
           </Alert>
         )}
         <AppShell

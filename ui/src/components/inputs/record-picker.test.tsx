@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { RecordPicker, type PickerItem } from "./record-picker";
+import * as search from "@/lib/format/search";
+import { RecordMultiPicker, RecordPicker, type PickerItem } from "./record-picker";
 
 // jsdom lays nothing out: this stands in for the browser's layout of the
 // dropdown. The box (the listbox's parent) shows `BOX_PX` pixels and scrolls
@@ -154,5 +155,78 @@ describe("a picker of thousands of records", () => {
     expect(screen.getAllByRole("option").map((o) => o.textContent)).toEqual(["القضية 4999"]);
     await user.keyboard("{Escape}");
     expect(input.getAttribute("aria-activedescendant")).toBeNull();
+  });
+});
+
+describe("the pickers' filter", () => {
+  const PEOPLE: PickerItem[] = [
+    { value: "", label: "—" },
+    { value: "1", label: "إبراهيم آل سعيد", search: "C-0001 01001234567" },
+    { value: "2", label: "مُحَمَّد مصطفى", search: "C-0002" },
+    { value: "3", label: "فاطمة الزهراء", search: "C-0003 ٠١١٢٣٤٥٦٧٨٩" },
+    { value: "4", label: "Sara Adel", search: "C-0004" },
+    { value: "5", label: "محـمد علي", search: "C-0005", disabled: true },
+  ];
+  const EVERYONE = PEOPLE.slice(1).map((item) => item.label);
+
+  it.each([
+    ["", EVERYONE],
+    ["ابراهيم ال", ["إبراهيم آل سعيد"]],
+    ["إبراهيم", ["إبراهيم آل سعيد"]],
+    ["محمد", ["مُحَمَّد مصطفى", "محـمد علي"]],
+    ["مُحَمَّد", ["مُحَمَّد مصطفى", "محـمد علي"]],
+    ["مصطفي", ["مُحَمَّد مصطفى"]],
+    ["فاطمه", ["فاطمة الزهراء"]],
+    ["SARA adel", ["Sara Adel"]],
+    ["c-000", EVERYONE],
+    ["0112", ["فاطمة الزهراء"]],
+    ["٠١٠٠ ١٢٣", ["إبراهيم آل سعيد"]],
+    ["01", ["إبراهيم آل سعيد", "فاطمة الزهراء"]],
+    ["زينب", []],
+  ])("%s offers the same records in the same order, in both pickers", async (query, expected) => {
+    lay_out_dropdown();
+    const user = userEvent.setup();
+    render(
+      <>
+        <RecordPicker name="one" aria-label="one" items={PEOPLE} value="" onChange={() => undefined} />
+        <RecordMultiPicker name="many" aria-label="many" items={PEOPLE} value={[]} onChange={() => undefined} />
+      </>,
+    );
+    for (const name of ["one", "many"]) {
+      const input = screen.getByLabelText(name);
+      await user.click(input);
+      if (query !== "") await user.type(input, query);
+      expect(options().map((option) => option.textContent)).toEqual(expected);
+      await user.keyboard("{Escape}");
+    }
+  });
+
+  it("folds a list's labels once, for every picker over it, and not again as the user types", async () => {
+    lay_out_dropdown();
+    const fold = vi.spyOn(search, "search_key_of");
+    const user = userEvent.setup();
+    const answer = cases(2000);
+    const pickers = (items: PickerItem[]) => (
+      <>
+        <RecordPicker name="a" aria-label="a" items={items} value="" onChange={() => undefined} />
+        <RecordPicker name="b" aria-label="b" items={items} value="" onChange={() => undefined} />
+      </>
+    );
+    const { rerender } = render(pickers(answer));
+    await user.click(screen.getByLabelText("a"));
+    await user.type(screen.getByLabelText("a"), "القضية 19");
+    const offered = () => Number(options()[0]?.getAttribute("aria-setsize") ?? 0);
+    expect(offered()).toBe(111);
+    expect(fold).toHaveBeenCalledTimes(2000);
+    await user.click(screen.getByLabelText("b"));
+    await user.type(screen.getByLabelText("b"), "١٢٣");
+    expect(options().map((option) => option.textContent)).toEqual([123, 1123, ...range(1230, 1240)].map((n) => `القضية ${n}`));
+    expect(fold).toHaveBeenCalledTimes(2000);
+
+    // A new answer is a new list, folded once in its turn.
+    rerender(pickers(cases(2000)));
+    await user.type(screen.getByLabelText("b"), "4");
+    expect(options().map((option) => option.textContent)).toEqual(["القضية 1234"]);
+    expect(fold).toHaveBeenCalledTimes(4000);
   });
 });

@@ -7,7 +7,7 @@ import { Button } from "@/components/ui/button";
 import { Icon } from "@/components/ui/icon";
 import { InputGroup } from "@/components/ui/input";
 import { Spinner } from "@/components/ui/spinner";
-import { matches_search } from "@/lib/format/search";
+import { search_key_of, search_matcher, type SearchKey } from "@/lib/format/search";
 import { cn } from "@/lib/cn";
 import { useMeasuredRows } from "@/lib/use-measured-rows";
 import { value_change, type ValueChangeEvent } from "./change-event";
@@ -33,8 +33,30 @@ interface CommonProps {
   "aria-required"?: boolean;
 }
 
-function visible_items(items: PickerItem[], query: string): PickerItem[] {
-  return items.filter((item) => item.value !== "" && matches_search(`${item.label} ${item.search ?? ""}`, query));
+interface SearchEntry {
+  item: PickerItem;
+  key: SearchKey;
+}
+
+// The search keys of each list of items, made when a picker first filters it.
+// The item lists are made once per answer (and shared by the pickers over it),
+// so typing matches the folded keys and never folds an office's labels again.
+const search_entries = new WeakMap<readonly PickerItem[], SearchEntry[]>();
+
+function entries_of(items: readonly PickerItem[]): SearchEntry[] {
+  let entries = search_entries.get(items);
+  if (!entries) {
+    entries = items.filter((item) => item.value !== "").map((item) => ({ item, key: search_key_of(`${item.label} ${item.search ?? ""}`) }));
+    search_entries.set(items, entries);
+  }
+  return entries;
+}
+
+function visible_items(items: readonly PickerItem[], query: string): PickerItem[] {
+  const matches = search_matcher(query);
+  const visible: PickerItem[] = [];
+  for (const { item, key } of entries_of(items)) if (matches(key)) visible.push(item);
+  return visible;
 }
 
 function useListbox(options: PickerItem[], on_choose: (item: PickerItem) => void) {

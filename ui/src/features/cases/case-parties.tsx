@@ -1,7 +1,7 @@
 // The case page's parties: its clients (with their capacities and powers of
 // attorney) and its opponents, each editable while the case is not archived.
 
-import { useState, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { useForm } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
@@ -102,10 +102,14 @@ function CaseClientsEditor({ detail, onDone }: { detail: CaseDetail; onDone: () 
   const save = useSetCaseClients();
   const [entries, set_entries] = useState<EntryValue[]>(() => entries_for_choice(detail.clients.map((entry) => entry.clientId), [], detail));
   const [refused, set_refused] = useState(false);
-  const items: PickerItem[] = [
-    ...(clients.data ?? []).map((client) => ({ value: client.id, label: client.fullName, search: `${client.internalNumber} ${client.primaryPhone ?? ""}`, disabled: client.archivedAt !== null })),
-    ...detail.clients.filter((entry) => !(clients.data ?? []).some((client) => client.id === entry.clientId)).map((entry) => ({ value: entry.clientId, label: entry.fullName, disabled: true })),
-  ];
+  // Made once per answer, so the picker folds the names once for all the typing.
+  const items = useMemo<PickerItem[]>(
+    () => [
+      ...(clients.data ?? []).map((client) => ({ value: client.id, label: client.fullName, search: `${client.internalNumber} ${client.primaryPhone ?? ""}`, disabled: client.archivedAt !== null })),
+      ...detail.clients.filter((entry) => !(clients.data ?? []).some((client) => client.id === entry.clientId)).map((entry) => ({ value: entry.clientId, label: entry.fullName, disabled: true })),
+    ],
+    [clients.data, detail.clients],
+  );
   const name_of = (id: string) => clients.data?.find((client) => client.id === id)?.fullName ?? detail.clients.find((entry) => entry.clientId === id)?.fullName ?? id;
   const update = (id: string, field: "legalCapacity" | "notes", value: string) =>
     set_entries((current) => current.map((entry) => (entry.clientId === id ? { ...entry, [field]: value } : entry)));

@@ -2,7 +2,7 @@
 // record it belongs to, or the documents of one record named in the address
 // ("case", "client", "powerOfAttorney"; "add=1" opens the add dialog once).
 
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate, useSearchParams } from "react-router";
 import { Field } from "@/components/field";
@@ -77,29 +77,33 @@ export function ChooseDocumentOwnerDialog({ open, onOpenChange }: { open: boolea
   const clients = useClientLookup(false, kind === "client");
   const powers = usePowerOfAttorneyLookup(kind === "powerOfAttorney");
 
-  const items: PickerItem[] =
-    kind === "case"
-      ? (cases.data ?? []).map((item: CaseListItem) => ({
-          value: item.id,
-          label: item.clientNames.length > 0 ? `${item.internalNumber} — ${format.list(item.clientNames)}` : item.internalNumber,
-          search: [item.officialNumber, item.courtName].filter(Boolean).join(" "),
-          disabled: item.archivedAt !== null,
-        }))
-      : kind === "client"
-        ? (clients.data ?? []).map((item: ClientListItem) => ({
+  // Made once per answer, so the picker folds the labels once for all the typing.
+  const items = useMemo<PickerItem[]>(
+    () =>
+      kind === "case"
+        ? (cases.data ?? []).map((item: CaseListItem) => ({
             value: item.id,
-            label: item.fullName,
-            search: [item.internalNumber, item.primaryPhone].filter(Boolean).join(" "),
+            label: item.clientNames.length > 0 ? `${item.internalNumber} — ${format.list(item.clientNames)}` : item.internalNumber,
+            search: [item.officialNumber, item.courtName].filter(Boolean).join(" "),
+            disabled: item.archivedAt !== null,
           }))
-        : (powers.data ?? []).map((item: PowerOfAttorneyListItem) => {
-            const own = [item.internalSequence, item.officialNumber].filter(Boolean).join(" ");
-            return {
+        : kind === "client"
+          ? (clients.data ?? []).map((item: ClientListItem) => ({
               value: item.id,
-              label: item.clientNames.length > 0 ? `${own} · ${format.list(item.clientNames)}` : own,
-              search: [item.internalSequence, item.officialNumber].filter(Boolean).join(" "),
-              disabled: item.archivedAt !== null,
-            };
-          });
+              label: item.fullName,
+              search: [item.internalNumber, item.primaryPhone].filter(Boolean).join(" "),
+            }))
+          : (powers.data ?? []).map((item: PowerOfAttorneyListItem) => {
+              const own = [item.internalSequence, item.officialNumber].filter(Boolean).join(" ");
+              return {
+                value: item.id,
+                label: item.clientNames.length > 0 ? `${own} · ${format.list(item.clientNames)}` : own,
+                search: [item.internalSequence, item.officialNumber].filter(Boolean).join(" "),
+                disabled: item.archivedAt !== null,
+              };
+            }),
+    [kind, cases.data, clients.data, powers.data, format],
+  );
   const loading = kind === "case" ? cases.isPending : kind === "client" ? clients.isPending : powers.isPending;
 
   const submit = () => {

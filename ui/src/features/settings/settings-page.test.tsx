@@ -3,7 +3,7 @@ import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, useLocation } from "react-router";
 import { QUERY_KEYS } from "@/lib/commands/cache";
-import { bump_session_generation } from "@/lib/commands/invoke";
+import { bump_session_generation, GATE_RETRY_MS } from "@/lib/commands/invoke";
 import { clear_unseen_recovery_key, is_recovery_key_unseen } from "@/lib/commands/recovery-key";
 import type { AppSettings, LawyerProfileDto } from "@/lib/commands/types";
 import { i18n } from "@/lib/i18n";
@@ -176,6 +176,23 @@ describe("settings form", () => {
     expect(await screen.findByText(t("settings.saveError"))).toBeTruthy();
     expect(client.getQueryData<AppSettings>(QUERY_KEYS.settings)?.theme).toBe("system");
     await waitFor(() => expect(theme.value).toBe("system"));
+  });
+
+  it("a save that meets a busy operation gate is sent again and saved", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    let refused = 0;
+    const shell = shell_with().on("settings_update", (args: Record<string, unknown>) => {
+      if (refused++ < 2) throw app_error("OPERATION_BUSY");
+      return { ...SETTINGS, ...(args.input as object) };
+    });
+    const { user, client } = open_settings("/settings?tab=general");
+    await user.selectOptions(await screen.findByLabelText(t("settings.theme")), "dark");
+    await user.click(screen.getByRole("button", { name: t("settings.save") }));
+    await act(() => vi.advanceTimersByTimeAsync(GATE_RETRY_MS * 2));
+    expect(await screen.findByText(t("settings.saved"))).toBeTruthy();
+    expect(shell.calls_of("settings_update")).toHaveLength(3);
+    expect(client.getQueryData<AppSettings>(QUERY_KEYS.settings)?.theme).toBe("dark");
+    expect(screen.queryByText(t("settings.saveError"))).toBeNull();
   });
 
   it("a save switches the interface to the saved language and says so; a tab change hides the message", async () => {

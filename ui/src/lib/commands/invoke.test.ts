@@ -1,7 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { install_fake_shell, app_error } from "@/testing/fake-shell";
 import { CommandClient } from "./client";
-import { bump_session_generation, invoke_command, SESSION_CHANGING_COMMANDS } from "./invoke";
+import { bump_session_generation, GATE_RETRY_LIMIT, GATE_RETRY_MS, invoke_command, send_when_gate_free, SESSION_CHANGING_COMMANDS } from "./invoke";
 
 const SESSION_CHANGED = { code: "APP_LOCKED", message: "Session changed.", details: null };
 
@@ -71,6 +71,74 @@ describe("invoke_command session guard", () => {
 
   it("rejects every command with a plain text outside the shell", async () => {
     await expect(invoke_command("app_get_status")).rejects.toEqual(expect.any(String));
+  });
+});
+
+describe("send_when_gate_free", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  /** A settings save refused as busy `busy` times (for ever when null), then stored. */
+  function gate_held(busy: number | null, refusal = app_error("OPERATION_BUSY")) {
+    let refused = 0;
+    const shell = install_fake_shell().on("settings_update", (args: Record<string, unknown>) => {
+      if (busy !== null && refused >= busy) return args.input;
+      refused += 1;
+      throw refusal;
+    });
+    return { shell, sent: () => shell.calls_of("settings_update").length };
+  }
+  const save = () => send_when_gate_free(() => CommandClient.updateSettings({ language: "en" } as never));
+
+  it.each([
+    ["at once when the gate is free", 0],
+    ["after one busy answer", 1],
+    ["after busy answers up to the last allowed try", GATE_RETRY_LIMIT - 1],
+  ])("stores the write %s, trying again every GATE_RETRY_MS", async (_when, busy) => {
+    vi.useFakeTimers();
+    const { sent } = gate_held(busy);
+    const answer = save();
+    for (let waited = 0; waited < busy; waited += 1) {
+      await vi.advanceTimersByTimeAsync(GATE_RETRY_MS - 1);
+      expect(sent()).toBe(waited + 1);
+      await vi.advanceTimersByTimeAsync(1);
+    }
+    await expect(answer).resolves.toEqual({ language: "en" });
+    expect(sent()).toBe(busy + 1);
+  });
+
+  it("passes the busy refusal on after its last try", async () => {
+    vi.useFakeTimers();
+    const refusal = app_error("OPERATION_BUSY");
+    const { sent } = gate_held(null, refusal);
+    const outcome = expect(save()).rejects.toBe(refusal);
+    await vi.advanceTimersByTimeAsync(GATE_RETRY_MS * GATE_RETRY_LIMIT);
+    await outcome;
+    expect(sent()).toBe(GATE_RETRY_LIMIT);
+    await vi.advanceTimersByTimeAsync(GATE_RETRY_MS * 10);
+    expect(sent()).toBe(GATE_RETRY_LIMIT);
+  });
+
+  it.each(["VALIDATION_FAILED", "APP_LOCKED", "OPERATION_FAILED"])("passes %s on at once, without trying again", async (code) => {
+    const refusal = app_error(code);
+    const shell = install_fake_shell().on("settings_update", () => {
+      throw refusal;
+    });
+    await expect(save()).rejects.toBe(refusal);
+    expect(shell.calls_of("settings_update")).toHaveLength(1);
+  });
+
+  it("stops waiting when the session changes between two tries", async () => {
+    vi.useFakeTimers();
+    const { sent } = gate_held(null);
+    const outcome = expect(save()).rejects.toEqual(SESSION_CHANGED);
+    await vi.advanceTimersByTimeAsync(GATE_RETRY_MS);
+    expect(sent()).toBe(2);
+    bump_session_generation();
+    await vi.advanceTimersByTimeAsync(GATE_RETRY_MS * 5);
+    await outcome;
+    expect(sent()).toBe(2);
   });
 });
 

@@ -76,3 +76,34 @@ export async function send_watching_session<T>(send: () => Promise<T>): Promise<
   const result = await answer;
   return { result, sessionChanged: session_generation !== sent_in };
 }
+
+/** How long a write waits for the operation gate between tries. */
+export const GATE_RETRY_MS = 100;
+/** How many tries in all before a busy gate is reported (about ten seconds). */
+export const GATE_RETRY_LIMIT = 100;
+
+function is_gate_busy(error: unknown): boolean {
+  return typeof error === "object" && error !== null && (error as { code?: unknown }).code === "OPERATION_BUSY";
+}
+
+/**
+ * Sends a write again while the back end answers "OPERATION_BUSY" (another
+ * command holds the vault's operation gate for a moment), every
+ * GATE_RETRY_MS, at most GATE_RETRY_LIMIT tries in all; the last refusal is
+ * then passed on. A session that changes between two tries ends the waiting:
+ * the write was meant for the session it was made in, not for the next one.
+ * Any other failure is passed on at once. Only for writes a user expects to
+ * be kept without asking again (a settings change the screen already shows).
+ */
+export async function send_when_gate_free<T>(send: () => Promise<T>): Promise<T> {
+  const sent_in = session_generation;
+  for (let tries = 1; ; tries += 1) {
+    try {
+      return await send();
+    } catch (error) {
+      if (!is_gate_busy(error) || tries >= GATE_RETRY_LIMIT) throw error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, GATE_RETRY_MS));
+    if (session_generation !== sent_in) throw session_changed_error();
+  }
+}

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { format_amount_minor, parse_amount_minor } from "./amount";
 import { days_between, format_date, parse_date_text } from "./dates";
 import { make_format_context, make_formatters } from "./format-context";
-import { matches_search } from "./search";
+import { matches_search, search_key_of, search_matcher } from "./search";
 import { export_stamp, local_stamp } from "./stamps";
 import { TIME_SUGGESTIONS, is_valid_time, parse_time_text } from "./time";
 
@@ -145,8 +145,24 @@ describe("matches_search", () => {
     ["Sara Adel", "SARA", true],
     ["anything", "  ", true],
     ["فاطمة", "زينب", false],
+    // Alef forms, alef maqsura, taa marbuta and tatweel, in the text or the query.
+    ["إبراهيم آل سعيد", "ابراهيم ال", true],
+    ["ٱلنور", "النور", true],
+    ["ابراهيم", "إبراهيم", true],
+    ["مصطفى", "مصطفي", true],
+    ["محـــمد", "محمد", true],
+    ["محمد", "مُحَمَّدٌ", true],
+    ["فاطمة الزهراء", "فاطمه  الزهراء", true],
+    // Case, and Arabic-Indic digits on either side.
+    ["sara ADEL", "Sara adel", true],
+    ["القضية ٢٠٢٤/١٥", "2024/15", true],
+    ["هاتف 01001234567", "٠١٠٠١٢٣", true],
+    ["هاتف 01001234567", "٠٩", false],
+    ["أحمد", "أحمد علي", false],
   ])("%s against %s", (item, query, expected) => {
     expect(matches_search(item, query)).toBe(expected);
+    // A text folded once answers every query as the text itself does.
+    expect(search_matcher(query)(search_key_of(item))).toBe(expected);
   });
 });
 

@@ -18,9 +18,30 @@ export function digits_only(text: string): string {
   return fold_digits(text).replace(/\D/g, "");
 }
 
-export function matches_search(item_text: string, query: string): boolean {
+/** A text made ready for many searches: its letters folded, and its digits. */
+export interface SearchKey {
+  folded: string;
+  digits: string;
+}
+
+/** Folds a text once; a list keeps its keys and every query is matched against them. */
+export function search_key_of(text: string): SearchKey {
+  return { folded: fold_arabic_for_search(text), digits: digits_only(text) };
+}
+
+/**
+ * The test of one query, folded once, against keys folded beforehand: a blank
+ * query matches everything; otherwise the folded letters, or three digits or
+ * more of the query among the text's digits.
+ */
+export function search_matcher(query: string): (key: SearchKey) => boolean {
   const folded_query = fold_arabic_for_search(query);
-  if (folded_query === "" || fold_arabic_for_search(item_text).includes(folded_query)) return true;
+  if (folded_query === "") return () => true;
   const query_digits = digits_only(query);
-  return query_digits.length >= 3 && digits_only(item_text).includes(query_digits);
+  const by_digits = query_digits.length >= 3;
+  return (key) => key.folded.includes(folded_query) || (by_digits && key.digits.includes(query_digits));
+}
+
+export function matches_search(item_text: string, query: string): boolean {
+  return search_matcher(query)(search_key_of(item_text));
 }

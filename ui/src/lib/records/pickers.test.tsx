@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useForm } from "react-hook-form";
@@ -10,6 +10,7 @@ import { render_with_client, test_query_client } from "@/testing/render";
 import { reset_to_locked } from "@/lib/commands/cache";
 import { useArchiveCase, useUpdateCase } from "./cases";
 import { useSavePowerOfAttorney } from "./powers-of-attorney";
+import * as search from "@/lib/format/search";
 import { i18n } from "@/lib/i18n";
 import { render_at } from "@/testing/route";
 import { FieldSuggestions, NoCasesPrompt, merge_suggestions } from "./pickers";
@@ -225,6 +226,46 @@ describe("FieldSuggestions", () => {
     expect(field.getAttribute("aria-activedescendant")).toBeNull();
     await userEvent.click(screen.getByText("save"));
     await waitFor(() => expect(values).toEqual({ caseType: "مدنى كلي" }));
+  });
+});
+
+describe("FieldSuggestions' filter", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  const COURTS = ["محكمة الإسكندرية", "محكمة شمال القاهرة", "محكمة جنوب الجيزة", "Cairo Economic Court", "محكمة الأسرة بمصر الجديدة"];
+  const with_courts = (courts: string[]) => office(install_fake_shell(), courts.map((courtName, index) => ({ id: `c${index}`, courtName })));
+
+  it.each([
+    ["الاسكندريه", ["محكمة الإسكندرية", "الاسكندريه"]],
+    ["CAIRO", ["Cairo Economic Court", "CAIRO"]],
+    ["محكمه", ["محكمة الإسكندرية", "محكمة شمال القاهرة", "محكمة جنوب الجيزة", "محكمة الأسرة بمصر الجديدة", "محكمه"]],
+    ["الاسره", ["محكمة الأسرة بمصر الجديدة", "الاسره"]],
+    ["محكمة الإسكندرية", ["محكمة الإسكندرية"]],
+  ])("typing %s offers the matching values in their order, the typed text last", async (typed, expected) => {
+    with_courts(COURTS);
+    render_with_client(<FieldSuggestions kind="courtName" name="courtName" aria-label="court" />);
+    await userEvent.click(screen.getByLabelText("court"));
+    await waitFor(() => expect(options()).toEqual(COURTS));
+    await userEvent.type(screen.getByLabelText("court"), typed);
+    expect(options()).toEqual(expected);
+  });
+
+  it("folds the stored values once per answer, and only the typed text on each keystroke", async () => {
+    const courts = Array.from({ length: 400 }, (_, index) => `محكمة رقم ${index + 1}`);
+    with_courts(courts);
+    const fold = vi.spyOn(search, "fold_arabic_for_search");
+    render_with_client(<FieldSuggestions kind="courtName" name="courtName" aria-label="court" />);
+    await userEvent.click(screen.getByLabelText("court"));
+    await waitFor(() => expect(options()).toHaveLength(400));
+    const opened = fold.mock.calls.length;
+    await userEvent.type(screen.getByLabelText("court"), "رقم 12");
+    expect(options()).toEqual(["محكمة رقم 12", "محكمة رقم 120", "محكمة رقم 121", "محكمة رقم 122", "محكمة رقم 123", "محكمة رقم 124", "محكمة رقم 125", "محكمة رقم 126", "محكمة رقم 127", "محكمة رقم 128", "محكمة رقم 129", "رقم 12"]);
+    // Six keystrokes fold the filter and the typed text, a few texts each, and no stored value again.
+    expect(fold.mock.calls.length - opened).toBeLessThanOrEqual(6 * 4);
+    const folded = fold.mock.calls.map(([text]) => text);
+    expect(courts.filter((court) => folded.filter((text) => text === court).length !== 1)).toEqual([]);
   });
 });
 

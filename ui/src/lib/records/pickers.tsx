@@ -65,12 +65,22 @@ export function FieldSuggestions({ kind, name, value, defaultValue, onChange, on
   const [active, set_active] = useState(-1);
   const [filter, set_filter] = useState("");
   const stored = useQuery({ ...(suggestion_query(client, kind) as ReturnType<typeof suggestion_query>), enabled: asked }) as { data?: string[]; isError: boolean };
-  const offered = useMemo(() => {
+  // The stored values and the standard answers, folded once per answer: typing
+  // filters them by their folded forms and folds only what was typed.
+  const known = useMemo(() => {
     const standard = STANDARD_KINDS.has(kind) ? (t(`forms.standardAnswers.${kind}`, { returnObjects: true }) as unknown) : [];
-    const all = merge_suggestions(stored.isError ? [] : (stored.data ?? []), Array.isArray(standard) ? (standard as string[]) : [], text);
+    const options = merge_suggestions(stored.isError ? [] : (stored.data ?? []), Array.isArray(standard) ? (standard as string[]) : [], "");
+    return { options, folded: options.map(fold_arabic_for_search), has: new Set(options) };
+  }, [stored.data, stored.isError, kind, t]);
+  const offered = useMemo(() => {
+    // The current value comes last, as `merge_suggestions` places it.
+    const own = text.trim() !== "" && !known.has.has(text);
     const folded = fold_arabic_for_search(filter);
-    return folded === "" ? all : all.filter((option) => fold_arabic_for_search(option).includes(folded));
-  }, [stored.data, stored.isError, kind, t, text, filter]);
+    if (folded === "") return own ? [...known.options, text] : known.options;
+    const shown = known.options.filter((_, index) => known.folded[index]!.includes(folded));
+    if (own && fold_arabic_for_search(text).includes(folded)) shown.push(text);
+    return shown;
+  }, [known, text, filter]);
 
   const report = (next: string) => {
     if (value === undefined) set_own_text(next);

@@ -1,12 +1,15 @@
 // The settings page's requests: the rules of its forms, and its queries and
 // mutations with what each of them changes in the cache. The settings and the
 // profile are read only while the vault is open; a settings save shows the new
-// values at once and puts the old ones back when it fails.
+// values at once, waits for a busy operation gate, and puts the old ones back
+// when it finally fails.
 
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { z } from "zod";
 import { CommandClient } from "@/lib/commands/client";
 import { app_status_query, invalidate_after_write, QUERY_KEYS } from "@/lib/commands/cache";
+import { parse_command_error } from "@/lib/commands/errors";
+import { send_when_gate_free } from "@/lib/commands/invoke";
 import { receive_new_password } from "@/lib/commands/new-password";
 import { receive_recovery_key } from "@/lib/commands/recovery-key";
 import type { AppSettings, DeveloperContactKind, LawyerProfileDto, SettingsUpdateInput } from "@/lib/commands/types";
@@ -73,25 +76,57 @@ export function update_input_of(settings: AppSettings, changes: Partial<Settings
   };
 }
 
+const SETTINGS_UPDATE_KEY = ["settings-update"] as const;
+
+/**
+ * The settings as the back end last confirmed them (or as loaded) while a run
+ * of saves is under way, one per cache: what a failed save puts back when no
+ * later save is still to come.
+ */
+const stored_settings = new WeakMap<QueryClient, AppSettings>();
+
+/**
+ * The settings save of the form and of the language switcher. The change is
+ * shown before it is stored, so a save that meets a busy operation gate is
+ * sent again until the gate is free (a refusal would quietly undo what the
+ * user sees). Saves run one after another and each carries all six values,
+ * so the last choice is the one stored; while a later save is still to come,
+ * an earlier one's answer leaves the shown values alone. A save that still
+ * fails puts the stored values back and is the caller's to report; after a
+ * lock (the cache emptied) nothing is put back.
+ */
 export function useUpdateSettings() {
   const client = useQueryClient();
+  // The save asking counts itself: it is pending until its callbacks are done.
+  const later_save_pending = () => client.isMutating({ mutationKey: SETTINGS_UPDATE_KEY }) > 1;
   return useMutation({
-    mutationFn: (input: SettingsUpdateInput) => CommandClient.updateSettings(input),
+    mutationKey: SETTINGS_UPDATE_KEY,
+    scope: { id: SETTINGS_UPDATE_KEY[0] },
+    mutationFn: (input: SettingsUpdateInput) => send_when_gate_free(() => CommandClient.updateSettings(input)),
     onMutate: async (input) => {
+      const first_of_run = !later_save_pending();
       await client.cancelQueries({ queryKey: QUERY_KEYS.settings });
       const previous = client.getQueryData<AppSettings>(QUERY_KEYS.settings);
+      if (first_of_run) {
+        if (previous) stored_settings.set(client, previous);
+        else stored_settings.delete(client);
+      }
       // The save carries no usage-counter flag: the one loaded is kept.
       client.setQueryData<AppSettings>(QUERY_KEYS.settings, {
         usageCountersEnabled: previous?.usageCountersEnabled ?? false,
         ...input,
       });
-      return { previous };
     },
-    onError: (_error, _input, context) => {
-      if (context?.previous) client.setQueryData(QUERY_KEYS.settings, context.previous);
+    onError: (error) => {
+      if (later_save_pending() || parse_command_error(error)?.code === "APP_LOCKED") return;
+      const stored = stored_settings.get(client);
+      if (stored) client.setQueryData(QUERY_KEYS.settings, stored);
       else void invalidate_after_write(client, { kind: "settings" });
     },
-    onSuccess: (settings) => client.setQueryData(QUERY_KEYS.settings, settings),
+    onSuccess: (settings) => {
+      stored_settings.set(client, settings);
+      if (!later_save_pending()) client.setQueryData(QUERY_KEYS.settings, settings);
+    },
   });
 }
 
