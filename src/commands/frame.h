@@ -13,9 +13,9 @@
 // validation error even while the vault is locked, and "OPERATION_BUSY" comes
 // before any check that follows the gate.
 //
-// An asynchronous command's session generation is read when it starts (a
-// dialog command: once it holds its gate and its session), and a gate taken
-// after that answers "APP_LOCKED" when the session changed meanwhile. A dialog
+// A command's session generation is read when it arrives; a gate an
+// asynchronous command takes after that answers "APP_LOCKED" when the session
+// changed meanwhile (unless its frame is not `session_bound`). A dialog
 // runs inside the work through `Context::with_gate_free`, the only place the
 // gate is let go. Running out of memory in asynchronous work answers
 // "OPERATION_FAILED" with the gate released, never ends the process.
@@ -62,8 +62,7 @@ class Context {
   // The vault's database, under a frame that opens it (Vault::Database; a
   // dialog command opens it after its dialog, with `with_vault_database`).
   db::Connection& db() const { return *db_; }
-  // The session generation the command started in (a dialog command: the one
-  // it held its gate and session in before the dialog).
+  // The session generation the command arrived in.
   std::uint64_t generation() const { return generation_; }
   // A lock, an unlock or a new session since the command started.
   bool session_changed() const { return state().current_generation() != generation_; }
@@ -138,6 +137,21 @@ struct FlagArg {
   std::optional<Value> decode(Args& a) const { return a.boolean(key); }
 };
 inline constexpr FlagArg flag_arg(std::string_view key) { return FlagArg{key}; }
+
+// One argument of a shape no layout describes, read by the command's own
+// decoder (`Decoded<T> decode(const ajson&)`).
+template <class T>
+struct CustomArg {
+  using Value = T;
+  std::string_view key;
+  Decoded<T> (*decoder)(const ajson&);
+  ArgChecks<Value> checks{};
+  std::optional<Value> decode(Args& a) const { return a.custom(key, decoder, false); }
+};
+template <class T>
+CustomArg<T> custom_arg(std::string_view key, Decoded<T> (*decoder)(const ajson&)) {
+  return CustomArg<T>{key, decoder};
+}
 
 // One typed password or recovery key, wiped once the command is done.
 struct SecretArg {
@@ -229,19 +243,18 @@ class FrameRunner {
       if (Status s = arg_.checks.before_gate(value); !s.ok()) return error_reply(s.error());
     Context ctx(app, call, frame_);
     AppState& state = *app.state;
-    const bool async = route_ == Route::Async;
-    if (!frame_.dialog) ctx.generation_ = state.current_generation();
+    const bool bound = route_ == Route::Async && frame_.session_bound;
+    ctx.generation_ = state.current_generation();
     if (frame_.gate == Gate::Held) {
       auto gate = state.begin_operation();
       if (!gate.ok()) return error_reply(gate.error());
       ctx.gate_ = std::move(gate).value();
-      if (async && !frame_.dialog && ctx.session_changed()) return error_reply(ErrorKind::Locked);
+      if (bound && ctx.session_changed()) return error_reply(ErrorKind::Locked);
     }
     if (arg_.checks.after_gate != nullptr)
       if (Status s = arg_.checks.after_gate(value); !s.ok()) return error_reply(s.error());
     if (frame_.vault == Vault::Session)
       if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
-    if (frame_.dialog) ctx.generation_ = state.current_generation();
     if (frame_.vault != Vault::Database) return to_reply(run_work(ctx, value));
     auto database = open_session_database(app);
     if (!database.ok()) return error_reply(database.error());
@@ -284,6 +297,7 @@ inline constexpr Frame kDatabase{Gate::Held, Vault::Database, false};
 inline constexpr Frame kDialog{Gate::Held, Vault::None, true};
 inline constexpr Frame kSessionDialog{Gate::Held, Vault::Session, true};
 inline constexpr Frame kDialogThenGate{Gate::AfterDialog, Vault::Session, true};
+inline constexpr Frame kGatedAnySession{Gate::Held, Vault::None, false, false};
 }  // namespace frames
 
 }  // namespace tavrilo::commands

@@ -56,6 +56,10 @@ struct Frame {
   // Shows a native dialog: the gate is let go while it is open and taken again
   // after, answering "APP_LOCKED" when the session changed meanwhile.
   bool dialog = false;
+  // An asynchronous command belongs to the session it arrived in: a gate it
+  // takes once the session changed answers "APP_LOCKED". Not so for the one
+  // that must run whatever the session (finishing an interrupted removal).
+  bool session_bound = true;
 };
 
 // One row of the command table.
