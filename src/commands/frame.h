@@ -7,17 +7,17 @@
 //
 // The row's `Frame` (dispatch/dispatcher.h) says which of gate, session and
 // database the command needs and whether it shows a native dialog; its
-// argument (`no_args`, `id_arg`, `text_arg`, `secret_arg`, `record_arg`,
-// `input_arg`, `decoded_args`) says how the call is decoded and which checks
-// stand before and after the gate. A bad form is so answered with its
-// validation error even while the vault is locked, and "OPERATION_BUSY" comes
-// before any check that follows the gate.
+// argument (`no_args`, `id_arg`, `text_arg`, `flag_arg`, `secret_arg`,
+// `record_arg`, `input_arg`, `custom_arg`, `decoded_args`) says how the call
+// is decoded and which checks stand before and after the gate. A bad form is
+// so answered with its validation error even while the vault is locked, and
+// "OPERATION_BUSY" comes before any check that follows the gate.
 //
 // A command's session generation is read when it arrives; a gate an
 // asynchronous command takes after that answers "APP_LOCKED" when the session
-// changed meanwhile (unless its frame is not `session_bound`). A dialog
-// runs inside the work through `Context::with_gate_free`, the only place the
-// gate is let go. Running out of memory in asynchronous work answers
+// changed meanwhile (unless its frame is not `session_bound`). A dialog runs
+// inside the work through `Context::with_gate_free`, the only place the gate
+// is let go. Running out of memory in asynchronous work answers
 // "OPERATION_FAILED" with the gate released, never ends the process.
 #pragma once
 
@@ -281,11 +281,6 @@ class FrameRunner {
 template <class A, class W>
 Command row(std::string_view name, Route route, Frame frame, A arg, W work) {
   return Command{name, route, FrameRunner<A, W>(frame, route, std::move(arg), std::move(work)), frame};
-}
-
-// A row whose handler frames itself (`Reply handler(const App&, Call&)`).
-inline Command row_by_hand(std::string_view name, Route route, CommandHandler* handler) {
-  return Command{name, route, handler, Frame{}};
 }
 
 // The frames the table's rows use.

@@ -1,7 +1,6 @@
 // The command table: every command the page may call, one row each: its name,
 // its route, its frame (gate, session, database, dialog: commands/frame.h), its
-// argument and its work. A row whose handler still takes the gate and the
-// session by itself is `row_by_hand`. Adding a command is adding its row.
+// argument and its work. Adding a command is adding its row.
 #include "commands/registry.h"
 
 #include "commands/app/app_commands.h"

@@ -149,7 +149,7 @@ bool Dispatcher::dispatch(Call call, Responder respond) {
   Handler handler;
   {
     std::lock_guard lock(handlers_mutex_);
-    if (!command.handler) return false;  // not built yet
+    if (!command.handler) return false;  // none set (a test took it away)
     handler = command.handler;
   }
   auto job = [this, handler = std::move(handler), call = std::move(call), respond = std::move(respond)]() mutable {

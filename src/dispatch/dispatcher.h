@@ -39,7 +39,7 @@ enum class Gate : std::uint8_t {
   None,         // never: the command answers at any time, even while another runs
   Held,         // from before the validation that follows the gate to the answer
   AfterDialog,  // only once the command's dialog is answered
-  ByHandler,    // the handler frames itself: takes the gate and the session on its own
+  ByHandler,    // a bare handler that frames itself (a row built without a frame)
 };
 
 // What of the vault a command's frame makes sure of before its work.
