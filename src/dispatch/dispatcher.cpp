@@ -13,20 +13,51 @@
 
 namespace tavrilo {
 
-std::string command_table_fault(const CommandTable& table, std::size_t expected) {
-  std::set<std::string_view> seen;
-  for (const Command& c : table) {
-    if (c.name.empty()) return "a command without a name";
-    if (!seen.insert(c.name).second) return "command " + std::string(c.name) + " is bound twice";
+namespace {
+
+// Lower-case ASCII words of letters and digits joined by single underscores,
+// starting with a letter: "client_get".
+bool is_well_formed_command_name(std::string_view name) {
+  if (name.empty() || name.front() < 'a' || name.front() > 'z' || name.back() == '_') return false;
+  char previous = 0;
+  for (char c : name) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!word && !(c == '_' && previous != '_')) return false;
+    previous = c;
   }
-  if (table.size() != expected)
-    return std::to_string(table.size()) + " commands where the page calls " + std::to_string(expected) +
-           ": a name that is not one of the page's commands, or one of them missing";
+  return true;
+}
+
+// Why a row's frame cannot run on its route; empty when it can.
+std::string frame_fault(const Command& c) {
+  const Frame& f = c.frame;
+  if (f.gate == Gate::ByHandler && (f.vault != Vault::None || f.dialog))
+    return "frames itself yet declares a frame";
+  if (f.dialog && c.route != Route::Async) return "shows a dialog on the command thread";
+  if (f.dialog && f.gate != Gate::Held && f.gate != Gate::AfterDialog) return "shows a dialog without the gate";
+  if (f.gate == Gate::AfterDialog && !f.dialog) return "takes the gate after a dialog it does not show";
+  if (f.vault != Vault::None && f.gate == Gate::None) return "needs the vault without the gate";
+  if (f.vault == Vault::Database && f.dialog) return "would hold the database open across its dialog";
   return {};
 }
 
-void require_sound_command_table(const CommandTable& table, std::size_t expected) {
-  const std::string fault = command_table_fault(table, expected);
+}  // namespace
+
+std::string command_table_fault(const CommandTable& table) {
+  std::set<std::string_view> seen;
+  for (const Command& c : table) {
+    if (c.name.empty()) return "a command without a name";
+    const std::string name(c.name);
+    if (!is_well_formed_command_name(c.name)) return "command \"" + name + "\" is not a well-formed name";
+    if (!seen.insert(c.name).second) return "command " + name + " is bound twice";
+    if (!c.handler) return "command " + name + " has no handler";
+    if (std::string fault = frame_fault(c); !fault.empty()) return "command " + name + " " + fault;
+  }
+  return {};
+}
+
+void require_sound_command_table(const CommandTable& table) {
+  const std::string fault = command_table_fault(table);
   if (fault.empty()) return;
   std::fprintf(stderr, "qaderly: the command table is wrong: %s\n", fault.c_str());
   std::abort();
@@ -118,7 +149,7 @@ bool Dispatcher::dispatch(Call call, Responder respond) {
   Handler handler;
   {
     std::lock_guard lock(handlers_mutex_);
-    if (!command.handler) return false;  // not built yet
+    if (!command.handler) return false;  // none set (a test took it away)
     handler = command.handler;
   }
   auto job = [this, handler = std::move(handler), call = std::move(call), respond = std::move(respond)]() mutable {

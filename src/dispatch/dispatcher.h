@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -29,23 +30,54 @@ namespace tavrilo {
 enum class Route { Sync, Async };
 
 // A command's handler: decodes the call's arguments, takes the gate and the session
-// as its command requires, runs it and returns the answer.
+// as its command requires, runs it and returns the answer. The commands layer
+// builds it from the row's frame and the command's work (commands/frame.h).
 using Handler = std::function<Reply(const App&, Call&)>;
 
-// One row of the command table. A command the page may call but that is not
-// built yet has no handler: calling it gets the unknown-command rejection.
+// The operation gate as a command's frame takes it.
+enum class Gate : std::uint8_t {
+  None,         // never: the command answers at any time, even while another runs
+  Held,         // from before the validation that follows the gate to the answer
+  AfterDialog,  // only once the command's dialog is answered
+  ByHandler,    // a bare handler that frames itself (a row built without a frame)
+};
+
+// What of the vault a command's frame makes sure of before its work.
+enum class Vault : std::uint8_t {
+  None,      // nothing: the command needs no vault, or its service opens it itself
+  Session,   // an unlocked session ("APP_LOCKED" otherwise)
+  Database,  // the session and the vault's database connection, for the work
+};
+
+// What the frame does around a command's work, declared by its row.
+struct Frame {
+  Gate gate = Gate::ByHandler;
+  Vault vault = Vault::None;
+  // Shows a native dialog: the gate is let go while it is open and taken again
+  // after, answering "APP_LOCKED" when the session changed meanwhile.
+  bool dialog = false;
+  // An asynchronous command belongs to the session it arrived in: a gate it
+  // takes once the session changed answers "APP_LOCKED". Not so for the one
+  // that must run whatever the session (finishing an interrupted removal).
+  bool session_bound = true;
+};
+
+// One row of the command table.
 struct Command {
   std::string_view name;
   Route route;
   Handler handler;
+  Frame frame = {};
 };
 using CommandTable = std::vector<Command>;
 
-// What makes a table unusable: an empty name, a name twice, or not exactly
-// `expected` rows. Empty when the table is sound.
-std::string command_table_fault(const CommandTable& table, std::size_t expected);
+// What makes a table unusable: a name empty, not lower-case words joined by
+// underscores, or twice; a row without a handler; a frame its route cannot run
+// (a dialog on the command thread, the vault without the gate, ...). Empty when
+// the table is sound.
+std::string command_table_fault(const CommandTable& table);
 // Stops the program with the fault's text on standard error, for start-up.
-void require_sound_command_table(const CommandTable& table, std::size_t expected);
+void require_sound_command_table(const CommandTable& table);
 
 // First-in first-out worker threads.
 class WorkQueue {
@@ -73,7 +105,7 @@ class Dispatcher {
   Dispatcher(App app, CommandTable table, std::size_t async_threads = 4);
   ~Dispatcher();
 
-  // False when no command of that name is built: nothing was done, and the caller
+  // False when no command has that name: nothing was done, and the caller
   // rejects the call with unknown_command_text. True: `respond` is called exactly
   // once, on a command thread, when the command has run.
   bool dispatch(Call call, Responder respond);

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "commands/args.h"
-#include "commands/support.h"
+#include "commands/frame.h"
 #include "state/app_state.h"
 #include "support/harness.h"
 #include "support/vault_fixture.h"
@@ -75,12 +75,16 @@ TEST(SecretFields, TheFrameWipesTheSecretOnceTheHandlerIsDone) {
     const auto layout = probed_layout(probe);
     Call call = secret_call("cmd_x", {{"input", {{"password", kTyped}, {"title", "n"}, {"minutes", 3}}}});
     std::string seen_by_handler;
-    Reply reply = gated_with_input(app, call, layout, [&](const Login& in) -> Status {
-      seen_by_handler = in.password.str();
-      probe.handler_done = true;
-      if (c.handler_fails) return ErrorKind::Validation;
-      return {};
-    });
+    const Handler handler =
+        commands::row("cmd_x", Route::Sync, commands::frames::kGated, commands::input_arg(layout),
+                      [&](commands::Context&, const Login& in) -> Status {
+                        seen_by_handler = in.password.str();
+                        probe.handler_done = true;
+                        if (c.handler_fails) return ErrorKind::Validation;
+                        return {};
+                      })
+            .handler;
+    Reply reply = handler(app, call);
     EXPECT_EQ(reply.ok, !c.handler_fails);
     EXPECT_EQ(seen_by_handler, kTyped);
     EXPECT_EQ(probe.wipes, 1);

@@ -10,9 +10,8 @@
 #include <set>
 #include <thread>
 
-#include "commands/app/app_commands.h"
 #include "commands/registry.h"
-#include "commands/support.h"
+#include "commands/frame.h"
 #include "shell/scripted_shell.h"
 #include "state/session.h"
 #include "support/harness.h"
@@ -32,26 +31,24 @@ DataKey some_key() {
 
 // A gated command with a text argument that needs the session, registered under a
 // real name the way a built command is.
-Reply gated_echo(const App& app, Call& call) {
-  Args a(call);
-  auto id = a.text("id");
-  QX_ARGS_OK(a);
-  return gated(app, [&] {
-    auto key = app.state->require_unlocked();
-    if (!key.ok()) return error_reply(key.error());
-    return Reply::success(*id);
-  });
+Handler gated_echo() {
+  return commands::row("client_get", Route::Sync, commands::frames::kSession, commands::id_arg,
+                       [](commands::Context&, const std::string& id) { return Reply::success(id); })
+      .handler;
 }
 
 // An asynchronous command with a save dialog.
-Reply async_with_dialog(const App& app, Call&) {
-  auto start = begin_async(*app.state, true);
-  if (!start.ok()) return error_reply(start.error());
-  DialogAnswer answer = app.shell->save_file_dialog({});
-  if (answer.kind == DialogAnswer::Kind::Cancelled) return error_reply(ErrorKind::Cancelled);
-  auto guard = resume_async(*app.state, start.value());
-  if (!guard.ok()) return error_reply(guard.error());
-  return Reply::success(answer.paths.at(0).string());
+Handler async_with_dialog() {
+  return commands::row("backup_create", Route::Async, commands::frames::kSessionDialog, commands::no_args,
+                       [](commands::Context& ctx) -> Result<ojson> {
+                         QX_ASSIGN(std::string path, ctx.with_gate_free([&]() -> Result<std::string> {
+                           DialogAnswer answer = ctx.app.shell->save_file_dialog({});
+                           if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
+                           return answer.paths.at(0).string();
+                         }));
+                         return ojson(path);
+                       })
+      .handler;
 }
 
 // The table binds exactly the commands the page's client calls, each once and
@@ -75,7 +72,6 @@ TEST(Dispatcher, CommandTableBindsWhatThePageCallsOnTheirRoutes) {
     if (c.route == Route::Async) background.emplace(c.name);
   }
   EXPECT_EQ(table, page);
-  EXPECT_EQ(table.size(), commands::kCommandCount);
   EXPECT_EQ(background, (std::set<std::string>{
                             "app_save_recovery_key", "app_print", "attachment_select_source", "backup_create",
                             "backup_save_copy", "backup_select_for_restore", "backup_prepare_restore",
@@ -83,28 +79,54 @@ TEST(Dispatcher, CommandTableBindsWhatThePageCallsOnTheirRoutes) {
                             "deletion_commit", "deletion_retry_cleanup", "support_bundle_save"}));
 }
 
-// A table that binds a name twice, or holds a name beyond the page's commands,
-// never runs: start-up stops with the reason.
+// A table that binds a name twice, holds a malformed name, a row without a
+// handler or a frame its route cannot run, never runs: start-up stops with the
+// reason.
 TEST(DispatcherDeathTest, UnsoundTableStopsStartUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  CommandTable table = commands::command_table();
-  EXPECT_EQ(command_table_fault(table, commands::kCommandCount), "");
+  const CommandTable& table = commands::command_table();
+  EXPECT_EQ(command_table_fault(table), "");
+  const Handler any = table.front().handler;
 
   CommandTable twice = table;
-  twice.push_back({"app_lock", Route::Sync, commands::app_lock});
-  twice.erase(twice.begin() + 20);  // keep the count: the repeat alone is the fault
-  EXPECT_EQ(command_table_fault(twice, commands::kCommandCount), "command app_lock is bound twice");
-  EXPECT_DEATH(require_sound_command_table(twice, commands::kCommandCount),
-               "the command table is wrong: command app_lock is bound twice");
+  twice.push_back({"app_lock", Route::Sync, any});
+  EXPECT_EQ(command_table_fault(twice), "command app_lock is bound twice");
+  EXPECT_DEATH(require_sound_command_table(twice), "the command table is wrong: command app_lock is bound twice");
 
-  CommandTable extra = table;
-  extra.push_back({"app_lock_all", Route::Sync, commands::app_lock});
-  EXPECT_DEATH(require_sound_command_table(extra, commands::kCommandCount),
-               "84 commands where the page calls 83");
-
-  CommandTable unnamed = table;
-  unnamed[3].name = "";
-  EXPECT_EQ(command_table_fault(unnamed, commands::kCommandCount), "a command without a name");
+  struct Case {
+    Command row;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {{"", Route::Sync, any}, "a command without a name"},
+      {{"App_lock", Route::Sync, any}, "command \"App_lock\" is not a well-formed name"},
+      {{"app_lock ", Route::Sync, any}, "command \"app_lock \" is not a well-formed name"},
+      {{"app__lock", Route::Sync, any}, "command \"app__lock\" is not a well-formed name"},
+      {{"app_lock_", Route::Sync, any}, "command \"app_lock_\" is not a well-formed name"},
+      {{"_app_lock", Route::Sync, any}, "command \"_app_lock\" is not a well-formed name"},
+      {{"plugin:event|emit", Route::Sync, any}, "command \"plugin:event|emit\" is not a well-formed name"},
+      {{"app_lock_all", Route::Sync, nullptr}, "command app_lock_all has no handler"},
+      {{"app_save_all", Route::Sync, any, {Gate::Held, Vault::Session, true}},
+       "command app_save_all shows a dialog on the command thread"},
+      {{"app_save_all", Route::Async, any, {Gate::None, Vault::None, true}},
+       "command app_save_all shows a dialog without the gate"},
+      {{"app_save_all", Route::Async, any, {Gate::AfterDialog, Vault::Session, false}},
+       "command app_save_all takes the gate after a dialog it does not show"},
+      {{"app_save_all", Route::Async, any, {Gate::Held, Vault::Database, true}},
+       "command app_save_all would hold the database open across its dialog"},
+      {{"app_read_all", Route::Sync, any, {Gate::None, Vault::Session, false}},
+       "command app_read_all needs the vault without the gate"},
+      {{"app_read_all", Route::Sync, any, {Gate::ByHandler, Vault::Database, false}},
+       "command app_read_all frames itself yet declares a frame"},
+  };
+  for (const Case& c : cases) {
+    CommandTable bad = table;
+    bad.insert(bad.begin() + 3, c.row);
+    EXPECT_EQ(command_table_fault(bad), c.fault) << c.row.name;
+  }
+  CommandTable unbuilt = table;
+  unbuilt.push_back({"app_lock_all", Route::Sync, nullptr});
+  EXPECT_DEATH(require_sound_command_table(unbuilt), "command app_lock_all has no handler");
 }
 
 TEST(Dispatcher, NamesMatchExactly) {
@@ -119,7 +141,7 @@ TEST(Dispatcher, NamesMatchExactly) {
 
 TEST(Dispatcher, MalformedCallRejectedAsSuchWhileBusyAndLocked) {
   Harness h;
-  h.application().dispatcher().set_handler("client_get", gated_echo);
+  h.application().dispatcher().set_handler("client_get", gated_echo());
   auto guard = h.state().begin_operation();
   ASSERT_TRUE(guard.ok());
   Reply missing = h.call("client_get", ojson::object());
@@ -157,7 +179,7 @@ TEST(Dispatcher, LockAndTrayAndPrintAnswerWhileTheGateIsHeld) {
 
 TEST(Dispatcher, LockDuringAnAsyncDialogMakesTheTaskAnswerLocked) {
   Harness h;
-  h.application().dispatcher().set_handler("backup_create", async_with_dialog);
+  h.application().dispatcher().set_handler("backup_create", async_with_dialog());
   ASSERT_TRUE(start_session(h.state(), some_key()).ok());
   h.shell().hold_next_dialog();
   h.shell().queue_dialog({DialogAnswer::Kind::Chosen, {"/tmp/out"}});
@@ -183,14 +205,15 @@ TEST(Dispatcher, SynchronousCommandsRunOneAfterAnother) {
   Harness h;
   std::atomic<int> running{0};
   std::atomic<bool> overlapped{false};
-  h.application().dispatcher().set_handler("client_list", [&](const App& app, Call& call) {
-    return gated(app, [&] {
-      if (running.fetch_add(1) != 0) overlapped = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      running.fetch_sub(1);
-      return Reply::success(call.args["n"]);
-    });
-  });
+  h.application().dispatcher().set_handler(
+      "client_list", commands::row("client_list", Route::Sync, commands::frames::kGated, commands::no_args,
+                                   [&](commands::Context& ctx) {
+                                     if (running.fetch_add(1) != 0) overlapped = true;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                     running.fetch_sub(1);
+                                     return Reply::success(ctx.call.args["n"]);
+                                   })
+                         .handler);
   // The page fires its queries together; none may meet OPERATION_BUSY from another.
   std::vector<std::shared_ptr<std::promise<Reply>>> pending;
   for (int i = 0; i < 20; ++i) pending.push_back(h.call_async("client_list", {{"n", i}}));
@@ -205,13 +228,11 @@ TEST(Dispatcher, SynchronousCommandsRunOneAfterAnother) {
 TEST(Dispatcher, StressEveryCallAnsweredExactlyOnce) {
   Harness h;
   ASSERT_TRUE(start_session(h.state(), some_key()).ok());
-  h.application().dispatcher().set_handler("client_get", gated_echo);
-  h.application().dispatcher().set_handler("backup_create", [](const App& app, Call&) {
-    auto start = begin_async(*app.state, false);
-    if (!start.ok()) return error_reply(start.error());
-    auto guard = resume_async(*app.state, start.value());
-    return guard.ok() ? Reply::success() : error_reply(guard.error());
-  });
+  h.application().dispatcher().set_handler("client_get", gated_echo());
+  h.application().dispatcher().set_handler(
+      "backup_create", commands::row("backup_create", Route::Async, commands::frames::kGated, commands::no_args,
+                                     [](commands::Context&) { return Reply::success(); })
+                           .handler);
   constexpr int kThreads = 8;
   constexpr int kPerThread = 500;
   std::vector<std::atomic<int>> answers(kThreads * kPerThread);

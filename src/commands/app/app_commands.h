@@ -1,10 +1,12 @@
-// Handlers of the vault-and-access commands that belong to the core runtime.
+// The vault-and-access commands that belong to the core runtime.
 #pragma once
 
-#include "dispatch/call.h"
+#include "commands/frame.h"
 
 namespace tavrilo::commands {
 
-CommandHandler app_lock, settings_tray_available, app_print;
+Status app_lock(Context& ctx);
+Reply settings_tray_available(Context& ctx);
+Status app_print(Context& ctx);
 
 }  // namespace tavrilo::commands

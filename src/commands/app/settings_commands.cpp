@@ -1,6 +1,5 @@
 #include "commands/app/settings_commands.h"
 
-#include "commands/support.h"
 #include "config/build_settings.h"
 #include "db/database.h"
 #include "db/text_fold.h"
@@ -10,8 +9,6 @@
 #include "tray/tray_settings.h"
 
 namespace tavrilo::commands {
-
-namespace {
 
 const RecordLayout<SettingsUpdateInput> kSettingsUpdateInputLayout{
     "SettingsUpdateInput",
@@ -33,6 +30,8 @@ const RecordLayout<LawyerProfileDto> kLawyerProfileLayout{
         field::optional_text("officeAddress", &LawyerProfileDto::office_address),
         field::text("defaultCurrency", &LawyerProfileDto::default_currency),
     }};
+
+namespace {
 
 // The settings as the page receives them.
 const RecordLayout<AppSettings> kAppSettingsLayout{
@@ -64,65 +63,44 @@ const char* contact_target(std::string_view kind) {
 
 }  // namespace
 
-Reply profile_get(const App& app, Call&) {
-  return vault_command(app, [](db::Connection& conn) -> Result<ojson> {
-    QX_ASSIGN(LawyerProfileDto p, read_lawyer_profile(conn));
-    return encode_record(kLawyerProfileLayout, p);
-  });
+Status check_profile_update(const LawyerProfileDto& profile) {
+  if (db::is_blank_text(profile.full_name) || profile.default_currency != kDefaultCurrency)
+    return ErrorKind::Validation;
+  return {};
 }
 
-Reply profile_update(const App& app, Call& call) {
-  Args a(call);
-  auto profile = a.record("profile", kLawyerProfileLayout);
-  QX_ARGS_OK(a);
-  auto check = [&]() -> Status {
-    if (db::is_blank_text(profile->full_name) || profile->default_currency != kDefaultCurrency)
-      return ErrorKind::Validation;
-    return {};
-  };
-  return vault_command(app, check, [&](db::Connection& conn) -> Result<ojson> {
-    QX_ASSIGN(LawyerProfileDto stored, update_lawyer_profile(conn, *profile));
-    return encode_record(kLawyerProfileLayout, stored);
-  });
+Status check_settings_update(const SettingsUpdateInput& input) {
+  return validate_settings(input) ? Status{} : ErrorKind::Validation;
 }
 
-Reply settings_get(const App& app, Call&) {
-  return vault_command(app, [&](db::Connection& conn) { return read_settings_json(app, conn, true); });
+Result<ojson> profile_get(Context& ctx) {
+  QX_ASSIGN(LawyerProfileDto p, read_lawyer_profile(ctx.db()));
+  return encode_record(kLawyerProfileLayout, p);
 }
 
-Reply settings_update(const App& app, Call& call) {
-  Args a(call);
-  auto input = a.record("input", kSettingsUpdateInputLayout);
-  QX_ARGS_OK(a);
-  auto check = [&]() -> Status { return validate_settings(*input) ? Status{} : ErrorKind::Validation; };
-  return vault_command(app, check, [&](db::Connection& conn) -> Result<ojson> {
-    QX_TRY(update_app_settings(conn, *input));
-    return read_settings_json(app, conn, true);
-  });
+Result<ojson> profile_update(Context& ctx, const LawyerProfileDto& profile) {
+  QX_ASSIGN(LawyerProfileDto stored, update_lawyer_profile(ctx.db(), profile));
+  return encode_record(kLawyerProfileLayout, stored);
 }
 
-Reply settings_set_usage_counters(const App& app, Call& call) {
-  Args a(call);
-  auto enabled = a.boolean("enabled");
-  QX_ARGS_OK(a);
-  return vault_command(app, [&](db::Connection& conn) -> Result<ojson> {
-    QX_TRY(set_usage_counters_enabled(conn, *enabled));
-    return read_settings_json(app, conn, false);
-  });
+Result<ojson> settings_get(Context& ctx) { return read_settings_json(ctx.app, ctx.db(), true); }
+
+Result<ojson> settings_update(Context& ctx, const SettingsUpdateInput& input) {
+  QX_TRY(update_app_settings(ctx.db(), input));
+  return read_settings_json(ctx.app, ctx.db(), true);
 }
 
-Reply settings_open_developer_contact(const App& app, Call& call) {
-  Args a(call);
-  auto contact = a.text("contact");
-  QX_ARGS_OK(a);
-  return gated(app, [&]() -> Status {
-    QX_TRY(app.state->require_unlocked());
-    const char* target = contact_target(*contact);
-    if (target == nullptr) return ErrorKind::Validation;
-    // The opener's own error text is dropped: the page shows the generic failure.
-    if (!app.shell->open_uri(target).ok()) return ErrorKind::Operation;
-    return {};
-  });
+Result<ojson> settings_set_usage_counters(Context& ctx, bool enabled) {
+  QX_TRY(set_usage_counters_enabled(ctx.db(), enabled));
+  return read_settings_json(ctx.app, ctx.db(), false);
+}
+
+Status settings_open_developer_contact(Context& ctx, const std::string& contact) {
+  const char* target = contact_target(contact);
+  if (target == nullptr) return ErrorKind::Validation;
+  // The opener's own error text is dropped: the page shows the generic failure.
+  if (!ctx.app.shell->open_uri(target).ok()) return ErrorKind::Operation;
+  return {};
 }
 
 }  // namespace tavrilo::commands

@@ -1,11 +1,25 @@
-// Handlers of the settings and lawyer-profile commands.
+// The settings and lawyer-profile commands.
 #pragma once
 
-#include "dispatch/call.h"
+#include "commands/args.h"
+#include "commands/frame.h"
+#include "repositories/settings_repository.h"
 
 namespace tavrilo::commands {
 
-CommandHandler profile_get, profile_update, settings_get, settings_update, settings_set_usage_counters,
-    settings_open_developer_contact;
+extern const RecordLayout<LawyerProfileDto> kLawyerProfileLayout;
+extern const RecordLayout<SettingsUpdateInput> kSettingsUpdateInputLayout;
+
+// The content checks of the two updates: they follow the gate and come before
+// the session, so a bad form is answered as such even while locked.
+Status check_profile_update(const LawyerProfileDto& profile);
+Status check_settings_update(const SettingsUpdateInput& input);
+
+Result<ojson> profile_get(Context& ctx);
+Result<ojson> profile_update(Context& ctx, const LawyerProfileDto& profile);
+Result<ojson> settings_get(Context& ctx);
+Result<ojson> settings_update(Context& ctx, const SettingsUpdateInput& input);
+Result<ojson> settings_set_usage_counters(Context& ctx, bool enabled);
+Status settings_open_developer_contact(Context& ctx, const std::string& contact);
 
 }  // namespace tavrilo::commands

@@ -1,12 +1,38 @@
-// Handlers of the vault commands: status, set-up, unlock, recovery, password
-// change, recovery-key replacement and saving.
+// The vault commands: status, set-up, unlock, recovery, password change,
+// recovery-key replacement and saving. Their frames are their table rows.
 #pragma once
 
-#include "dispatch/call.h"
+#include "base/result.h"
+#include "base/secret.h"
+#include "commands/args.h"
+#include "commands/frame.h"
+#include "services/vault/vault_service.h"
 
 namespace tavrilo::commands {
 
-CommandHandler app_get_status, app_initialize, app_unlock, app_recover_access, app_change_password,
-    app_replace_recovery_key, app_save_recovery_key;
+extern const RecordLayout<InitializeInput> kInitializeInputLayout;
+
+// A recovery and a password change: the secrets they are given.
+struct RecoverAccessArgs {
+  SecretString recovery_key;
+  SecretString new_password;
+};
+RecoverAccessArgs decode_recover_access(Args& a);
+struct ChangePasswordArgs {
+  SecretString current;
+  SecretString next;
+};
+ChangePasswordArgs decode_change_password(Args& a);
+
+Reply app_get_status(Context& ctx);
+Reply app_initialize(Context& ctx, const InitializeInput& input);
+Reply app_unlock(Context& ctx, const SecretString& password);
+Reply app_recover_access(Context& ctx, const RecoverAccessArgs& args);
+Reply app_change_password(Context& ctx, const ChangePasswordArgs& args);
+Reply app_replace_recovery_key(Context& ctx, const SecretString& current_password);
+// Asynchronous: the save dialog runs while the gate is free, so other commands
+// go on while the user chooses a place; the write then takes the gate and is
+// dropped if the session changed meanwhile.
+Status app_save_recovery_key(Context& ctx, const SecretString& typed);
 
 }  // namespace tavrilo::commands

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
 #include "config/data_dir.h"
 #include "backup/copy.h"
 #include "backup/restore.h"
 #include "backup/runs.h"
 #include "backup/writer.h"
-#include "commands/guarded_work.h"
-#include "commands/support.h"
-#include "db/database.h"
 #include "repositories/backup_repository.h"
 #include "shell/shell.h"
 #include "services/vault/journal.h"
@@ -20,88 +16,41 @@
 
 namespace tavrilo::commands {
 
-// Asynchronous: the whole run happens on the pool, under the gate; a session
-// that ended or changed meanwhile turns the answer into "APP_LOCKED" although
-// the file and its SUCCEEDED row stay.
-Reply backup_create(const App& app, Call& call) {
-  Args a(call);
-  auto stamp = a.text("stamp");
-  QX_ARGS_OK(a);
-  // The stamp names the file: a malformed one is refused before any work, so
-  // no archive is built for nothing and no failed run is recorded.
-  if (!backup::is_valid_stamp(*stamp)) return error_reply(ErrorKind::Validation);
-  AppState& state = *app.state;
-  const std::uint64_t generation = state.current_generation();
-  return guarded_work([&] {
-    auto guard = state.begin_operation();
-    if (!guard.ok()) return error_reply(guard.error());
-    if (state.current_generation() != generation) return error_reply(ErrorKind::Locked);
-    auto name = backup::perform_backup(app, *stamp);
-    if (!name.ok()) return error_reply(name.error());
-    if (state.current_generation() != generation) return error_reply(ErrorKind::Locked);
-    return Reply::success(ojson(*name));
-  });
+Status check_backup_stamp(const std::string& stamp) {
+  return backup::is_valid_stamp(stamp) ? Status{} : ErrorKind::Validation;
 }
 
-Reply backup_latest_successful(const App& app, Call&) {
-  return gated(app, [&]() -> Reply {
-    auto key = app.state->require_unlocked();
-    if (!key.ok()) return error_reply(key.error());
-    auto paths = resolve_vault_paths(app);
-    if (!paths.ok()) return error_reply(paths.error());
-    auto connection = db::open_vault_database(paths->database, *key);
-    if (!connection.ok()) return error_reply(connection.error());
-    auto summary = latest_successful_backup(*connection);
-    if (!summary.ok()) return error_reply(summary.error());
-    if (!summary->has_value()) return Reply::success(nullptr);
-    ojson o = ojson::object();
-    o["completedAt"] = (*summary)->completed_at;
-    o["archiveSizeBytes"] = (*summary)->archive_size_bytes ? ojson(*(*summary)->archive_size_bytes) : ojson(nullptr);
-    return Reply::success(std::move(o));
-  });
+Result<ojson> backup_create(Context& ctx, const std::string& stamp) {
+  QX_ASSIGN(std::string name, backup::perform_backup(ctx.app, stamp));
+  if (ctx.session_changed()) return ErrorKind::Locked;
+  return ojson(std::move(name));
 }
 
-Reply backup_reveal(const App& app, Call&) {
-  return gated(app, [&]() -> Reply {
-    if (auto key = app.state->require_unlocked(); !key.ok()) return error_reply(key.error());
-    auto newest = backup::newest_backup_file(app);
-    if (!newest.ok()) return error_reply(newest.error());
-    if (Status s = app.shell->reveal_path(*newest); !s.ok()) return error_reply(ErrorKind::Operation);
-    return Reply::success();
-  });
+Result<ojson> backup_latest_successful(Context& ctx) {
+  QX_ASSIGN(std::optional<BackupSummary> summary, latest_successful_backup(ctx.db()));
+  if (!summary.has_value()) return ojson(nullptr);
+  ojson o = ojson::object();
+  o["completedAt"] = summary->completed_at;
+  o["archiveSizeBytes"] = summary->archive_size_bytes ? ojson(*summary->archive_size_bytes) : ojson(nullptr);
+  return o;
 }
 
-// Asynchronous: the newest file is fixed under the gate, the save dialog runs
-// with the gate free, and the copy takes the gate again, refused when the
-// session changed while the dialog was open.
-Reply backup_save_copy(const App& app, Call&) {
-  AppState& state = *app.state;
-  return guarded_work([&]() -> Reply {
-    std::uint64_t generation = 0;
-    std::filesystem::path source;
-    std::string default_name;
-    {
-      auto guard = state.begin_operation();
-      if (!guard.ok()) return error_reply(guard.error());
-      if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
-      generation = state.current_generation();
-      auto newest = backup::newest_backup_file(app);
-      if (!newest.ok()) return error_reply(newest.error());
-      source = *newest;
-      default_name = backup::file_name_text(source);
-      if (default_name.empty()) return error_reply(ErrorKind::Operation);
-    }
-    auto picked = backup::pick_backup_destination(app, default_name);
-    if (!picked.ok()) return error_reply(picked.error());
-    auto guard = resume_async(state, AsyncStart{generation});
-    if (!guard.ok()) return error_reply(guard.error());
-    if (auto key = state.require_unlocked(); !key.ok()) return error_reply(key.error());
-    auto data_dir = ensure_data_dir(app);
-    if (!data_dir.ok()) return error_reply(data_dir.error());
-    auto copied = backup::copy_backup_to(*data_dir, source, *picked);
-    if (!copied.ok()) return error_reply(copied.error());
-    return Reply::success(ojson(*copied));
-  });
+Status backup_reveal(Context& ctx) {
+  QX_ASSIGN(std::filesystem::path newest, backup::newest_backup_file(ctx.app));
+  if (Status s = ctx.app.shell->reveal_path(newest); !s.ok()) return ErrorKind::Operation;
+  return {};
+}
+
+Result<ojson> backup_save_copy(Context& ctx) {
+  const App& app = ctx.app;
+  QX_ASSIGN(std::filesystem::path source, backup::newest_backup_file(app));
+  const std::string default_name = backup::file_name_text(source);
+  if (default_name.empty()) return ErrorKind::Operation;
+  QX_ASSIGN(std::filesystem::path picked,
+            ctx.with_gate_free([&] { return backup::pick_backup_destination(app, default_name); }));
+  QX_ASSIGN(std::filesystem::path data_dir, ensure_data_dir(app));
+  QX_ASSIGN(std::string copied, backup::copy_backup_to(data_dir, source, picked));
+  return ojson(std::move(copied));
 }
 
 }  // namespace tavrilo::commands
@@ -111,13 +60,6 @@ Reply backup_save_copy(const App& app, Call&) {
 namespace tavrilo::commands {
 
 namespace {
-
-struct CredentialInput {
-  backup::BackupCredential::Kind kind = backup::BackupCredential::Kind::Password;
-  SecretString secret;
-  std::optional<SecretString> new_password;
-  std::optional<SecretString> confirm_password;
-};
 
 constexpr const char* kCredentialName = "struct RestoreCredentialInput";
 
@@ -183,133 +125,95 @@ Decoded<std::optional<CredentialInput>> decode_credential(const ajson& v) {
   return decode::invalid_type(v, kCredentialName);
 }
 
-// The work task of the three restore steps: the gate, and the session counter
-// captured when the command started (or before its dialog).
-template <class F>
-Reply restore_step(AppState& state, std::uint64_t generation, F&& body) {
-  return guarded_work([&]() -> Reply {
-    auto guard = resume_async(state, AsyncStart{generation});
-    if (!guard.ok()) return error_reply(guard.error());
-    return std::forward<F>(body)();
-  });
-}
-
 }  // namespace
 
-// Asynchronous: the precondition and a new selection under the gate, the open
-// dialog with the gate free, then the picked file checked and remembered.
-Reply backup_select_for_restore(const App& app, Call&) {
-  AppState& state = *app.state;
-  std::uint64_t generation = 0;
-  std::uint64_t epoch = 0;
-  {
-    auto guard = state.begin_operation();
-    if (!guard.ok()) return error_reply(guard.error());
-    if (Status allowed = backup::check_restore_allowed(app); !allowed.ok()) return error_reply(allowed.error());
-    generation = state.current_generation();
-    auto begun = state.begin_restore_selection();
-    if (!begun.ok()) return error_reply(begun.error());
-    epoch = *begun;
+PrepareRestoreArgs decode_prepare_restore(Args& a) {
+  PrepareRestoreArgs out;
+  if (auto token = a.text("token")) out.token = std::move(*token);
+  if (auto credential = a.custom("credential", decode_credential, true)) out.credential = std::move(*credential);
+  return out;
+}
+
+Result<ojson> backup_select_for_restore(Context& ctx) {
+  const App& app = ctx.app;
+  AppState& state = ctx.state();
+  QX_TRY(backup::check_restore_allowed(app));
+  QX_ASSIGN(std::uint64_t epoch, state.begin_restore_selection());
+  QX_ASSIGN(std::filesystem::path picked, ctx.with_gate_free([&] { return backup::pick_backup_source(app); }));
+  QX_TRY(backup::check_restore_allowed(app));
+  QX_TRY(backup::parse_backup_envelope(picked));
+  const std::string name = backup::file_name_text(picked);
+  QX_ASSIGN(std::string token, state.remember_selected_backup(epoch, picked));
+  ojson o = ojson::object();
+  o["token"] = std::move(token);
+  o["fileName"] = name;
+  return o;
+}
+
+Result<ojson> backup_prepare_restore(Context& ctx, PrepareRestoreArgs& args) {
+  const App& app = ctx.app;
+  AppState& state = ctx.state();
+  QX_TRY(backup::check_restore_allowed(app));
+  QX_ASSIGN(std::filesystem::path selected, state.lookup_selected_backup(args.token));
+  auto session_key = state.require_unlocked();
+  const DataKey* current_key = session_key.ok() ? &session_key.value() : nullptr;
+
+  backup::BackupCredential opening;
+  const SecretString* new_password = nullptr;
+  if (args.credential.has_value()) {
+    CredentialInput& c = *args.credential;
+    opening.kind = c.kind;
+    opening.secret = std::move(c.secret);
+    if (c.kind == backup::BackupCredential::Kind::RecoveryKey) {
+      if (!c.new_password || !c.confirm_password || c.new_password->str() != c.confirm_password->str() ||
+          backup::is_password_too_short(c.new_password->str()))
+        return ErrorKind::Validation;
+      new_password = &*c.new_password;
+    }
   }
-  auto picked = backup::pick_backup_source(app);
-  if (!picked.ok()) return error_reply(picked.error());
-  return restore_step(state, generation, [&]() -> Reply {
-    if (Status allowed = backup::check_restore_allowed(app); !allowed.ok()) return error_reply(allowed.error());
-    if (auto envelope = backup::parse_backup_envelope(*picked); !envelope.ok()) return error_reply(envelope.error());
-    const std::string name = backup::file_name_text(*picked);
-    auto token = state.remember_selected_backup(epoch, *picked);
-    if (!token.ok()) return error_reply(token.error());
-    ojson o = ojson::object();
-    o["token"] = *token;
-    o["fileName"] = name;
-    return Reply::success(std::move(o));
-  });
+  QX_ASSIGN(std::filesystem::path data_dir, ensure_data_dir(app));
+  QX_ASSIGN(auto staged, backup::prepare_restore(data_dir, selected, current_key, opening, new_password));
+  const std::string new_token = new_uuid_v4();
+  ojson o = ojson::object();
+  o["token"] = new_token;
+  o["createdAt"] = staged->created_at;
+  o["documentCount"] = staged->document_count;
+  o["passwordSource"] = std::string(backup::password_source_text(staged->password_source));
+  QX_TRY(state.remember_prepared_restore(args.token, ctx.generation(), new_token, std::move(staged)));
+  return o;
 }
 
-Reply backup_prepare_restore(const App& app, Call& call) {
-  Args a(call);
-  auto token = a.text("token");
-  auto credential = a.custom("credential", decode_credential, true);
-  QX_ARGS_OK(a);
-  AppState& state = *app.state;
-  const std::uint64_t generation = state.current_generation();
-  return restore_step(state, generation, [&]() -> Reply {
-    if (Status allowed = backup::check_restore_allowed(app); !allowed.ok()) return error_reply(allowed.error());
-    auto selected = state.lookup_selected_backup(*token);
-    if (!selected.ok()) return error_reply(selected.error());
-    auto session_key = state.require_unlocked();
-    const DataKey* current_key = session_key.ok() ? &session_key.value() : nullptr;
-
-    backup::BackupCredential opening;
-    const SecretString* new_password = nullptr;
-    if (credential->has_value()) {
-      CredentialInput& c = **credential;
-      opening.kind = c.kind;
-      opening.secret = std::move(c.secret);
-      if (c.kind == backup::BackupCredential::Kind::RecoveryKey) {
-        if (!c.new_password || !c.confirm_password || c.new_password->str() != c.confirm_password->str() ||
-            backup::is_password_too_short(c.new_password->str()))
-          return error_reply(ErrorKind::Validation);
-        new_password = &*c.new_password;
-      }
-    }
-    auto data_dir = ensure_data_dir(app);
-    if (!data_dir.ok()) return error_reply(data_dir.error());
-    auto staged = backup::prepare_restore(*data_dir, *selected, current_key, opening, new_password);
-    if (!staged.ok()) return error_reply(staged.error());
-    const std::string new_token = new_uuid_v4();
-    ojson o = ojson::object();
-    o["token"] = new_token;
-    o["createdAt"] = (*staged)->created_at;
-    o["documentCount"] = (*staged)->document_count;
-    o["passwordSource"] = std::string(backup::password_source_text((*staged)->password_source));
-    if (Status kept = state.remember_prepared_restore(*token, generation, new_token, std::move(staged).value());
-        !kept.ok())
-      return error_reply(kept.error());
-    return Reply::success(std::move(o));
-  });
-}
-
-// Asynchronous: the commit swaps the staged vault in through the journal and
-// ends the session; a failure once the journal exists locks the vault too, and
-// the next vault command finishes the restore.
-Reply backup_commit_restore(const App& app, Call& call) {
-  Args a(call);
-  auto token = a.text("token");
-  QX_ARGS_OK(a);
-  AppState& state = *app.state;
-  const std::uint64_t generation = state.current_generation();
-  return restore_step(state, generation, [&]() -> Reply {
-    if (Status allowed = backup::check_restore_allowed(app); !allowed.ok()) return error_reply(allowed.error());
-    auto prepared = state.take_prepared_restore(*token);
-    if (!prepared.ok()) return error_reply(prepared.error());
-    std::unique_ptr<backup::StagedRestore> staged(dynamic_cast<backup::StagedRestore*>(prepared->data.get()));
-    if (staged == nullptr) return error_reply(ErrorKind::Operation);
-    (void)prepared->data.release();
-    auto paths = resolve_vault_paths(app);
-    if (!paths.ok()) return error_reply(paths.error());
-    auto data_dir = ensure_data_dir(app);
-    if (!data_dir.ok()) return error_reply(data_dir.error());
-    auto session_key = state.require_unlocked();
-    const DataKey* live_key = session_key.ok() ? &session_key.value() : nullptr;
-    // The file is swapped away: no connection of this session may stay on it.
-    close_kept_database(app);
-    Status committed = backup::commit_restore(paths->database, *data_dir / backup::kAttachmentsFolderName,
-                                              std::move(staged), live_key);
-    if (!state.clear_restore().ok()) return error_reply(ErrorKind::Operation);
-    if (committed.ok()) return to_reply(lock_vault(state));
-    auto again = ensure_data_dir(app);
-    if (!again.ok()) return error_reply(again.error());
-    if (is_vault_operation_pending(*again)) {
-      if (Status locked = lock_vault(state); !locked.ok()) return error_reply(locked.error());
-      return error_reply(ErrorKind::VaultInterrupted);
-    }
-    return error_reply(committed.error());
-  });
+// The commit swaps the staged vault in through the journal and ends the
+// session; a failure once the journal exists locks the vault too, and the next
+// vault command finishes the restore.
+Status backup_commit_restore(Context& ctx, const std::string& token) {
+  const App& app = ctx.app;
+  AppState& state = ctx.state();
+  QX_TRY(backup::check_restore_allowed(app));
+  QX_ASSIGN(auto prepared, state.take_prepared_restore(token));
+  std::unique_ptr<backup::StagedRestore> staged(dynamic_cast<backup::StagedRestore*>(prepared.data.get()));
+  if (staged == nullptr) return ErrorKind::Operation;
+  (void)prepared.data.release();
+  QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
+  QX_ASSIGN(std::filesystem::path data_dir, ensure_data_dir(app));
+  auto session_key = state.require_unlocked();
+  const DataKey* live_key = session_key.ok() ? &session_key.value() : nullptr;
+  // The file is swapped away: no connection of this session may stay on it.
+  close_kept_database(app);
+  Status committed = backup::commit_restore(paths.database, data_dir / backup::kAttachmentsFolderName,
+                                            std::move(staged), live_key);
+  if (!state.clear_restore().ok()) return ErrorKind::Operation;
+  if (committed.ok()) return lock_vault(state);
+  QX_ASSIGN(std::filesystem::path again, ensure_data_dir(app));
+  if (is_vault_operation_pending(again)) {
+    QX_TRY(lock_vault(state));
+    return ErrorKind::VaultInterrupted;
+  }
+  return committed;
 }
 
 // Takes neither the gate nor the session: it may run while a step is busy, while
 // locked and before any vault exists.
-Reply backup_cancel_restore(const App& app, Call&) { return to_reply(app.state->clear_restore()); }
+Status backup_cancel_restore(Context& ctx) { return ctx.state().clear_restore(); }
 
 }  // namespace tavrilo::commands

@@ -1,19 +1,50 @@
-// Handlers of the backup commands: making a backup, the latest successful one,
-// showing the newest file, saving a copy of it, and the four steps of a restore.
+// The backup commands: making a backup, the latest successful one, showing the
+// newest file, saving a copy of it, and the four steps of a restore. Their rows
+// say which run in the background and which show a dialog.
 #pragma once
 
-#include "base/app.h"
-#include "dispatch/call.h"
+#include <optional>
+#include <string>
+
+#include "backup/restore.h"
+#include "base/secret.h"
+#include "commands/args.h"
+#include "commands/frame.h"
 
 namespace tavrilo::commands {
 
-Reply backup_create(const App& app, Call& call);
-Reply backup_latest_successful(const App& app, Call& call);
-Reply backup_reveal(const App& app, Call& call);
-Reply backup_save_copy(const App& app, Call& call);
-Reply backup_select_for_restore(const App& app, Call& call);
-Reply backup_prepare_restore(const App& app, Call& call);
-Reply backup_commit_restore(const App& app, Call& call);
-Reply backup_cancel_restore(const App& app, Call& call);
+// The stamp names the file: a malformed one is refused before any work, so no
+// archive is built for nothing and no failed run is recorded.
+Status check_backup_stamp(const std::string& stamp);
+
+// The whole run happens under the gate; a session that ended or changed
+// meanwhile turns the answer into "APP_LOCKED" although the file and its
+// SUCCEEDED row stay.
+Result<ojson> backup_create(Context& ctx, const std::string& stamp);
+Result<ojson> backup_latest_successful(Context& ctx);
+Status backup_reveal(Context& ctx);
+// The newest file is fixed under the gate, the save dialog runs with the gate
+// free, and the copy follows under the gate again.
+Result<ojson> backup_save_copy(Context& ctx);
+
+// The credential a prepare may be given instead of the session's key.
+struct CredentialInput {
+  backup::BackupCredential::Kind kind = backup::BackupCredential::Kind::Password;
+  SecretString secret;
+  std::optional<SecretString> new_password;
+  std::optional<SecretString> confirm_password;
+};
+struct PrepareRestoreArgs {
+  std::string token;
+  std::optional<CredentialInput> credential;  // none: the session's key
+};
+PrepareRestoreArgs decode_prepare_restore(Args& a);
+
+// The precondition and a new selection under the gate, the open dialog with the
+// gate free, then the picked file checked and remembered.
+Result<ojson> backup_select_for_restore(Context& ctx);
+Result<ojson> backup_prepare_restore(Context& ctx, PrepareRestoreArgs& args);
+Status backup_commit_restore(Context& ctx, const std::string& token);
+Status backup_cancel_restore(Context& ctx);
 
 }  // namespace tavrilo::commands

@@ -1,6 +1,5 @@
 #include "commands/cases/case_commands.h"
 
-#include "commands/cases/case_records.h"
 #include "commands/record_support.h"
 
 namespace tavrilo::commands {
@@ -9,58 +8,42 @@ namespace {
 ojson case_json(const CaseDetail& d) { return to_json(d); }
 ojson opponent_json(const CaseOpponent& o) { return to_json(o); }
 
-Reply set_case_archived_reply(const App& app, Call& call, bool flag) {
-  return gated_with_id(app, call,
-                 [&](const std::string& id) { return reply_of(set_case_archived(app, id, flag), case_json); });
-}
-
 }  // namespace
 
-Reply case_create(const App& app, Call& call) {
-  return gated_with_input(app, call, kCaseCreateInputLayout, [&](CaseCreateInput& in) {
-    return reply_of(tavrilo::case_create(app, std::move(in)), case_json);
-  });
+Reply case_create(Context& ctx, CaseCreateInput& input) {
+  return reply_of(tavrilo::case_create(ctx.app, std::move(input)), case_json);
 }
 
-Reply case_update(const App& app, Call& call) {
-  return gated_with_input(app, call, kCaseUpdateInputLayout, [&](CaseUpdateInput& in) {
-    return reply_of(tavrilo::case_update(app, std::move(in)), case_json);
-  });
+Reply case_update(Context& ctx, CaseUpdateInput& input) {
+  return reply_of(tavrilo::case_update(ctx.app, std::move(input)), case_json);
 }
 
-Reply case_get(const App& app, Call& call) {
-  return gated_with_id(app, call, [&](const std::string& id) { return reply_of(tavrilo::case_get(app, id), case_json); });
+Reply case_get(Context& ctx, const std::string& id) { return reply_of(tavrilo::case_get(ctx.app, id), case_json); }
+
+Reply case_list(Context& ctx, const CaseListInput& input) { return text_reply_of(tavrilo::case_list(ctx.app, input)); }
+
+Reply case_set_clients(Context& ctx, const CaseSetClientsInput& input) {
+  return reply_of(tavrilo::case_set_clients(ctx.app, input), case_json);
 }
 
-Reply case_list(const App& app, Call& call) {
-  return gated_with_input(app, call, kCaseListInputLayout, [&](const CaseListInput& in) {
-    return text_reply_of(tavrilo::case_list(app, in));
-  });
+Reply case_archive(Context& ctx, const std::string& id) {
+  return reply_of(set_case_archived(ctx.app, id, true), case_json);
 }
 
-Reply case_set_clients(const App& app, Call& call) {
-  return gated_with_input(app, call, kCaseSetClientsInputLayout, [&](const CaseSetClientsInput& in) {
-    return reply_of(tavrilo::case_set_clients(app, in), case_json);
-  });
+Reply case_restore(Context& ctx, const std::string& id) {
+  return reply_of(set_case_archived(ctx.app, id, false), case_json);
 }
 
-Reply case_archive(const App& app, Call& call) { return set_case_archived_reply(app, call, true); }
-Reply case_restore(const App& app, Call& call) { return set_case_archived_reply(app, call, false); }
-
-Reply case_add_opponent(const App& app, Call& call) {
-  return gated_with_input(app, call, kCaseOpponentInputLayout, [&](const CaseOpponentInput& in) {
-    return reply_of(tavrilo::case_add_opponent(app, in), opponent_json);
-  });
+Reply case_add_opponent(Context& ctx, const CaseOpponentInput& input) {
+  return reply_of(tavrilo::case_add_opponent(ctx.app, input), opponent_json);
 }
 
-Reply case_update_opponent(const App& app, Call& call) {
-  return gated_with_input(app, call, kCaseOpponentUpdateInputLayout, [&](const CaseOpponentUpdateInput& in) {
-    return reply_of(tavrilo::case_update_opponent(app, in), opponent_json);
-  });
+Reply case_update_opponent(Context& ctx, const CaseOpponentUpdateInput& input) {
+  return reply_of(tavrilo::case_update_opponent(ctx.app, input), opponent_json);
 }
 
-Reply case_remove_opponent(const App& app, Call& call) {
-  return gated_with_id(app, call, [&](const std::string& id) { return to_reply(tavrilo::case_remove_opponent(app, id)); });
+Status case_remove_opponent(Context& ctx, const std::string& id) {
+  return tavrilo::case_remove_opponent(ctx.app, id);
 }
 
 }  // namespace tavrilo::commands

@@ -1,21 +1,23 @@
-// The case commands: decode the page's argument, take the operation gate and
-// hand the record to the case service.
+// The case commands: each hands its decoded record or id to the case service,
+// under the gate its row takes.
 #pragma once
 
-#include "base/app.h"
-#include "dispatch/call.h"
+#include <string>
+
+#include "commands/cases/case_records.h"
+#include "commands/frame.h"
 
 namespace tavrilo::commands {
 
-Reply case_create(const App& app, Call& call);
-Reply case_update(const App& app, Call& call);
-Reply case_get(const App& app, Call& call);
-Reply case_list(const App& app, Call& call);
-Reply case_set_clients(const App& app, Call& call);
-Reply case_archive(const App& app, Call& call);
-Reply case_restore(const App& app, Call& call);
-Reply case_add_opponent(const App& app, Call& call);
-Reply case_update_opponent(const App& app, Call& call);
-Reply case_remove_opponent(const App& app, Call& call);
+Reply case_create(Context& ctx, CaseCreateInput& input);
+Reply case_update(Context& ctx, CaseUpdateInput& input);
+Reply case_get(Context& ctx, const std::string& id);
+Reply case_list(Context& ctx, const CaseListInput& input);
+Reply case_set_clients(Context& ctx, const CaseSetClientsInput& input);
+Reply case_archive(Context& ctx, const std::string& id);
+Reply case_restore(Context& ctx, const std::string& id);
+Reply case_add_opponent(Context& ctx, const CaseOpponentInput& input);
+Reply case_update_opponent(Context& ctx, const CaseOpponentUpdateInput& input);
+Status case_remove_opponent(Context& ctx, const std::string& id);
 
 }  // namespace tavrilo::commands

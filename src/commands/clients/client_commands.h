@@ -1,17 +1,19 @@
-// The client commands: decode the page's argument, take the operation gate and
-// hand the record to the client service.
+// The client commands: each hands its decoded record or id to the client
+// service, under the gate its row takes.
 #pragma once
 
-#include "base/app.h"
-#include "dispatch/call.h"
+#include <string>
+
+#include "commands/clients/client_records.h"
+#include "commands/frame.h"
 
 namespace tavrilo::commands {
 
-Reply client_create(const App& app, Call& call);
-Reply client_update(const App& app, Call& call);
-Reply client_get(const App& app, Call& call);
-Reply client_list(const App& app, Call& call);
-Reply client_archive(const App& app, Call& call);
-Reply client_restore(const App& app, Call& call);
+Reply client_create(Context& ctx, const ClientCreateInput& input);
+Reply client_update(Context& ctx, const ClientUpdateInput& input);
+Reply client_get(Context& ctx, const std::string& id);
+Reply client_list(Context& ctx, const ClientListInput& input);
+Reply client_archive(Context& ctx, const std::string& id);
+Reply client_restore(Context& ctx, const std::string& id);
 
 }  // namespace tavrilo::commands

@@ -1,12 +1,14 @@
-// Handler of dashboard_get_summary: reads "today", takes the operation gate for
-// all four reads, so the lists describe one state of the data.
+// The dashboard's summary: its row holds the gate across all four reads, so
+// the lists describe one state of the data.
 #pragma once
 
-#include "base/app.h"
-#include "dispatch/call.h"
+#include <string>
+
+#include "base/json_text.h"
+#include "commands/frame.h"
 
 namespace tavrilo::commands {
 
-Reply dashboard_get_summary(const App& app, Call& call);
+Result<JsonText> dashboard_get_summary(Context& ctx, const std::string& today);
 
 }  // namespace tavrilo::commands

@@ -1,8 +1,6 @@
 #include "commands/deletion/deletion_commands.h"
 
 #include "backup/copy.h"
-#include "commands/guarded_work.h"
-#include "commands/support.h"
 #include "operations/deletion_operation.h"
 
 namespace tavrilo::commands {
@@ -103,65 +101,27 @@ ojson serialize_deletion_commit_result(const DeletionCommitResult& result) {
   return o;
 }
 
-// Asynchronous: the plan runs on the pool under the gate; a session that
-// started or ended after the call arrived answers "APP_LOCKED".
-Reply deletion_preview(const App& app, Call& call) {
-  Args a(call);
-  auto target = a.custom("target", decode_deletion_target, false);
-  QX_ARGS_OK(a);
-  AppState& state = *app.state;
-  const std::uint64_t generation = state.current_generation();
-  return guarded_work([&]() -> Reply {
-    auto guard = state.begin_operation();
-    if (!guard.ok()) return error_reply(guard.error());
-    if (state.current_generation() != generation) return error_reply(ErrorKind::Locked);
-    auto preview = preview_deletion(app, *target);
-    if (!preview.ok()) return error_reply(preview.error());
-    return Reply::success(serialize_deletion_preview(*preview));
-  });
+Result<ojson> deletion_preview(Context& ctx, const DeletionTarget& target) {
+  QX_ASSIGN(DeletionPreview preview, preview_deletion(ctx.app, target));
+  return serialize_deletion_preview(preview);
 }
 
-// Asynchronous. Only a delete-all with a safety backup asks where its copy
-// goes: the gate is checked first and let go while the save dialog is open,
-// and a session change meanwhile answers "APP_LOCKED" with nothing deleted.
-Reply deletion_commit(const App& app, Call& call) {
-  Args a(call);
-  auto input = a.custom("input", decode_deletion_input, false);
-  QX_ARGS_OK(a);
-  AppState& state = *app.state;
-  const std::uint64_t g0 = state.current_generation();
-  return guarded_work([&]() -> Reply {
-    std::optional<fs::path> destination;
-    if (input->target.kind == DeletionKind::All && input->backup_first) {
-      {
-        auto guard = state.begin_operation();
-        if (!guard.ok()) return error_reply(guard.error());
-        if (Status ready = ready_for_safety_copy(app); !ready.ok()) return error_reply(ready.error());
-      }
-      auto picked = backup::pick_backup_destination(app, "before-deletion.qxvbackup");
-      if (!picked.ok()) return error_reply(picked.error());
-      destination = *picked;
-    }
-    auto guard = state.begin_operation();
-    if (!guard.ok()) return error_reply(guard.error());
-    if (state.current_generation() != g0) return error_reply(ErrorKind::Locked);
-    auto result = commit_deletion(app, *input, destination);
-    if (!result.ok()) return error_reply(result.error());
-    return Reply::success(serialize_deletion_commit_result(*result));
-  });
+Result<ojson> deletion_commit(Context& ctx, const DeletionInput& input) {
+  const App& app = ctx.app;
+  std::optional<fs::path> destination;
+  if (input.target.kind == DeletionKind::All && input.backup_first) {
+    QX_TRY(ready_for_safety_copy(app));
+    QX_ASSIGN(fs::path picked, ctx.with_gate_free(
+                                   [&] { return backup::pick_backup_destination(app, "before-deletion.qxvbackup"); }));
+    destination = std::move(picked);
+  }
+  QX_ASSIGN(DeletionCommitResult result, commit_deletion(app, input, destination));
+  return serialize_deletion_commit_result(result);
 }
 
-// Asynchronous, under the gate; it needs no open session when a delete-all
-// was interrupted, so the set-up screen can be reached again.
-Reply deletion_retry_cleanup(const App& app, Call&) {
-  AppState& state = *app.state;
-  return guarded_work([&]() -> Reply {
-    auto guard = state.begin_operation();
-    if (!guard.ok()) return error_reply(guard.error());
-    auto result = startup_recovery(app);
-    if (!result.ok()) return error_reply(result.error());
-    return Reply::success(serialize_deletion_commit_result(*result));
-  });
+Result<ojson> deletion_retry_cleanup(Context& ctx) {
+  QX_ASSIGN(DeletionCommitResult result, startup_recovery(ctx.app));
+  return serialize_deletion_commit_result(result);
 }
 
 }  // namespace tavrilo::commands

@@ -1,11 +1,10 @@
-// Handlers of the two-phase deletion: the preview, the commit (with the optional
+// The commands of the two-phase deletion: the preview, the commit (with the optional
 // safety backup) and the retry of file removals left over, with the decoders of
 // their arguments and the encoders of their answers.
 #pragma once
 
-#include "base/app.h"
 #include "commands/args.h"
-#include "dispatch/call.h"
+#include "commands/frame.h"
 #include "services/deletion_service.h"
 
 namespace tavrilo::commands {
@@ -18,8 +17,14 @@ Decoded<DeletionInput> decode_deletion_input(const ajson& v);
 ojson serialize_deletion_preview(const DeletionPreview& preview);
 ojson serialize_deletion_commit_result(const DeletionCommitResult& result);
 
-Reply deletion_preview(const App& app, Call& call);
-Reply deletion_commit(const App& app, Call& call);
-Reply deletion_retry_cleanup(const App& app, Call& call);
+// The plan, made under the gate in the background.
+Result<ojson> deletion_preview(Context& ctx, const DeletionTarget& target);
+// Only a delete-all with a safety backup asks where its copy goes: the gate is
+// let go while the save dialog is open, and a session change meanwhile answers
+// "APP_LOCKED" with nothing deleted.
+Result<ojson> deletion_commit(Context& ctx, const DeletionInput& input);
+// Needs no open session when a delete-all was interrupted, so the set-up
+// screen can be reached again.
+Result<ojson> deletion_retry_cleanup(Context& ctx);
 
 }  // namespace tavrilo::commands

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "commands/record_support.h"
-#include "commands/support.h"
 #include "db/database.h"
 #include "repositories/document_repository.h"
 #include "services/attachment_service.h"
@@ -17,8 +16,6 @@ void write_json(JsonText& out, const AttachmentRecord& record) { write_record(ou
 }  // namespace tavrilo
 
 namespace tavrilo::commands {
-
-namespace {
 
 const RecordLayout<AttachmentInput> kAttachmentInputLayout{
     "AttachmentInput",
@@ -43,79 +40,57 @@ const RecordLayout<AttachmentFilter> kAttachmentListInputLayout{
      field::optional_text("powerOfAttorneyId", &AttachmentFilter::power_of_attorney_id),
      field::optional_text("expenseId", &AttachmentFilter::expense_id)}};
 
+namespace {
+
 // Opening and revealing: the stored copy found through its row, handed over as
 // the path itself (its bytes, whatever the home folder's name is made of).
 template <class Hand>
-Reply hand_stored_copy(const App& app, Call& call, Hand hand) {
-  return gated_with_id(app, call, [&](const std::string& id) -> Status {
-    return with_vault_database(app, [&](db::Connection& conn) -> Status {
-      QX_ASSIGN(fs::path path, find_stored_copy(app, conn, id));
-      if (!hand(path).ok()) return ErrorKind::Operation;
-      return {};
-    });
-  });
+Status hand_stored_copy(Context& ctx, const std::string& id, Hand hand) {
+  QX_ASSIGN(fs::path path, find_stored_copy(ctx.app, ctx.db(), id));
+  if (!hand(path).ok()) return ErrorKind::Operation;
+  return {};
 }
 
 }  // namespace
 
-// Asynchronous: only the session is checked before the dialog, which runs with
-// the gate free; the gate is taken once it has closed, and a session that
-// started or ended meanwhile refuses the pick.
-Reply attachment_select_source(const App& app, Call&) {
-  AppState& state = *app.state;
-  auto start = begin_async_in_session(state);
-  if (!start.ok()) return error_reply(start.error());
-  const DialogAnswer answer = app.shell->open_file_dialog(FileDialogOptions{}, false);
-  if (answer.kind == DialogAnswer::Kind::Cancelled) return error_reply(ErrorKind::Cancelled);
-  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return error_reply(ErrorKind::Operation);
-  const fs::path& path = answer.paths.front();
-  auto guard = resume_async(state, *start);
-  if (!guard.ok()) return error_reply(guard.error());
-  auto source = remember_attachment_source(state, path);
-  if (!source.ok()) return error_reply(source.error());
+Result<ojson> attachment_select_source(Context& ctx) {
+  const App& app = ctx.app;
+  QX_ASSIGN(fs::path path, ctx.with_gate_free([&]() -> Result<fs::path> {
+              const DialogAnswer answer = app.shell->open_file_dialog(FileDialogOptions{}, false);
+              if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
+              if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
+              return answer.paths.front();
+            }));
+  QX_ASSIGN(AttachmentSource source, remember_attachment_source(ctx.state(), path));
   ojson o = ojson::object();
-  o["sourceToken"] = std::move(source->token);
-  o["filename"] = std::move(source->file_name);
-  return Reply::success(std::move(o));
+  o["sourceToken"] = std::move(source.token);
+  o["filename"] = std::move(source.file_name);
+  return o;
 }
 
-Reply attachment_add(const App& app, Call& call) {
-  return gated_with_input(app, call, kAttachmentInputLayout, [&](const AttachmentInput& in) {
-    return text_reply_of(add_attachment(app, in));
-  });
+Reply attachment_add(Context& ctx, const AttachmentInput& input) {
+  return text_reply_of(add_attachment(ctx.app, input));
 }
 
-Reply attachment_list(const App& app, Call& call) {
-  return gated_with_input(app, call, kAttachmentListInputLayout, [&](const AttachmentFilter& filter) {
-    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
-      JsonText out;
-      QX_TRY(write_attachments(conn, filter, out));
-      return out;
-    }));
-  });
+Result<JsonText> attachment_list(Context& ctx, const AttachmentFilter& filter) {
+  JsonText out;
+  QX_TRY(write_attachments(ctx.db(), filter, out));
+  return out;
 }
 
-Reply attachment_update(const App& app, Call& call) {
-  return gated_with_input(app, call, kAttachmentUpdateInputLayout, [&](const AttachmentUpdateInput& in) {
-    if (Status valid = validate_attachment_update_input(in); !valid.ok()) return error_reply(valid.error());
-    return to_reply(with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
-      QX_ASSIGN(AttachmentRecord record, update_attachment(conn, in));
-      return answer_json(record);
-    }));
-  });
+Result<JsonText> attachment_update(Context& ctx, const AttachmentUpdateInput& input) {
+  QX_ASSIGN(AttachmentRecord record, update_attachment(ctx.db(), input));
+  return answer_json(record);
 }
 
-Reply attachment_open(const App& app, Call& call) {
-  return hand_stored_copy(app, call, [&](const fs::path& path) { return app.shell->open_path(path); });
+Status attachment_open(Context& ctx, const std::string& id) {
+  return hand_stored_copy(ctx, id, [&](const fs::path& path) { return ctx.app.shell->open_path(path); });
 }
 
-Reply attachment_reveal(const App& app, Call& call) {
-  return hand_stored_copy(app, call, [&](const fs::path& path) { return app.shell->reveal_path(path); });
+Status attachment_reveal(Context& ctx, const std::string& id) {
+  return hand_stored_copy(ctx, id, [&](const fs::path& path) { return ctx.app.shell->reveal_path(path); });
 }
 
-Reply attachment_remove(const App& app, Call& call) {
-  return gated_with_id(app, call, [&](const std::string& id) { return remove_attachment(app, id); });
-}
+Status attachment_remove(Context& ctx, const std::string& id) { return remove_attachment(ctx.app, id); }
 
 }  // namespace tavrilo::commands
-

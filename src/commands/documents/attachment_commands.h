@@ -1,18 +1,30 @@
-// Handlers of the attachment commands: choosing a file in the native dialog,
-// adding it to the store, listing, updating, opening, revealing and removing.
+// The attachment commands: choosing a file in the native dialog, adding it to
+// the store, listing, updating, opening, revealing and removing.
 #pragma once
 
-#include "base/app.h"
-#include "dispatch/call.h"
+#include <string>
+
+#include "base/json_text.h"
+#include "commands/args.h"
+#include "commands/frame.h"
+#include "repositories/document_repository.h"
+#include "services/attachment_service.h"
 
 namespace tavrilo::commands {
 
-Reply attachment_select_source(const App& app, Call& call);
-Reply attachment_add(const App& app, Call& call);
-Reply attachment_list(const App& app, Call& call);
-Reply attachment_update(const App& app, Call& call);
-Reply attachment_open(const App& app, Call& call);
-Reply attachment_reveal(const App& app, Call& call);
-Reply attachment_remove(const App& app, Call& call);
+extern const RecordLayout<AttachmentInput> kAttachmentInputLayout;
+extern const RecordLayout<AttachmentUpdateInput> kAttachmentUpdateInputLayout;
+extern const RecordLayout<AttachmentFilter> kAttachmentListInputLayout;
+
+// Only the session is checked before the dialog, which runs with the gate
+// free; the gate is taken once it has closed, and a session that started or
+// ended meanwhile refuses the pick.
+Result<ojson> attachment_select_source(Context& ctx);
+Reply attachment_add(Context& ctx, const AttachmentInput& input);
+Result<JsonText> attachment_list(Context& ctx, const AttachmentFilter& filter);
+Result<JsonText> attachment_update(Context& ctx, const AttachmentUpdateInput& input);
+Status attachment_open(Context& ctx, const std::string& id);
+Status attachment_reveal(Context& ctx, const std::string& id);
+Status attachment_remove(Context& ctx, const std::string& id);
 
 }  // namespace tavrilo::commands

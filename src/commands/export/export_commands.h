@@ -1,14 +1,29 @@
-// Handlers of the export commands: writing an unencrypted export into a folder
-// the user picks, and showing the last one in the file manager. The page never
-// sees the export's path; a token stands for it.
+// The export commands: writing an unencrypted export into a folder the user
+// picks, and showing the last one in the file manager. The page never sees the
+// export's path; a token stands for it.
 #pragma once
 
-#include "base/app.h"
-#include "dispatch/call.h"
+#include <optional>
+#include <string>
+
+#include "commands/args.h"
+#include "commands/frame.h"
 
 namespace tavrilo::commands {
 
-Reply export_create(const App& app, Call& call);
-Reply export_reveal(const App& app, Call& call);
+// What an export is of: one case, or everything when none.
+struct ExportArgs {
+  std::optional<std::string> case_id;
+  std::string stamp;
+};
+ExportArgs decode_export(Args& a);
+
+// The gate and the session are checked before the folder dialog, the gate is
+// free while it is open, and the whole export then runs under the gate again,
+// refused with "APP_LOCKED" if the session changed meanwhile.
+Result<ojson> export_create(Context& ctx, const ExportArgs& args);
+// The token is not used up, so the same export can be shown again until the
+// next export or the end of the session.
+Status export_reveal(Context& ctx, const std::string& token);
 
 }  // namespace tavrilo::commands

@@ -1,6 +1,5 @@
 #include "commands/powers_of_attorney/power_of_attorney_commands.h"
 
-#include "commands/powers_of_attorney/power_of_attorney_records.h"
 #include "commands/record_support.h"
 
 namespace tavrilo::commands {
@@ -8,35 +7,26 @@ namespace {
 
 ojson power_of_attorney_json(const PowerOfAttorneyDetail& d) { return to_json(d); }
 
-Reply save(const App& app, Call& call) {
-  return gated_with_input(app, call, kPowerOfAttorneyInputLayout, [&](PowerOfAttorneyInput& in) {
-    return reply_of(save_power_of_attorney(app, std::move(in)), power_of_attorney_json);
-  });
-}
-
-Reply set_power_of_attorney_archived_reply(const App& app, Call& call, bool flag) {
-  return gated_with_id(app, call, [&](const std::string& id) {
-    return reply_of(set_power_of_attorney_archived(app, id, flag), power_of_attorney_json);
-  });
-}
-
 }  // namespace
 
-Reply power_of_attorney_create(const App& app, Call& call) { return save(app, call); }
-Reply power_of_attorney_update(const App& app, Call& call) { return save(app, call); }
-
-Reply power_of_attorney_get(const App& app, Call& call) {
-  return gated_with_id(app, call,
-                       [&](const std::string& id) { return reply_of(get_power_of_attorney(app, id), power_of_attorney_json); });
+Reply power_of_attorney_save(Context& ctx, PowerOfAttorneyInput& input) {
+  return reply_of(save_power_of_attorney(ctx.app, std::move(input)), power_of_attorney_json);
 }
 
-Reply power_of_attorney_list(const App& app, Call& call) {
-  return gated_with_input(app, call, kPowerOfAttorneyListInputLayout, [&](const PowerOfAttorneyListInput& in) {
-    return text_reply_of(list_powers_of_attorney(app, in));
-  });
+Reply power_of_attorney_get(Context& ctx, const std::string& id) {
+  return reply_of(get_power_of_attorney(ctx.app, id), power_of_attorney_json);
 }
 
-Reply power_of_attorney_archive(const App& app, Call& call) { return set_power_of_attorney_archived_reply(app, call, true); }
-Reply power_of_attorney_restore(const App& app, Call& call) { return set_power_of_attorney_archived_reply(app, call, false); }
+Reply power_of_attorney_list(Context& ctx, const PowerOfAttorneyListInput& input) {
+  return text_reply_of(list_powers_of_attorney(ctx.app, input));
+}
+
+Reply power_of_attorney_archive(Context& ctx, const std::string& id) {
+  return reply_of(set_power_of_attorney_archived(ctx.app, id, true), power_of_attorney_json);
+}
+
+Reply power_of_attorney_restore(Context& ctx, const std::string& id) {
+  return reply_of(set_power_of_attorney_archived(ctx.app, id, false), power_of_attorney_json);
+}
 
 }  // namespace tavrilo::commands

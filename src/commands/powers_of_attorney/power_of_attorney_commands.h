@@ -1,18 +1,19 @@
-// The power-of-attorney commands: decode the page's argument, take the
-// operation gate and hand the record to the power-of-attorney service.
+// The power-of-attorney commands: each hands its decoded record or id to the
+// power-of-attorney service, under the gate its row takes.
 #pragma once
 
-#include "base/app.h"
-#include "dispatch/call.h"
+#include <string>
+
+#include "commands/frame.h"
+#include "commands/powers_of_attorney/power_of_attorney_records.h"
 
 namespace tavrilo::commands {
 
-// Both run the one save: the input's id alone chooses between create and update.
-Reply power_of_attorney_create(const App& app, Call& call);
-Reply power_of_attorney_update(const App& app, Call& call);
-Reply power_of_attorney_get(const App& app, Call& call);
-Reply power_of_attorney_list(const App& app, Call& call);
-Reply power_of_attorney_archive(const App& app, Call& call);
-Reply power_of_attorney_restore(const App& app, Call& call);
+// Both creating and updating: the input's id alone chooses between them.
+Reply power_of_attorney_save(Context& ctx, PowerOfAttorneyInput& input);
+Reply power_of_attorney_get(Context& ctx, const std::string& id);
+Reply power_of_attorney_list(Context& ctx, const PowerOfAttorneyListInput& input);
+Reply power_of_attorney_archive(Context& ctx, const std::string& id);
+Reply power_of_attorney_restore(Context& ctx, const std::string& id);
 
 }  // namespace tavrilo::commands

@@ -5,31 +5,24 @@
 
 namespace tavrilo::commands {
 
-Reply search_global(const App& app, Call& call) {
-  Args a(call);
-  auto query = a.text("query");
-  QX_ARGS_OK(a);
-  return gated(app, [&] {
-    return reply_of(tavrilo::search_global(app, *query), [](const std::vector<SearchHit>& hits) {
-      return json_array_of(hits, [](const SearchHit& h) {
-        ojson o = ojson::object();
-        o["entityType"] = h.entity_type;
-        o["entityId"] = h.entity_id;
-        o["title"] = h.title;
-        o["subtitle"] = json_or_null(h.subtitle);
-        return o;
-      });
+Reply search_global(Context& ctx, const std::string& query) {
+  return reply_of(tavrilo::search_global(ctx.app, query), [](const std::vector<SearchHit>& hits) {
+    return json_array_of(hits, [](const SearchHit& h) {
+      ojson o = ojson::object();
+      o["entityType"] = h.entity_type;
+      o["entityId"] = h.entity_id;
+      o["title"] = h.title;
+      o["subtitle"] = json_or_null(h.subtitle);
+      return o;
     });
   });
 }
 
-Reply search_rebuild_index(const App& app, Call&) {
-  return gated(app, [&] {
-    return reply_of(tavrilo::search_rebuild_index(app), [](std::int64_t count) {
-      ojson o = ojson::object();
-      o["indexedCount"] = count;
-      return o;
-    });
+Reply search_rebuild_index(Context& ctx) {
+  return reply_of(tavrilo::search_rebuild_index(ctx.app), [](std::int64_t count) {
+    ojson o = ojson::object();
+    o["indexedCount"] = count;
+    return o;
   });
 }
 

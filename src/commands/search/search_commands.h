@@ -1,12 +1,13 @@
 // The global search and the rebuild of its index on request.
 #pragma once
 
-#include "base/app.h"
-#include "dispatch/call.h"
+#include <string>
+
+#include "commands/frame.h"
 
 namespace tavrilo::commands {
 
-Reply search_global(const App& app, Call& call);
-Reply search_rebuild_index(const App& app, Call& call);
+Reply search_global(Context& ctx, const std::string& query);
+Reply search_rebuild_index(Context& ctx);
 
 }  // namespace tavrilo::commands

@@ -1,18 +1,21 @@
-// Handlers of the task commands: each reads its argument, takes the operation
-// gate and hands the work to the task repository on a vault connection.
+// The task commands: each hands its decoded record or id to the task service
+// on the vault's connection its row opens.
 #pragma once
 
-#include "base/app.h"
-#include "dispatch/call.h"
+#include <string>
+
+#include "base/json_text.h"
+#include "commands/frame.h"
+#include "commands/task_records.h"
 
 namespace tavrilo::commands {
 
 // task_create and task_update: one save, the input's "id" alone decides between
 // a new task and a change.
-Reply task_save(const App& app, Call& call);
-Reply task_list(const App& app, Call& call);
-Reply task_complete(const App& app, Call& call);
-Reply task_reopen(const App& app, Call& call);
-Reply task_delete(const App& app, Call& call);
+Result<JsonText> task_save(Context& ctx, const TaskInput& input);
+Result<JsonText> task_list(Context& ctx, const TaskListInput& input);
+Result<JsonText> task_complete(Context& ctx, const std::string& id);
+Result<JsonText> task_reopen(Context& ctx, const std::string& id);
+Result<ojson> task_delete(Context& ctx, const std::string& id);
 
 }  // namespace tavrilo::commands
