@@ -82,10 +82,11 @@ Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
   return {};
 }
 
-// The row as the record's JSON object, straight from the statement.
+// The fields' members of the record's JSON object (keys and values, no braces),
+// straight from the statement: a row whose object holds a value from elsewhere
+// is written in parts around it.
 template <class R>
-Status write_row(JsonText& out, const db::Statement& st, RecordFields<R> fields) {
-  out.begin_object();
+Status write_members(JsonText& out, const db::Statement& st, RecordFields<R> fields) {
   for (const auto& f : fields) {
     out.key(f.key);
     Status done = std::visit(
@@ -108,6 +109,14 @@ Status write_row(JsonText& out, const db::Statement& st, RecordFields<R> fields)
         f.member);
     QX_TRY(done);
   }
+  return {};
+}
+
+// The row as the record's JSON object, straight from the statement.
+template <class R>
+Status write_row(JsonText& out, const db::Statement& st, RecordFields<R> fields) {
+  out.begin_object();
+  QX_TRY(write_members(out, st, fields));
   out.end_object();
   return {};
 }
@@ -128,6 +137,26 @@ template <class R>
 Status write_rows(JsonText& out, db::Statement& st, RecordFields<R> fields) {
   return write_rows(out, st, fields, [](const db::Statement&) { return true; });
 }
+
+// The records of a list that is put in natural order after the read (db/text_fold.h),
+// each written as JSON text as soon as its row is read, with no struct in
+// between; the array is then assembled in that order, stably (rows whose keys
+// fold alike keep the order they were read in), lower ranks first.
+class NaturallyOrderedRows {
+ public:
+  // Starts the next record, ordered by `key` within its `rank`; its JSON value
+  // is written into the writer returned, before the next record starts.
+  JsonText& next(std::string_view key, int rank = 0);
+  // The array of the records in order; a record that failed to be written fails `out`.
+  void write(JsonText& out) const;
+  std::size_t size() const { return starts_.size(); }
+
+ private:
+  JsonText text_;
+  std::vector<std::size_t> starts_;
+  std::vector<std::string> folded_;
+  std::vector<int> ranks_;
+};
 
 }  // namespace rows
 

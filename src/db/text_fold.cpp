@@ -317,6 +317,25 @@ std::strong_ordering compare_natural_folded(std::string_view a, std::string_view
   }
 }
 
+std::vector<std::uint32_t> natural_order(const std::vector<std::string>& folded, const std::vector<int>& ranks) {
+  struct Entry {
+    int rank;
+    std::uint32_t index;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(folded.size());
+  for (std::size_t i = 0; i < folded.size(); ++i)
+    entries.push_back({ranks.empty() ? 0 : ranks[i], static_cast<std::uint32_t>(i)});
+  std::stable_sort(entries.begin(), entries.end(), [&folded](const Entry& x, const Entry& y) {
+    if (x.rank != y.rank) return x.rank < y.rank;
+    return compare_natural_folded(folded[x.index], folded[y.index]) < 0;
+  });
+  std::vector<std::uint32_t> order;
+  order.reserve(entries.size());
+  for (const Entry& e : entries) order.push_back(e.index);
+  return order;
+}
+
 std::strong_ordering compare_natural(std::string_view a, std::string_view b) {
   return compare_natural_folded(normalize_search_text(a), normalize_search_text(b));
 }

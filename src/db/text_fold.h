@@ -49,32 +49,28 @@ std::strong_ordering compare_natural(std::string_view a, std::string_view b);
 // The same on texts already folded by normalize_search_text.
 std::strong_ordering compare_natural_folded(std::string_view a, std::string_view b);
 
+// The positions of `folded` (keys folded by normalize_search_text) in their
+// stable natural order, the entries of a lower rank first (`ranks` empty: all
+// alike). Small entries are sorted and the keys stay in place: moving eight
+// bytes per element is cheaper than moving strings through the merge sort.
+std::vector<std::uint32_t> natural_order(const std::vector<std::string>& folded, const std::vector<int>& ranks);
+
 // Sorts `items` stably in natural order of key(item), folding each key once.
 // `rank(item)` (a small integer) orders groups first: the case and power-of-
 // attorney lists put active records (rank 0) before archived ones (rank 1).
 template <class T, class Key, class Rank>
 void stable_sort_natural(std::vector<T>& items, Key key, Rank rank) {
-  // Small entries are sorted and the folded keys stay in place: moving four
-  // bytes per element is cheaper than moving strings through the merge sort.
-  struct Entry {
-    int rank;
-    std::uint32_t index;
-  };
   std::vector<std::string> folded;
   folded.reserve(items.size());
-  std::vector<Entry> entries;
-  entries.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    folded.push_back(normalize_search_text(key(items[i])));
-    entries.push_back({static_cast<int>(rank(items[i])), static_cast<std::uint32_t>(i)});
+  std::vector<int> ranks;
+  ranks.reserve(items.size());
+  for (const T& item : items) {
+    folded.push_back(normalize_search_text(key(item)));
+    ranks.push_back(static_cast<int>(rank(item)));
   }
-  std::stable_sort(entries.begin(), entries.end(), [&folded](const Entry& x, const Entry& y) {
-    if (x.rank != y.rank) return x.rank < y.rank;
-    return compare_natural_folded(folded[x.index], folded[y.index]) < 0;
-  });
   std::vector<T> sorted;
   sorted.reserve(items.size());
-  for (const Entry& e : entries) sorted.push_back(std::move(items[e.index]));
+  for (std::uint32_t i : natural_order(folded, ranks)) sorted.push_back(std::move(items[i]));
   items = std::move(sorted);
 }
 

@@ -34,7 +34,7 @@ Reply case_get(const App& app, Call& call) {
 
 Reply case_list(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseListInputLayout, [&](const CaseListInput& in) {
-    return text_reply_of(tavrilo::case_list(app, in));
+    return to_reply(tavrilo::case_list(app, in));
   });
 }
 

@@ -146,27 +146,3 @@ ojson to_json(const CaseDetail& d) {
 }
 
 }  // namespace tavrilo::commands
-
-namespace tavrilo {
-namespace {
-
-using CLI = CaseListItem;
-// Read by the case repository, which sorts the list after reading; written from the records.
-constexpr RecordField<CLI> kCaseListItemFields[] = {
-    {"id", -1, &CLI::id},
-    {"internalNumber", -1, &CLI::internal_number},
-    {"officialNumber", -1, &CLI::official_number},
-    {"officialYear", -1, &CLI::official_year},
-    {"judicialYear", -1, &CLI::judicial_year},
-    {"status", -1, &CLI::status},
-    {"clientNames", -1, &CLI::client_names},
-    {"archivedAt", -1, &CLI::archived_at},
-    {"courtName", -1, &CLI::court_name},
-    {"nextHearingDate", -1, &CLI::next_hearing_date},
-};
-
-}  // namespace
-
-void write_json(JsonText& out, const CaseListItem& item) { write_record<CLI>(out, kCaseListItemFields, item); }
-
-}  // namespace tavrilo

@@ -22,10 +22,3 @@ ojson to_json(const CaseOpponent& opponent);
 ojson to_json(const CaseDetail& detail);
 
 }  // namespace tavrilo::commands
-
-namespace tavrilo {
-
-// A case list's row as the page receives it.
-void write_json(JsonText& out, const CaseListItem& item);
-
-}  // namespace tavrilo

@@ -32,7 +32,7 @@ Reply client_get(const App& app, Call& call) {
 
 Reply client_list(const App& app, Call& call) {
   return gated_with_input(app, call, kClientListInputLayout, [&](const ClientListInput& in) {
-    return text_reply_of(tavrilo::client_list(app, in));
+    return to_reply(tavrilo::client_list(app, in));
   });
 }
 

@@ -16,8 +16,7 @@ extern const RecordLayout<ClientListInput> kClientListInputLayout;
 
 namespace tavrilo {
 
-// A client and a client list's row as the page receives them.
+// A client as the page receives it.
 void write_json(JsonText& out, const ClientDetail& client);
-void write_json(JsonText& out, const ClientListItem& item);
 
 }  // namespace tavrilo

@@ -32,7 +32,7 @@ Reply power_of_attorney_get(const App& app, Call& call) {
 
 Reply power_of_attorney_list(const App& app, Call& call) {
   return gated_with_input(app, call, kPowerOfAttorneyListInputLayout, [&](const PowerOfAttorneyListInput& in) {
-    return text_reply_of(list_powers_of_attorney(app, in));
+    return to_reply(list_powers_of_attorney(app, in));
   });
 }
 

@@ -77,26 +77,3 @@ ojson to_json(const PowerOfAttorneyDetail& d) {
 }
 
 }  // namespace tavrilo::commands
-
-namespace tavrilo {
-namespace {
-
-using PLI = PowerOfAttorneyListItem;
-// Read by the powers of attorney's repository; written from the records.
-constexpr RecordField<PLI> kPowerOfAttorneyListItemFields[] = {
-    {"id", -1, &PLI::id},
-    {"internalSequence", -1, &PLI::internal_sequence},
-    {"officialNumber", -1, &PLI::official_number},
-    {"issueYear", -1, &PLI::issue_year},
-    {"clientNames", -1, &PLI::client_names},
-    {"clientIds", -1, &PLI::client_ids},
-    {"archivedAt", -1, &PLI::archived_at},
-};
-
-}  // namespace
-
-void write_json(JsonText& out, const PowerOfAttorneyListItem& item) {
-  write_record<PLI>(out, kPowerOfAttorneyListItemFields, item);
-}
-
-}  // namespace tavrilo

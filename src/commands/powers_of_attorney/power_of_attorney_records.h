@@ -15,10 +15,3 @@ extern const RecordLayout<PowerOfAttorneyListInput> kPowerOfAttorneyListInputLay
 ojson to_json(const PowerOfAttorneyDetail& detail);
 
 }  // namespace tavrilo::commands
-
-namespace tavrilo {
-
-// A power of attorney list's row as the page receives it.
-void write_json(JsonText& out, const PowerOfAttorneyListItem& item);
-
-}  // namespace tavrilo
