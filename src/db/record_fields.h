@@ -154,7 +154,7 @@ class NaturallyOrderedRows {
  private:
   JsonText text_;
   std::vector<std::size_t> starts_;
-  std::vector<std::string> folded_;
+  std::vector<std::string> keys_;  // natural_sort_key of each record's key
   std::vector<int> ranks_;
 };
 

@@ -107,7 +107,7 @@ Status write_boolean(JsonText& out, const db::Statement& st, int column) {
 
 JsonText& NaturallyOrderedRows::next(std::string_view key, int rank) {
   starts_.push_back(text_.size());
-  folded_.push_back(db::normalize_search_text(key));
+  keys_.push_back(db::natural_sort_key_of(key));
   ranks_.push_back(rank);
   return text_;
 }
@@ -120,7 +120,7 @@ void NaturallyOrderedRows::write(JsonText& out) const {
   const std::string_view text = text_.view();
   out.reserve(out.size() + text.size() + 2);
   out.begin_array();
-  for (std::uint32_t i : db::natural_order(folded_, ranks_)) {
+  for (std::uint32_t i : db::natural_order(keys_, ranks_)) {
     const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text.size();
     std::string_view value = text.substr(starts_[i], end - starts_[i]);
     if (i > 0) value.remove_prefix(1);  // the separator the writer put before it

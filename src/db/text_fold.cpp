@@ -317,18 +317,45 @@ std::strong_ordering compare_natural_folded(std::string_view a, std::string_view
   }
 }
 
-std::vector<std::uint32_t> natural_order(const std::vector<std::string>& folded, const std::vector<int>& ranks) {
+std::string natural_sort_key(std::string_view folded) {
+  std::string key;
+  key.reserve(folded.size() + 8);
+  while (!folded.empty()) {
+    if (!is_ascii_digit(folded.front())) {
+      key.push_back(folded.front());
+      folded.remove_prefix(1);
+      continue;
+    }
+    std::string_view run = take_digit_run(folded);
+    while (!run.empty() && run.front() == '0') run.remove_prefix(1);
+    // The mark compares with any other byte as a digit does; a text's length
+    // never reaches 2^32 bytes.
+    const auto n = static_cast<std::uint32_t>(run.size());
+    key.push_back('0');
+    key.push_back(static_cast<char>(n >> 24));
+    key.push_back(static_cast<char>((n >> 16) & 0xFF));
+    key.push_back(static_cast<char>((n >> 8) & 0xFF));
+    key.push_back(static_cast<char>(n & 0xFF));
+    key.append(run);
+  }
+  return key;
+}
+
+std::string natural_sort_key_of(std::string_view text) { return natural_sort_key(normalize_search_text(text)); }
+
+std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, const std::vector<int>& ranks) {
   struct Entry {
     int rank;
     std::uint32_t index;
   };
   std::vector<Entry> entries;
-  entries.reserve(folded.size());
-  for (std::size_t i = 0; i < folded.size(); ++i)
+  entries.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
     entries.push_back({ranks.empty() ? 0 : ranks[i], static_cast<std::uint32_t>(i)});
-  std::stable_sort(entries.begin(), entries.end(), [&folded](const Entry& x, const Entry& y) {
+  // Byte by byte, as unsigned bytes: std::string's comparison.
+  std::stable_sort(entries.begin(), entries.end(), [&keys](const Entry& x, const Entry& y) {
     if (x.rank != y.rank) return x.rank < y.rank;
-    return compare_natural_folded(folded[x.index], folded[y.index]) < 0;
+    return keys[x.index] < keys[y.index];
   });
   std::vector<std::uint32_t> order;
   order.reserve(entries.size());
