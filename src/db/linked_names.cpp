@@ -1,6 +1,7 @@
 #include "db/linked_names.h"
 
 #include "db/rows.h"
+#include "db/text_fold.h"
 
 namespace tavrilo::db {
 
@@ -10,7 +11,10 @@ Status LinkedNames::read(Statement& clients, Statement& links) {
   QX_TRY(for_each_row(clients, [&](const Statement& row) {
     const std::string_view id = row.column_text_view(0);
     const std::string_view name = row.column_text_view(1);
-    clients_.push_back({{text_.size(), id.size()}, {text_.size() + id.size(), name.size()}});
+    clients_.push_back({{text_.size(), id.size()},
+                        {text_.size() + id.size(), name.size()},
+                        is_valid_utf8(id),
+                        is_valid_utf8(name)});
     text_ += id;
     text_ += name;
   }));

@@ -30,6 +30,10 @@ class LinkedNames {
   std::span<const std::uint32_t> of(std::string_view record_id) const;
   std::string_view id(std::uint32_t client) const { return text(clients_[client].id); }
   std::string_view name(std::uint32_t client) const { return text(clients_[client].name); }
+  // Whether the text is UTF-8: an aggregate of the texts cannot be read back
+  // when one is not, and a list that names the client fails as it then fails.
+  bool id_readable(std::uint32_t client) const { return clients_[client].id_readable; }
+  bool name_readable(std::uint32_t client) const { return clients_[client].name_readable; }
 
  private:
   struct Span {
@@ -39,6 +43,8 @@ class LinkedNames {
   struct Client {
     Span id;
     Span name;
+    bool id_readable;
+    bool name_readable;
   };
   std::string_view text(Span s) const { return std::string_view(text_).substr(s.at, s.size); }
 

@@ -167,10 +167,11 @@ inline void write_texts(JsonText& out, const std::vector<std::string>& texts) {
   out.end_array();
 }
 
-// The record's JSON object from its struct.
+// The fields' members of the record's JSON object (keys and values, no
+// braces) from its struct: a record that holds others is written in parts
+// around them.
 template <class R>
-void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
-  out.begin_object();
+void write_record_members(JsonText& out, RecordFields<R> fields, const R& r) {
   for (const auto& f : fields) {
     out.key(f.key);
     std::visit(
@@ -192,6 +193,13 @@ void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
         },
         f.member);
   }
+}
+
+// The record's JSON object from its struct.
+template <class R>
+void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
+  out.begin_object();
+  write_record_members(out, fields, r);
   out.end_object();
 }
 

@@ -219,7 +219,10 @@ Status write_cases(db::Connection& conn, const CaseListFilter& filter, JsonText&
       auto write_names = [&](JsonText& item, const db::Statement& r) -> Status {
         item.key(fields[kCaseListNamesField].key);
         item.begin_array();
-        for (std::uint32_t client : names.of(r.column_text_view(fields[0].column))) item.string(names.name(client));
+        for (std::uint32_t client : names.of(r.column_text_view(fields[0].column))) {
+          if (!names.name_readable(client)) return AppError(ErrorKind::Sql, "unreadable name list");
+          item.string(names.name(client));
+        }
         item.end_array();
         return {};
       };

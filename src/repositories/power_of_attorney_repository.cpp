@@ -300,6 +300,8 @@ Status write_powers_of_attorney(db::Connection& conn, const PowerOfAttorneyListF
       auto clients_of = [&](JsonText& item, const db::Statement& r) -> Status {
         const auto of = linked.of(r.column_text_view(0));  // the id, already written as text
         order.assign(of.begin(), of.end());
+        for (std::uint32_t c : order)
+          if (!linked.name_readable(c) || !linked.id_readable(c)) return AppError(ErrorKind::Sql, "unreadable name list");
         // In order of name, then id, as order_clients_by_name puts them.
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
           if (const int c = linked.name(a).compare(linked.name(b)); c != 0) return c < 0;

@@ -6,30 +6,27 @@
 namespace tavrilo::commands {
 namespace {
 
-ojson case_json(const CaseDetail& d) { return to_json(d); }
-ojson opponent_json(const CaseOpponent& o) { return to_json(o); }
-
 Reply set_case_archived_reply(const App& app, Call& call, bool flag) {
   return gated_with_id(app, call,
-                 [&](const std::string& id) { return reply_of(set_case_archived(app, id, flag), case_json); });
+                 [&](const std::string& id) { return text_reply_of(set_case_archived(app, id, flag)); });
 }
 
 }  // namespace
 
 Reply case_create(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseCreateInputLayout, [&](CaseCreateInput& in) {
-    return reply_of(tavrilo::case_create(app, std::move(in)), case_json);
+    return text_reply_of(tavrilo::case_create(app, std::move(in)));
   });
 }
 
 Reply case_update(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseUpdateInputLayout, [&](CaseUpdateInput& in) {
-    return reply_of(tavrilo::case_update(app, std::move(in)), case_json);
+    return text_reply_of(tavrilo::case_update(app, std::move(in)));
   });
 }
 
 Reply case_get(const App& app, Call& call) {
-  return gated_with_id(app, call, [&](const std::string& id) { return reply_of(tavrilo::case_get(app, id), case_json); });
+  return gated_with_id(app, call, [&](const std::string& id) { return text_reply_of(tavrilo::case_get(app, id)); });
 }
 
 Reply case_list(const App& app, Call& call) {
@@ -40,7 +37,7 @@ Reply case_list(const App& app, Call& call) {
 
 Reply case_set_clients(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseSetClientsInputLayout, [&](const CaseSetClientsInput& in) {
-    return reply_of(tavrilo::case_set_clients(app, in), case_json);
+    return text_reply_of(tavrilo::case_set_clients(app, in));
   });
 }
 
@@ -49,13 +46,13 @@ Reply case_restore(const App& app, Call& call) { return set_case_archived_reply(
 
 Reply case_add_opponent(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseOpponentInputLayout, [&](const CaseOpponentInput& in) {
-    return reply_of(tavrilo::case_add_opponent(app, in), opponent_json);
+    return text_reply_of(tavrilo::case_add_opponent(app, in));
   });
 }
 
 Reply case_update_opponent(const App& app, Call& call) {
   return gated_with_input(app, call, kCaseOpponentUpdateInputLayout, [&](const CaseOpponentUpdateInput& in) {
-    return reply_of(tavrilo::case_update_opponent(app, in), opponent_json);
+    return text_reply_of(tavrilo::case_update_opponent(app, in));
   });
 }
 

@@ -6,17 +6,15 @@
 namespace tavrilo::commands {
 namespace {
 
-ojson power_of_attorney_json(const PowerOfAttorneyDetail& d) { return to_json(d); }
-
 Reply save(const App& app, Call& call) {
   return gated_with_input(app, call, kPowerOfAttorneyInputLayout, [&](PowerOfAttorneyInput& in) {
-    return reply_of(save_power_of_attorney(app, std::move(in)), power_of_attorney_json);
+    return text_reply_of(save_power_of_attorney(app, std::move(in)));
   });
 }
 
 Reply set_power_of_attorney_archived_reply(const App& app, Call& call, bool flag) {
   return gated_with_id(app, call, [&](const std::string& id) {
-    return reply_of(set_power_of_attorney_archived(app, id, flag), power_of_attorney_json);
+    return text_reply_of(set_power_of_attorney_archived(app, id, flag));
   });
 }
 
@@ -27,7 +25,7 @@ Reply power_of_attorney_update(const App& app, Call& call) { return save(app, ca
 
 Reply power_of_attorney_get(const App& app, Call& call) {
   return gated_with_id(app, call,
-                       [&](const std::string& id) { return reply_of(get_power_of_attorney(app, id), power_of_attorney_json); });
+                       [&](const std::string& id) { return text_reply_of(get_power_of_attorney(app, id)); });
 }
 
 Reply power_of_attorney_list(const App& app, Call& call) {
