@@ -1,6 +1,7 @@
 #include "commands/search/search_commands.h"
 
 #include "commands/record_support.h"
+#include "commands/search/search_records.h"
 #include "services/search_service.h"
 
 namespace tavrilo::commands {
@@ -10,16 +11,7 @@ Reply search_global(const App& app, Call& call) {
   auto query = a.text("query");
   QX_ARGS_OK(a);
   return gated(app, [&] {
-    return reply_of(tavrilo::search_global(app, *query), [](const std::vector<SearchHit>& hits) {
-      return json_array_of(hits, [](const SearchHit& h) {
-        ojson o = ojson::object();
-        o["entityType"] = h.entity_type;
-        o["entityId"] = h.entity_id;
-        o["title"] = h.title;
-        o["subtitle"] = json_or_null(h.subtitle);
-        return o;
-      });
-    });
+    return text_reply_of(tavrilo::search_global(app, *query));
   });
 }
 
