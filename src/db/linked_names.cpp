@@ -50,4 +50,28 @@ std::span<const std::uint32_t> LinkedNames::of(std::string_view record_id) const
                                                         starts_[found->second + 1] - starts_[found->second]);
 }
 
+Status TextOfRecord::read(Statement& rows) {
+  struct Entry {
+    std::size_t at, id_size, text_size;
+  };
+  std::vector<Entry> entries;
+  QX_TRY(for_each_row(rows, [&](const Statement& row) {
+    const std::string_view id = row.column_text_view(0);
+    const std::string_view text = row.column_text_view(1);
+    entries.push_back({text_.size(), id.size(), text.size()});
+    text_ += id;
+    text_ += text;
+  }));
+  of_.reserve(entries.size());
+  const std::string_view all = text_;
+  for (const Entry& e : entries) of_.emplace(all.substr(e.at, e.id_size), all.substr(e.at + e.id_size, e.text_size));
+  return {};
+}
+
+std::optional<std::string_view> TextOfRecord::of(std::string_view record_id) const {
+  const auto found = of_.find(record_id);
+  if (found == of_.end()) return std::nullopt;
+  return found->second;
+}
+
 }  // namespace tavrilo::db

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,18 @@ class LinkedNames {
   std::vector<std::uint32_t> links_;  // the client of every link, in order
   std::vector<std::size_t> starts_;   // where each record's links start in links_, then their end
   std::unordered_map<std::string_view, std::uint32_t> records_;  // a record's id to its number
+};
+
+// One text per record of a long list (a case's next hearing), read beside the
+// list from rows of (record id, text); a record without a row has none.
+class TextOfRecord {
+ public:
+  Status read(Statement& rows);
+  std::optional<std::string_view> of(std::string_view record_id) const;
+
+ private:
+  std::string text_;  // every record's id, then its text
+  std::unordered_map<std::string_view, std::string_view> of_;
 };
 
 }  // namespace tavrilo::db

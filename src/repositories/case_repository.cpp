@@ -119,25 +119,26 @@ Status load_case_relations(db::Connection& conn, CaseDetail& detail) {
   return {};
 }
 
-bool case_list_reads_names_apart(const CaseListFilter& filter) {
+bool case_list_reads_relations_apart(const CaseListFilter& filter) {
   return !filter.client_id && !db::normalize_optional_text(filter.query);
 }
 
 std::string list_cases_sql(const CaseListFilter& filter, SqlParameters& params) {
   // The statement is made of fixed pieces chosen by which filters are present;
   // values only ever travel as parameters. The names come from an aggregate per
-  // case in the order of the case's links (by client id), or, for a list of
-  // most of the office, from case_list_links_sql beside it (a null here).
+  // case in the order of the case's links (by client id), and the next hearing
+  // from the first scheduled one of the case; or, for a list of most of the
+  // office, both from the reads beside it (nulls here).
+  const bool apart = case_list_reads_relations_apart(filter);
   std::string sql =
       "SELECT c.id, c.internal_number, c.official_number, c.official_year, c.status, c.archived_at, ";
-  sql += case_list_reads_names_apart(filter)
-             ? "NULL, "
-             : "(SELECT json_group_array(cl.full_name) FROM case_clients AS cc JOIN clients AS cl ON cl.id = "
-               "cc.client_id WHERE cc.case_id = c.id), ";
-  sql +=
-      "c.judicial_year, c.court_name, "
-      "(SELECT min(h.hearing_date) FROM hearings AS h WHERE h.case_id = c.id AND h.status = 'SCHEDULED') "
-      "FROM cases AS c WHERE 1";
+  sql += apart ? "NULL, "
+               : "(SELECT json_group_array(cl.full_name) FROM case_clients AS cc JOIN clients AS cl ON cl.id = "
+                 "cc.client_id WHERE cc.case_id = c.id), ";
+  sql += "c.judicial_year, c.court_name, ";
+  sql += apart ? "NULL "
+               : "(SELECT min(h.hearing_date) FROM hearings AS h WHERE h.case_id = c.id AND h.status = 'SCHEDULED') ";
+  sql += "FROM cases AS c WHERE 1";
   if (!filter.include_archived) sql += " AND c.archived_at IS NULL";
   if (filter.status) sql += " AND c.status = " + params.add(*filter.status);
   if (filter.client_id)
@@ -155,6 +156,10 @@ std::string list_cases_sql(const CaseListFilter& filter, SqlParameters& params) 
            "WHERE qo.case_id = c.id AND qx_normalize(qo.full_name) LIKE " + p + " ESCAPE '\\'))";
   }
   return sql;
+}
+
+std::string_view case_list_next_hearings_sql() {
+  return "SELECT case_id, min(hearing_date) FROM hearings WHERE status = 'SCHEDULED' GROUP BY case_id";
 }
 
 std::string_view case_list_links_sql() {
@@ -178,6 +183,7 @@ constexpr RecordField<CLI> kCaseListFields[] = {
     {"nextHearingDate", 9, &CLI::next_hearing_date},
 };
 constexpr std::size_t kCaseListNamesField = 6;
+constexpr std::size_t kCaseListHearingField = 9;
 
 }  // namespace
 
@@ -187,27 +193,16 @@ Status write_cases(db::Connection& conn, const CaseListFilter& filter, JsonText&
   QX_TRY(params.bind(st));
   const RecordFields<CLI> fields = kCaseListFields;
   rows::NaturallyOrderedRows list;
-  auto add = [&](const db::Statement& row, auto write_names) -> Status {
-    // The key's and the rank's columns are checked as the members are written.
-    JsonText& item = list.next(row.column_text_view(1), row.column_is_null(5) ? 0 : 1);
-    item.begin_object();
-    QX_TRY(rows::write_members(item, row, fields.first(kCaseListNamesField)));
-    QX_TRY(write_names(item, row));
-    QX_TRY(rows::write_members(item, row, fields.subspan(kCaseListNamesField + 1)));
-    item.end_object();
-    return {};
-  };
-  if (!case_list_reads_names_apart(filter)) {
-    QX_TRY(for_each_row(st, [&](const db::Statement& row) {
-      return add(row, [&](JsonText& item, const db::Statement& r) -> Status {
-        item.key(fields[kCaseListNamesField].key);
-        return rows::write_text_list(item, r, fields[kCaseListNamesField].column);
-      });
+  if (!case_list_reads_relations_apart(filter)) {
+    QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {
+      // The key's and the rank's columns are checked as the members are written.
+      JsonText& item = list.next(row.column_text_view(1), row.column_is_null(5) ? 0 : 1);
+      return rows::write_row(item, row, fields);
     }));
   } else {
-    // The first row is read before the names: while the list's statement is
-    // under way, the names are read in the same read transaction, so they are
-    // those of the same state of the database.
+    // The first row is read before the rest: while the list's statement is
+    // under way, the reads beside it are made in the same read transaction, so
+    // from the same state of the database.
     QX_ASSIGN(bool first, st.step());
     if (first) {
       // The names in the order of each case's links (by client id), as the
@@ -216,18 +211,33 @@ Status write_cases(db::Connection& conn, const CaseListFilter& filter, JsonText&
       QX_ASSIGN(db::Statement links, conn.prepare(case_list_links_sql()));
       db::LinkedNames names;
       QX_TRY(names.read(clients, links));
-      auto write_names = [&](JsonText& item, const db::Statement& r) -> Status {
+      QX_ASSIGN(db::Statement hearings, conn.prepare(case_list_next_hearings_sql()));
+      db::TextOfRecord next_hearing;
+      QX_TRY(next_hearing.read(hearings));
+      auto add = [&](const db::Statement& row) -> Status {
+        JsonText& item = list.next(row.column_text_view(1), row.column_is_null(5) ? 0 : 1);
+        item.begin_object();
+        QX_TRY(rows::write_members(item, row, fields.first(kCaseListNamesField)));
+        const std::string_view id = row.column_text_view(fields[0].column);  // already written as text
         item.key(fields[kCaseListNamesField].key);
         item.begin_array();
-        for (std::uint32_t client : names.of(r.column_text_view(fields[0].column))) {
+        for (std::uint32_t client : names.of(id)) {
           if (!names.name_readable(client)) return AppError(ErrorKind::Sql, "unreadable name list");
           item.string(names.name(client));
         }
         item.end_array();
+        QX_TRY(rows::write_members(item, row, fields.subspan(kCaseListNamesField + 1, kCaseListHearingField - kCaseListNamesField - 1)));
+        item.key(fields[kCaseListHearingField].key);
+        if (const auto date = next_hearing.of(id)) {
+          item.string(*date);
+        } else {
+          item.null();
+        }
+        item.end_object();
         return {};
       };
-      QX_TRY(add(st, write_names));
-      QX_TRY(for_each_row(st, [&](const db::Statement& row) { return add(row, write_names); }));
+      QX_TRY(add(st));
+      QX_TRY(for_each_row(st, add));
     }
   }
   list.write(out);

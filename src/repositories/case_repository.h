@@ -117,10 +117,13 @@ Status load_case_relations(db::Connection& conn, CaseDetail& detail);
 // The case list's statement for the filter, its values added to `params`.
 std::string list_cases_sql(const CaseListFilter& filter, SqlParameters& params);
 // A list narrowed by neither a client nor a query holds most of the office: its
-// statement leaves the client names out, and they are read beside it from
-// every link (case_list_links_sql) and every client's name (client_names_sql).
-bool case_list_reads_names_apart(const CaseListFilter& filter);
+// statement leaves the client names and the next hearing out, and they are
+// read beside it, from every link (case_list_links_sql) and every client's name
+// (client_names_sql), and from the first scheduled hearing of every case
+// (case_list_next_hearings_sql).
+bool case_list_reads_relations_apart(const CaseListFilter& filter);
 std::string_view case_list_links_sql();
+std::string_view case_list_next_hearings_sql();
 // The case list as the page receives it: filtered by the statement, then active
 // first and in natural order of the internal number (cases whose numbers fold
 // alike in the order the statement reads them).

@@ -179,7 +179,7 @@ TEST_F(QueryPlan, EveryOtherListStatement) {
   const std::vector<ListRead> reads = {
       {"active cases", cases(none, none, none, false), "idx_cases_active_list",
        "c USING COVERING INDEX idx_cases_active_list"},
-      {"every case", cases(none, none, none, true), "idx_hearings_scheduled_case_date", "c"},
+      {"every case", cases(none, none, none, true), "", "c"},
       {"cases of a status", cases(none, "ACTIVE", none, false), "idx_cases_status"},
       {"active cases found by a query", cases(text, none, none, false), "idx_case_opponents_case",
        "c USING COVERING INDEX idx_cases_active_list"},
@@ -197,6 +197,8 @@ TEST_F(QueryPlan, EveryOtherListStatement) {
        "sqlite_autoindex_power_of_attorney_clients_1", "power_of_attorney_clients USING COVERING INDEX", true},
       {"the links of every case", std::string(case_list_links_sql()), "sqlite_autoindex_case_clients_1",
        "case_clients USING COVERING INDEX", true},
+      {"the next hearing of every case", std::string(case_list_next_hearings_sql()),
+       "idx_hearings_scheduled_case_date", "hearings USING COVERING INDEX idx_hearings_scheduled_case_date", true},
       {"every client's name", std::string(client_names_sql()), "", "clients"},
       {"powers of attorney found by a query", poas(text, true, none), "sqlite_autoindex_power_of_attorney_clients_1",
        "p"},
@@ -212,11 +214,15 @@ TEST_F(QueryPlan, EveryOtherListStatement) {
   };
   for (const auto& r : reads) expect_list_served(conn_, r);
   // The next hearing of every listed case is the first entry of the case in
-  // the index of scheduled hearings, without a read of any hearing's row.
-  for (bool archived : {false, true}) {
-    const std::string plan = joined(plan_of(conn_, cases(none, none, none, archived)));
-    EXPECT_NE(plan.find("COVERING INDEX idx_hearings_scheduled_case_date"), std::string::npos) << plan;
-  }
+  // the index of scheduled hearings, without a read of any hearing's row:
+  // looked up per case in a narrowed list, read for every case beside a list
+  // of most of the office.
+  for (bool archived : {false, true})
+    for (const std::string& sql : {cases(text, none, none, archived), cases(none, none, id, archived),
+                                   std::string(case_list_next_hearings_sql())}) {
+      const std::string plan = joined(plan_of(conn_, sql));
+      EXPECT_NE(plan.find("COVERING INDEX idx_hearings_scheduled_case_date"), std::string::npos) << plan;
+    }
 }
 
 // Every case page reads each client's current power of attorney, and every
