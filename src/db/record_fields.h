@@ -147,6 +147,9 @@ class NaturallyOrderedRows {
   // Starts the next record, ordered by `key` within its `rank`; its JSON value
   // is written into the writer returned, before the next record starts.
   JsonText& next(std::string_view key, int rank = 0);
+  // The same, records whose keys fold alike ordered by `tie` (compared byte by
+  // byte) rather than as they were read: as if read in that order.
+  JsonText& next(std::string_view key, int rank, std::string_view tie);
   // The array of the records in order; a record that failed to be written fails `out`.
   void write(JsonText& out) const;
   std::size_t size() const { return starts_.size(); }
@@ -156,6 +159,7 @@ class NaturallyOrderedRows {
   std::vector<std::size_t> starts_;
   std::vector<std::string> keys_;  // natural_sort_key of each record's key
   std::vector<int> ranks_;
+  std::vector<std::string> ties_;  // empty, or one for every record
 };
 
 }  // namespace rows

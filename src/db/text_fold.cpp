@@ -131,7 +131,19 @@ std::string lower_with_icu(const std::string& text) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    // ASCII and the two-byte characters (every Arabic letter) in one step: a
+    // lead byte C2..DF and one continuation byte are always a valid character.
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (static_cast<unsigned char>(text[i + 1]) & 0xC0u) == 0x80u) {
+      i += 2;
+      continue;
+    }
     Decoded d = decode(text, i);
     if (!d.valid) return false;
     i += d.length;
@@ -343,7 +355,8 @@ std::string natural_sort_key(std::string_view folded) {
 
 std::string natural_sort_key_of(std::string_view text) { return natural_sort_key(normalize_search_text(text)); }
 
-std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, const std::vector<int>& ranks) {
+std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, const std::vector<int>& ranks,
+                                         const std::vector<std::string>& ties) {
   struct Entry {
     int rank;
     std::uint32_t index;
@@ -353,9 +366,11 @@ std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, c
   for (std::size_t i = 0; i < keys.size(); ++i)
     entries.push_back({ranks.empty() ? 0 : ranks[i], static_cast<std::uint32_t>(i)});
   // Byte by byte, as unsigned bytes: std::string's comparison.
-  std::stable_sort(entries.begin(), entries.end(), [&keys](const Entry& x, const Entry& y) {
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
     if (x.rank != y.rank) return x.rank < y.rank;
-    return keys[x.index] < keys[y.index];
+    if (ties.empty()) return keys[x.index] < keys[y.index];
+    if (const int c = keys[x.index].compare(keys[y.index]); c != 0) return c < 0;
+    return ties[x.index] < ties[y.index];
   });
   std::vector<std::uint32_t> order;
   order.reserve(entries.size());

@@ -59,10 +59,12 @@ std::string natural_sort_key(std::string_view folded);
 std::string natural_sort_key_of(std::string_view text);
 
 // The positions of `keys` (made by natural_sort_key) in their stable order, the
-// entries of a lower rank first (`ranks` empty: all alike). Small entries are
+// entries of a lower rank first (`ranks` empty: all alike), equal keys in order
+// of `ties` compared byte by byte (empty: as they come). Small entries are
 // sorted and the keys stay in place: moving eight bytes per element is cheaper
 // than moving strings through the merge sort.
-std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, const std::vector<int>& ranks);
+std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, const std::vector<int>& ranks,
+                                         const std::vector<std::string>& ties = {});
 
 // Sorts `items` stably in natural order of key(item), folding each key once.
 // `rank(item)` (a small integer) orders groups first: the case and power-of-

@@ -197,9 +197,10 @@ std::string select_powers_of_attorney_sql(const PowerOfAttorneyListFilter& filte
   // most of the office reads them beside it (power_of_attorney_links_sql). In
   // both the pairs are put in order of name, then id, after the read (see
   // order_clients_by_name), where an ORDER BY in the aggregates built two
-  // temporary trees for every power of attorney. Either way the records come
-  // in order of id. The statement is made of fixed pieces; values only travel
-  // as parameters.
+  // temporary trees for every power of attorney. Records whose sequences fold
+  // alike are listed in order of id: the grouped statement reads them in that
+  // order, and the other one's records are put in it. The statement is made of
+  // fixed pieces; values only travel as parameters.
   const bool apart = power_of_attorney_list_reads_clients_apart(filter);
   std::string sql = "SELECT p.id, p.internal_sequence, p.official_number, p.issue_year, p.archived_at";
   sql += apart ? " FROM powers_of_attorney AS p WHERE 1"
@@ -219,7 +220,7 @@ std::string select_powers_of_attorney_sql(const PowerOfAttorneyListFilter& filte
            "OR EXISTS (SELECT 1 FROM power_of_attorney_clients AS qc JOIN clients AS ql ON ql.id = qc.client_id "
            "WHERE qc.power_of_attorney_id = p.id AND qx_normalize(ql.full_name) LIKE " + q + " ESCAPE '\\'))";
   }
-  sql += apart ? " ORDER BY p.id" : " GROUP BY p.id";
+  if (!apart) sql += " GROUP BY p.id";
   return sql;
 }
 
@@ -264,8 +265,8 @@ Status write_powers_of_attorney(db::Connection& conn, const PowerOfAttorneyListF
   rows::NaturallyOrderedRows list;
   std::vector<std::string_view> names, ids;
   auto add = [&](const db::Statement& row, auto clients_of) -> Status {
-    // The key's and the rank's columns are checked as the members are written.
-    JsonText& item = list.next(row.column_text_view(1), row.column_is_null(4) ? 0 : 1);
+    // The key's, the rank's and the id's columns are checked as the members are written.
+    JsonText& item = list.next(row.column_text_view(1), row.column_is_null(4) ? 0 : 1, row.column_text_view(0));
     item.begin_object();
     QX_TRY(rows::write_members<PLI>(item, row, kPowerOfAttorneyListHead));
     QX_TRY(clients_of(item, row));

@@ -73,6 +73,12 @@ TEST(TextFold, InvalidUtf8ReadsAsReplacementCharacters) {
   EXPECT_FALSE(db::is_valid_utf8("\xed\xa0\x80"));      // surrogate
   EXPECT_FALSE(db::is_valid_utf8("\xe2\x82"));          // cut short
   EXPECT_TRUE(db::is_valid_utf8("أحمد \xf0\x9f\x98\x80"));
+  // Two-byte characters, read in one step: a lead byte needs its continuation.
+  EXPECT_TRUE(db::is_valid_utf8("\xc2\x80\xdf\xbf"));
+  EXPECT_FALSE(db::is_valid_utf8("ok\xc3("));
+  EXPECT_FALSE(db::is_valid_utf8("ok\xc3"));
+  EXPECT_FALSE(db::is_valid_utf8("\xd8\xa7\x80"));  // a stray continuation after a letter
+  EXPECT_FALSE(db::is_valid_utf8("\xc1\xbf"));      // overlong
   EXPECT_EQ(db::normalize_search_text("A\xff" "B"), "a\uFFFDb");
 }
 

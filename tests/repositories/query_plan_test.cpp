@@ -189,10 +189,9 @@ TEST_F(QueryPlan, EveryOtherListStatement) {
       {"clients found by a query", clients(std::string("0123"), true), "", "clients"},
       // The lists of most of the office read their records' clients beside
       // them: every link, in order of its record, from its key, and every name.
-      {"powers of attorney", poas(none, false, none), "sqlite_autoindex_powers_of_attorney_1",
-       "p USING INDEX sqlite_autoindex_powers_of_attorney_1", true},
-      {"every power of attorney", poas(none, true, none), "sqlite_autoindex_powers_of_attorney_1",
-       "p USING INDEX sqlite_autoindex_powers_of_attorney_1", true},
+      {"powers of attorney", poas(none, false, none), "idx_powers_of_attorney_active_sequence",
+       "p USING INDEX idx_powers_of_attorney_active_sequence", true},
+      {"every power of attorney", poas(none, true, none), "", "p", true},
       {"the links of every power of attorney", std::string(power_of_attorney_links_sql()),
        "sqlite_autoindex_power_of_attorney_clients_1", "power_of_attorney_clients USING COVERING INDEX", true},
       {"the links of every case", std::string(case_list_links_sql()), "sqlite_autoindex_case_clients_1",
