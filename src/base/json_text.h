@@ -63,6 +63,12 @@ class JsonText {
     if (value.error_ && !error_) error_ = value.error_;
     out_ += value.out_;
   }
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+  // A value already written as JSON text (by a writer like this one), appended as it is.
+  void raw(std::string_view value) {
+    separate();
+    out_ += value;
+  }
 
   bool failed() const { return error_.has_value(); }
   // Why the text could not be written: the JSON library's exception text.
@@ -71,6 +77,8 @@ class JsonText {
   // The text written; empty once failed.
   std::string take() { return std::move(out_); }
   std::size_t size() const { return out_.size(); }
+  // The text written so far, left in place.
+  std::string_view view() const { return out_; }
 
  private:
   void separate() {

@@ -99,10 +99,11 @@ Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
   return {};
 }
 
-// The row as the record's JSON object, straight from the statement.
+// The fields' members of the record's JSON object (keys and values, no braces),
+// straight from the statement: a row whose object holds a value from elsewhere
+// is written in parts around it.
 template <class R>
-Status write_row(JsonText& out, const db::Statement& st, RecordFields<R> fields) {
-  out.begin_object();
+Status write_members(JsonText& out, const db::Statement& st, RecordFields<R> fields) {
   for (const auto& f : fields) {
     out.key(f.key);
     Status done = std::visit(
@@ -125,6 +126,14 @@ Status write_row(JsonText& out, const db::Statement& st, RecordFields<R> fields)
         f.member);
     QX_TRY(done);
   }
+  return {};
+}
+
+// The row as the record's JSON object, straight from the statement.
+template <class R>
+Status write_row(JsonText& out, const db::Statement& st, RecordFields<R> fields) {
+  out.begin_object();
+  QX_TRY(write_members(out, st, fields));
   out.end_object();
   return {};
 }
@@ -146,6 +155,30 @@ Status write_rows(JsonText& out, db::Statement& st, RecordFields<R> fields) {
   return write_rows(out, st, fields, [](const db::Statement&) { return true; });
 }
 
+// The records of a list that is put in natural order after the read (db/text_fold.h),
+// each written as JSON text as soon as its row is read, with no struct in
+// between; the array is then assembled in that order, stably (rows whose keys
+// fold alike keep the order they were read in), lower ranks first.
+class NaturallyOrderedRows {
+ public:
+  // Starts the next record, ordered by `key` within its `rank`; its JSON value
+  // is written into the writer returned, before the next record starts.
+  JsonText& next(std::string_view key, int rank = 0);
+  // The same, records whose keys fold alike ordered by `tie` (compared byte by
+  // byte) rather than as they were read: as if read in that order.
+  JsonText& next(std::string_view key, int rank, std::string_view tie);
+  // The array of the records in order; a record that failed to be written fails `out`.
+  void write(JsonText& out) const;
+  std::size_t size() const { return starts_.size(); }
+
+ private:
+  JsonText text_;
+  std::vector<std::size_t> starts_;
+  std::vector<std::string> keys_;  // natural_sort_key of each record's key
+  std::vector<int> ranks_;
+  std::vector<std::string> ties_;  // empty, or one for every record
+};
+
 }  // namespace rows
 
 // A list of texts as a JSON array.
@@ -155,10 +188,11 @@ inline void write_texts(JsonText& out, const std::vector<std::string>& texts) {
   out.end_array();
 }
 
-// The record's JSON object from its struct.
+// The fields' members of the record's JSON object (keys and values, no
+// braces) from its struct: a record that holds others is written in parts
+// around them.
 template <class R>
-void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
-  out.begin_object();
+void write_record_members(JsonText& out, RecordFields<R> fields, const R& r) {
   for (const auto& f : fields) {
     out.key(f.key);
     std::visit(
@@ -180,6 +214,13 @@ void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
         },
         f.member);
   }
+}
+
+// The record's JSON object from its struct.
+template <class R>
+void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
+  out.begin_object();
+  write_record_members(out, fields, r);
   out.end_object();
 }
 

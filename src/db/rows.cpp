@@ -105,6 +105,35 @@ Status write_boolean(JsonText& out, const db::Statement& st, int column) {
   return {};
 }
 
+JsonText& NaturallyOrderedRows::next(std::string_view key, int rank) {
+  starts_.push_back(text_.size());
+  keys_.push_back(db::natural_sort_key_of(key));
+  ranks_.push_back(rank);
+  return text_;
+}
+
+JsonText& NaturallyOrderedRows::next(std::string_view key, int rank, std::string_view tie) {
+  ties_.emplace_back(tie);
+  return next(key, rank);
+}
+
+void NaturallyOrderedRows::write(JsonText& out) const {
+  if (text_.failed()) {
+    out.raw(text_);
+    return;
+  }
+  const std::string_view text = text_.view();
+  out.reserve(out.size() + text.size() + 2);
+  out.begin_array();
+  for (std::uint32_t i : db::natural_order(keys_, ranks_, ties_)) {
+    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text.size();
+    std::string_view value = text.substr(starts_[i], end - starts_[i]);
+    if (i > 0) value.remove_prefix(1);  // the separator the writer put before it
+    out.raw(value);
+  }
+  out.end_array();
+}
+
 }  // namespace tavrilo::rows
 
 namespace tavrilo {

@@ -131,7 +131,19 @@ std::string lower_with_icu(const std::string& text) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    // ASCII and the two-byte characters (every Arabic letter) in one step: a
+    // lead byte C2..DF and one continuation byte are always a valid character.
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (static_cast<unsigned char>(text[i + 1]) & 0xC0u) == 0x80u) {
+      i += 2;
+      continue;
+    }
     Decoded d = decode(text, i);
     if (!d.valid) return false;
     i += d.length;
@@ -315,6 +327,55 @@ std::strong_ordering compare_natural_folded(std::string_view a, std::string_view
     if (ra.size() != rb.size()) return ra.size() <=> rb.size();
     if (int c = ra.compare(rb); c != 0) return c <=> 0;
   }
+}
+
+std::string natural_sort_key(std::string_view folded) {
+  std::string key;
+  key.reserve(folded.size() + 8);
+  while (!folded.empty()) {
+    if (!is_ascii_digit(folded.front())) {
+      key.push_back(folded.front());
+      folded.remove_prefix(1);
+      continue;
+    }
+    std::string_view run = take_digit_run(folded);
+    while (!run.empty() && run.front() == '0') run.remove_prefix(1);
+    // The mark compares with any other byte as a digit does; a text's length
+    // never reaches 2^32 bytes.
+    const auto n = static_cast<std::uint32_t>(run.size());
+    key.push_back('0');
+    key.push_back(static_cast<char>(n >> 24));
+    key.push_back(static_cast<char>((n >> 16) & 0xFF));
+    key.push_back(static_cast<char>((n >> 8) & 0xFF));
+    key.push_back(static_cast<char>(n & 0xFF));
+    key.append(run);
+  }
+  return key;
+}
+
+std::string natural_sort_key_of(std::string_view text) { return natural_sort_key(normalize_search_text(text)); }
+
+std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, const std::vector<int>& ranks,
+                                         const std::vector<std::string>& ties) {
+  struct Entry {
+    int rank;
+    std::uint32_t index;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    entries.push_back({ranks.empty() ? 0 : ranks[i], static_cast<std::uint32_t>(i)});
+  // Byte by byte, as unsigned bytes: std::string's comparison.
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+    if (x.rank != y.rank) return x.rank < y.rank;
+    if (ties.empty()) return keys[x.index] < keys[y.index];
+    if (const int c = keys[x.index].compare(keys[y.index]); c != 0) return c < 0;
+    return ties[x.index] < ties[y.index];
+  });
+  std::vector<std::uint32_t> order;
+  order.reserve(entries.size());
+  for (const Entry& e : entries) order.push_back(e.index);
+  return order;
 }
 
 std::strong_ordering compare_natural(std::string_view a, std::string_view b) {

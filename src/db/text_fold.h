@@ -49,32 +49,39 @@ std::strong_ordering compare_natural(std::string_view a, std::string_view b);
 // The same on texts already folded by normalize_search_text.
 std::strong_ordering compare_natural_folded(std::string_view a, std::string_view b);
 
+// A text already folded by normalize_search_text, rewritten so that comparing
+// two of them byte by byte orders them as compare_natural_folded does: each
+// run of digits becomes a mark ('0', which no other byte of the text can be),
+// its length without leading zeros in four bytes, most significant first, and
+// those digits. Two keys are equal exactly when their texts compare equal.
+std::string natural_sort_key(std::string_view folded);
+// natural_sort_key(normalize_search_text(text)).
+std::string natural_sort_key_of(std::string_view text);
+
+// The positions of `keys` (made by natural_sort_key) in their stable order, the
+// entries of a lower rank first (`ranks` empty: all alike), equal keys in order
+// of `ties` compared byte by byte (empty: as they come). Small entries are
+// sorted and the keys stay in place: moving eight bytes per element is cheaper
+// than moving strings through the merge sort.
+std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, const std::vector<int>& ranks,
+                                         const std::vector<std::string>& ties = {});
+
 // Sorts `items` stably in natural order of key(item), folding each key once.
 // `rank(item)` (a small integer) orders groups first: the case and power-of-
 // attorney lists put active records (rank 0) before archived ones (rank 1).
 template <class T, class Key, class Rank>
 void stable_sort_natural(std::vector<T>& items, Key key, Rank rank) {
-  // Small entries are sorted and the folded keys stay in place: moving four
-  // bytes per element is cheaper than moving strings through the merge sort.
-  struct Entry {
-    int rank;
-    std::uint32_t index;
-  };
-  std::vector<std::string> folded;
-  folded.reserve(items.size());
-  std::vector<Entry> entries;
-  entries.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    folded.push_back(normalize_search_text(key(items[i])));
-    entries.push_back({static_cast<int>(rank(items[i])), static_cast<std::uint32_t>(i)});
+  std::vector<std::string> keys;
+  keys.reserve(items.size());
+  std::vector<int> ranks;
+  ranks.reserve(items.size());
+  for (const T& item : items) {
+    keys.push_back(natural_sort_key_of(key(item)));
+    ranks.push_back(static_cast<int>(rank(item)));
   }
-  std::stable_sort(entries.begin(), entries.end(), [&folded](const Entry& x, const Entry& y) {
-    if (x.rank != y.rank) return x.rank < y.rank;
-    return compare_natural_folded(folded[x.index], folded[y.index]) < 0;
-  });
   std::vector<T> sorted;
   sorted.reserve(items.size());
-  for (const Entry& e : entries) sorted.push_back(std::move(items[e.index]));
+  for (std::uint32_t i : natural_order(keys, ranks)) sorted.push_back(std::move(items[i]));
   items = std::move(sorted);
 }
 

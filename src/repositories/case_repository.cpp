@@ -1,11 +1,16 @@
 #include "repositories/case_repository.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
+#include <utility>
 
-#include "db/text_fold.h"
-#include "repositories/power_of_attorney_repository.h"
+#include "db/linked_names.h"
+#include "db/record_fields.h"
 #include "db/rows.h"
+#include "db/text_fold.h"
+#include "repositories/client_repository.h"
+#include "repositories/power_of_attorney_repository.h"
 
 namespace tavrilo {
 namespace {
@@ -114,16 +119,26 @@ Status load_case_relations(db::Connection& conn, CaseDetail& detail) {
   return {};
 }
 
+bool case_list_reads_relations_apart(const CaseListFilter& filter) {
+  return !filter.client_id && !db::normalize_optional_text(filter.query);
+}
+
 std::string list_cases_sql(const CaseListFilter& filter, SqlParameters& params) {
   // The statement is made of fixed pieces chosen by which filters are present;
-  // values only ever travel as parameters.
+  // values only ever travel as parameters. The names come from an aggregate per
+  // case in the order of the case's links (by client id), and the next hearing
+  // from the first scheduled one of the case; or, for a list of most of the
+  // office, both from the reads beside it (nulls here).
+  const bool apart = case_list_reads_relations_apart(filter);
   std::string sql =
-      "SELECT c.id, c.internal_number, c.official_number, c.official_year, c.status, c.archived_at, "
-      "(SELECT json_group_array(cl.full_name) FROM case_clients AS cc JOIN clients AS cl ON cl.id = cc.client_id "
-      "WHERE cc.case_id = c.id), "
-      "c.judicial_year, c.court_name, "
-      "(SELECT min(h.hearing_date) FROM hearings AS h WHERE h.case_id = c.id AND h.status = 'SCHEDULED') "
-      "FROM cases AS c WHERE 1";
+      "SELECT c.id, c.internal_number, c.official_number, c.official_year, c.status, c.archived_at, ";
+  sql += apart ? "NULL, "
+               : "(SELECT json_group_array(cl.full_name) FROM case_clients AS cc JOIN clients AS cl ON cl.id = "
+                 "cc.client_id WHERE cc.case_id = c.id), ";
+  sql += "c.judicial_year, c.court_name, ";
+  sql += apart ? "NULL "
+               : "(SELECT min(h.hearing_date) FROM hearings AS h WHERE h.case_id = c.id AND h.status = 'SCHEDULED') ";
+  sql += "FROM cases AS c WHERE 1";
   if (!filter.include_archived) sql += " AND c.archived_at IS NULL";
   if (filter.status) sql += " AND c.status = " + params.add(*filter.status);
   if (filter.client_id)
@@ -143,30 +158,92 @@ std::string list_cases_sql(const CaseListFilter& filter, SqlParameters& params) 
   return sql;
 }
 
-Result<std::vector<CaseListItem>> list_cases(db::Connection& conn, const CaseListFilter& filter) {
+std::string_view case_list_next_hearings_sql() {
+  return "SELECT case_id, min(hearing_date) FROM hearings WHERE status = 'SCHEDULED' GROUP BY case_id";
+}
+
+std::string_view case_list_links_sql() {
+  return "SELECT case_id, client_id FROM case_clients ORDER BY case_id, client_id";
+}
+
+namespace {
+
+using CLI = CaseListItem;
+// The list's row as the page receives it, from the columns of list_cases_sql.
+constexpr RecordField<CLI> kCaseListFields[] = {
+    {"id", 0, &CLI::id},
+    {"internalNumber", 1, &CLI::internal_number},
+    {"officialNumber", 2, &CLI::official_number},
+    {"officialYear", 3, &CLI::official_year},
+    {"judicialYear", 7, &CLI::judicial_year},
+    {"status", 4, &CLI::status, &kCaseStatusList},
+    {"clientNames", 6, &CLI::client_names},
+    {"archivedAt", 5, &CLI::archived_at},
+    {"courtName", 8, &CLI::court_name},
+    {"nextHearingDate", 9, &CLI::next_hearing_date},
+};
+constexpr std::size_t kCaseListNamesField = 6;
+constexpr std::size_t kCaseListHearingField = 9;
+
+}  // namespace
+
+RecordFields<CaseListItem> case_list_item_fields() { return kCaseListFields; }
+
+Status write_cases(db::Connection& conn, const CaseListFilter& filter, JsonText& out) {
   SqlParameters params;
   QX_ASSIGN(db::Statement st, conn.prepare(list_cases_sql(filter, params)));
   QX_TRY(params.bind(st));
-  std::vector<CaseListItem> items;
-  QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {
-    CaseListItem item;
-    item.id = row.column_text(0);
-    item.internal_number = row.column_text(1);
-    item.official_number = row.column_optional_text(2);
-    item.official_year = row.column_optional_int64(3);
-    item.status = row.column_text(4);
-    item.archived_at = row.column_optional_text(5);
-    QX_ASSIGN(item.client_names, read_text_array(row.column_text_view(6)));
-    item.judicial_year = row.column_optional_int64(7);
-    item.court_name = row.column_optional_text(8);
-    item.next_hearing_date = row.column_optional_text(9);
-    items.push_back(std::move(item));
-    return {};
-  }));
-  db::stable_sort_natural(
-      items, [](const CaseListItem& i) -> const std::string& { return i.internal_number; },
-      [](const CaseListItem& i) { return i.archived_at ? 1 : 0; });
-  return items;
+  const RecordFields<CLI> fields = kCaseListFields;
+  rows::NaturallyOrderedRows list;
+  if (!case_list_reads_relations_apart(filter)) {
+    QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {
+      // The key's and the rank's columns are checked as the members are written.
+      JsonText& item = list.next(row.column_text_view(1), row.column_is_null(5) ? 0 : 1);
+      return rows::write_row(item, row, fields);
+    }));
+  } else {
+    // The first row is read before the rest: while the list's statement is
+    // under way, the reads beside it are made in the same read transaction, so
+    // from the same state of the database.
+    QX_ASSIGN(bool first, st.step());
+    if (first) {
+      // The names in the order of each case's links (by client id), as the
+      // aggregate per case takes them from the links' key.
+      QX_ASSIGN(db::Statement clients, conn.prepare(client_names_sql()));
+      QX_ASSIGN(db::Statement links, conn.prepare(case_list_links_sql()));
+      db::LinkedNames names;
+      QX_TRY(names.read(clients, links));
+      QX_ASSIGN(db::Statement hearings, conn.prepare(case_list_next_hearings_sql()));
+      db::TextOfRecord next_hearing;
+      QX_TRY(next_hearing.read(hearings));
+      auto add = [&](const db::Statement& row) -> Status {
+        JsonText& item = list.next(row.column_text_view(1), row.column_is_null(5) ? 0 : 1);
+        item.begin_object();
+        QX_TRY(rows::write_members(item, row, fields.first(kCaseListNamesField)));
+        const std::string_view id = row.column_text_view(fields[0].column);  // already written as text
+        item.key(fields[kCaseListNamesField].key);
+        item.begin_array();
+        for (std::uint32_t client : names.of(id)) {
+          if (!names.name_readable(client)) return AppError(ErrorKind::Sql, "unreadable name list");
+          item.string(names.name(client));
+        }
+        item.end_array();
+        QX_TRY(rows::write_members(item, row, fields.subspan(kCaseListNamesField + 1, kCaseListHearingField - kCaseListNamesField - 1)));
+        item.key(fields[kCaseListHearingField].key);
+        if (const auto date = next_hearing.of(id)) {
+          item.string(*date);
+        } else {
+          item.null();
+        }
+        item.end_object();
+        return {};
+      };
+      QX_TRY(add(st));
+      QX_TRY(for_each_row(st, add));
+    }
+  }
+  list.write(out);
+  return {};
 }
 
 Status insert_case(db::Connection& conn, const CaseDetail& r) {

@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/result.h"
 #include "db/rows.h"
 #include "db/connection.h"
 #include "db/record_description.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -122,9 +124,21 @@ std::string case_clients_sql();
 Status load_case_relations(db::Connection& conn, CaseDetail& detail);
 // The case list's statement for the filter, its values added to `params`.
 std::string list_cases_sql(const CaseListFilter& filter, SqlParameters& params);
-// The case list: filtered by the statement, then sorted active first and in
-// natural order of the internal number.
-Result<std::vector<CaseListItem>> list_cases(db::Connection& conn, const CaseListFilter& filter);
+// A list narrowed by neither a client nor a query holds most of the office: its
+// statement leaves the client names and the next hearing out, and they are
+// read beside it, from every link (case_list_links_sql) and every client's name
+// (client_names_sql), and from the first scheduled hearing of every case
+// (case_list_next_hearings_sql).
+bool case_list_reads_relations_apart(const CaseListFilter& filter);
+std::string_view case_list_links_sql();
+std::string_view case_list_next_hearings_sql();
+// The case list as the page receives it: filtered by the statement, then active
+// first and in natural order of the internal number (cases whose numbers fold
+// alike in the order the statement reads them).
+Status write_cases(db::Connection& conn, const CaseListFilter& filter, JsonText& out);
+
+// The list's row as the page receives it (its fields, for the page's contract).
+RecordFields<CaseListItem> case_list_item_fields();
 
 Status insert_case(db::Connection& conn, const CaseDetail& record);
 // CASE_NOT_FOUND when no row changed.

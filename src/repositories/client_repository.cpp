@@ -1,7 +1,8 @@
 #include "repositories/client_repository.h"
 
-#include "db/text_fold.h"
+#include "db/record_fields.h"
 #include "db/rows.h"
+#include "db/text_fold.h"
 
 namespace tavrilo {
 
@@ -9,6 +10,8 @@ std::optional<std::string> phone_key(const std::optional<std::string>& folded_ph
   if (!folded_phone) return std::nullopt;
   return db::keep_ascii_digits(*folded_phone);
 }
+
+std::string_view client_names_sql() { return "SELECT id, full_name FROM clients"; }
 
 Result<ClientDetail> find_client(db::Connection& conn, std::string_view id) {
   QX_ASSIGN(db::Statement st,
@@ -63,18 +66,34 @@ std::string select_clients_sql(const std::optional<std::string>& query, bool inc
   return sql;
 }
 
-Result<std::vector<ClientListItem>> select_clients(db::Connection& conn, const std::optional<std::string>& query,
-                                                   bool include_archived) {
+namespace {
+
+using CL = ClientListItem;
+// The list's row as the page receives it, from the columns of select_clients_sql.
+constexpr RecordField<CL> kClientListFields[] = {
+    {"id", 0, &CL::id},
+    {"internalNumber", 1, &CL::internal_number},
+    {"fullName", 2, &CL::full_name},
+    {"primaryPhone", 3, &CL::primary_phone},
+    {"archivedAt", 4, &CL::archived_at},
+};
+
+}  // namespace
+
+RecordFields<ClientListItem> client_list_item_fields() { return kClientListFields; }
+
+Status write_clients(db::Connection& conn, const std::optional<std::string>& query, bool include_archived,
+                     JsonText& out) {
   SqlParameters params;
   QX_ASSIGN(db::Statement st, conn.prepare(select_clients_sql(query, include_archived, params)));
   QX_TRY(params.bind(st));
-  std::vector<ClientListItem> out;
+  rows::NaturallyOrderedRows list;
   QX_TRY(for_each_row(st, [&](const db::Statement& row) {
-    out.push_back({row.column_text(0), row.column_text(1), row.column_text(2), row.column_optional_text(3),
-                   row.column_optional_text(4)});
+    // The name's column is checked as the row is written.
+    return rows::write_row<CL>(list.next(row.column_text_view(2)), row, kClientListFields);
   }));
-  db::stable_sort_natural(out, [](const ClientListItem& c) -> const std::string& { return c.full_name; });
-  return out;
+  list.write(out);
+  return {};
 }
 
 Status insert_client(db::Connection& conn, const ClientValues& v, std::string_view now) {

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/result.h"
 #include "db/rows.h"
 #include "db/connection.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -66,9 +68,15 @@ Result<std::vector<ClientDuplicateCandidate>> find_duplicate_candidates(db::Conn
 // The client list's statement, its values added to `params`.
 std::string select_clients_sql(const std::optional<std::string>& query, bool include_archived,
                                SqlParameters& params);
-// The client list, sorted by natural order of the full name only.
-Result<std::vector<ClientListItem>> select_clients(db::Connection& conn, const std::optional<std::string>& query,
-                                                   bool include_archived);
+// The client list as the page receives it, in natural order of the full name
+// only (clients whose names fold alike in the order the statement reads them).
+Status write_clients(db::Connection& conn, const std::optional<std::string>& query, bool include_archived,
+                     JsonText& out);
+
+// The list's row as the page receives it (its fields, for the page's contract).
+RecordFields<ClientListItem> client_list_item_fields();
+// Every client's id and name, for the lists that name the clients of each record.
+std::string_view client_names_sql();
 // CLIENT_NUMBER_TAKEN on a used internal number.
 Status insert_client(db::Connection& conn, const ClientValues& values, std::string_view now);
 // CLIENT_NOT_FOUND when no row changed; CLIENT_NUMBER_TAKEN.

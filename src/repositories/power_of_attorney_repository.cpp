@@ -1,10 +1,14 @@
 #include "repositories/power_of_attorney_repository.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
-#include "db/text_fold.h"
+#include "db/linked_names.h"
+#include "db/record_fields.h"
 #include "db/rows.h"
+#include "db/text_fold.h"
+#include "repositories/client_repository.h"
 
 namespace tavrilo {
 namespace {
@@ -182,19 +186,28 @@ Status load_power_of_attorney_relations(db::Connection& conn, PowerOfAttorneyDet
   return {};
 }
 
+bool power_of_attorney_list_reads_clients_apart(const PowerOfAttorneyListFilter& filter) {
+  return !filter.client_id && !db::normalize_optional_text(filter.query);
+}
+
 std::string select_powers_of_attorney_sql(const PowerOfAttorneyListFilter& filter, SqlParameters& params) {
-  // Names and ids are aggregated as JSON arrays over the same rows, so they
-  // come in one order and a name holding any separator ("شركة النيل، فرع
-  // الجيزة") keeps its id beside it; the pairs are put in order of name, then
-  // id, after the read (see order_clients_by_name), where an ORDER BY in the
-  // aggregates built two temporary trees for every power of attorney. The
-  // statement is made of fixed pieces; values only travel as parameters.
-  std::string sql =
-      "SELECT p.id, p.internal_sequence, p.official_number, p.issue_year, p.archived_at, "
-      "json_group_array(cl.full_name), json_group_array(cl.id) "
-      "FROM powers_of_attorney AS p "
-      "LEFT JOIN power_of_attorney_clients AS pc ON pc.power_of_attorney_id = p.id "
-      "LEFT JOIN clients AS cl ON cl.id = pc.client_id WHERE 1";
+  // A list narrowed by a client or a query aggregates names and ids as JSON
+  // arrays over the same rows, so they come in one order and a name holding
+  // any separator ("شركة النيل، فرع الجيزة") keeps its id beside it; a list of
+  // most of the office reads them beside it (power_of_attorney_links_sql). In
+  // both the pairs are put in order of name, then id, after the read (see
+  // order_clients_by_name), where an ORDER BY in the aggregates built two
+  // temporary trees for every power of attorney. Records whose sequences fold
+  // alike are listed in order of id: the grouped statement reads them in that
+  // order, and the other one's records are put in it. The statement is made of
+  // fixed pieces; values only travel as parameters.
+  const bool apart = power_of_attorney_list_reads_clients_apart(filter);
+  std::string sql = "SELECT p.id, p.internal_sequence, p.official_number, p.issue_year, p.archived_at";
+  sql += apart ? " FROM powers_of_attorney AS p WHERE 1"
+               : ", json_group_array(cl.full_name), json_group_array(cl.id) "
+                 "FROM powers_of_attorney AS p "
+                 "LEFT JOIN power_of_attorney_clients AS pc ON pc.power_of_attorney_id = p.id "
+                 "LEFT JOIN clients AS cl ON cl.id = pc.client_id WHERE 1";
   if (!filter.include_archived) sql += " AND p.archived_at IS NULL";
   if (filter.client_id)
     sql += " AND p.id IN (SELECT power_of_attorney_id FROM power_of_attorney_clients WHERE client_id = " +
@@ -207,33 +220,114 @@ std::string select_powers_of_attorney_sql(const PowerOfAttorneyListFilter& filte
            "OR EXISTS (SELECT 1 FROM power_of_attorney_clients AS qc JOIN clients AS ql ON ql.id = qc.client_id "
            "WHERE qc.power_of_attorney_id = p.id AND qx_normalize(ql.full_name) LIKE " + q + " ESCAPE '\\'))";
   }
-  sql += " GROUP BY p.id";
+  if (!apart) sql += " GROUP BY p.id";
   return sql;
 }
 
-Result<std::vector<PowerOfAttorneyListItem>> select_powers_of_attorney(db::Connection& conn,
-                                                                       const PowerOfAttorneyListFilter& filter) {
+std::string_view power_of_attorney_links_sql() {
+  return "SELECT power_of_attorney_id, client_id FROM power_of_attorney_clients "
+         "ORDER BY power_of_attorney_id, client_id";
+}
+
+namespace {
+
+using PLI = PowerOfAttorneyListItem;
+// The list's row as the page receives it, from the columns of
+// select_powers_of_attorney_sql; the clients (no column: they are read apart)
+// are written between its head and its tail.
+constexpr RecordField<PLI> kPowerOfAttorneyListFields[] = {
+    {"id", 0, &PLI::id},
+    {"internalSequence", 1, &PLI::internal_sequence},
+    {"officialNumber", 2, &PLI::official_number},
+    {"issueYear", 3, &PLI::issue_year},
+    {"clientNames", -1, &PLI::client_names},
+    {"clientIds", -1, &PLI::client_ids},
+    {"archivedAt", 4, &PLI::archived_at},
+};
+const RecordFields<PLI> kPowerOfAttorneyListHead = RecordFields<PLI>(kPowerOfAttorneyListFields).first(4);
+const RecordFields<PLI> kPowerOfAttorneyListTail = RecordFields<PLI>(kPowerOfAttorneyListFields).last(1);
+
+void write_power_of_attorney_clients(JsonText& out, const std::vector<std::string_view>& names,
+                                     const std::vector<std::string_view>& ids) {
+  out.key("clientNames");
+  out.begin_array();
+  for (std::string_view n : names) out.string(n);
+  out.end_array();
+  out.key("clientIds");
+  out.begin_array();
+  for (std::string_view i : ids) out.string(i);
+  out.end_array();
+}
+
+}  // namespace
+
+RecordFields<PowerOfAttorneyListItem> power_of_attorney_list_item_fields() { return kPowerOfAttorneyListFields; }
+
+Status write_powers_of_attorney(db::Connection& conn, const PowerOfAttorneyListFilter& filter, JsonText& out) {
   SqlParameters params;
   QX_ASSIGN(db::Statement st, conn.prepare(select_powers_of_attorney_sql(filter, params)));
   QX_TRY(params.bind(st));
-  std::vector<PowerOfAttorneyListItem> items;
-  QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {
-    PowerOfAttorneyListItem item;
-    item.id = row.column_text(0);
-    item.internal_sequence = row.column_text(1);
-    item.official_number = row.column_optional_text(2);
-    item.issue_year = row.column_optional_int64(3);
-    item.archived_at = row.column_optional_text(4);
-    QX_ASSIGN(item.client_names, read_text_array(row.column_text_view(5)));
-    QX_ASSIGN(item.client_ids, read_text_array(row.column_text_view(6)));
-    QX_TRY(order_clients_by_name(item));
-    items.push_back(std::move(item));
+  rows::NaturallyOrderedRows list;
+  std::vector<std::string_view> names, ids;
+  auto add = [&](const db::Statement& row, auto clients_of) -> Status {
+    // The key's, the rank's and the id's columns are checked as the members are written.
+    JsonText& item = list.next(row.column_text_view(1), row.column_is_null(4) ? 0 : 1, row.column_text_view(0));
+    item.begin_object();
+    QX_TRY(rows::write_members<PLI>(item, row, kPowerOfAttorneyListHead));
+    QX_TRY(clients_of(item, row));
+    QX_TRY(rows::write_members<PLI>(item, row, kPowerOfAttorneyListTail));
+    item.end_object();
     return {};
-  }));
-  db::stable_sort_natural(
-      items, [](const PowerOfAttorneyListItem& i) -> const std::string& { return i.internal_sequence; },
-      [](const PowerOfAttorneyListItem& i) { return i.archived_at ? 1 : 0; });
-  return items;
+  };
+  if (!power_of_attorney_list_reads_clients_apart(filter)) {
+    QX_TRY(for_each_row(st, [&](const db::Statement& row) {
+      return add(row, [&](JsonText& item, const db::Statement& r) -> Status {
+        PowerOfAttorneyListItem pairs;
+        QX_ASSIGN(pairs.client_names, read_text_array(r.column_text_view(5)));
+        QX_ASSIGN(pairs.client_ids, read_text_array(r.column_text_view(6)));
+        QX_TRY(order_clients_by_name(pairs));
+        names.assign(pairs.client_names.begin(), pairs.client_names.end());
+        ids.assign(pairs.client_ids.begin(), pairs.client_ids.end());
+        write_power_of_attorney_clients(item, names, ids);
+        return {};
+      });
+    }));
+  } else {
+    // The first row is read before the clients: while the list's statement is
+    // under way, they are read in the same read transaction, so from the same
+    // state of the database.
+    QX_ASSIGN(bool first, st.step());
+    if (first) {
+      QX_ASSIGN(db::Statement clients, conn.prepare(client_names_sql()));
+      QX_ASSIGN(db::Statement links, conn.prepare(power_of_attorney_links_sql()));
+      db::LinkedNames linked;
+      QX_TRY(linked.read(clients, links));
+      std::vector<std::uint32_t> order;
+      auto clients_of = [&](JsonText& item, const db::Statement& r) -> Status {
+        const auto of = linked.of(r.column_text_view(0));  // the id, already written as text
+        order.assign(of.begin(), of.end());
+        for (std::uint32_t c : order)
+          if (!linked.name_readable(c) || !linked.id_readable(c)) return AppError(ErrorKind::Sql, "unreadable name list");
+        // In order of name, then id, as order_clients_by_name puts them.
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+          if (const int c = linked.name(a).compare(linked.name(b)); c != 0) return c < 0;
+          return linked.id(a) < linked.id(b);
+        });
+        names.clear();
+        ids.clear();
+        for (std::uint32_t c : order) {
+          names.push_back(linked.name(c));
+          ids.push_back(linked.id(c));
+        }
+        write_power_of_attorney_clients(item, names, ids);
+        return {};
+      };
+      QX_TRY(add(st, clients_of));
+      QX_TRY(for_each_row(st, [&](const db::Statement& row) { return add(row, clients_of); }));
+    }
+  }
+  list.write(out);
+  return {};
 }
 
 }  // namespace tavrilo

@@ -13,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/result.h"
 #include "db/rows.h"
 #include "db/connection.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -109,11 +111,19 @@ Result<PowerOfAttorneyDetail> find_power_of_attorney(db::Connection& conn, std::
 // case ids are those of the cases of every client whose current power of
 // attorney this one is.
 Status load_power_of_attorney_relations(db::Connection& conn, PowerOfAttorneyDetail& detail);
-// The list: filtered by the statement, then sorted active first and in natural
-// order of the internal sequence.
 // The list's statement for the filter, its values added to `params`.
 std::string select_powers_of_attorney_sql(const PowerOfAttorneyListFilter& filter, SqlParameters& params);
-Result<std::vector<PowerOfAttorneyListItem>> select_powers_of_attorney(db::Connection& conn,
-                                                                       const PowerOfAttorneyListFilter& filter);
+// A list narrowed by neither a client nor a query holds most of the office: its
+// statement leaves the clients out, and they are read beside it from every link
+// (power_of_attorney_links_sql) and every client's name (client_names_sql).
+bool power_of_attorney_list_reads_clients_apart(const PowerOfAttorneyListFilter& filter);
+std::string_view power_of_attorney_links_sql();
+// The list as the page receives it: filtered by the statement, then active
+// first and in natural order of the internal sequence (records whose sequences
+// fold alike in order of id), each one's clients in order of name, then id.
+Status write_powers_of_attorney(db::Connection& conn, const PowerOfAttorneyListFilter& filter, JsonText& out);
+
+// The list's row as the page receives it (its fields, for the page's contract).
+RecordFields<PowerOfAttorneyListItem> power_of_attorney_list_item_fields();
 
 }  // namespace tavrilo

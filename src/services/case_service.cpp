@@ -126,9 +126,11 @@ Result<CaseDetail> case_get(const App& app, const std::string& id) {
   });
 }
 
-Result<std::vector<CaseListItem>> case_list(const App& app, const CaseListInput& input) {
-  return with_vault_database(app, [&](db::Connection& conn) -> Result<std::vector<CaseListItem>> {
-    return list_cases(conn, input);
+Result<JsonText> case_list(const App& app, const CaseListInput& input) {
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
+    JsonText out;
+    QX_TRY(write_cases(conn, input, out));
+    return out;
   });
 }
 

@@ -46,7 +46,7 @@ Status validate_case_input(const CaseCreateInput& input);
 Result<CaseDetail> case_create(const App& app, CaseCreateInput input);
 Result<CaseDetail> case_update(const App& app, CaseUpdateInput input);
 Result<CaseDetail> case_get(const App& app, const std::string& id);
-Result<std::vector<CaseListItem>> case_list(const App& app, const CaseListInput& input);
+Result<JsonText> case_list(const App& app, const CaseListInput& input);
 Result<CaseDetail> case_set_clients(const App& app, const CaseSetClientsInput& input);
 Result<CaseDetail> set_case_archived(const App& app, const std::string& id, bool archive);
 Result<CaseOpponent> case_add_opponent(const App& app, const CaseOpponentInput& input);

@@ -82,9 +82,11 @@ Result<ClientDetail> client_get(const App& app, const std::string& id) {
   });
 }
 
-Result<std::vector<ClientListItem>> client_list(const App& app, const ClientListInput& input) {
-  return with_vault_database(app, [&](db::Connection& conn) -> Result<std::vector<ClientListItem>> {
-    return select_clients(conn, input.query, input.include_archived);
+Result<JsonText> client_list(const App& app, const ClientListInput& input) {
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
+    JsonText out;
+    QX_TRY(write_clients(conn, input.query, input.include_archived, out));
+    return out;
   });
 }
 

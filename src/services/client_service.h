@@ -32,7 +32,7 @@ ojson duplicates_to_json(const std::vector<ClientDuplicateCandidate>& candidates
 Result<ClientDetail> client_create(const App& app, const ClientCreateInput& input);
 Result<ClientDetail> client_update(const App& app, const ClientUpdateInput& input);
 Result<ClientDetail> client_get(const App& app, const std::string& id);
-Result<std::vector<ClientListItem>> client_list(const App& app, const ClientListInput& input);
+Result<JsonText> client_list(const App& app, const ClientListInput& input);
 Result<ClientDetail> set_client_archived(const App& app, const std::string& id, bool archive);
 
 }  // namespace tavrilo

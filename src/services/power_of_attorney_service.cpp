@@ -108,10 +108,11 @@ Result<PowerOfAttorneyDetail> get_power_of_attorney(const App& app, const std::s
   });
 }
 
-Result<std::vector<PowerOfAttorneyListItem>> list_powers_of_attorney(const App& app,
-                                                                     const PowerOfAttorneyListInput& input) {
-  return with_vault_database(app, [&](db::Connection& conn) -> Result<std::vector<PowerOfAttorneyListItem>> {
-    return select_powers_of_attorney(conn, input);
+Result<JsonText> list_powers_of_attorney(const App& app, const PowerOfAttorneyListInput& input) {
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
+    JsonText out;
+    QX_TRY(write_powers_of_attorney(conn, input, out));
+    return out;
   });
 }
 

@@ -36,8 +36,7 @@ Status validate_power_of_attorney_input(const PowerOfAttorneyInput& input);
 
 Result<PowerOfAttorneyDetail> save_power_of_attorney(const App& app, PowerOfAttorneyInput input);
 Result<PowerOfAttorneyDetail> get_power_of_attorney(const App& app, const std::string& id);
-Result<std::vector<PowerOfAttorneyListItem>> list_powers_of_attorney(const App& app,
-                                                                     const PowerOfAttorneyListInput& input);
+Result<JsonText> list_powers_of_attorney(const App& app, const PowerOfAttorneyListInput& input);
 Result<PowerOfAttorneyDetail> set_power_of_attorney_archived(const App& app, const std::string& id, bool archive);
 
 }  // namespace tavrilo

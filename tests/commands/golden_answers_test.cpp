@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/support.h"
 #include "support/harness.h"
 #include "support/records_fixture.h"
 #include "support/test_files.h"
@@ -374,6 +375,49 @@ TEST(GoldenAnswers, AStoredTextThatIsNotUtf8IsTheWritersRejection) {
                       "UPDATE payments SET notes = 'fine'; UPDATE expenses SET notes = NULL; "
                       "UPDATE attachments SET description = NULL;");
   for (const auto& r : reads) EXPECT_TRUE(h.call_wire(r.cmd, r.args).ok) << r.cmd;
+}
+
+// A client's name that is not UTF-8 fails every answer that names the client:
+// the client list and the case's and the power of attorney's own answers with
+// the same rejection as above; the case and power-of-attorney lists, whose
+// names an aggregate per record could not read back, as a failed operation,
+// alike whether the names are read beside the list or aggregated per record.
+TEST(GoldenAnswers, AStoredNameThatIsNotUtf8FailsWhereverTheClientIsNamed) {
+  Harness h;
+  testing::init_vault(h);
+  const std::string client = testing::make_client(h, "C-1", "Client");
+  const std::string kase = testing::make_case(h, "K-1", {client});
+  Reply poa = h.call("power_of_attorney_create",
+                     {{"input", {{"internalSequence", "P-1"}, {"clientIds", {client}}, {"lawyers", ojson::array()}}}});
+  ASSERT_TRUE(poa.ok) << poa.value.dump();
+  const std::string poa_id = poa.value["id"];
+  const WireReply rejected = to_wire(Reply::success(ojson{{"fullName", "ok\xC3("}}));
+  ASSERT_FALSE(rejected.ok);
+  const WireReply unreadable = to_wire(error_reply(AppError(ErrorKind::Sql, "unreadable name list")));
+
+  testing::run_sql(h, "UPDATE clients SET full_name = CAST(X'6F6BC328' AS TEXT);");
+  struct Read {
+    std::string cmd;
+    ojson args;
+    const WireReply& answer;
+  };
+  const std::vector<Read> reads = {
+      {"client_list", {{"input", ojson::object()}}, rejected},
+      {"client_get", {{"id", client}}, rejected},
+      {"case_get", {{"id", kase}}, rejected},
+      {"power_of_attorney_get", {{"id", poa_id}}, rejected},
+      {"case_list", {{"input", ojson::object()}}, unreadable},
+      {"case_list", {{"input", {{"clientId", client}}}}, unreadable},
+      {"power_of_attorney_list", {{"input", ojson::object()}}, unreadable},
+      {"power_of_attorney_list", {{"input", {{"clientId", client}}}}, unreadable},
+  };
+  for (const auto& r : reads) {
+    WireReply got = h.call_wire(r.cmd, r.args);
+    EXPECT_FALSE(got.ok) << r.cmd << " " << r.args.dump();
+    EXPECT_EQ(got.json, r.answer.json) << r.cmd << " " << r.args.dump();
+  }
+  testing::run_sql(h, "UPDATE clients SET full_name = 'Client';");
+  for (const auto& r : reads) EXPECT_TRUE(h.call_wire(r.cmd, r.args).ok) << r.cmd << " " << r.args.dump();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <functional>
 
 namespace tavrilo {
@@ -71,6 +73,12 @@ TEST(TextFold, InvalidUtf8ReadsAsReplacementCharacters) {
   EXPECT_FALSE(db::is_valid_utf8("\xed\xa0\x80"));      // surrogate
   EXPECT_FALSE(db::is_valid_utf8("\xe2\x82"));          // cut short
   EXPECT_TRUE(db::is_valid_utf8("أحمد \xf0\x9f\x98\x80"));
+  // Two-byte characters, read in one step: a lead byte needs its continuation.
+  EXPECT_TRUE(db::is_valid_utf8("\xc2\x80\xdf\xbf"));
+  EXPECT_FALSE(db::is_valid_utf8("ok\xc3("));
+  EXPECT_FALSE(db::is_valid_utf8("ok\xc3"));
+  EXPECT_FALSE(db::is_valid_utf8("\xd8\xa7\x80"));  // a stray continuation after a letter
+  EXPECT_FALSE(db::is_valid_utf8("\xc1\xbf"));      // overlong
   EXPECT_EQ(db::normalize_search_text("A\xff" "B"), "a\uFFFDb");
 }
 
@@ -128,6 +136,31 @@ TEST(NaturalOrder, Comparisons) {
     EXPECT_EQ(db::compare_natural(c.a, c.b), c.expected);
     const O reverse = c.expected == O::less ? O::greater : c.expected == O::greater ? O::less : O::equal;
     EXPECT_EQ(db::compare_natural(c.b, c.a), reverse);
+    // The list sorts compare keys byte by byte: the same order.
+    EXPECT_EQ(db::natural_sort_key_of(c.a) <=> db::natural_sort_key_of(c.b), c.expected);
+  }
+}
+
+// Keys compared byte by byte order every pair of texts as the natural
+// comparison does: texts of digit runs (with leading zeros, long ones), the
+// bytes just below and above the digits, letters, and Arabic.
+TEST(NaturalOrder, SortKeysOrderAsTheComparison) {
+  const std::vector<std::string> pieces = {"0", "00", "7", "007", "10", "9", "99999999999", "/", ":", "a", "Z", " ",
+                                           "-", "ق", "٣", "é", "\x7f"};
+  std::mt19937 rng(7);
+  std::vector<std::string> texts = {""};
+  for (int i = 0; i < 400; ++i) {
+    std::string t;
+    for (int n = static_cast<int>(rng() % 5); n >= 0; --n) t += pieces[rng() % pieces.size()];
+    texts.push_back(t);
+  }
+  for (const auto& a : texts) {
+    const std::string fa = db::normalize_search_text(a);
+    const std::string ka = db::natural_sort_key(fa);
+    for (const auto& b : texts) {
+      const std::string fb = db::normalize_search_text(b);
+      ASSERT_EQ(ka <=> db::natural_sort_key(fb), db::compare_natural_folded(fa, fb)) << a << " vs " << b;
+    }
   }
 }
 

@@ -179,7 +179,7 @@ TEST_F(QueryPlan, EveryOtherListStatement) {
   const std::vector<ListRead> reads = {
       {"active cases", cases(none, none, none, false), "idx_cases_active_list",
        "c USING COVERING INDEX idx_cases_active_list"},
-      {"every case", cases(none, none, none, true), "idx_hearings_scheduled_case_date", "c"},
+      {"every case", cases(none, none, none, true), "", "c"},
       {"cases of a status", cases(none, "ACTIVE", none, false), "idx_cases_status"},
       {"active cases found by a query", cases(text, none, none, false), "idx_case_opponents_case",
        "c USING COVERING INDEX idx_cases_active_list"},
@@ -187,7 +187,18 @@ TEST_F(QueryPlan, EveryOtherListStatement) {
       {"cases of a client", cases(none, none, id, true), "idx_case_clients_client"},
       {"the client list", clients(std::nullopt, false), "", "clients"},
       {"clients found by a query", clients(std::string("0123"), true), "", "clients"},
-      {"powers of attorney", poas(none, false, none), "sqlite_autoindex_power_of_attorney_clients_1", "p"},
+      // The lists of most of the office read their records' clients beside
+      // them: every link, in order of its record, from its key, and every name.
+      {"powers of attorney", poas(none, false, none), "idx_powers_of_attorney_active_sequence",
+       "p USING INDEX idx_powers_of_attorney_active_sequence", true},
+      {"every power of attorney", poas(none, true, none), "", "p", true},
+      {"the links of every power of attorney", std::string(power_of_attorney_links_sql()),
+       "sqlite_autoindex_power_of_attorney_clients_1", "power_of_attorney_clients USING COVERING INDEX", true},
+      {"the links of every case", std::string(case_list_links_sql()), "sqlite_autoindex_case_clients_1",
+       "case_clients USING COVERING INDEX", true},
+      {"the next hearing of every case", std::string(case_list_next_hearings_sql()),
+       "idx_hearings_scheduled_case_date", "hearings USING COVERING INDEX idx_hearings_scheduled_case_date", true},
+      {"every client's name", std::string(client_names_sql()), "", "clients"},
       {"powers of attorney found by a query", poas(text, true, none), "sqlite_autoindex_power_of_attorney_clients_1",
        "p"},
       {"powers of attorney of a client", poas(none, true, id), "idx_power_of_attorney_clients_client"},
@@ -202,11 +213,15 @@ TEST_F(QueryPlan, EveryOtherListStatement) {
   };
   for (const auto& r : reads) expect_list_served(conn_, r);
   // The next hearing of every listed case is the first entry of the case in
-  // the index of scheduled hearings, without a read of any hearing's row.
-  for (bool archived : {false, true}) {
-    const std::string plan = joined(plan_of(conn_, cases(none, none, none, archived)));
-    EXPECT_NE(plan.find("COVERING INDEX idx_hearings_scheduled_case_date"), std::string::npos) << plan;
-  }
+  // the index of scheduled hearings, without a read of any hearing's row:
+  // looked up per case in a narrowed list, read for every case beside a list
+  // of most of the office.
+  for (bool archived : {false, true})
+    for (const std::string& sql : {cases(text, none, none, archived), cases(none, none, id, archived),
+                                   std::string(case_list_next_hearings_sql())}) {
+      const std::string plan = joined(plan_of(conn_, sql));
+      EXPECT_NE(plan.find("COVERING INDEX idx_hearings_scheduled_case_date"), std::string::npos) << plan;
+    }
 }
 
 // Every case page reads each client's current power of attorney, and every
@@ -433,6 +448,61 @@ TEST(ListIndexes, AnOlderVaultGainsThemAtUnlockAndAnswersAsBefore) {
   const std::vector<std::string> after = answers_of_every_list(h);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]);
+}
+
+// The lists of most of the office read their records' clients beside them;
+// narrowed by a query, they aggregate them per record. A query that every
+// record matches gives the same answer both ways, to the byte: the same records
+// in the same order (those whose numbers fold alike as the statement reads
+// them), the same names in the same order, a name with quotes and a backslash
+// escaped alike.
+TEST(ListReads, ClientsReadBesideAListAnswerAsTheAggregatePerRecord) {
+  testing::Harness h;
+  testing::init_vault(h);
+  auto q = [](const std::string& text) { return "'" + text + "'"; };
+  auto id = [&](int n) { return q(numbered_id(n)); };
+  const std::string t = q("2026-01-01T10:00:00Z");
+  // Cases and powers of attorney whose numbers fold alike, stored in another
+  // order than their ids; a client whose name needs escapes on two of them.
+  std::string sql = seeded_office_sql();
+  sql += "INSERT INTO clients (id, internal_number, full_name, created_at, updated_at) VALUES (" + id(5) +
+         ", 'C-5', 'Client \"5\" \\ x', " + t + ", " + t + ");";
+  sql += "INSERT INTO cases (id, internal_number, status, created_at, updated_at) VALUES (" + id(82) +
+         ", 'K-5', 'ACTIVE', " + t + ", " + t + "), (" + id(81) + ", 'k-5', 'ACTIVE', " + t + ", " + t + ");";
+  for (const auto& [c, k] : std::vector<std::pair<int, int>>{{5, 82}, {3, 82}, {1, 81}})
+    sql += "INSERT INTO case_clients (case_id, client_id, created_at, updated_at) VALUES (" + id(k) + ", " + id(c) +
+           ", " + t + ", " + t + ");";
+  sql += "INSERT INTO powers_of_attorney (id, internal_sequence, created_at, updated_at) VALUES (" + id(74) +
+         ", 'p-3', " + t + ", " + t + "), (" + id(73) + ", 'P-3', " + t + ", " + t + ");";
+  sql += "INSERT INTO power_of_attorney_clients (power_of_attorney_id, client_id, created_at) VALUES (" + id(73) +
+         ", " + id(5) + ", " + t + "), (" + id(73) + ", " + id(3) + ", " + t + ");";
+  testing::run_sql(h, sql);
+
+  auto answer = [&](const std::string& cmd, const ojson& input) {
+    const Reply r = h.call(cmd, {{"input", input}});
+    EXPECT_TRUE(r.ok) << cmd << " " << input.dump() << ": " << r.value.dump();
+    return r.value.dump();
+  };
+  for (bool archived : {false, true}) {
+    const std::string every_case = answer("case_list", {{"includeArchived", archived}});
+    EXPECT_EQ(answer("case_list", {{"includeArchived", archived}, {"query", "k"}}), every_case);
+    const std::string every_poa = answer("power_of_attorney_list", {{"includeArchived", archived}});
+    EXPECT_EQ(answer("power_of_attorney_list", {{"includeArchived", archived}, {"query", "p"}}), every_poa);
+  }
+  // What both ways give: the numbers that fold alike in the order the cases are
+  // stored, and in order of id for the powers of attorney; a case's names by
+  // its clients' ids, a power of attorney's by name.
+  const ojson cases = ojson::parse(answer("case_list", {{"includeArchived", true}}));
+  std::vector<std::string> numbers;
+  for (const auto& c : cases) numbers.push_back(c.at("internalNumber").get<std::string>());
+  EXPECT_EQ(numbers, (std::vector<std::string>{"K-1", "K-2", "k-2", "K-5", "k-5", "K-10"}));
+  EXPECT_EQ(cases[3].at("clientNames"), ojson::parse(R"(["Client 10", "Client \"5\" \\ x"])"));
+  const ojson poas = ojson::parse(answer("power_of_attorney_list", {{"includeArchived", true}}));
+  std::vector<std::string> sequences;
+  for (const auto& p : poas) sequences.push_back(p.at("internalSequence").get<std::string>());
+  EXPECT_EQ(sequences, (std::vector<std::string>{"P-2", "P-3", "p-3", "p-2"}));
+  EXPECT_EQ(poas[1].at("clientNames"), ojson::parse(R"(["Client \"5\" \\ x", "Client 10"])"));
+  EXPECT_EQ(poas[1].at("clientIds"), ojson::parse("[\"" + numbered_id(5) + "\", \"" + numbered_id(3) + "\"]"));
 }
 
 // Stored times drop a fraction's trailing zeros, so "10:00:00Z" sorts after

@@ -1,45 +1,40 @@
 #include "commands/cases/case_commands.h"
 
+#include "commands/cases/case_records.h"
 #include "commands/record_support.h"
 
 namespace tavrilo::commands {
-namespace {
-
-ojson case_json(const CaseDetail& d) { return to_json(d); }
-ojson opponent_json(const CaseOpponent& o) { return to_json(o); }
-
-}  // namespace
 
 Reply case_create(Context& ctx, CaseCreateInput& input) {
-  return reply_of(tavrilo::case_create(ctx.app, std::move(input)), case_json);
+  return text_reply_of(tavrilo::case_create(ctx.app, std::move(input)));
 }
 
 Reply case_update(Context& ctx, CaseUpdateInput& input) {
-  return reply_of(tavrilo::case_update(ctx.app, std::move(input)), case_json);
+  return text_reply_of(tavrilo::case_update(ctx.app, std::move(input)));
 }
 
-Reply case_get(Context& ctx, const std::string& id) { return reply_of(tavrilo::case_get(ctx.app, id), case_json); }
+Reply case_get(Context& ctx, const std::string& id) { return text_reply_of(tavrilo::case_get(ctx.app, id)); }
 
-Reply case_list(Context& ctx, const CaseListInput& input) { return text_reply_of(tavrilo::case_list(ctx.app, input)); }
+Reply case_list(Context& ctx, const CaseListInput& input) { return to_reply(tavrilo::case_list(ctx.app, input)); }
 
 Reply case_set_clients(Context& ctx, const CaseSetClientsInput& input) {
-  return reply_of(tavrilo::case_set_clients(ctx.app, input), case_json);
+  return text_reply_of(tavrilo::case_set_clients(ctx.app, input));
 }
 
 Reply case_archive(Context& ctx, const std::string& id) {
-  return reply_of(set_case_archived(ctx.app, id, true), case_json);
+  return text_reply_of(set_case_archived(ctx.app, id, true));
 }
 
 Reply case_restore(Context& ctx, const std::string& id) {
-  return reply_of(set_case_archived(ctx.app, id, false), case_json);
+  return text_reply_of(set_case_archived(ctx.app, id, false));
 }
 
 Reply case_add_opponent(Context& ctx, const CaseOpponentInput& input) {
-  return reply_of(tavrilo::case_add_opponent(ctx.app, input), opponent_json);
+  return text_reply_of(tavrilo::case_add_opponent(ctx.app, input));
 }
 
 Reply case_update_opponent(Context& ctx, const CaseOpponentUpdateInput& input) {
-  return reply_of(tavrilo::case_update_opponent(ctx.app, input), opponent_json);
+  return text_reply_of(tavrilo::case_update_opponent(ctx.app, input));
 }
 
 Status case_remove_opponent(Context& ctx, const std::string& id) {

@@ -86,88 +86,98 @@ const RecordLayout<CaseOpponentInput> kCaseOpponentInputLayout =
 const RecordLayout<CaseOpponentUpdateInput> kCaseOpponentUpdateInputLayout =
     opponent_layout<CaseOpponentUpdateInput>("CaseOpponentUpdateInput", "id", &CaseOpponentUpdateInput::id);
 
-ojson to_json(const PowerOfAttorneyRef& p) {
-  ojson o = ojson::object();
-  o["id"] = p.id;
-  o["internalSequence"] = p.internal_sequence;
-  o["officialNumber"] = json_or_null(p.official_number);
-  o["issueYear"] = json_or_null(p.issue_year);
-  o["archived"] = p.archived;
-  return o;
-}
-
-ojson to_json(const CaseClientEntry& e) {
-  ojson o = ojson::object();
-  o["clientId"] = e.client_id;
-  o["fullName"] = e.full_name;
-  o["internalNumber"] = e.internal_number;
-  o["legalCapacity"] = json_or_null(e.legal_capacity);
-  o["powerOfAttorneyId"] = json_or_null(e.power_of_attorney_id);
-  o["powerOfAttorney"] = e.power_of_attorney ? to_json(*e.power_of_attorney) : ojson(nullptr);
-  o["notes"] = json_or_null(e.notes);
-  return o;
-}
-
-ojson to_json(const CaseOpponent& p) {
-  ojson o = ojson::object();
-  o["id"] = p.id;
-  o["caseId"] = p.case_id;
-  o["fullName"] = p.full_name;
-  o["legalCapacity"] = json_or_null(p.legal_capacity);
-  o["lawyerName"] = json_or_null(p.lawyer_name);
-  o["phone"] = json_or_null(p.phone);
-  o["address"] = json_or_null(p.address);
-  o["notes"] = json_or_null(p.notes);
-  return o;
-}
-
-ojson to_json(const CaseDetail& d) {
-  ojson o = ojson::object();
-  o["id"] = d.id;
-  o["internalNumber"] = d.internal_number;
-  o["officialNumber"] = json_or_null(d.official_number);
-  o["officialYear"] = json_or_null(d.official_year);
-  o["judicialYear"] = json_or_null(d.judicial_year);
-  o["caseType"] = json_or_null(d.case_type);
-  o["litigationDegree"] = json_or_null(d.litigation_degree);
-  o["courtName"] = json_or_null(d.court_name);
-  o["circuitName"] = json_or_null(d.circuit_name);
-  o["status"] = d.status;
-  o["filedOn"] = json_or_null(d.filed_on);
-  o["closedOn"] = json_or_null(d.closed_on);
-  o["subject"] = json_or_null(d.subject);
-  o["notes"] = json_or_null(d.notes);
-  o["archivedAt"] = json_or_null(d.archived_at);
-  o["createdAt"] = d.created_at;
-  o["updatedAt"] = d.updated_at;
-  o["clients"] = json_array_of(d.clients, [](const CaseClientEntry& e) { return to_json(e); });
-  o["opponents"] = json_array_of(d.opponents, [](const CaseOpponent& p) { return to_json(p); });
-  return o;
-}
-
 }  // namespace tavrilo::commands
 
 namespace tavrilo {
 namespace {
 
-using CLI = CaseListItem;
-// Read by the case repository, which sorts the list after reading; written from the records.
-constexpr RecordField<CLI> kCaseListItemFields[] = {
-    {"id", -1, &CLI::id},
-    {"internalNumber", -1, &CLI::internal_number},
-    {"officialNumber", -1, &CLI::official_number},
-    {"officialYear", -1, &CLI::official_year},
-    {"judicialYear", -1, &CLI::judicial_year},
-    {"status", -1, &CLI::status, &kCaseStatusList},
-    {"clientNames", -1, &CLI::client_names},
-    {"archivedAt", -1, &CLI::archived_at},
-    {"courtName", -1, &CLI::court_name},
-    {"nextHearingDate", -1, &CLI::next_hearing_date},
+using CasePoaRef = PowerOfAttorneyRef;
+constexpr RecordField<CasePoaRef> kPowerOfAttorneyRefFields[] = {
+    {"id", -1, &CasePoaRef::id},
+    {"internalSequence", -1, &CasePoaRef::internal_sequence},
+    {"officialNumber", -1, &CasePoaRef::official_number},
+    {"issueYear", -1, &CasePoaRef::issue_year},
+    {"archived", -1, &CasePoaRef::archived},
 };
+
+// A case's client: its fields, then its current power of attorney (or null), then its notes.
+using CaseClientRow = CaseClientEntry;
+constexpr RecordField<CaseClientRow> kCaseClientHead[] = {
+    {"clientId", -1, &CaseClientRow::client_id},
+    {"fullName", -1, &CaseClientRow::full_name},
+    {"internalNumber", -1, &CaseClientRow::internal_number},
+    {"legalCapacity", -1, &CaseClientRow::legal_capacity},
+    {"powerOfAttorneyId", -1, &CaseClientRow::power_of_attorney_id},
+};
+constexpr RecordField<CaseClientRow> kCaseClientTail[] = {
+    {"notes", -1, &CaseClientRow::notes},
+};
+
+using CaseOpponentRow = CaseOpponent;
+constexpr RecordField<CaseOpponentRow> kCaseOpponentFields[] = {
+    {"id", -1, &CaseOpponentRow::id},
+    {"caseId", -1, &CaseOpponentRow::case_id},
+    {"fullName", -1, static_cast<std::string CaseOpponentRow::*>(&CaseOpponentRow::full_name)},
+    {"legalCapacity", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::legal_capacity)},
+    {"lawyerName", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::lawyer_name)},
+    {"phone", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::phone)},
+    {"address", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::address)},
+    {"notes", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::notes)},
+};
+
+// A case's own fields; its clients and opponents follow them.
+using CaseRow = CaseDetail;
+constexpr RecordField<CaseRow> kCaseDetailFields[] = {
+    {"id", -1, &CaseRow::id},
+    {"internalNumber", -1, static_cast<std::string CaseRow::*>(&CaseRow::internal_number)},
+    {"officialNumber", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::official_number)},
+    {"officialYear", -1, static_cast<std::optional<std::int64_t> CaseRow::*>(&CaseRow::official_year)},
+    {"judicialYear", -1, static_cast<std::optional<std::int64_t> CaseRow::*>(&CaseRow::judicial_year)},
+    {"caseType", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::case_type)},
+    {"litigationDegree", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::litigation_degree)},
+    {"courtName", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::court_name)},
+    {"circuitName", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::circuit_name)},
+    {"status", -1, static_cast<std::string CaseRow::*>(&CaseRow::status)},
+    {"filedOn", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::filed_on)},
+    {"closedOn", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::closed_on)},
+    {"subject", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::subject)},
+    {"notes", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::notes)},
+    {"archivedAt", -1, &CaseRow::archived_at},
+    {"createdAt", -1, &CaseRow::created_at},
+    {"updatedAt", -1, &CaseRow::updated_at},
+};
+
+void write_case_client(JsonText& out, const CaseClientEntry& e) {
+  out.begin_object();
+  write_record_members<CaseClientRow>(out, kCaseClientHead, e);
+  out.key("powerOfAttorney");
+  if (e.power_of_attorney) {
+    write_record<CasePoaRef>(out, kPowerOfAttorneyRefFields, *e.power_of_attorney);
+  } else {
+    out.null();
+  }
+  write_record_members<CaseClientRow>(out, kCaseClientTail, e);
+  out.end_object();
+}
 
 }  // namespace
 
-void write_json(JsonText& out, const CaseListItem& item) { write_record<CLI>(out, kCaseListItemFields, item); }
-RecordFields<CaseListItem> case_list_item_fields() { return kCaseListItemFields; }
+void write_json(JsonText& out, const CaseOpponent& opponent) {
+  write_record<CaseOpponentRow>(out, kCaseOpponentFields, opponent);
+}
+
+void write_json(JsonText& out, const CaseDetail& detail) {
+  out.begin_object();
+  write_record_members<CaseRow>(out, kCaseDetailFields, detail);
+  out.key("clients");
+  out.begin_array();
+  for (const auto& e : detail.clients) write_case_client(out, e);
+  out.end_array();
+  out.key("opponents");
+  out.begin_array();
+  for (const auto& o : detail.opponents) write_json(out, o);
+  out.end_array();
+  out.end_object();
+}
 
 }  // namespace tavrilo

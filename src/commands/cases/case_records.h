@@ -17,17 +17,13 @@ extern const RecordLayout<CaseListInput> kCaseListInputLayout;
 extern const RecordLayout<CaseOpponentInput> kCaseOpponentInputLayout;
 extern const RecordLayout<CaseOpponentUpdateInput> kCaseOpponentUpdateInputLayout;
 
-ojson to_json(const PowerOfAttorneyRef& ref);
-ojson to_json(const CaseClientEntry& entry);
-ojson to_json(const CaseOpponent& opponent);
-ojson to_json(const CaseDetail& detail);
-
 }  // namespace tavrilo::commands
 
 namespace tavrilo {
 
-// A case list's row as the page receives it, and its description.
-void write_json(JsonText& out, const CaseListItem& item);
-RecordFields<CaseListItem> case_list_item_fields();
+// A case (with its clients, each with its current power of attorney, and its
+// opponents) and an opponent as the page receives them.
+void write_json(JsonText& out, const CaseDetail& detail);
+void write_json(JsonText& out, const CaseOpponent& opponent);
 
 }  // namespace tavrilo

@@ -15,7 +15,7 @@ Reply client_update(Context& ctx, const ClientUpdateInput& input) {
 Reply client_get(Context& ctx, const std::string& id) { return text_reply_of(tavrilo::client_get(ctx.app, id)); }
 
 Reply client_list(Context& ctx, const ClientListInput& input) {
-  return text_reply_of(tavrilo::client_list(ctx.app, input));
+  return to_reply(tavrilo::client_list(ctx.app, input));
 }
 
 Reply client_archive(Context& ctx, const std::string& id) {

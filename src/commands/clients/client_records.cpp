@@ -53,7 +53,6 @@ namespace tavrilo {
 namespace {
 
 using CD = ClientDetail;
-using CL = ClientListItem;
 // Read by the client repository; written from the records.
 constexpr RecordField<CD> kClientDetailFields[] = {
     {"id", -1, &CD::id},
@@ -68,21 +67,12 @@ constexpr RecordField<CD> kClientDetailFields[] = {
     {"createdAt", -1, &CD::created_at},
     {"updatedAt", -1, &CD::updated_at},
 };
-constexpr RecordField<CL> kClientListItemFields[] = {
-    {"id", -1, &CL::id},
-    {"internalNumber", -1, &CL::internal_number},
-    {"fullName", -1, &CL::full_name},
-    {"primaryPhone", -1, &CL::primary_phone},
-    {"archivedAt", -1, &CL::archived_at},
-};
 
 }  // namespace
 
 void write_json(JsonText& out, const ClientDetail& client) {
   write_record<CD>(out, kClientDetailFields, client);
 }
-void write_json(JsonText& out, const ClientListItem& item) { write_record<CL>(out, kClientListItemFields, item); }
 RecordFields<ClientDetail> client_detail_fields() { return kClientDetailFields; }
-RecordFields<ClientListItem> client_list_item_fields() { return kClientListItemFields; }
 
 }  // namespace tavrilo

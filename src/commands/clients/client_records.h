@@ -17,11 +17,9 @@ extern const RecordLayout<ClientListInput> kClientListInputLayout;
 
 namespace tavrilo {
 
-// A client and a client list's row as the page receives them.
+// A client as the page receives it.
 void write_json(JsonText& out, const ClientDetail& client);
-void write_json(JsonText& out, const ClientListItem& item);
-// Their descriptions.
+// Its description.
 RecordFields<ClientDetail> client_detail_fields();
-RecordFields<ClientListItem> client_list_item_fields();
 
 }  // namespace tavrilo

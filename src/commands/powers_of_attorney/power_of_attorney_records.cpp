@@ -45,59 +45,57 @@ const RecordLayout<PowerOfAttorneyListInput> kPowerOfAttorneyListInputLayout{
                             &PowerOfAttorneyListInput::client_id, std::optional<std::string>()),
     }};
 
-ojson to_json(const PowerOfAttorneyDetail& d) {
-  ojson o = ojson::object();
-  o["id"] = d.id;
-  o["internalSequence"] = d.internal_sequence;
-  o["officialNumber"] = json_or_null(d.official_number);
-  o["issueYear"] = json_or_null(d.issue_year);
-  o["issueDate"] = json_or_null(d.issue_date);
-  o["notaryOffice"] = json_or_null(d.notary_office);
-  o["notes"] = json_or_null(d.notes);
-  o["archivedAt"] = json_or_null(d.archived_at);
-  o["createdAt"] = d.created_at;
-  o["updatedAt"] = d.updated_at;
-  o["clients"] = json_array_of(d.clients, [](const PowerOfAttorneyClientRef& c) {
-    ojson r = ojson::object();
-    r["id"] = c.id;
-    r["fullName"] = c.full_name;
-    r["internalNumber"] = c.internal_number;
-    return r;
-  });
-  o["lawyers"] = json_array_of(d.lawyers, [](const PowerOfAttorneyLawyer& l) {
-    ojson r = ojson::object();
-    r["id"] = l.id;
-    r["fullName"] = l.full_name;
-    r["barNumber"] = json_or_null(l.bar_number);
-    r["notes"] = json_or_null(l.notes);
-    return r;
-  });
-  o["caseIds"] = d.case_ids;
-  return o;
-}
-
 }  // namespace tavrilo::commands
 
 namespace tavrilo {
 namespace {
 
-using PLI = PowerOfAttorneyListItem;
-// Read by the powers of attorney's repository; written from the records.
-constexpr RecordField<PLI> kPowerOfAttorneyListItemFields[] = {
-    {"id", -1, &PLI::id},
-    {"internalSequence", -1, &PLI::internal_sequence},
-    {"officialNumber", -1, &PLI::official_number},
-    {"issueYear", -1, &PLI::issue_year},
-    {"clientNames", -1, &PLI::client_names},
-    {"clientIds", -1, &PLI::client_ids},
-    {"archivedAt", -1, &PLI::archived_at},
+using PoaRow = PowerOfAttorneyDetail;
+// A power of attorney's own fields; its clients, lawyers and case ids follow them.
+constexpr RecordField<PoaRow> kPowerOfAttorneyDetailFields[] = {
+    {"id", -1, &PoaRow::id},
+    {"internalSequence", -1, static_cast<std::string PoaRow::*>(&PoaRow::internal_sequence)},
+    {"officialNumber", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::official_number)},
+    {"issueYear", -1, static_cast<std::optional<std::int64_t> PoaRow::*>(&PoaRow::issue_year)},
+    {"issueDate", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::issue_date)},
+    {"notaryOffice", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::notary_office)},
+    {"notes", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::notes)},
+    {"archivedAt", -1, &PoaRow::archived_at},
+    {"createdAt", -1, &PoaRow::created_at},
+    {"updatedAt", -1, &PoaRow::updated_at},
+};
+
+using PoaClientRow = PowerOfAttorneyClientRef;
+constexpr RecordField<PoaClientRow> kPowerOfAttorneyClientFields[] = {
+    {"id", -1, &PoaClientRow::id},
+    {"fullName", -1, &PoaClientRow::full_name},
+    {"internalNumber", -1, &PoaClientRow::internal_number},
+};
+
+using PoaLawyerRow = PowerOfAttorneyLawyer;
+constexpr RecordField<PoaLawyerRow> kPowerOfAttorneyLawyerFields[] = {
+    {"id", -1, &PoaLawyerRow::id},
+    {"fullName", -1, &PoaLawyerRow::full_name},
+    {"barNumber", -1, &PoaLawyerRow::bar_number},
+    {"notes", -1, &PoaLawyerRow::notes},
 };
 
 }  // namespace
 
-void write_json(JsonText& out, const PowerOfAttorneyListItem& item) {
-  write_record<PLI>(out, kPowerOfAttorneyListItemFields, item);
+void write_json(JsonText& out, const PowerOfAttorneyDetail& detail) {
+  out.begin_object();
+  write_record_members<PoaRow>(out, kPowerOfAttorneyDetailFields, detail);
+  out.key("clients");
+  out.begin_array();
+  for (const auto& c : detail.clients) write_record<PoaClientRow>(out, kPowerOfAttorneyClientFields, c);
+  out.end_array();
+  out.key("lawyers");
+  out.begin_array();
+  for (const auto& l : detail.lawyers) write_record<PoaLawyerRow>(out, kPowerOfAttorneyLawyerFields, l);
+  out.end_array();
+  out.key("caseIds");
+  write_texts(out, detail.case_ids);
+  out.end_object();
 }
-RecordFields<PowerOfAttorneyListItem> power_of_attorney_list_item_fields() { return kPowerOfAttorneyListItemFields; }
 
 }  // namespace tavrilo

@@ -13,14 +13,11 @@ extern const RecordLayout<PowerOfAttorneyLawyerInput> kPowerOfAttorneyLawyerInpu
 extern const RecordLayout<PowerOfAttorneyInput> kPowerOfAttorneyInputLayout;
 extern const RecordLayout<PowerOfAttorneyListInput> kPowerOfAttorneyListInputLayout;
 
-ojson to_json(const PowerOfAttorneyDetail& detail);
-
 }  // namespace tavrilo::commands
 
 namespace tavrilo {
 
-// A power of attorney list's row as the page receives it, and its description.
-void write_json(JsonText& out, const PowerOfAttorneyListItem& item);
-RecordFields<PowerOfAttorneyListItem> power_of_attorney_list_item_fields();
+// A power of attorney with its clients, lawyers and case ids as the page receives it.
+void write_json(JsonText& out, const PowerOfAttorneyDetail& detail);
 
 }  // namespace tavrilo

@@ -1,0 +1,12 @@
+// The JSON of the search's results, keys in the order the page relies on.
+#pragma once
+
+#include "base/json_text.h"
+#include "repositories/search_repository.h"
+
+namespace tavrilo {
+
+// One hit of the global search as the page receives it.
+void write_json(JsonText& out, const SearchHit& hit);
+
+}  // namespace tavrilo
