@@ -194,6 +194,33 @@ const SCROLL_PROBE = `
     requestAnimationFrame((now) => { last = now; requestAnimationFrame(tick); });
   });`;
 
+// QX_BENCH_TRACE=1: scroll steps taken apart. Each step scrolls the page
+// and sends the scroll event at once, so the page's handler and what React
+// draws from it run in the probe's own time; then a read of the layout makes
+// the browser lay the page out, and the next frame paints it. Resolves with
+// the median and longest of each part.
+const SCROLL_PARTS_PROBE = `
+  const [steps, step] = args;
+  const parts = { script: [], layout: [], frame: [] };
+  for (let i = 0; i < steps; i++) {
+    await new Promise((r) => requestAnimationFrame(r));
+    const t0 = performance.now();
+    window.scrollBy({ top: step, behavior: "instant" });
+    window.dispatchEvent(new Event("scroll"));
+    const t1 = performance.now();
+    document.documentElement.getBoundingClientRect();
+    void document.body.offsetHeight;
+    const t2 = performance.now();
+    await new Promise((r) => requestAnimationFrame(r));
+    const t3 = performance.now();
+    parts.script.push(t1 - t0);
+    parts.layout.push(t2 - t1);
+    parts.frame.push(t3 - t2);
+  }
+  const summary = (xs) => { const s = [...xs].sort((a, b) => a - b); return [Math.round(s[Math.floor(s.length / 2)]), Math.round(s[s.length - 1])]; };
+  window.scrollTo({ top: 0, behavior: "instant" });
+  return { script: summary(parts.script), layout: summary(parts.layout), frame: summary(parts.frame), drawn: document.querySelectorAll("[data-agenda-period] li[data-row]").length, lines: document.querySelectorAll("[data-agenda-period] li[data-row] button > span > span").length };`;
+
 async function measured(d, probe, ...args) {
   const r = await inPage(d, probe, ...args);
   if (!r.ok) {
@@ -222,6 +249,12 @@ async function viewSwitches(d, range) {
     } else rows.list.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.list, "list"));
     await idle(1000);
     if (i === 0) rows.list.scroll = await measured(d, SCROLL_PROBE, 60, 300);
+    if (i === 0 && process.env.QX_BENCH_TRACE) {
+      await idle(1000);
+      const parts = await measured(d, SCROLL_PARTS_PROBE, 30, 300);
+      console.log(`the list view scrolled 30 steps, each taken apart (median, longest ms): the scroll's script ${parts.script}, layout ${parts.layout}, to the next frame ${parts.frame}; ${parts.drawn} days drawn with ${parts.lines} lines`);
+      await idle(1000);
+    }
     rows.list.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: {} }]]));
     await idle(1000);
     rows.month.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.month, "month"));

@@ -70,7 +70,7 @@ export function AgendaPage() {
   const range = period_range(view, cursor, week_start);
   // A period whose answer is held is drawn from it at once and read again
   // after its frame (below), as the list view's answer of every hearing is.
-  const hearings = useHearingList(range ?? {}, { keepPrevious: true, readAgainOnMount: false });
+  const hearings = useHearingList(range ?? {}, { keepPrevious: true, heldIsFresh: true });
   // The same query as the tasks screen's "All" view, so the two share one answer.
   const tasks = useTaskList({ view: "ALL", referenceDate: today });
   const cases = useCaseList({ includeArchived: true });

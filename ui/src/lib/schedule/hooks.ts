@@ -15,16 +15,16 @@ export function hearing_list_query(input: HearingListInput = {}) {
 
 /**
  * `keepPrevious` keeps the last period's answer on screen while another loads.
- * `readAgainOnMount: false` shows an answer already held without reading it
- * again when the list is first shown (the caller reads it again itself); an
- * answer not held yet is read all the same.
+ * `heldIsFresh` shows an answer already held without reading it again when
+ * the list is shown or its input changes (the caller reads it again itself);
+ * an answer not held yet, or marked stale by a write, is read all the same.
  */
-export function useHearingList(input: HearingListInput = {}, options: { keepPrevious?: boolean; enabled?: boolean; readAgainOnMount?: boolean } = {}) {
+export function useHearingList(input: HearingListInput = {}, options: { keepPrevious?: boolean; enabled?: boolean; heldIsFresh?: boolean } = {}) {
   return useQuery({
     ...hearing_list_query(input),
     placeholderData: options.keepPrevious ? keepPreviousData : undefined,
     enabled: options.enabled ?? true,
-    refetchOnMount: options.readAgainOnMount ?? true,
+    staleTime: options.heldIsFresh ? Infinity : undefined,
   });
 }
 
