@@ -8,6 +8,7 @@
 // measured in the same window: the same commands sent through the bridge by
 // themselves, their answers read and nothing drawn.
 import { execFileSync } from "node:child_process";
+import { cpSync, existsSync, mkdirSync, renameSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { AR, BUILD, click, fill, inPage, invoke, PageApp, waitFor, waitScreen } from "../tests/e2e/helpers.js";
 
@@ -18,6 +19,8 @@ const GENERATOR = join(BUILD, "bin", "qx-bench-hearings");
 const TASK_VIEW_LIMIT_S = Number(process.env.QX_BENCH_VIEW_LIMIT_S || 120);
 // QX_BENCH_ONLY=views: only the agenda's and the tasks screen's view switches (no openings, no period steps).
 const ONLY_VIEWS = process.env.QX_BENCH_ONLY === "views";
+// QX_BENCH_ONLY=agenda: only the agenda (its period steps and view switches; no openings, no tasks screen).
+const ONLY_AGENDA = process.env.QX_BENCH_ONLY === "agenda";
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const f = (x) => x.toFixed(1).padStart(8);
@@ -118,16 +121,11 @@ const TASK_VIEW_PROBE = clickProbe(
    return !!heading && !!heading.parentElement.parentElement.querySelector("li input[type=checkbox]");`,
 );
 
-// QX_BENCH_TRACE=1: the first switch to a view that asks for a large answer,
-// taken apart: every frame from the click (its start and length), when the
-// command was sent and answered through the shell's message handler, how
-// long each JSON.parse of more than 2 ms took, and when the page changed.
-const TRACE_PROBE = clickProbe(
-  TAB,
-  `const view = args[1];
-   const period = document.querySelector("[data-agenda-period=" + view + "]");
-   return !!period && period.getAttribute("aria-busy") !== "true" && !!period.querySelector(view === "month" ? "[role=grid]" : "[data-day]");`,
-).replace(
+// QX_BENCH_TRACE=1: a probe taken apart: every frame from the click (its
+// start and length), when each command was sent and answered through the
+// shell's message handler, how long each JSON.parse of more than 2 ms took,
+// and when the page changed.
+const traced = (probe) => probe.replace(
   "return await new Promise((resolve) => {",
   `const handler = window.webkit.messageHandlers.qaderly;
    const post = handler.postMessage;
@@ -136,7 +134,7 @@ const TRACE_PROBE = clickProbe(
    const at = () => Math.round(performance.now() - t0);
    const events = [];
    handler.postMessage = function (message) {
-     events.push(["sent " + message.cmd, at()]);
+     events.push(["sent " + message.cmd + " " + JSON.stringify(message.args?.input ?? {}), at()]);
      return post.call(handler, message).then((text) => { events.push(["answered " + message.cmd + " (" + text.length + " chars)", at()]); return text; });
    };
    JSON.parse = function (...a) { const s = performance.now(); const r = parse.apply(JSON, a); const e = performance.now() - s; if (e > 2) events.push(["JSON.parse " + Math.round(e) + " ms", Math.round(s - t0)]); return r; };
@@ -151,9 +149,25 @@ const TRACE_PROBE = clickProbe(
    const restore = () => { ticking = false; watch.disconnect(); handler.postMessage = post; JSON.parse = parse; };
    const inner = await new Promise((resolve) => {`,
 ).replace(/\}\);\s*$/, `});
-   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+   await new Promise((r) => setTimeout(r, 500));
    restore();
-   return { ...inner, events, frames: frames.filter(([, length]) => length > 20) };`);
+   return { ...(typeof inner === "number" ? { wait: inner } : inner), events, frames: frames.filter(([, length]) => length > 20) };`);
+
+// The first switch to a view that asks for a large answer, taken apart.
+const TRACE_PROBE = traced(clickProbe(
+  TAB,
+  `const view = args[1];
+   const period = document.querySelector("[data-agenda-period=" + view + "]");
+   return !!period && period.getAttribute("aria-busy") !== "true" && !!period.querySelector(view === "month" ? "[role=grid]" : "[data-day]");`,
+));
+// A step of a period taken apart, and half a second after it.
+const STEP_TRACE_PROBE = traced(SWITCH_PROBE);
+
+const print_trace = (title, r) => {
+  console.log(`${title}, ms from the click (drawn at ${Math.round(r.wait)}):`);
+  for (const [what, at] of r.events) console.log(`  ${String(at).padStart(6)}  ${what}`);
+  console.log(`  frames over 20 ms (start+length): ${r.frames.map(([at, length]) => `${at}+${length}`).join(", ")}`);
+};
 
 // Scrolls the page `steps` frames by `step` pixels each, then to its end and
 // back to its top, a frame each, and resolves with the median and longest frame.
@@ -180,6 +194,33 @@ const SCROLL_PROBE = `
     requestAnimationFrame((now) => { last = now; requestAnimationFrame(tick); });
   });`;
 
+// QX_BENCH_TRACE=1: scroll steps taken apart. Each step scrolls the page
+// and sends the scroll event at once, so the page's handler and what React
+// draws from it run in the probe's own time; then a read of the layout makes
+// the browser lay the page out, and the next frame paints it. Resolves with
+// the median and longest of each part.
+const SCROLL_PARTS_PROBE = `
+  const [steps, step] = args;
+  const parts = { script: [], layout: [], frame: [] };
+  for (let i = 0; i < steps; i++) {
+    await new Promise((r) => requestAnimationFrame(r));
+    const t0 = performance.now();
+    window.scrollBy({ top: step, behavior: "instant" });
+    window.dispatchEvent(new Event("scroll"));
+    const t1 = performance.now();
+    document.documentElement.getBoundingClientRect();
+    void document.body.offsetHeight;
+    const t2 = performance.now();
+    await new Promise((r) => requestAnimationFrame(r));
+    const t3 = performance.now();
+    parts.script.push(t1 - t0);
+    parts.layout.push(t2 - t1);
+    parts.frame.push(t3 - t2);
+  }
+  const summary = (xs) => { const s = [...xs].sort((a, b) => a - b); return [Math.round(s[Math.floor(s.length / 2)]), Math.round(s[s.length - 1])]; };
+  window.scrollTo({ top: 0, behavior: "instant" });
+  return { script: summary(parts.script), layout: summary(parts.layout), frame: summary(parts.frame), drawn: document.querySelectorAll("[data-agenda-period] li[data-row]").length, lines: document.querySelectorAll("[data-agenda-period] li[data-row] button > span > span").length };`;
+
 async function measured(d, probe, ...args) {
   const r = await inPage(d, probe, ...args);
   if (!r.ok) {
@@ -202,14 +243,18 @@ async function viewSwitches(d, range) {
     await waitFor("the agenda's week", () => d.executeScript("const p = document.querySelector('[data-agenda-period=week]'); return !!p && p.getAttribute('aria-busy') !== 'true'"), 60000);
     await idle(1000);
     if (i === 0 && process.env.QX_BENCH_TRACE) {
-      const traced = await measured(d, TRACE_PROBE, views.list, "list");
-      rows.list.ours.push(traced);
-      console.log(`the first switch to the list view, ms from the click (drawn at ${Math.round(traced.wait)}):`);
-      for (const [what, at] of traced.events) console.log(`  ${String(at).padStart(6)}  ${what}`);
-      console.log(`  frames over 20 ms (start, length): ${traced.frames.map(([at, length]) => `${at}+${length}`).join(", ")}`);
+      const trace = await measured(d, TRACE_PROBE, views.list, "list");
+      rows.list.ours.push(trace);
+      print_trace("the first switch to the list view", trace);
     } else rows.list.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.list, "list"));
     await idle(1000);
     if (i === 0) rows.list.scroll = await measured(d, SCROLL_PROBE, 60, 300);
+    if (i === 0 && process.env.QX_BENCH_TRACE) {
+      await idle(1000);
+      const parts = await measured(d, SCROLL_PARTS_PROBE, 30, 300);
+      console.log(`the list view scrolled 30 steps, each taken apart (median, longest ms): the scroll's script ${parts.script}, layout ${parts.layout}, to the next frame ${parts.frame}; ${parts.drawn} days drawn with ${parts.lines} lines`);
+      await idle(1000);
+    }
     rows.list.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: {} }]]));
     await idle(1000);
     rows.month.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.month, "month"));
@@ -249,6 +294,12 @@ async function switches(d, view) {
   // Forward into periods not seen yet, then back over them.
   for (const name of [AR.agenda.nextPeriod, AR.agenda.previousPeriod]) {
     for (let i = 0; i < SWITCHES; i++) {
+      // QX_BENCH_TRACE=1: the fourth step forward taken apart (not timed with the others).
+      if (process.env.QX_BENCH_TRACE && name === AR.agenda.nextPeriod && i === 3) {
+        print_trace(`a step of the ${view} view`, await measured(d, STEP_TRACE_PROBE, name));
+        await idle();
+        continue;
+      }
       ours.push(await measured(d, SWITCH_PROBE, name));
       await idle();
       const range = await periodRange(d);
@@ -327,10 +378,27 @@ async function todayAfterUnlock(d) {
   );
 }
 
+// QX_BENCH_VAULTS=DIR keeps each generated vault in DIR (made on its first
+// run, dated around that day) and copies it for the next runs of the same day.
+function generate(home, factor) {
+  const kept = process.env.QX_BENCH_VAULTS;
+  if (!kept) return execFileSync(GENERATOR, ["--gen", home, String(factor)]);
+  const day = new Date();
+  const source = join(kept, `agenda-${factor}-${day.getFullYear()}-${day.getMonth() + 1}-${day.getDate()}`);
+  if (!existsSync(source)) {
+    const part = `${source}.part`;
+    rmSync(part, { recursive: true, force: true });
+    mkdirSync(part, { recursive: true });
+    execFileSync(GENERATOR, ["--gen", part, String(factor)]);
+    renameSync(part, source);
+  }
+  cpSync(source, home, { recursive: true });
+}
+
 async function scale(factor) {
   const ctx = { cleanups: [] };
   const generated = Date.now();
-  const app = await PageApp.start(ctx, `agenda-${factor}`, (home) => execFileSync(GENERATOR, ["--gen", home, String(factor)]));
+  const app = await PageApp.start(ctx, `agenda-${factor}`, (home) => generate(home, factor));
   const d = app.driver;
   try {
     await waitScreen(d, "unlock", 60000);
@@ -373,9 +441,9 @@ async function scale(factor) {
       await waitScreen(d, "ready", 600000);
     }
 
-    const opened = ONLY_VIEWS ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]])];
+    const opened = ONLY_VIEWS || ONLY_AGENDA ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]])];
     // The tasks screen opens on today's tasks, with the case and client pickers.
-    if (!ONLY_VIEWS) opened.push(
+    if (!ONLY_VIEWS && !ONLY_AGENDA) opened.push(
       await openings(d, "open the tasks screen", AR.nav.tasks, "main li input[type=checkbox]", [
         ["task_list", { input: { view: "TODAY", referenceDate: todayIso } }],
         ["case_list", { input: { includeArchived: true } }],
@@ -417,6 +485,7 @@ async function scale(factor) {
     };
     listed.forEach(timed);
 
+    if (ONLY_AGENDA) return;
     // Last, since a view of every task that freezes the window ends the run:
     // the tasks screen's views, each given TASK_VIEW_LIMIT_S to be drawn.
     await click(d, AR.nav.tasks);

@@ -111,6 +111,31 @@ describe("agenda", () => {
     expect(screen.queryByText(t("agenda.recordUnavailable"))).toBeNull();
   });
 
+  it("reads a period shown again from its held answer once more, and does not ask again for the period just left", async () => {
+    const shell = office();
+    const user = userEvent.setup();
+    at("/calendar?create=hearing&date=2027-03-04");
+    await user.click(within(await screen.findByRole("dialog", { name: t("agenda.add") })).getByRole("button", { name: t("common.cancel") }));
+    await screen.findByRole("grid", { name: /مارس/ });
+    const march = { fromDate: "2027-02-27", toDate: "2027-04-09" };
+    const april = { fromDate: "2027-03-27", toDate: "2027-05-07" };
+    const asked = (range: object) => shell.calls_of("hearing_list").filter((call) => JSON.stringify(call.args.input) === JSON.stringify(range)).length;
+    // April is fetched ahead once March is drawn.
+    await waitFor(() => expect(asked(april)).toBe(1));
+    expect(asked(march)).toBe(1);
+    await user.click(screen.getByRole("button", { name: t("agenda.nextPeriod") }));
+    await screen.findByRole("grid", { name: /أبريل|إبريل/ });
+    // April, drawn from its held answer, is read again; March, just left, is not fetched ahead again.
+    await waitFor(() => expect(asked(april)).toBe(2));
+    await user.click(screen.getByRole("button", { name: t("agenda.previousPeriod") }));
+    await screen.findByRole("grid", { name: /مارس/ });
+    await waitFor(() => expect(asked(march)).toBe(2));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect([asked(march), asked(april)]).toEqual([2, 2]);
+    // What the day shows is the same as before the steps.
+    expect(within(document.querySelector<HTMLElement>('[data-day="2027-03-04"]')!).getByText("مرافعة")).toBeTruthy();
+  });
+
   it("says when the case list failed", async () => {
     office().on("case_list", () => {
       throw { code: "OPERATION_FAILED", message: "x", details: null, diagnostic: null };

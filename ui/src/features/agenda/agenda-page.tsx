@@ -19,22 +19,27 @@ import { Tab, Tabs, TabsList } from "@/components/ui/tabs";
 import { cn } from "@/lib/cn";
 import type { CaseListItem, HearingRecord, Id } from "@/lib/commands/types";
 import { add_days, date_of_iso, is_real_date, today_iso } from "@/lib/format/dates";
-import { useFormatContext, useFormatters } from "@/lib/format/format-context";
+import { useFormatContext } from "@/lib/format/format-context";
 import {
   DayMap,
   by_hearing_time,
   day_counts,
-  hearings_by_day,
+  day_line_source,
+  day_map_of,
+  days_in_order,
+  hearing_days_of,
   month_grid,
   period_range,
   step_period,
-  tasks_by_day,
+  task_days_of,
   week_days,
   type AgendaView,
+  type DayCounts,
   type DayEntry,
 } from "@/lib/schedule/calendar";
 import { by_id } from "@/lib/records/by-id";
-import { case_context_text } from "@/lib/schedule/context";
+import { shared_case_context_text } from "@/lib/schedule/context";
+import { useSharedFormatters } from "@/lib/schedule/formatters";
 import { hearing_list_query, useDeleteHearing, useHearing, useHearingList, useTaskList } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
 import { RecordsLoadError } from "@/lib/schedule/load-error";
@@ -63,17 +68,20 @@ export function AgendaPage() {
   const [dismissed, set_dismissed] = useState<string | null>(null);
 
   const range = period_range(view, cursor, week_start);
-  const hearings = useHearingList(range ?? {}, { keepPrevious: true });
+  // A period whose answer is held is drawn from it at once and read again
+  // after its frame (below), as the list view's answer of every hearing is.
+  const hearings = useHearingList(range ?? {}, { keepPrevious: true, heldIsFresh: true });
   // The same query as the tasks screen's "All" view, so the two share one answer.
   const tasks = useTaskList({ view: "ALL", referenceDate: today });
   const cases = useCaseList({ includeArchived: true });
   const remove = useDeleteHearing();
   const case_map = by_id(cases.data);
   // Every task is grouped by day once per answer of the task list; a step to
-  // another period groups only that period's hearings.
-  const task_days = useMemo(() => tasks_by_day(tasks.data ?? []), [tasks.data]);
-  const hearing_days = useMemo(() => hearings_by_day(hearings.data ?? []), [hearings.data]);
-  const day_map = useMemo(() => new DayMap(hearing_days, task_days), [hearing_days, task_days]);
+  // another period groups only that period's hearings, once for each answer,
+  // so a step back to a period already seen finds its days made.
+  const task_days = task_days_of(tasks.data);
+  const hearing_days = hearing_days_of(hearings.data);
+  const day_map = day_map_of(hearing_days, task_days);
 
   // The day panel reads its own day's hearings: the selected day may lie
   // outside the period drawn (a "date" parameter, or a step away from it).
@@ -89,15 +97,36 @@ export function AgendaPage() {
   );
   const panel_loading = !panel_hearings && day_hearings.isPending && !day_hearings.isError;
 
-  // The periods either side are fetched ahead, so a step shows at once.
+  // The period shown, when drawn from an answer already held, is read again,
+  // and the periods either side are fetched ahead so that a step shows at
+  // once. Both are asked for once the step's frame is drawn: an answer
+  // coming meanwhile held that frame back. A period either side whose answer
+  // is held and not marked stale by a write is not asked for again (the
+  // period just left, read when it was shown).
   const client = useQueryClient();
+  const from = range?.fromDate;
+  const to = range?.toDate;
   useEffect(() => {
-    if (view === "list") return;
-    for (const direction of [-1, 1] as const) {
-      const neighbour = period_range(view, step_period(view, cursor, direction), week_start);
-      if (neighbour) void client.prefetchQuery(hearing_list_query(neighbour));
-    }
-  }, [client, view, cursor, week_start]);
+    const shown = from && to ? { fromDate: from, toDate: to } : {};
+    const held = client.getQueryState(hearing_list_query(shown).queryKey);
+    const read_again = held?.data !== undefined && held.fetchStatus === "idle";
+    const after_frame = () => {
+      if (read_again) void client.prefetchQuery(hearing_list_query(shown));
+      if (view === "list") return;
+      for (const direction of [-1, 1] as const) {
+        const neighbour = period_range(view, step_period(view, cursor, direction), week_start);
+        if (neighbour) void client.prefetchQuery({ ...hearing_list_query(neighbour), staleTime: Infinity });
+      }
+    };
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(after_frame, 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [client, view, cursor, week_start, from, to]);
 
   const move_to = (day: string) => {
     set_selected(day);
@@ -211,7 +240,7 @@ export function AgendaPage() {
 
 function Toolbar({ view, cursor, rtl, onView, onStep, onToday }: { view: AgendaView; cursor: string; rtl: boolean; onView: (view: AgendaView) => void; onStep: (step: 1 | -1) => void; onToday: () => void }) {
   const { t } = useTranslation();
-  const format = useFormatters();
+  const format = useSharedFormatters();
   return (
     <div className="flex flex-wrap items-center justify-between gap-3">
       <div className="flex items-center gap-2">
@@ -257,6 +286,20 @@ export function grid_key_step(key: string, rtl: boolean): number | undefined {
   }
 }
 
+const cell_counts = new WeakMap<DayEntry, DayCounts>();
+const NO_COUNTS = day_counts(undefined);
+
+/** A month cell's counts, worked out once for each day's entry. */
+function counts_of(entry: DayEntry | undefined): DayCounts {
+  if (!entry) return NO_COUNTS;
+  let counts = cell_counts.get(entry);
+  if (!counts) {
+    counts = day_counts(entry);
+    cell_counts.set(entry, counts);
+  }
+  return counts;
+}
+
 function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, onMove }: {
   cursor: string;
   selected: string;
@@ -268,7 +311,7 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
   onMove: (day: string) => void;
 }) {
   const { t } = useTranslation();
-  const format = useFormatters();
+  const format = useSharedFormatters();
   const days = month_grid(cursor, weekStart);
   const month = cursor.slice(0, 7);
   const focus_day = days.includes(selected) ? selected : `${month}-01`;
@@ -304,7 +347,7 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
       {[0, 1, 2, 3, 4, 5].map((row) => (
         <div role="row" key={row} className="grid grid-cols-7">
           {days.slice(row * 7, row * 7 + 7).map((day) => {
-            const counts = day_counts(dayMap.get(day));
+            const counts = counts_of(dayMap.get(day));
             return (
               <div role="gridcell" key={day} aria-selected={day === selected} className="min-w-0 border-t border-border">
                 <button
@@ -352,18 +395,16 @@ export const DAY_LINES_TASKS = 30;
 
 function DayLines({ entry, cases }: { entry: DayEntry | undefined; cases: ReadonlyMap<Id, CaseListItem> }) {
   const { t } = useTranslation();
-  const format = useFormatters();
-  const hearings = by_hearing_time(entry?.hearings ?? []);
-  const tasks = entry?.tasks ?? [];
-  const open = tasks.filter((task) => !task.completed);
-  const completed = tasks.length - open.length;
+  const format = useSharedFormatters();
+  if (!entry || (entry.hearings.length === 0 && entry.tasks.length === 0)) return <span className="text-sm text-muted-foreground">{t("agenda.noEvents")}</span>;
+  // Sorted and counted once for each day's entry, not on every render.
+  const { hearings, open, completed } = day_line_source(entry);
   const more = hearings.length > DAY_LINES_HEARINGS || open.length > DAY_LINES_TASKS;
-  if (hearings.length === 0 && tasks.length === 0) return <span className="text-sm text-muted-foreground">{t("agenda.noEvents")}</span>;
   return (
     <span className="flex flex-col gap-0.5 text-sm">
       {hearings.slice(0, DAY_LINES_HEARINGS).map((hearing) => (
         <span key={hearing.id}>
-          {hearing.hearingTime ? format.time(hearing.hearingTime) : t("agenda.allDay")} {[case_context_text(t, format.list, hearing, cases), hearing.location].filter(Boolean).join(" · ")}
+          {hearing.hearingTime ? format.time(hearing.hearingTime) : t("agenda.allDay")} {[shared_case_context_text(t, format.list, hearing, cases), hearing.location].filter(Boolean).join(" · ")}
           {hearing.status !== "SCHEDULED" && ` · ${t("agenda.decisionRecorded")}`}
         </span>
       ))}
@@ -378,10 +419,22 @@ function DayLines({ entry, cases }: { entry: DayEntry | undefined; cases: Readon
   );
 }
 
-/** How many lines `DayLines` draws for a day's entry. */
+const line_counts = new WeakMap<DayEntry, number>();
+
+/** How many lines `DayLines` draws for a day's entry, counted once for each entry. */
 function day_line_count(entry: DayEntry | undefined): number {
-  const hearings = entry?.hearings.length ?? 0;
-  const tasks = entry?.tasks ?? [];
+  if (!entry) return 1;
+  let count = line_counts.get(entry);
+  if (count === undefined) {
+    count = count_day_lines(entry);
+    line_counts.set(entry, count);
+  }
+  return count;
+}
+
+function count_day_lines(entry: DayEntry): number {
+  const hearings = entry.hearings.length;
+  const tasks = entry.tasks;
   let open = 0;
   for (const task of tasks) if (!task.completed) open++;
   if (hearings === 0 && tasks.length === 0) return 1;
@@ -422,7 +475,7 @@ function DayButton({ day, label, selected, today, onSelect, place, children }: {
 }
 
 function WeekList({ days, selected, today, dayMap, cases, onSelect }: { days: string[]; selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
-  const format = useFormatters();
+  const format = useSharedFormatters();
   return (
     <ul className="flex flex-col gap-2">
       {days.map((day) => (
@@ -442,8 +495,8 @@ const LIST_LINE_PX = 22;
 function AgendaList({ selected, today, dayMap, cases, onSelect }: { selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
   const { t } = useTranslation();
   const [show_past, set_show_past] = useState(false);
-  // Sorted and counted once for each answer, not on every render.
-  const days = useMemo(() => [...dayMap.keys()].sort(), [dayMap]);
+  // Sorted once for each day map (kept for as long as its answers), counted once per render of the view.
+  const days = days_in_order(dayMap);
   const past = useMemo(() => days.filter((day) => day < today).length, [days, today]);
   const shown = useMemo(() => (show_past ? days : days.slice(past)), [days, past, show_past]);
   if (days.length === 0) return <p className="text-sm text-muted-foreground">{t("agenda.empty")}</p>;
@@ -503,7 +556,7 @@ const AgendaDay = memo(function AgendaDay({ day, index, count, space, selected, 
   cases: ReadonlyMap<Id, CaseListItem>;
   onSelect: (day: string) => void;
 }) {
-  const format = useFormatters();
+  const format = useSharedFormatters();
   return (
     <DayButton day={day} label={format.dateLong(day)} selected={selected} today={today} onSelect={onSelect} place={{ index, count, space }}>
       <DayLines entry={entry} cases={cases} />
@@ -525,7 +578,7 @@ const DayPanel = memo(function DayPanel({ day, entry, loading, cases, unavailabl
   onDelete: (hearing: HearingRecord) => void;
 }) {
   const { t } = useTranslation();
-  const format = useFormatters();
+  const format = useSharedFormatters();
   const heading_id = useId();
   const hearings = useMemo(() => by_hearing_time(entry?.hearings ?? []), [entry]);
   const tasks = entry?.tasks ?? [];
@@ -637,14 +690,14 @@ function PanelHearing({ hearing, place, cases, onEdit, onDecide, onDelete }: {
   onDelete: (hearing: HearingRecord) => void;
 }) {
   const { t } = useTranslation();
-  const format = useFormatters();
+  const format = useSharedFormatters();
   const where = [hearing.location, hearing.circuitName].filter(Boolean).join(" · ");
   const scheduled = hearing.status === "SCHEDULED";
   return (
     <article className="flex flex-col gap-1 rounded-lg border border-border p-3 text-sm" data-hearing={hearing.id} {...place_props(place)}>
       <h3 className="font-semibold">{hearing.hearingType ?? t("agenda.hearing")}</h3>
       <p>{hearing.hearingTime ? format.time(hearing.hearingTime) : t("agenda.allDay")}</p>
-      <p className="text-muted-foreground">{case_context_text(t, format.list, hearing, cases)}</p>
+      <p className="text-muted-foreground">{shared_case_context_text(t, format.list, hearing, cases)}</p>
       <p className="text-muted-foreground">{where || t("agenda.noLocation")}</p>
       {hearing.requiredDocuments && (
         <p>

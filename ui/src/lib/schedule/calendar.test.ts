@@ -6,10 +6,15 @@ import {
   DayMap,
   by_hearing_time,
   day_counts,
+  day_line_source,
+  day_map_of,
+  days_in_order,
+  hearing_days_of,
   hearings_by_day,
   month_grid,
   period_range,
   step_period,
+  task_days_of,
   task_status,
   tasks_by_day,
   week_days,
@@ -132,6 +137,41 @@ describe("day map and the month cell's counts", () => {
       hearing({ id: "early-2", hearingTime: "09:30" }),
     ]);
     expect(sorted.map((h) => h.id)).toEqual(["early", "early-2", "late", "untimed"]);
+  });
+});
+
+describe("the agenda's days kept for each answer", () => {
+  const week = [hearing({ id: "late", hearingDate: "2027-03-05", hearingTime: "13:00" }), hearing({ id: "untimed", hearingDate: "2027-03-05" }), hearing({ id: "early", hearingDate: "2027-03-05", hearingTime: "09:00" }), hearing({ id: "a", hearingDate: "2027-03-03" })];
+  const tasks = [task({ id: "done", dueDate: "2027-03-05", completed: true }), task({ id: "t2", dueDate: "2027-03-05" }), task({ id: "t1", dueDate: "2027-03-05" }), task({ id: "later", dueDate: "2027-04-01" })];
+
+  it("gives a period's answer seen again the same day map and entries, and another answer of equal rows its own", () => {
+    const first = day_map_of(hearing_days_of(week), task_days_of(tasks));
+    const entry = first.get("2027-03-05");
+    const other = day_map_of(hearing_days_of([hearing({ id: "x", hearingDate: "2027-03-12" })]), task_days_of(tasks));
+    expect(other.get("2027-03-05")?.hearings).toEqual([]);
+    // Back to the first answer: the same map and entry objects, so the days drawn from them are not drawn again.
+    const again = day_map_of(hearing_days_of(week), task_days_of(tasks));
+    expect(again).toBe(first);
+    expect(again.get("2027-03-05")).toBe(entry);
+    // A new answer is a new list: it is grouped anew even when its rows are the same.
+    const refetched = day_map_of(hearing_days_of([...week]), task_days_of(tasks));
+    expect(refetched).not.toBe(first);
+    expect(refetched.get("2027-03-05")).toEqual(entry);
+    // No answer yet: an empty map, the same each time.
+    expect(hearing_days_of(undefined)).toBe(hearing_days_of(undefined));
+    expect(day_map_of(hearing_days_of(undefined), task_days_of(undefined)).keys()).toEqual([]);
+  });
+
+  it("draws a day's lines from its hearings in time order and its open tasks in list order, and lists the days in date order", () => {
+    const map = day_map_of(hearing_days_of(week), task_days_of(tasks));
+    const source = day_line_source(map.get("2027-03-05")!);
+    expect(source.hearings.map((h) => h.id)).toEqual(["early", "late", "untimed"]);
+    expect(source.open.map((t) => t.id)).toEqual(["t2", "t1"]);
+    expect(source.completed).toBe(1);
+    expect(day_line_source(map.get("2027-03-05")!)).toBe(source);
+    expect(days_in_order(map)).toEqual(["2027-03-03", "2027-03-05", "2027-04-01"]);
+    // The answer's own rows are left in its order.
+    expect(map.get("2027-03-05")!.hearings.map((h) => h.id)).toEqual(["late", "untimed", "early"]);
   });
 });
 

@@ -129,6 +129,77 @@ export class DayMap {
 export const hearings_by_day = (hearings: readonly HearingRecord[]) => group_by_day(hearings, (hearing) => hearing.hearingDate);
 export const tasks_by_day = (tasks: readonly TaskRecord[]) => group_by_day(tasks, (task) => task.dueDate);
 
+// Groupings and day maps made once for each answer (the list a query holds)
+// and kept for as long as that answer lives: a step back to a period already
+// seen, or a view drawn again, finds them made. A new answer is a new list
+// and gets its own.
+const hearing_groups = new WeakMap<readonly HearingRecord[], ReadonlyMap<string, HearingRecord[]>>();
+const task_groups = new WeakMap<readonly TaskRecord[], ReadonlyMap<string, TaskRecord[]>>();
+const day_maps = new WeakMap<ReadonlyMap<string, HearingRecord[]>, WeakMap<ReadonlyMap<string, TaskRecord[]>, DayMap>>();
+const NO_HEARINGS: readonly HearingRecord[] = [];
+const NO_TASKS: readonly TaskRecord[] = [];
+
+function grouped<T>(cache: WeakMap<readonly T[], ReadonlyMap<string, T[]>>, records: readonly T[], group: (records: readonly T[]) => Map<string, T[]>): ReadonlyMap<string, T[]> {
+  let map = cache.get(records);
+  if (!map) {
+    map = group(records);
+    cache.set(records, map);
+  }
+  return map;
+}
+
+/** The hearings of one answer by day, grouped once for that answer. */
+export const hearing_days_of = (hearings: readonly HearingRecord[] | undefined) => grouped(hearing_groups, hearings ?? NO_HEARINGS, hearings_by_day);
+/** The tasks of one answer by day, grouped once for that answer. */
+export const task_days_of = (tasks: readonly TaskRecord[] | undefined) => grouped(task_groups, tasks ?? NO_TASKS, tasks_by_day);
+
+/** The day map of two groupings, made once for the pair, so its days' entries stay the same objects. */
+export function day_map_of(hearings: ReadonlyMap<string, HearingRecord[]>, tasks: ReadonlyMap<string, TaskRecord[]>): DayMap {
+  let by_tasks = day_maps.get(hearings);
+  if (!by_tasks) {
+    by_tasks = new WeakMap();
+    day_maps.set(hearings, by_tasks);
+  }
+  let map = by_tasks.get(tasks);
+  if (!map) {
+    map = new DayMap(hearings, tasks);
+    by_tasks.set(tasks, map);
+  }
+  return map;
+}
+
+export interface DayLineSource {
+  /** The day's hearings in time order. */
+  hearings: HearingRecord[];
+  /** The day's tasks not completed, in the list's order. */
+  open: TaskRecord[];
+  completed: number;
+}
+
+const line_sources = new WeakMap<DayEntry, DayLineSource>();
+
+/** What a day's lines are drawn from, worked out once for each entry of a day map. */
+export function day_line_source(entry: DayEntry): DayLineSource {
+  let source = line_sources.get(entry);
+  if (!source) {
+    const open = entry.tasks.filter((task) => !task.completed);
+    source = { hearings: by_hearing_time(entry.hearings), open, completed: entry.tasks.length - open.length };
+    line_sources.set(entry, source);
+  }
+  return source;
+}
+
+/** The days of a day map in date order, sorted once for each map. */
+const sorted_days = new WeakMap<DayMap, string[]>();
+export function days_in_order(map: DayMap): string[] {
+  let days = sorted_days.get(map);
+  if (!days) {
+    days = map.keys().sort();
+    sorted_days.set(map, days);
+  }
+  return days;
+}
+
 export interface DayCounts {
   hearings: number;
   open: number;

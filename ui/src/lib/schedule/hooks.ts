@@ -13,12 +13,18 @@ export function hearing_list_query(input: HearingListInput = {}) {
   return { queryKey: QUERY_KEYS.areaList("hearings", input), queryFn: () => CommandClient.hearingList(input) };
 }
 
-/** `keepPrevious` keeps the last period's answer on screen while another loads. */
-export function useHearingList(input: HearingListInput = {}, options: { keepPrevious?: boolean; enabled?: boolean } = {}) {
+/**
+ * `keepPrevious` keeps the last period's answer on screen while another loads.
+ * `heldIsFresh` shows an answer already held without reading it again when
+ * the list is shown or its input changes (the caller reads it again itself);
+ * an answer not held yet, or marked stale by a write, is read all the same.
+ */
+export function useHearingList(input: HearingListInput = {}, options: { keepPrevious?: boolean; enabled?: boolean; heldIsFresh?: boolean } = {}) {
   return useQuery({
     ...hearing_list_query(input),
     placeholderData: options.keepPrevious ? keepPreviousData : undefined,
     enabled: options.enabled ?? true,
+    staleTime: options.heldIsFresh ? Infinity : undefined,
   });
 }
 
