@@ -14,6 +14,11 @@
 #include "base/file_system.h"
 #include "logging/bundle_logs.h"
 #include "logging/logging.h"
+#include "services/session_database.h"
+#include "services/vault/journal.h"
+#include "shell/shell.h"
+#include "state/app_state.h"
+#include "db/database.h"
 #include "base/ascii.h"
 
 namespace tavrilo {
@@ -228,6 +233,35 @@ Status write_bundle_file(const fs::path& data_dir, const fs::path& destination, 
     return synced;
   }
   return {};
+}
+
+Result<fs::path> pick_support_bundle_destination(const App& app, const std::string& filter_label) {
+  FileDialogOptions options;
+  options.proposed_name = kSupportBundleFileName;
+  options.filters.push_back({filter_label, {"*.zip"}});
+  const DialogAnswer answer = app.shell->save_file_dialog(options);
+  if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
+  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
+  return answer.paths[0];
+}
+
+Status save_support_bundle(const App& app, const fs::path& destination, std::uint64_t generation) {
+  QX_ASSIGN(fs::path data_dir, ensure_data_dir(app));
+  if (is_vault_operation_pending(data_dir)) return ErrorKind::VaultInterrupted;
+  AppSettings settings;
+  std::int64_t schema = 0;
+  QX_TRY(with_vault_database(app, [&](db::Connection& conn) -> Status {
+    QX_ASSIGN(settings, read_app_settings(conn));
+    schema = db::read_schema_version(conn);
+    return {};
+  }));
+  // What the writer still holds belongs in the bundle too.
+  logging::flush_log();
+  QX_ASSIGN(std::string bytes, write_support_bundle(data_dir, settings, schema, os_version()));
+  // A lock (or a new session) while the archive was built: nothing is written.
+  AppState& state = *app.state;
+  if (state.current_generation() != generation || !state.is_unlocked()) return ErrorKind::Locked;
+  return write_bundle_file(data_dir, destination, bytes);
 }
 
 }  // namespace tavrilo

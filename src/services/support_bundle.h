@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/app.h"
 #include "base/result.h"
 #include "repositories/settings_repository.h"
 
@@ -52,5 +53,17 @@ std::filesystem::path support_bundle_path(const std::filesystem::path& destinati
 // write leaves no file behind.
 Status write_bundle_file(const std::filesystem::path& data_dir, const std::filesystem::path& destination,
                          std::string_view bytes);
+
+// The save dialog: "qaderly-support.zip" proposed, one filter of the page's
+// label for *.zip. "OPERATION_CANCELLED" or "OPERATION_FAILED" (not a file).
+// Shown with the gate free.
+Result<std::filesystem::path> pick_support_bundle_destination(const App& app, const std::string& filter_label);
+
+// Gathers the facts from the unlocked vault, builds the archive and writes it
+// to `destination`, under the gate taken again after the dialog.
+// "VAULT_INTERRUPTED" while a vault operation is left unfinished; a lock, or a
+// session other than `generation`, while the archive was built: "APP_LOCKED"
+// and nothing is written.
+Status save_support_bundle(const App& app, const std::filesystem::path& destination, std::uint64_t generation);
 
 }  // namespace tavrilo

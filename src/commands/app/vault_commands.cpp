@@ -1,12 +1,9 @@
 #include "commands/app/vault_commands.h"
 
-#include "base/file_system.h"
 #include "base/secret.h"
-#include "config/data_dir.h"
 #include "commands/support.h"
 #include "services/vault/recovery_key_file.h"
 #include "services/vault/vault_service.h"
-#include "shell/shell.h"
 #include "tray/tray_settings.h"
 
 namespace tavrilo::commands {
@@ -77,26 +74,8 @@ Reply app_replace_recovery_key(Context& ctx, const SecretString& current_passwor
 
 Status app_save_recovery_key(Context& ctx, const SecretString& typed) {
   const App& app = ctx.app;
-  auto built = build_recovery_key_file(typed.str());
-  if (!built.ok()) return std::move(built).error();
-  SecretString text(std::move(built).value());
-
-  FileDialogOptions options;
-  options.proposed_name = kRecoveryKeyFileName;
-  options.filters.push_back({kRecoveryKeyFilterName, {"*.txt"}});
-  QX_ASSIGN(std::filesystem::path chosen, ctx.with_gate_free([&]() -> Result<std::filesystem::path> {
-              const DialogAnswer answer = app.shell->save_file_dialog(options);
-              if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
-              if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
-              return answer.paths[0];
-            }));
-  // Saved over "security.json" or the database, the key file would destroy both
-  // envelopes: nothing is ever written into the data folder.
-  if (is_inside_data_folder(app, chosen))
-    return AppError(ErrorKind::Operation, "the recovery key is never saved inside the data folder");
-  // The file replaces a file of that name, never a FIFO, a socket or a device.
-  QX_TRY(files::check_existing_kind(chosen, files::Kind::File));
-  return write_recovery_key_file(chosen, text.str());
+  return save_recovery_key(app, typed.str(),
+                           [&] { return ctx.with_gate_free([&] { return pick_recovery_key_destination(app); }); });
 }
 
 }  // namespace tavrilo::commands

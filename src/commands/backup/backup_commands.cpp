@@ -8,11 +8,9 @@
 #include "backup/restore.h"
 #include "backup/runs.h"
 #include "backup/writer.h"
+#include "operations/restore_operation.h"
 #include "repositories/backup_repository.h"
 #include "shell/shell.h"
-#include "services/vault/journal.h"
-#include "services/vault/vault_service.h"
-#include "state/session.h"
 
 namespace tavrilo::commands {
 
@@ -78,7 +76,7 @@ Decoded<backup::BackupCredential::Kind> decode_kind(const ajson& v) {
   return DecodeFailure{"unknown variant `" + name + "`, expected `password` or `recoveryKey`"};
 }
 
-std::optional<DecodeFailure> read_credential_field(std::size_t index, const ajson& v, CredentialInput& c) {
+std::optional<DecodeFailure> read_credential_field(std::size_t index, const ajson& v, RestoreCredentialInput& c) {
   if (index == 0) {
     auto d = decode_kind(v);
     if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
@@ -96,10 +94,10 @@ std::optional<DecodeFailure> read_credential_field(std::size_t index, const ajso
 
 // The credential of a prepare: null (the session's key), or an object of at most
 // the four known keys, or an array of exactly four. Unknown keys are refused.
-Decoded<std::optional<CredentialInput>> decode_credential(const ajson& v) {
+Decoded<std::optional<RestoreCredentialInput>> decode_credential(const ajson& v) {
   static constexpr std::array<std::string_view, 4> kKeys = {"kind", "secret", "newPassword", "confirmPassword"};
-  if (v.is_null()) return std::optional<CredentialInput>{};
-  CredentialInput c;
+  if (v.is_null()) return std::optional<RestoreCredentialInput>{};
+  RestoreCredentialInput c;
   if (v.is_object()) {
     std::array<bool, 4> seen{};
     for (auto it = v.begin(); it != v.end(); ++it) {
@@ -113,14 +111,14 @@ Decoded<std::optional<CredentialInput>> decode_credential(const ajson& v) {
     }
     if (!seen[0]) return decode::missing_field("kind");
     if (!seen[1]) return decode::missing_field("secret");
-    return std::optional<CredentialInput>(std::move(c));
+    return std::optional<RestoreCredentialInput>(std::move(c));
   }
   if (v.is_array()) {
     if (v.size() != kKeys.size())
       return decode::invalid_length(v.size(), std::string(kCredentialName) + " with 4 elements");
     for (std::size_t i = 0; i < kKeys.size(); ++i)
       if (auto f = read_credential_field(i, v[i], c)) return *f;
-    return std::optional<CredentialInput>(std::move(c));
+    return std::optional<RestoreCredentialInput>(std::move(c));
   }
   return decode::invalid_type(v, kCredentialName);
 }
@@ -151,66 +149,17 @@ Result<ojson> backup_select_for_restore(Context& ctx) {
 }
 
 Result<ojson> backup_prepare_restore(Context& ctx, PrepareRestoreArgs& args) {
-  const App& app = ctx.app;
-  AppState& state = ctx.state();
-  QX_TRY(backup::check_restore_allowed(app));
-  QX_ASSIGN(std::filesystem::path selected, state.lookup_selected_backup(args.token));
-  auto session_key = state.require_unlocked();
-  const DataKey* current_key = session_key.ok() ? &session_key.value() : nullptr;
-
-  backup::BackupCredential opening;
-  const SecretString* new_password = nullptr;
-  if (args.credential.has_value()) {
-    CredentialInput& c = *args.credential;
-    opening.kind = c.kind;
-    opening.secret = std::move(c.secret);
-    if (c.kind == backup::BackupCredential::Kind::RecoveryKey) {
-      if (!c.new_password || !c.confirm_password || c.new_password->str() != c.confirm_password->str() ||
-          backup::is_password_too_short(c.new_password->str()))
-        return ErrorKind::Validation;
-      new_password = &*c.new_password;
-    }
-  }
-  QX_ASSIGN(std::filesystem::path data_dir, ensure_data_dir(app));
-  QX_ASSIGN(auto staged, backup::prepare_restore(data_dir, selected, current_key, opening, new_password));
-  const std::string new_token = new_uuid_v4();
+  QX_ASSIGN(PreparedRestoreSummary prepared,
+            prepare_selected_restore(ctx.app, args.token, args.credential, ctx.generation()));
   ojson o = ojson::object();
-  o["token"] = new_token;
-  o["createdAt"] = staged->created_at;
-  o["documentCount"] = staged->document_count;
-  o["passwordSource"] = std::string(backup::password_source_text(staged->password_source));
-  QX_TRY(state.remember_prepared_restore(args.token, ctx.generation(), new_token, std::move(staged)));
+  o["token"] = std::move(prepared.token);
+  o["createdAt"] = std::move(prepared.created_at);
+  o["documentCount"] = prepared.document_count;
+  o["passwordSource"] = std::move(prepared.password_source);
   return o;
 }
 
-// The commit swaps the staged vault in through the journal and ends the
-// session; a failure once the journal exists locks the vault too, and the next
-// vault command finishes the restore.
-Status backup_commit_restore(Context& ctx, const std::string& token) {
-  const App& app = ctx.app;
-  AppState& state = ctx.state();
-  QX_TRY(backup::check_restore_allowed(app));
-  QX_ASSIGN(auto prepared, state.take_prepared_restore(token));
-  std::unique_ptr<backup::StagedRestore> staged(dynamic_cast<backup::StagedRestore*>(prepared.data.get()));
-  if (staged == nullptr) return ErrorKind::Operation;
-  (void)prepared.data.release();
-  QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
-  QX_ASSIGN(std::filesystem::path data_dir, ensure_data_dir(app));
-  auto session_key = state.require_unlocked();
-  const DataKey* live_key = session_key.ok() ? &session_key.value() : nullptr;
-  // The file is swapped away: no connection of this session may stay on it.
-  close_kept_database(app);
-  Status committed = backup::commit_restore(paths.database, data_dir / backup::kAttachmentsFolderName,
-                                            std::move(staged), live_key);
-  if (!state.clear_restore().ok()) return ErrorKind::Operation;
-  if (committed.ok()) return lock_vault(state);
-  QX_ASSIGN(std::filesystem::path again, ensure_data_dir(app));
-  if (is_vault_operation_pending(again)) {
-    QX_TRY(lock_vault(state));
-    return ErrorKind::VaultInterrupted;
-  }
-  return committed;
-}
+Status backup_commit_restore(Context& ctx, const std::string& token) { return commit_prepared_restore(ctx.app, token); }
 
 // Takes neither the gate nor the session: it may run while a step is busy, while
 // locked and before any vault exists.

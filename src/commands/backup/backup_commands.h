@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "backup/restore.h"
 #include "base/secret.h"
 #include "commands/args.h"
 #include "commands/frame.h"
+#include "operations/restore_operation.h"
 
 namespace tavrilo::commands {
 
@@ -27,22 +27,17 @@ Status backup_reveal(Context& ctx);
 // free, and the copy follows under the gate again.
 Result<ojson> backup_save_copy(Context& ctx);
 
-// The credential a prepare may be given instead of the session's key.
-struct CredentialInput {
-  backup::BackupCredential::Kind kind = backup::BackupCredential::Kind::Password;
-  SecretString secret;
-  std::optional<SecretString> new_password;
-  std::optional<SecretString> confirm_password;
-};
 struct PrepareRestoreArgs {
   std::string token;
-  std::optional<CredentialInput> credential;  // none: the session's key
+  std::optional<RestoreCredentialInput> credential;  // none: the session's key
 };
 PrepareRestoreArgs decode_prepare_restore(Args& a);
 
 // The precondition and a new selection under the gate, the open dialog with the
 // gate free, then the picked file checked and remembered.
 Result<ojson> backup_select_for_restore(Context& ctx);
+// The prepare and the commit (operations/restore_operation.h): the staged
+// restore belongs to the session the prepare arrived in.
 Result<ojson> backup_prepare_restore(Context& ctx, PrepareRestoreArgs& args);
 Status backup_commit_restore(Context& ctx, const std::string& token);
 Status backup_cancel_restore(Context& ctx);

@@ -4,7 +4,6 @@
 // takes it again and gives up with "APP_LOCKED" when the session changed meanwhile.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "base/result.h"
@@ -13,9 +12,5 @@
 namespace tavrilo::commands {
 
 Status support_bundle_save(Context& ctx, const std::string& filter_label);
-
-// The save dialog: "qaderly-support.zip" proposed, one filter of the page's
-// label for *.zip. "OPERATION_CANCELLED" or "OPERATION_FAILED" (not a file).
-Result<std::filesystem::path> pick_support_bundle_destination(const App& app, const std::string& filter_label);
 
 }  // namespace tavrilo::commands

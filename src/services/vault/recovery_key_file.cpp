@@ -2,6 +2,8 @@
 
 #include "base/file_system.h"
 #include "base/secret.h"
+#include "config/data_dir.h"
+#include "shell/shell.h"
 
 namespace tavrilo {
 
@@ -71,6 +73,31 @@ Status write_recovery_key_file(const std::filesystem::path& target, std::string_
   std::filesystem::path temporary = target;
   temporary += "." + new_uuid_v4() + ".tmp";
   return files::replace_file_whole(target, temporary, text);
+}
+
+Result<std::filesystem::path> pick_recovery_key_destination(const App& app) {
+  FileDialogOptions options;
+  options.proposed_name = kRecoveryKeyFileName;
+  options.filters.push_back({kRecoveryKeyFilterName, {"*.txt"}});
+  const DialogAnswer answer = app.shell->save_file_dialog(options);
+  if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
+  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
+  return answer.paths[0];
+}
+
+Status save_recovery_key(const App& app, std::string_view typed,
+                         const std::function<Result<std::filesystem::path>()>& choose) {
+  auto built = build_recovery_key_file(typed);
+  if (!built.ok()) return std::move(built).error();
+  SecretString text(std::move(built).value());
+  QX_ASSIGN(std::filesystem::path chosen, choose());
+  // Saved over "security.json" or the database, the key file would destroy both
+  // envelopes: nothing is ever written into the data folder.
+  if (is_inside_data_folder(app, chosen))
+    return AppError(ErrorKind::Operation, "the recovery key is never saved inside the data folder");
+  // The file replaces a file of that name, never a FIFO, a socket or a device.
+  QX_TRY(files::check_existing_kind(chosen, files::Kind::File));
+  return write_recovery_key_file(chosen, text.str());
 }
 
 }  // namespace tavrilo

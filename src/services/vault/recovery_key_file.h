@@ -4,9 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "base/app.h"
 #include "base/result.h"
 
 namespace tavrilo {
@@ -24,5 +26,17 @@ Result<std::string> build_recovery_key_file(std::string_view recovery_key);
 // Replaces the target whole: a temporary beside it, flushed, renamed over it, so
 // a failed write never destroys a file that was already there.
 Status write_recovery_key_file(const std::filesystem::path& target, std::string_view text);
+
+// The save dialog: the key file's name proposed, one filter for *.txt.
+// "OPERATION_CANCELLED" or "OPERATION_FAILED" (not one file).
+Result<std::filesystem::path> pick_recovery_key_destination(const App& app);
+
+// Saves the key typed in any grouping: the file is built first (so a key that
+// is not one is refused before any dialog), then `choose` gives the target (the
+// caller shows the dialog with the gate free there), which may lie neither
+// inside the data folder (saved over "security.json" or the database it would
+// destroy both envelopes) nor be anything but a file when it exists.
+Status save_recovery_key(const App& app, std::string_view typed,
+                         const std::function<Result<std::filesystem::path>()>& choose);
 
 }  // namespace tavrilo
