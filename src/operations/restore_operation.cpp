@@ -59,7 +59,7 @@ Status commit_prepared_restore(const App& app, const std::string& token) {
   const DataKey* live_key = session_key.ok() ? &session_key.value() : nullptr;
   // The file is swapped away: no connection of this session may stay on it.
   close_kept_database(app);
-  Status committed = backup::commit_restore(paths.database, data_dir / backup::kAttachmentsFolderName,
+  Status committed = backup::commit_restore(paths.database, data_dir / kAttachmentsFolderName,
                                             std::move(staged), live_key);
   if (!state.clear_restore().ok()) return ErrorKind::Operation;
   if (committed.ok()) return lock_vault(state);
