@@ -9,7 +9,8 @@
 // database the command needs and whether it shows a native dialog; its
 // argument (`no_args`, `id_arg`, `text_arg`, `flag_arg`, `secret_arg`,
 // `record_arg`, `input_arg`, `custom_arg`, `decoded_args`) says how the call
-// is decoded and which checks stand before and after the gate. A bad form is
+// is decoded and which checks stand before and after the gate, and describes
+// itself to the page's contract (`describe()`: its kind, key and record). A bad form is
 // so answered with its validation error even while the vault is locked, and
 // "OPERATION_BUSY" comes before any check that follows the gate.
 //
@@ -113,6 +114,7 @@ struct NoArgs {
   using Value = std::monostate;
   std::optional<Value> decode(Args&) const { return Value{}; }
   ArgChecks<Value> checks{};
+  static constexpr ArgDescription describe() { return {ArgKind::None}; }
 };
 inline constexpr NoArgs no_args{};
 
@@ -122,6 +124,7 @@ struct TextArg {
   std::string_view key;
   ArgChecks<Value> checks{};
   std::optional<Value> decode(Args& a) const { return a.text(key); }
+  constexpr ArgDescription describe() const { return {ArgKind::Text, key}; }
 };
 inline constexpr TextArg text_arg(std::string_view key, ArgChecks<std::string> checks = {}) {
   return TextArg{key, checks};
@@ -135,6 +138,7 @@ struct FlagArg {
   std::string_view key;
   ArgChecks<Value> checks{};
   std::optional<Value> decode(Args& a) const { return a.boolean(key); }
+  constexpr ArgDescription describe() const { return {ArgKind::Flag, key}; }
 };
 inline constexpr FlagArg flag_arg(std::string_view key) { return FlagArg{key}; }
 
@@ -147,6 +151,7 @@ struct CustomArg {
   Decoded<T> (*decoder)(const ajson&);
   ArgChecks<Value> checks{};
   std::optional<Value> decode(Args& a) const { return a.custom(key, decoder, false); }
+  constexpr ArgDescription describe() const { return {ArgKind::Custom, key}; }
 };
 template <class T>
 CustomArg<T> custom_arg(std::string_view key, Decoded<T> (*decoder)(const ajson&)) {
@@ -163,6 +168,7 @@ struct SecretArg {
     if (a.failed()) return std::nullopt;
     return std::optional<Value>(std::move(secret));
   }
+  constexpr ArgDescription describe() const { return {ArgKind::Secret, key}; }
 };
 inline constexpr SecretArg secret_arg(std::string_view key) { return SecretArg{key}; }
 
@@ -176,6 +182,7 @@ struct RecordArg {
   ArgChecks<Value> checks{};
   std::optional<Value> decode(Args& a) const { return a.record(key, *layout); }
   void done(Value& r) const { wipe_secrets(*layout, r); }
+  ArgDescription describe() const { return {ArgKind::Record, key, layout->name}; }
 };
 template <class R>
 RecordArg<R> record_arg(std::string_view key, const RecordLayout<R>& layout, ArgChecks<R> checks = {}) {
@@ -200,6 +207,7 @@ struct DecodedArgs {
     if (a.failed()) return std::nullopt;
     return std::optional<Value>(std::move(value));
   }
+  static constexpr ArgDescription describe() { return {ArgKind::Decoded}; }
 };
 template <class T>
 DecodedArgs<T> decoded_args(T (*decode)(Args&), ArgChecks<T> checks = {}) {
@@ -277,10 +285,11 @@ class FrameRunner {
 };
 
 // One row of the command table: its name, its route, its frame, its argument
-// and its work.
+// and its work. The row's argument description is the argument's own.
 template <class A, class W>
 Command row(std::string_view name, Route route, Frame frame, A arg, W work) {
-  return Command{name, route, FrameRunner<A, W>(frame, route, std::move(arg), std::move(work)), frame};
+  const ArgDescription described = arg.describe();
+  return Command{name, route, FrameRunner<A, W>(frame, route, std::move(arg), std::move(work)), frame, described};
 }
 
 // The frames the table's rows use.

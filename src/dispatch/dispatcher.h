@@ -62,12 +62,46 @@ struct Frame {
   bool session_bound = true;
 };
 
+// What a row's argument is, as the page is told it (`qx-commands --describe`).
+// Each argument of commands/frame.h gives its own, so it cannot say other than
+// what the frame decodes; nothing decodes from it.
+enum class ArgKind : std::uint8_t {
+  None,     // no argument
+  Text,     // one text under `key`
+  Flag,     // one true-or-false under `key`
+  Secret,   // one typed password or recovery key under `key`
+  Record,   // one record under `key`, decoded by the layout named `record`
+  Custom,   // one value under `key` of a shape the command's own decoder reads
+  Decoded,  // several values the command's own decoder reads (or a bare handler's)
+};
+
+// The kind's name in the description: "none", "text", ...
+constexpr std::string_view arg_kind_name(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::None: return "none";
+    case ArgKind::Text: return "text";
+    case ArgKind::Flag: return "flag";
+    case ArgKind::Secret: return "secret";
+    case ArgKind::Record: return "record";
+    case ArgKind::Custom: return "custom";
+    case ArgKind::Decoded: return "decoded";
+  }
+  return "decoded";
+}
+
+struct ArgDescription {
+  ArgKind kind = ArgKind::Decoded;
+  std::string_view key = {};     // the argument's key, for one that has one
+  std::string_view record = {};  // the layout's record name, for a record
+};
+
 // One row of the command table.
 struct Command {
   std::string_view name;
   Route route;
   Handler handler;
   Frame frame = {};
+  ArgDescription arg = {};
 };
 using CommandTable = std::vector<Command>;
 

@@ -97,12 +97,22 @@ ojson records_json(const std::vector<RecordDescription>& records, bool input) {
   return list;
 }
 
+// A row's argument: its kind, and its key and record where it has them.
+ojson arg_json(const ArgDescription& arg) {
+  ojson o = ojson::object();
+  o["kind"] = arg_kind_name(arg.kind);
+  if (!arg.key.empty()) o["key"] = arg.key;
+  if (!arg.record.empty()) o["record"] = arg.record;
+  return o;
+}
+
 }  // namespace
 
 std::string describe_contract() {
   ojson commands = ojson::array();
   for (const Command& c : commands::command_table())
-    commands.push_back(ojson{{"name", c.name}, {"route", c.route == Route::Async ? "async" : "sync"}});
+    commands.push_back(
+        ojson{{"name", c.name}, {"route", c.route == Route::Async ? "async" : "sync"}, {"arg", arg_json(c.arg)}});
   ojson all = ojson::object();
   all["commands"] = std::move(commands);
   const auto inputs = contract_inputs();

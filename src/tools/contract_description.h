@@ -1,5 +1,5 @@
 // The contract between the page and the back end as the back end knows it:
-// every command of the table by name and route, every input record the commands
+// every command of the table by name, route and argument, every input record the commands
 // decode and every stored record they answer with, field by field. `qx-commands
 // --describe` prints it; the page's generated types are made from it
 // (ui/scripts/contract.mjs).

@@ -69,7 +69,25 @@ TEST(PageContractFile, CheckFailsOnAChangedDescription) {
          for (auto& f : d["inputs"][0]["fields"])
            if (f["mayBeLeftOut"] == true) f["mayBeLeftOut"] = false;
        }},
-      {"a command added", [](ojson& d) { d["commands"].push_back({{"name", "new_command"}, {"route", "sync"}}); }},
+      {"a command added",
+       [](ojson& d) {
+         d["commands"].push_back({{"name", "new_command"}, {"route", "sync"}, {"arg", {{"kind", "none"}}}});
+       }},
+      {"an argument key renamed",
+       [](ojson& d) {
+         for (auto& c : d["commands"])
+           if (c["name"] == "client_get") c["arg"]["key"] = "clientId";
+       }},
+      {"an argument's record changed",
+       [](ojson& d) {
+         for (auto& c : d["commands"])
+           if (c["name"] == "case_create") c["arg"]["record"] = "CaseUpdateInput";
+       }},
+      {"an argument's kind changed",
+       [](ojson& d) {
+         for (auto& c : d["commands"])
+           if (c["name"] == "settings_set_usage_counters") c["arg"]["kind"] = "text";
+       }},
   };
   testing::TempDir dir;
   const auto described = dir.path() / "describe.json";
@@ -192,6 +210,49 @@ TEST(ContractDescription, NamesEveryCommandOfTheTableInItsOrder) {
   for (const Command& c : commands::command_table()) table.emplace_back(c.name);
   EXPECT_EQ(described, table);
   EXPECT_EQ(d["commands"][0]["route"], "sync");
+}
+
+// Each row's described argument is the one its frame decodes: a call without
+// the described key, or with a number under it, is rejected naming that key; a
+// record argument names its layout's record, one of the described inputs where
+// it is described at all.
+TEST(ContractDescription, EachCommandsArgumentIsTheOneItsFrameDecodes) {
+  const ojson d = ojson::parse(tools::describe_contract());
+  std::set<std::string> inputs;
+  for (const auto& r : d["inputs"]) inputs.insert(r["name"].get<std::string>());
+  std::set<std::string> kinds;
+  testing::Harness h;
+  for (const auto& c : d["commands"]) {
+    const std::string name = c["name"];
+    const ojson& arg = c["arg"];
+    const std::string kind = arg["kind"];
+    kinds.insert(kind);
+    SCOPED_TRACE(name);
+    const bool keyed = kind == "text" || kind == "flag" || kind == "secret" || kind == "record" || kind == "custom";
+    EXPECT_EQ(arg.contains("key"), keyed);
+    EXPECT_EQ(arg.contains("record"), kind == "record");
+    if (!keyed) continue;
+    const std::string key = arg["key"];
+    const std::string named = "invalid args `" + key + "` for command `" + name + "`";
+    for (const ojson& args : {ojson::object(), ojson{{key, 7}}}) {
+      Reply r = h.call(name, args);
+      ASSERT_FALSE(r.ok) << args.dump();
+      ASSERT_TRUE(r.value.is_string()) << r.value.dump();
+      EXPECT_TRUE(r.value.get<std::string>().starts_with(named)) << r.value.get<std::string>();
+    }
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{"none", "text", "flag", "secret", "record", "custom", "decoded"}));
+  auto arg_of = [&](std::string_view command) {
+    for (const auto& c : d["commands"])
+      if (c["name"] == command) return c["arg"];
+    return ojson();
+  };
+  EXPECT_EQ(arg_of("client_get"), (ojson{{"kind", "text"}, {"key", "id"}}));
+  EXPECT_EQ(arg_of("app_unlock"), (ojson{{"kind", "secret"}, {"key", "password"}}));
+  EXPECT_EQ(arg_of("case_create"), (ojson{{"kind", "record"}, {"key", "input"}, {"record", "CaseCreateInput"}}));
+  EXPECT_EQ(arg_of("profile_update"), (ojson{{"kind", "record"}, {"key", "profile"}, {"record", "LawyerProfileDto"}}));
+  EXPECT_EQ(arg_of("app_get_status"), (ojson{{"kind", "none"}}));
+  EXPECT_TRUE(inputs.contains(arg_of("hearing_create")["record"].get<std::string>()));
 }
 
 // Whether `value` is what the described field may hold.

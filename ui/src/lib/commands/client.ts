@@ -1,11 +1,19 @@
-// One method per back-end command. Each fixes the command's name and the keys
-// of its argument object; the result types are the records of ./types. A name
-// the back end's command table does not hold fails the type check.
+// One method per back-end command. Each fixes the command's name and its
+// argument object, typed by command from the back end's table (`CommandArgs`,
+// generated): a name the table does not hold, a key it does not decode or a
+// missing argument fails the type check. The result types are the records of
+// ./types.
 
+import type { CommandArgs } from "./contract.generated";
 import { invoke_command } from "./invoke";
 import type * as T from "./types";
 
-const call = <R>(name: T.CommandName, args?: object): Promise<R> => invoke_command<R>(name, args);
+// A command's name followed by its argument object, left out for a command without one.
+export type CommandCall = {
+  [K in T.CommandName]: CommandArgs[K] extends Record<string, never> ? [name: K] : [name: K, args: CommandArgs[K]];
+}[T.CommandName];
+
+const call = <R>(...[name, args]: CommandCall): Promise<R> => invoke_command<R>(name, args);
 
 export const CommandClient = {
   // ---- application, vault, settings, profile

@@ -90,6 +90,94 @@ export const COMMAND_ROUTES = {
 } as const;
 export type CommandName = keyof typeof COMMAND_ROUTES;
 
+// Each command's argument object: a record not described yet is `object`, and the
+// arguments a command's own decoder reads are loosely typed.
+export interface CommandArgs {
+  app_get_status: Record<string, never>;
+  app_initialize: { input: object };
+  app_unlock: { password: string };
+  app_lock: Record<string, never>;
+  app_recover_access: Record<string, unknown>;
+  app_change_password: Record<string, unknown>;
+  app_replace_recovery_key: { currentPassword: string };
+  app_save_recovery_key: { recoveryKey: string };
+  app_print: Record<string, never>;
+  profile_get: Record<string, never>;
+  profile_update: { profile: object };
+  settings_get: Record<string, never>;
+  settings_update: { input: object };
+  settings_set_usage_counters: { enabled: boolean };
+  settings_tray_available: Record<string, never>;
+  settings_open_developer_contact: { contact: string };
+  client_create: { input: ClientCreateInput };
+  client_update: { input: ClientUpdateInput };
+  client_get: { id: string };
+  client_list: { input: ClientListInput };
+  client_archive: { id: string };
+  client_restore: { id: string };
+  case_create: { input: CaseCreateInput };
+  case_update: { input: CaseUpdateInput };
+  case_get: { id: string };
+  case_list: { input: CaseListInput };
+  case_archive: { id: string };
+  case_restore: { id: string };
+  case_set_clients: { input: CaseSetClientsInput };
+  case_remove_opponent: { id: string };
+  case_add_opponent: { input: CaseOpponentInput };
+  case_update_opponent: { input: CaseOpponentUpdateInput };
+  power_of_attorney_create: { input: PowerOfAttorneyInput };
+  power_of_attorney_update: { input: PowerOfAttorneyInput };
+  power_of_attorney_get: { id: string };
+  power_of_attorney_list: { input: PowerOfAttorneyListInput };
+  power_of_attorney_archive: { id: string };
+  power_of_attorney_restore: { id: string };
+  search_global: { query: string };
+  search_rebuild_index: Record<string, never>;
+  hearing_create: { input: HearingInput };
+  hearing_update: { input: HearingInput };
+  hearing_get: { id: string };
+  hearing_list: { input: HearingListInput };
+  hearing_record_decision: { input: HearingDecisionInput };
+  hearing_delete: { id: string };
+  task_create: { input: TaskInput };
+  task_update: { input: TaskInput };
+  task_list: { input: TaskListInput };
+  task_complete: { id: string };
+  task_reopen: { id: string };
+  task_delete: { id: string };
+  dashboard_get_summary: { today: string };
+  attachment_add: { input: object };
+  attachment_update: { input: object };
+  attachment_list: { input: object };
+  attachment_open: { id: string };
+  attachment_reveal: { id: string };
+  attachment_remove: { id: string };
+  attachment_select_source: Record<string, never>;
+  fee_agreement_save: { input: FeeAgreementInput };
+  payment_save: { input: PaymentInput };
+  payment_list: { input: PaymentListInput };
+  payment_delete: { id: string };
+  expense_save: { input: ExpenseInput };
+  expense_list: { input: ExpenseListInput };
+  expense_delete: { id: string };
+  finance_case_summary: { id: string };
+  finance_client_summary: { id: string };
+  backup_create: { stamp: string };
+  backup_latest_successful: Record<string, never>;
+  backup_reveal: Record<string, never>;
+  backup_save_copy: Record<string, never>;
+  backup_select_for_restore: Record<string, never>;
+  backup_prepare_restore: Record<string, unknown>;
+  backup_commit_restore: { token: string };
+  backup_cancel_restore: Record<string, never>;
+  export_create: Record<string, unknown>;
+  export_reveal: { token: string };
+  deletion_preview: { target: unknown };
+  deletion_commit: { input: unknown };
+  deletion_retry_cleanup: Record<string, never>;
+  support_bundle_save: { filterLabel: string };
+}
+
 // ---- fixed lists of values
 
 export const LITIGATION_DEGREES = ["FIRST_INSTANCE", "APPEAL", "CASSATION", "OTHER"] as const;
