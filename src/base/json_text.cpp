@@ -57,6 +57,14 @@ void JsonText::integer(std::int64_t v) {
   out_.append(digits, end);
 }
 
+void JsonText::unsigned_integer(std::uint64_t v) {
+  separate();
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+  (void)ec;
+  out_.append(digits, end);
+}
+
 void JsonText::string(std::string_view s) {
   separate();
   if (error_) return;

@@ -54,6 +54,7 @@ class JsonText {
   void null() { literal("null"); }
   void boolean(bool v) { literal(v ? "true" : "false"); }
   void integer(std::int64_t v);
+  void unsigned_integer(std::uint64_t v);  // a count, which may pass the signed range
   void optional_string(const std::optional<std::string>& v) { v ? string(*v) : null(); }
   void optional_integer(const std::optional<std::int64_t>& v) { v ? integer(*v) : null(); }
 

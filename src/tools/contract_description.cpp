@@ -58,6 +58,9 @@ std::vector<RecordDescription> contract_answers() {
       describe_answer("TaskRecord", task_fields()),
       describe_answer("PaymentRecord", payment_fields()),
       describe_answer("ExpenseRecord", expense_fields()),
+      describe_answer("FeeAgreement", commands::fee_agreement_fields()),
+      describe_answer("CaseFinanceSummary", commands::case_finance_summary_fields()),
+      describe_answer("ClientFinanceSummary", commands::client_finance_summary_fields()),
       describe_answer("AttachmentRecord", attachment_fields()),
   };
 }

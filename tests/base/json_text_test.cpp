@@ -95,6 +95,7 @@ TEST(JsonText, WritesStructuresNumbersAndLiteralsAsTheLibraryDumpsThem) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   ojson want = ojson::object();
   want["numbers"] = {0, -1, 1, kMin, kMax, 1500000};
+  want["counts"] = {std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max()};
   want["flags"] = {true, false};
   want["none"] = nullptr;
   want["empty"] = ojson::object();
@@ -108,6 +109,11 @@ TEST(JsonText, WritesStructuresNumbersAndLiteralsAsTheLibraryDumpsThem) {
   out.begin_array();
   for (std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1}, kMin, kMax, std::int64_t{1500000}})
     out.integer(n);
+  out.end_array();
+  out.key("counts");
+  out.begin_array();
+  out.unsigned_integer(0);
+  out.unsigned_integer(std::numeric_limits<std::uint64_t>::max());
   out.end_array();
   out.key("flags");
   out.begin_array();

@@ -316,6 +316,11 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
       {"TaskRecord", "task_list", {{"input", {{"referenceDate", "2030-01-01"}, {"view", "ALL"}}}}},
       {"PaymentRecord", "payment_list", {{"input", ojson::object()}}},
       {"ExpenseRecord", "expense_list", {{"input", ojson::object()}}},
+      {"FeeAgreement",
+       "fee_agreement_save",
+       {{"input", {{"caseId", case_id}, {"amountMinor", 900}, {"agreementDate", "2030-01-01"}, {"notes", "Fee"}}}}},
+      {"CaseFinanceSummary", "finance_case_summary", {{"id", case_id}}},
+      {"ClientFinanceSummary", "finance_client_summary", {{"id", client}}},
   };
   const ojson d = ojson::parse(tools::describe_contract());
   std::set<std::string> read;

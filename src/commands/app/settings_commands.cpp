@@ -34,22 +34,49 @@ const RecordLayout<LawyerProfileDto> kLawyerProfileLayout{
 namespace {
 
 // The settings as the page receives them.
-const RecordLayout<AppSettings> kAppSettingsLayout{
-    "AppSettings",
-    {
-        field::text("language", &AppSettings::language),
-        field::text("theme", &AppSettings::theme),
-        field::text("dateFormat", &AppSettings::date_format),
-        field::u8("weekStartsOn", &AppSettings::week_starts_on),
-        field::boolean("usageCountersEnabled", &AppSettings::usage_counters_enabled),
-        field::u32("lockTimeoutMinutes", &AppSettings::lock_timeout_minutes),
-        field::boolean("keepRunningInTray", &AppSettings::keep_running_in_tray),
-    }};
+JsonText settings_json(const AppSettings& s) {
+  JsonText out;
+  out.begin_object();
+  out.key("language");
+  out.string(s.language);
+  out.key("theme");
+  out.string(s.theme);
+  out.key("dateFormat");
+  out.string(s.date_format);
+  out.key("weekStartsOn");
+  out.integer(s.week_starts_on);
+  out.key("usageCountersEnabled");
+  out.boolean(s.usage_counters_enabled);
+  out.key("lockTimeoutMinutes");
+  out.integer(s.lock_timeout_minutes);
+  out.key("keepRunningInTray");
+  out.boolean(s.keep_running_in_tray);
+  out.end_object();
+  return out;
+}
 
-Result<ojson> read_settings_json(const App& app, db::Connection& conn, bool apply_to_tray) {
+// The profile as the page receives it, in the order its layout reads it.
+JsonText profile_json(const LawyerProfileDto& p) {
+  JsonText out;
+  out.begin_object();
+  out.key("fullName");
+  out.string(p.full_name);
+  out.key("barNumber");
+  out.optional_string(p.bar_number);
+  out.key("phone");
+  out.optional_string(p.phone);
+  out.key("officeAddress");
+  out.optional_string(p.office_address);
+  out.key("defaultCurrency");
+  out.string(p.default_currency);
+  out.end_object();
+  return out;
+}
+
+Result<JsonText> read_settings_json(const App& app, db::Connection& conn, bool apply_to_tray) {
   QX_ASSIGN(AppSettings settings, read_app_settings(conn));
   if (apply_to_tray) apply_tray_settings(app, settings);
-  return encode_record(kAppSettingsLayout, settings);
+  return settings_json(settings);
 }
 
 const char* contact_target(std::string_view kind) {
@@ -73,24 +100,24 @@ Status check_settings_update(const SettingsUpdateInput& input) {
   return validate_settings(input) ? Status{} : ErrorKind::Validation;
 }
 
-Result<ojson> profile_get(Context& ctx) {
+Result<JsonText> profile_get(Context& ctx) {
   QX_ASSIGN(LawyerProfileDto p, read_lawyer_profile(ctx.db()));
-  return encode_record(kLawyerProfileLayout, p);
+  return profile_json(p);
 }
 
-Result<ojson> profile_update(Context& ctx, const LawyerProfileDto& profile) {
+Result<JsonText> profile_update(Context& ctx, const LawyerProfileDto& profile) {
   QX_ASSIGN(LawyerProfileDto stored, update_lawyer_profile(ctx.db(), profile));
-  return encode_record(kLawyerProfileLayout, stored);
+  return profile_json(stored);
 }
 
-Result<ojson> settings_get(Context& ctx) { return read_settings_json(ctx.app, ctx.db(), true); }
+Result<JsonText> settings_get(Context& ctx) { return read_settings_json(ctx.app, ctx.db(), true); }
 
-Result<ojson> settings_update(Context& ctx, const SettingsUpdateInput& input) {
+Result<JsonText> settings_update(Context& ctx, const SettingsUpdateInput& input) {
   QX_TRY(update_app_settings(ctx.db(), input));
   return read_settings_json(ctx.app, ctx.db(), true);
 }
 
-Result<ojson> settings_set_usage_counters(Context& ctx, bool enabled) {
+Result<JsonText> settings_set_usage_counters(Context& ctx, bool enabled) {
   QX_TRY(set_usage_counters_enabled(ctx.db(), enabled));
   return read_settings_json(ctx.app, ctx.db(), false);
 }

@@ -15,11 +15,11 @@ extern const RecordLayout<SettingsUpdateInput> kSettingsUpdateInputLayout;
 Status check_profile_update(const LawyerProfileDto& profile);
 Status check_settings_update(const SettingsUpdateInput& input);
 
-Result<ojson> profile_get(Context& ctx);
-Result<ojson> profile_update(Context& ctx, const LawyerProfileDto& profile);
-Result<ojson> settings_get(Context& ctx);
-Result<ojson> settings_update(Context& ctx, const SettingsUpdateInput& input);
-Result<ojson> settings_set_usage_counters(Context& ctx, bool enabled);
+Result<JsonText> profile_get(Context& ctx);
+Result<JsonText> profile_update(Context& ctx, const LawyerProfileDto& profile);
+Result<JsonText> settings_get(Context& ctx);
+Result<JsonText> settings_update(Context& ctx, const SettingsUpdateInput& input);
+Result<JsonText> settings_set_usage_counters(Context& ctx, bool enabled);
 Status settings_open_developer_contact(Context& ctx, const std::string& contact);
 
 }  // namespace tavrilo::commands

@@ -43,11 +43,16 @@ Reply recovery_key_reply(Result<std::string> made) {
 Reply app_get_status(Context& ctx) {
   auto status = get_vault_status(ctx.app);
   if (!status.ok()) return error_reply(status.error());
-  ojson o = ojson::object();
-  o["initialized"] = status->initialized;
-  o["unlocked"] = status->unlocked;
-  o["vaultState"] = vault_state_text(status->state);
-  return Reply::success(o);
+  JsonText out;
+  out.begin_object();
+  out.key("initialized");
+  out.boolean(status->initialized);
+  out.key("unlocked");
+  out.boolean(status->unlocked);
+  out.key("vaultState");
+  out.string(vault_state_text(status->state));
+  out.end_object();
+  return to_reply(Result<JsonText>(std::move(out)));
 }
 
 Reply app_initialize(Context& ctx, const InitializeInput& input) {

@@ -81,15 +81,25 @@ Decoded<DeletionInput> decode_deletion_input(const ajson& v) {
   return decode_record(kLayout, v);
 }
 
-ojson serialize_deletion_preview(const DeletionPreview& preview) {
-  ojson counts = ojson::object();
-  for (const auto& [table, n] : preview.counts) counts[table] = n;
-  ojson o = ojson::object();
-  o["token"] = preview.token;
-  o["counts"] = std::move(counts);
-  o["managedFiles"] = preview.managed_files;
-  o["vaultFiles"] = preview.vault_files;
-  return o;
+// Table names are the deletion plan's own identifiers, written as keys unescaped.
+JsonText deletion_preview_json(const DeletionPreview& preview) {
+  JsonText out;
+  out.begin_object();
+  out.key("token");
+  out.string(preview.token);
+  out.key("counts");
+  out.begin_object();
+  for (const auto& [table, n] : preview.counts) {
+    out.key(table);
+    out.integer(n);
+  }
+  out.end_object();
+  out.key("managedFiles");
+  out.unsigned_integer(preview.managed_files);
+  out.key("vaultFiles");
+  out.unsigned_integer(preview.vault_files);
+  out.end_object();
+  return out;
 }
 
 ojson serialize_deletion_commit_result(const DeletionCommitResult& result) {
@@ -101,9 +111,9 @@ ojson serialize_deletion_commit_result(const DeletionCommitResult& result) {
   return o;
 }
 
-Result<ojson> deletion_preview(Context& ctx, const DeletionTarget& target) {
+Result<JsonText> deletion_preview(Context& ctx, const DeletionTarget& target) {
   QX_ASSIGN(DeletionPreview preview, preview_deletion(ctx.app, target));
-  return serialize_deletion_preview(preview);
+  return deletion_preview_json(preview);
 }
 
 Result<ojson> deletion_commit(Context& ctx, const DeletionInput& input) {

@@ -14,11 +14,11 @@ namespace tavrilo::commands {
 Decoded<DeletionTarget> decode_deletion_target(const ajson& v);
 Decoded<DeletionInput> decode_deletion_input(const ajson& v);
 
-ojson serialize_deletion_preview(const DeletionPreview& preview);
+JsonText deletion_preview_json(const DeletionPreview& preview);
 ojson serialize_deletion_commit_result(const DeletionCommitResult& result);
 
 // The plan, made under the gate in the background.
-Result<ojson> deletion_preview(Context& ctx, const DeletionTarget& target);
+Result<JsonText> deletion_preview(Context& ctx, const DeletionTarget& target);
 // Only a delete-all with a safety backup asks where its copy goes: the gate is
 // let go while the save dialog is open, and a session change meanwhile answers
 // "APP_LOCKED" with nothing deleted.

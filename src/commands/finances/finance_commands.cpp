@@ -13,9 +13,9 @@ Status check_expense_list(const ExpenseFilter& filter) {
   return validate_date_range(filter.from_date, filter.to_date);
 }
 
-Result<ojson> fee_agreement_save(Context& ctx, const FeeAgreementInput& input) {
+Result<JsonText> fee_agreement_save(Context& ctx, const FeeAgreementInput& input) {
   QX_ASSIGN(FeeAgreement stored, save_fee_agreement(ctx.db(), input));
-  return to_json(std::move(stored));
+  return answer_json(stored);
 }
 
 Result<JsonText> payment_save(Context& ctx, const PaymentInput& input) {
@@ -50,14 +50,14 @@ Result<ojson> expense_delete(Context& ctx, const std::string& id) {
   return ojson(nullptr);
 }
 
-Result<ojson> finance_case_summary(Context& ctx, const std::string& id) {
+Result<JsonText> finance_case_summary(Context& ctx, const std::string& id) {
   QX_ASSIGN(CaseFinanceSummary summary, tavrilo::case_finance_summary(ctx.db(), id));
-  return to_json(std::move(summary));
+  return answer_json(summary);
 }
 
-Result<ojson> finance_client_summary(Context& ctx, const std::string& id) {
+Result<JsonText> finance_client_summary(Context& ctx, const std::string& id) {
   QX_ASSIGN(ClientFinanceSummary summary, tavrilo::client_finance_summary(ctx.db(), id));
-  return to_json(std::move(summary));
+  return answer_json(summary);
 }
 
 }  // namespace tavrilo::commands

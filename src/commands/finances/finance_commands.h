@@ -17,14 +17,14 @@ namespace tavrilo::commands {
 Status check_payment_list(const PaymentFilter& filter);
 Status check_expense_list(const ExpenseFilter& filter);
 
-Result<ojson> fee_agreement_save(Context& ctx, const FeeAgreementInput& input);
+Result<JsonText> fee_agreement_save(Context& ctx, const FeeAgreementInput& input);
 Result<JsonText> payment_save(Context& ctx, const PaymentInput& input);
 Result<JsonText> payment_list(Context& ctx, const PaymentFilter& filter);
 Result<ojson> payment_delete(Context& ctx, const std::string& id);
 Result<JsonText> expense_save(Context& ctx, const ExpenseInput& input);
 Result<JsonText> expense_list(Context& ctx, const ExpenseFilter& filter);
 Result<ojson> expense_delete(Context& ctx, const std::string& id);
-Result<ojson> finance_case_summary(Context& ctx, const std::string& id);
-Result<ojson> finance_client_summary(Context& ctx, const std::string& id);
+Result<JsonText> finance_case_summary(Context& ctx, const std::string& id);
+Result<JsonText> finance_client_summary(Context& ctx, const std::string& id);
 
 }  // namespace tavrilo::commands

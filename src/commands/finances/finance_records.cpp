@@ -70,37 +70,43 @@ const RecordLayout<ExpenseFilter>& expense_list_input_layout() {
   return layout;
 }
 
-ojson to_json(FeeAgreement a) {
-  return JsonRecord(7)
-      .add("id", std::move(a.id))
-      .add("caseId", std::move(a.case_id))
-      .add("amountMinor", a.amount_minor)
-      .add("agreementDate", optional_json(std::move(a.agreement_date)))
-      .add("notes", optional_json(std::move(a.notes)))
-      .add("createdAt", std::move(a.created_at))
-      .add("updatedAt", std::move(a.updated_at))
-      .take();
-}
+namespace {
 
-ojson to_json(CaseFinanceSummary s) {
-  return JsonRecord(6)
-      .add("caseId", std::move(s.case_id))
-      .add("agreedFeeMinor", s.agreed_fee_minor)
-      .add("receivedMinor", s.received_minor)
-      .add("outstandingMinor", s.outstanding_minor)
-      .add("expensesMinor", s.expenses_minor)
-      .add("netCashMinor", s.net_cash_minor)
-      .take();
-}
+// Read by the repository's and the summary's own code, so written from the struct only.
+using FeeAgreementField = RecordField<FeeAgreement>;
+constexpr FeeAgreementField kFeeAgreementFields[] = {
+    {"id", -1, &FeeAgreement::id},
+    {"caseId", -1, &FeeAgreement::case_id},
+    {"amountMinor", -1, &FeeAgreement::amount_minor},
+    {"agreementDate", -1, &FeeAgreement::agreement_date},
+    {"notes", -1, &FeeAgreement::notes},
+    {"createdAt", -1, &FeeAgreement::created_at},
+    {"updatedAt", -1, &FeeAgreement::updated_at},
+};
 
-ojson to_json(ClientFinanceSummary s) {
-  return JsonRecord(4)
-      .add("clientId", std::move(s.client_id))
-      .add("receivedMinor", s.received_minor)
-      .add("expensesMinor", s.expenses_minor)
-      .add("netCashMinor", s.net_cash_minor)
-      .take();
-}
+using CaseSummaryField = RecordField<CaseFinanceSummary>;
+constexpr CaseSummaryField kCaseFinanceSummaryFields[] = {
+    {"caseId", -1, &CaseFinanceSummary::case_id},
+    {"agreedFeeMinor", -1, &CaseFinanceSummary::agreed_fee_minor},
+    {"receivedMinor", -1, &CaseFinanceSummary::received_minor},
+    {"outstandingMinor", -1, &CaseFinanceSummary::outstanding_minor},
+    {"expensesMinor", -1, &CaseFinanceSummary::expenses_minor},
+    {"netCashMinor", -1, &CaseFinanceSummary::net_cash_minor},
+};
+
+using ClientSummaryField = RecordField<ClientFinanceSummary>;
+constexpr ClientSummaryField kClientFinanceSummaryFields[] = {
+    {"clientId", -1, &ClientFinanceSummary::client_id},
+    {"receivedMinor", -1, &ClientFinanceSummary::received_minor},
+    {"expensesMinor", -1, &ClientFinanceSummary::expenses_minor},
+    {"netCashMinor", -1, &ClientFinanceSummary::net_cash_minor},
+};
+
+}  // namespace
+
+RecordFields<FeeAgreement> fee_agreement_fields() { return kFeeAgreementFields; }
+RecordFields<CaseFinanceSummary> case_finance_summary_fields() { return kCaseFinanceSummaryFields; }
+RecordFields<ClientFinanceSummary> client_finance_summary_fields() { return kClientFinanceSummaryFields; }
 
 }  // namespace tavrilo::commands
 
@@ -108,5 +114,14 @@ namespace tavrilo {
 
 void write_json(JsonText& out, const PaymentRecord& payment) { write_record(out, payment_fields(), payment); }
 void write_json(JsonText& out, const ExpenseRecord& expense) { write_record(out, expense_fields(), expense); }
+void write_json(JsonText& out, const FeeAgreement& agreement) {
+  write_record(out, commands::fee_agreement_fields(), agreement);
+}
+void write_json(JsonText& out, const CaseFinanceSummary& summary) {
+  write_record(out, commands::case_finance_summary_fields(), summary);
+}
+void write_json(JsonText& out, const ClientFinanceSummary& summary) {
+  write_record(out, commands::client_finance_summary_fields(), summary);
+}
 
 }  // namespace tavrilo

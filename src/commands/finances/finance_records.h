@@ -1,10 +1,11 @@
 // The finance records as the page exchanges them: the five inputs (object or
-// array form, read by their layouts), the JSON text of a stored payment and
-// expense, and the JSON form of the fee agreement and the two summaries, every
-// key always present, null for an absent value.
+// array form, read by their layouts) and the JSON text of a stored payment and
+// expense, of the fee agreement and of the two summaries, every key always
+// present, null for an absent value.
 #pragma once
 
 #include "commands/args.h"
+#include "db/record_fields.h"
 #include "dispatch/call.h"
 #include "repositories/expense_repository.h"
 #include "repositories/fee_agreement_repository.h"
@@ -20,9 +21,10 @@ const RecordLayout<PaymentFilter>& payment_list_input_layout();
 const RecordLayout<ExpenseInput>& expense_input_layout();
 const RecordLayout<ExpenseFilter>& expense_list_input_layout();
 
-ojson to_json(FeeAgreement agreement);
-ojson to_json(CaseFinanceSummary summary);
-ojson to_json(ClientFinanceSummary summary);
+// The fee agreement and the two summaries as the page receives them.
+RecordFields<FeeAgreement> fee_agreement_fields();
+RecordFields<CaseFinanceSummary> case_finance_summary_fields();
+RecordFields<ClientFinanceSummary> client_finance_summary_fields();
 
 }  // namespace tavrilo::commands
 
@@ -32,5 +34,8 @@ namespace tavrilo {
 // records, so that commands::answer_json finds them).
 void write_json(JsonText& out, const PaymentRecord& payment);
 void write_json(JsonText& out, const ExpenseRecord& expense);
+void write_json(JsonText& out, const FeeAgreement& agreement);
+void write_json(JsonText& out, const CaseFinanceSummary& summary);
+void write_json(JsonText& out, const ClientFinanceSummary& summary);
 
 }  // namespace tavrilo

@@ -523,6 +523,32 @@ export interface ExpenseRecord {
   updatedAt: string;
 }
 
+export interface FeeAgreement {
+  id: string;
+  caseId: string;
+  amountMinor: number;
+  agreementDate: string | null;
+  notes: string | null;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export interface CaseFinanceSummary {
+  caseId: string;
+  agreedFeeMinor: number;
+  receivedMinor: number;
+  outstandingMinor: number;
+  expensesMinor: number;
+  netCashMinor: number;
+}
+
+export interface ClientFinanceSummary {
+  clientId: string;
+  receivedMinor: number;
+  expensesMinor: number;
+  netCashMinor: number;
+}
+
 export interface AttachmentRecord {
   id: string;
   clientId: string | null;

@@ -45,6 +45,9 @@ export type {
   TaskRecord,
   PaymentRecord,
   ExpenseRecord,
+  FeeAgreement,
+  CaseFinanceSummary,
+  ClientFinanceSummary,
   AttachmentRecord,
   CommandName,
 } from "./contract.generated";
@@ -275,34 +278,6 @@ export type AttachmentListInput = AttachmentOwner;
 export interface AttachmentSource {
   sourceToken: string;
   filename: string;
-}
-
-// ---- finances --------------------------------------------------------------
-
-export interface FeeAgreement {
-  id: Id;
-  caseId: Id;
-  amountMinor: number;
-  agreementDate: IsoDate | null;
-  notes: string | null;
-  createdAt: Timestamp;
-  updatedAt: Timestamp;
-}
-
-export interface CaseFinanceSummary {
-  caseId: Id;
-  agreedFeeMinor: number;
-  receivedMinor: number;
-  outstandingMinor: number;
-  expensesMinor: number;
-  netCashMinor: number;
-}
-
-export interface ClientFinanceSummary {
-  clientId: Id;
-  receivedMinor: number;
-  expensesMinor: number;
-  netCashMinor: number;
 }
 
 // ---- backup and restore ----------------------------------------------------
