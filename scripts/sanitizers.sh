@@ -26,9 +26,34 @@ configure() {  # folder sanitizers test-source-regex
   cmake --build "$1" --parallel "$jobs" --target core_tests qx-commands
 }
 
+# A fresh build folder holds no test costs, so ctest starts its tests in the
+# order they are listed, and the few long fault and size tests, started late,
+# ended the run minutes after the rest. Their rough costs (seconds under ASan)
+# let them start first; later runs in the folder use what ctest measured.
+seed_test_costs() {  # folder
+  local file="$1/Testing/Temporary/CTestCostData.txt"
+  [[ -f "$file" ]] && return
+  mkdir -p "$(dirname "$file")"
+  cat >"$file" <<'COSTS'
+RestoreFlow.ABackupOfMoreDocumentsThanASixteenBitCountRestoresWhole 1 216
+DeletionFaults.EveryStepOfADeleteAllCanFailAndItAlwaysFinishesOrSaysHow 1 133
+RestoreFaults.PrepareCommitAndReplayEndWholeEitherWay 1 130
+VaultSetupFaults.CrashAtEveryStepLeavesTemporariesOrAFinishedVault 1 62
+DeletionFaults.EveryStepOfAClientDeletionCanFailAndIsFinishedLater 1 56
+ExportFaults.NothingPlaintextOutlivesAnInterruptedExport 1 55
+VaultSetupFaults.EveryFailedStepLeavesAVaultTheUserCanGoOnWith 1 52
+JournalFaults.RestoreCommitAndReplay 1 52
+JournalFaults.DeleteAllReplay 1 42
+DeletionCommit.AFailingStatementRollsEverythingBack 1 36
+DeletionPreview.RefusesTargetsThatAreMissingActiveOrShared 1 32
+---
+COSTS
+}
+
 status=0
 echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure build-asan "address,undefined" ""
+seed_test_costs build-asan
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs" || status=1
