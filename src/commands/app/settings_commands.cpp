@@ -2,6 +2,7 @@
 
 #include "config/build_settings.h"
 #include "db/database.h"
+#include "db/record_fields.h"
 #include "db/text_fold.h"
 #include "repositories/settings_repository.h"
 #include "services/vault/vault_service.h"
@@ -56,20 +57,17 @@ JsonText settings_json(const AppSettings& s) {
 }
 
 // The profile as the page receives it, in the order its layout reads it.
+constexpr RecordField<LawyerProfileDto> kLawyerProfileFields[] = {
+    {"fullName", -1, &LawyerProfileDto::full_name},
+    {"barNumber", -1, &LawyerProfileDto::bar_number},
+    {"phone", -1, &LawyerProfileDto::phone},
+    {"officeAddress", -1, &LawyerProfileDto::office_address},
+    {"defaultCurrency", -1, &LawyerProfileDto::default_currency},
+};
+
 JsonText profile_json(const LawyerProfileDto& p) {
   JsonText out;
-  out.begin_object();
-  out.key("fullName");
-  out.string(p.full_name);
-  out.key("barNumber");
-  out.optional_string(p.bar_number);
-  out.key("phone");
-  out.optional_string(p.phone);
-  out.key("officeAddress");
-  out.optional_string(p.office_address);
-  out.key("defaultCurrency");
-  out.string(p.default_currency);
-  out.end_object();
+  write_record<LawyerProfileDto>(out, kLawyerProfileFields, p);
   return out;
 }
 
