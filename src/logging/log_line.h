@@ -23,6 +23,7 @@ enum class Level { Trace, Debug, Info, Warn, Error };
 // The targets of the system's own events.
 inline constexpr std::string_view kLoggingTarget = "tavrilo_lib::logging";
 inline constexpr std::string_view kTrayTarget = "tavrilo_lib::tray";
+inline constexpr std::string_view kShellTarget = "tavrilo_lib::shell";
 
 struct Field {
   std::string_view name;

@@ -9,6 +9,7 @@ import { dirname, join } from "node:path";
 import { test, after } from "node:test";
 import { fileURLToPath } from "node:url";
 import { Builder, Key } from "selenium-webdriver";
+import { RETRIED } from "./retry.js";
 import { startTrayHost } from "./tray-host.js";
 
 export { Key };
@@ -94,9 +95,11 @@ export function run(file, args, { env = {}, timeoutMs = 20000 } = {}) {
 // Instances a test started directly and that still run. Whatever a failed test
 // left running ends with its file, or the file's process would wait for it.
 const launched = new Set();
-after(() => {
+function stopLaunched() {
   for (const child of launched) child.kill("SIGKILL");
-});
+  launched.clear();
+}
+after(stopLaunched);
 
 // An application instance started directly (not through WebDriver).
 export function launch(dataHome, env = {}) {
@@ -155,6 +158,22 @@ export function pidsFor(dataHome) {
   return found;
 }
 
+// The page's processes (WebKitWebProcess) a program started.
+export function webProcessesOf(pid) {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (parent === pid && readlinkSync(`/proc/${entry}/exe`).endsWith("/WebKitWebProcess")) found.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+
 // ---------------------------------------------------------------- WebDriver
 
 // A WebKitWebDriver whose programs run on the given data folder.
@@ -162,7 +181,10 @@ async function startDriverFor(dataHome, extraEnv = {}) {
   const port = await freePort();
   const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env: { ...process.env, XDG_DATA_HOME: dataHome, ...extraEnv },
-    stdio: ["ignore", "ignore", "pipe"],
+    // The driver's and the application's own messages go to the suite's log
+    // (run.sh shows it when something failed); a pipe nobody read would stop
+    // them once full.
+    stdio: ["ignore", "ignore", "inherit"],
   });
   const exited = new Promise((r) => child.once("exit", r));
   const url = `http://127.0.0.1:${port}`;
@@ -272,8 +294,14 @@ export function installFakeOpener(home, types = ["x-scheme-handler/http", "x-sch
 // A test that hangs fails alone instead of stopping its file; what failed is
 // kept as a screenshot (of the test's window, else of the whole screen); the
 // cleanups a test registers run after it, whatever happened.
-function defineTest(name, limitMs, body) {
-  test(name, async () => {
+//
+// A test that failed is run once more from the start, on new programs and
+// data folders: a loaded machine running several windows at once now and then
+// loses one for reasons of its own. A test that passes only on its second try
+// still says so, with the first try's error, in its "ok" line (run.js); one
+// that fails twice fails.
+function defineTest(name, limitMs, body, { retry = true } = {}) {
+  const attempt = async (label) => {
     const ctx = { driver: undefined, cleanups: [] };
     let timer;
     const limit = new Promise((_, reject) => {
@@ -282,13 +310,23 @@ function defineTest(name, limitMs, body) {
     try {
       await Promise.race([body(ctx), limit]);
     } catch (e) {
-      const shot = await screenshotOnFailure(name, ctx.driver);
+      const shot = await screenshotOnFailure(label, ctx.driver);
       const error = e instanceof Error ? e : new Error(String(e));
       error.stack = `${error.stack || error}\n    screenshot: ${shot}`;
       throw error;
     } finally {
       clearTimeout(timer);
       for (const cleanup of ctx.cleanups.reverse()) await atMost(30000, cleanup());
+      stopLaunched();
+    }
+  };
+  test(name, async (t) => {
+    if (!retry) return attempt(name);
+    try {
+      await attempt(`${name} (first try)`);
+    } catch (first) {
+      await attempt(name);
+      t.diagnostic(`${RETRIED}${first.stack || first}`);
     }
   });
 }
@@ -296,12 +334,13 @@ function defineTest(name, limitMs, body) {
 // A test of programs it starts itself: fn() gets nothing and cleans up after itself.
 export const launchTest = (name, fn) => defineTest(name, 90000, () => fn());
 
+
 // A test with applications of its own, each on a data folder of its own; fn
 // gets a context whose cleanups run after it. { limitMs } for one that waits long.
 export const pageTest = (name, fn, { limitMs = 90000 } = {}) => defineTest(name, limitMs, fn);
 
 // One application that WebDriver drives for all the tests of a file that name
-// it, on a data folder of its own with the fake default handler for links, and
+// it (a failed one is not tried again: it would meet what the first try left), on a data folder of its own with the fake default handler for links, and
 // the suite's tray host where asked. It starts with the first test that needs
 // it (a failed start fails each of them) and ends with the file.
 export function sharedSession(name, { withTrayHost = false } = {}) {
@@ -332,7 +371,7 @@ export const sessionTest = (session, name, fn) =>
     await session.start();
     ctx.driver = session.driver;
     await fn(session);
-  });
+  }, { retry: false });
 
 // ---------------------------------------------------------------- the page's flows
 

@@ -17,6 +17,7 @@ import {
   run,
   waitFor,
   waitWindow,
+  webProcessesOf,
   x11,
 } from "./helpers.js";
 
@@ -73,4 +74,31 @@ launchTest("a start-up failure prints its text and exits 101", async () => {
     r.stderr.includes("Failed to setup app: error encountered during setup hook: "),
     `the set-up failure text (stderr: ${r.stderr})`,
   );
+});
+
+// WebKit leaves the window showing a dead page when the page's process ends;
+// the shell loads the page again, but not in a loop.
+launchTest("a page whose process ended is loaded again, once within seconds", async () => {
+  const home = newDataHome("page-process");
+  const app = launch(home, NO_BUS);
+  await waitWindow(app.pid);
+  // A page process ended before it finished starting takes WebKit down with
+  // it; each one here is given a moment to settle first.
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 1500));
+  const [first] = await waitFor("the page's process", () => webProcessesOf(app.pid).length === 1 && webProcessesOf(app.pid));
+  await settle();
+  process.kill(first, "SIGKILL");
+  const [second] = await waitFor("the page in a new process", () => {
+    const now = webProcessesOf(app.pid).filter((p) => p !== first);
+    return now.length === 1 && now;
+  });
+  await settle();
+  // Ended again within seconds: the page is not started a third time.
+  process.kill(second, "SIGKILL");
+  await waitFor("the second process gone", () => !webProcessesOf(app.pid).includes(second));
+  await settle();
+  equal(webProcessesOf(app.pid), [], "no page started after a second end within seconds");
+  assert(app.stderr().includes("qaderly: the page's process crashed"), `the end is said (stderr: ${app.stderr()})`);
+  await x11("close", app.pid);
+  equal((await exitsWithin(app, 10000, "close")).code, 0, "the program itself ran on and quits with 0");
 });

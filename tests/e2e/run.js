@@ -19,6 +19,7 @@ import os from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { run } from "node:test";
 import { fileURLToPath } from "node:url";
+import { RETRIED } from "./retry.js";
 
 const here = dirname(fileURLToPath(import.meta.url));
 // The inactivity lock waits its one minute with the application left alone, on
@@ -56,15 +57,29 @@ async function collect(stream, { live }) {
   const lines = [];
   const counts = { passed: 0, failed: 0 };
   const say = (line) => (live ? console.log(line) : lines.push(line));
+  // A passed test's line waits for what follows it: a retried test's first
+  // error arrives as a diagnostic just after its result.
+  let passed;
+  const sayPassed = () => {
+    if (!passed) return;
+    const { name, ms, retried } = passed;
+    say(retried ? `ok - ${name} (${ms} ms, ${RETRIED.trim()})\n${indent(retried)}` : `ok - ${name} (${ms} ms)`);
+    passed = undefined;
+  };
   for await (const { type, data } of stream) {
     // The files write nothing of their own; what reaches their output comes
     // from the programs they start, and belongs in the log with the rest.
     if (type === "test:stderr" || type === "test:stdout") process.stderr.write(data.message);
+    if (type === "test:diagnostic" && passed && data.message.startsWith(RETRIED)) {
+      passed.retried = data.message.slice(RETRIED.length);
+      continue;
+    }
     // Only the tests themselves count: not hooks, not ones a name pattern left out.
     if ((type !== "test:pass" && type !== "test:fail") || data.nesting !== 0 || data.skip || data.todo) continue;
+    sayPassed();
     if (type === "test:pass") {
       counts.passed++;
-      say(`ok - ${data.name} (${Math.round(data.details.duration_ms)} ms)`);
+      passed = { name: data.name, ms: Math.round(data.details.duration_ms) };
     } else {
       counts.failed++;
       const error = data.details.error;
@@ -72,6 +87,7 @@ async function collect(stream, { live }) {
       say(`not ok - ${data.name}\n${indent(cause?.stack ?? cause?.message ?? cause)}`);
     }
   }
+  sayPassed();
   return { lines, counts };
 }
 
@@ -165,13 +181,14 @@ function report(w, { stoppedAfterS } = {}) {
   const m = /^(\d+) passed, (\d+) failed$/.exec(last);
   const shown = lines.filter((l) => !l.startsWith("# file ") && l !== last);
   for (const l of m ? shown : lines.filter((l) => !l.startsWith("# file "))) console.log(l);
-  if (m) return { passed: +m[1], failed: +m[2] };
+  const retried = lines.filter((l) => l.startsWith("ok - ") && l.includes(RETRIED.trim())).length;
+  if (m) return { passed: +m[1], failed: +m[2], retried };
   const started = lines.filter((l) => l.startsWith("# file ")).map((l) => l.slice(7));
   const current = started.at(-1);
   const left = w.files.map((f) => basename(f)).filter((f) => !started.includes(f) || f === current);
   const why = stoppedAfterS !== undefined ? `was stopped after ${stoppedAfterS} s` : "ended without its result";
   console.log(`not ok - the worker of ${w.files.map((f) => basename(f)).join(", ")} ${why}; not finished: ${left.join(", ")}`);
-  return { passed: 0, failed: 1 };
+  return { passed: 0, failed: 1, retried };
 }
 
 async function main() {
@@ -195,12 +212,14 @@ async function main() {
       for (const w of workers) if (w.stopped) killGroup(w.child);
       await Promise.race([Promise.all(workers.map((w) => w.exited)), new Promise((r) => setTimeout(r, 10000))]);
     }
-    const totals = { passed: 0, failed: 0 };
+    const totals = { passed: 0, failed: 0, retried: 0 };
     for (const w of workers) {
       const r = report(w, w.stopped ? { stoppedAfterS: limitS } : {});
       totals.passed += r.passed;
       totals.failed += r.failed;
+      totals.retried += r.retried;
     }
+    if (totals.retried) console.log(`# ${totals.retried} of the tests that passed did so only on their second try (above, with their first error)`);
     console.log(`e2e took ${((Date.now() - started) / 1000).toFixed(1)} s with ${workers.length} worker(s)`);
     console.log(`${totals.passed} passed, ${totals.failed} failed`);
     process.exitCode = totals.failed ? 1 : 0;

@@ -40,6 +40,12 @@ if ((status == 124 || status == 137)); then
   echo "0 passed, 1 failed"
 fi
 if ((status != 0)); then
+  # The application's own lines (a page process that ended or stopped
+  # answering) say more than the rest, wherever they are in the log.
+  if grep -q '^qaderly: ' "$build/e2e/stderr.log"; then
+    echo "---- the application said (in $build/e2e/stderr.log)"
+    grep -n '^qaderly: ' "$build/e2e/stderr.log" | tail -n 20
+  fi
   echo "---- last lines of $build/e2e/stderr.log"
   tail -n 40 "$build/e2e/stderr.log"
 fi

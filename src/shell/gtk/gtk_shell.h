@@ -106,6 +106,8 @@ class GtkShell : public Shell, private config::PluginHost {
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                   gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_responsive_changed(WebKitWebView*, GParamSpec*, gpointer self);
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   bool page_is_ours() const;
@@ -142,6 +144,7 @@ class GtkShell : public Shell, private config::PluginHost {
 
   std::vector<Listener> listeners_;
   long long next_listener_id_ = 1;
+  gint64 page_reloaded_at_ = 0;  // monotonic µs of the last reload after the page's process ended
 
   config::WindowState normal_state_;  // size and position while neither maximized nor full-screen
   bool maximized_ = false;

@@ -2,6 +2,7 @@
 // command bridge and events, the navigation guard and the opener.
 #include <libsoup/soup.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <variant>
@@ -14,6 +15,7 @@
 #include "dispatch/dispatcher.h"
 #include "shell/gtk/gtk_shell.h"
 #include "base/secret.h"
+#include "logging/logging.h"
 #include "tray/tray.h"
 
 namespace tavrilo::gtk {
@@ -149,6 +151,38 @@ void GtkShell::setup_web_view() {
   g_signal_connect(view_, "script-dialog", G_CALLBACK(&GtkShell::on_script_dialog), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(&GtkShell::on_context_menu), this);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkShell::on_view_close), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
+  g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(&GtkShell::on_responsive_changed), this);
+}
+
+void GtkShell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                         gpointer data) {
+  auto* self = static_cast<GtkShell*>(data);
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                  ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                          : "was ended";
+  logging::log_warn(logging::kShellTarget, "PAGE_PROCESS_ENDED", {{"reason", why}});
+  std::fprintf(stderr, "qaderly: the page's process %s\n", why);
+  // WebKit leaves the window showing the last picture of a page that no
+  // longer answers. The page is loaded again (the back end and its session are
+  // untouched), unless it ended again within seconds of the last reload: a
+  // page that cannot stay up is not restarted in a loop.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !self->loop_open_.load()) return;
+  const gint64 now = g_get_monotonic_time();
+  if (self->page_reloaded_at_ != 0 && now - self->page_reloaded_at_ < 10 * G_USEC_PER_SEC) {
+    std::fprintf(stderr, "qaderly: the page's process ended again at once; not loading it again\n");
+    return;
+  }
+  self->page_reloaded_at_ = now;
+  self->listeners_.clear();
+  webkit_web_view_load_uri(view, std::string(config::kStartUrl).c_str());
+}
+
+void GtkShell::on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer) {
+  // A page that stops answering for seconds is worth a line in the log.
+  const bool responsive = webkit_web_view_get_is_web_process_responsive(view) != FALSE;
+  logging::log_warn(logging::kShellTarget, responsive ? "PAGE_RESPONSIVE_AGAIN" : "PAGE_UNRESPONSIVE", {});
+  std::fprintf(stderr, "qaderly: the page %s\n", responsive ? "answers again" : "stopped answering");
 }
 
 void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
