@@ -103,7 +103,16 @@ async function findThroughPalette(d, query, group) {
   await d.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
   const search = await waitFor("the search field", () => d.executeScript("return document.querySelector('.global-search-palette input')"));
   await search.sendKeys(query);
-  await waitFor(`a hit among "${group}"`, async () => (await options(d)).some((hit) => hit.startsWith(group)));
+  try {
+    await waitFor(`a hit among "${group}"`, async () => (await options(d)).some((hit) => hit.startsWith(group)));
+  } catch (e) {
+    // Where the typing went, should it be lost: the field's text and what has the focus.
+    const where = await d.executeScript(
+      "const a = document.activeElement; return JSON.stringify({ typed: arguments[0].value, focus: a && (a.tagName + ' ' + (a.getAttribute('aria-label') || a.textContent || '').slice(0, 40)) })",
+      search,
+    );
+    throw new Error(`${e.message}; ${where}`);
+  }
   const index = (await options(d)).findIndex((hit) => hit.startsWith(group));
   for (let i = 0; i < index; i++) await search.sendKeys(Key.ARROW_DOWN);
   await search.sendKeys(Key.ENTER);

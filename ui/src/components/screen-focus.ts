@@ -24,6 +24,15 @@ function heading_of(screen: HTMLElement): HTMLElement | null {
   return Array.from(screen.querySelectorAll<HTMLElement>("h1")).find((heading) => shown(heading, screen)) ?? null;
 }
 
+// A dialog open over the page (the search palette, say) holds the user: a
+// screen drawn behind it, even one whose heading arrives only now, leaves the
+// focus where it is. A dialog still closing (no longer data-open) does not count.
+const OPEN_DIALOG = "[role=dialog][data-open], [role=alertdialog][data-open]";
+
+function in_open_dialog(element: Element | null, screen: HTMLElement): boolean {
+  return element instanceof HTMLElement && !screen.contains(element) && element.closest(OPEN_DIALOG) !== null;
+}
+
 function focus_heading(heading: HTMLElement) {
   // A heading is not focusable by itself; -1 lets it take the focus without
   // adding it to the Tab order.
@@ -35,12 +44,14 @@ function focus_heading(heading: HTMLElement) {
  * Moves the focus into `screen` now: leaves it on a field of the screen that
  * already has it (the form's first field, focused as it mounted), else puts it
  * on the screen's level-1 heading. A screen still loading gets the focus when
- * its heading appears, unless the user has moved the focus meanwhile. Returns
+ * its heading appears, unless the user has moved the focus meanwhile. Neither
+ * takes the focus out of a dialog open over the page. Returns
  * the clean-up of that wait.
  */
 export function focus_screen(screen: HTMLElement): () => void {
   const active = document.activeElement;
   if (active instanceof HTMLElement && active !== screen && screen.contains(active) && active.matches(FIELD)) return () => undefined;
+  if (in_open_dialog(active, screen)) return () => undefined;
   const heading = heading_of(screen);
   if (heading) {
     focus_heading(heading);
@@ -50,7 +61,8 @@ export function focus_screen(screen: HTMLElement): () => void {
   // user moves it away from there.
   const before = document.activeElement;
   const observer = new MutationObserver(() => {
-    if (document.activeElement !== before && document.activeElement !== document.body) return stop();
+    const now = document.activeElement;
+    if ((now !== before && now !== document.body) || in_open_dialog(now, screen)) return stop();
     const appeared = heading_of(screen);
     if (appeared) {
       stop();
