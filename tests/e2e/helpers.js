@@ -244,6 +244,21 @@ export async function invoke(driver, cmd, args) {
   }
 }
 
+// What the page wrote to its console with console.info (why it locked, say),
+// kept from the moment the test first saw the page; nothing when the page or
+// its window is gone.
+const KEEP_CONSOLE = `if (!window.__qxSaid) {
+  window.__qxSaid = [];
+  const info = console.info.bind(console);
+  console.info = (...parts) => { window.__qxSaid.push(new Date().toISOString() + " " + parts.join(" ")); info(...parts); };
+}`;
+
+async function pageSaid(d) {
+  if (!d) return [];
+  const said = await atMost(5000, d.executeScript("return window.__qxSaid || []"));
+  return Array.isArray(said) ? said : [];
+}
+
 async function screenshotOnFailure(name, d) {
   mkdirSync(FAILURES, { recursive: true });
   const file = join(FAILURES, `${name.replace(/[^a-z0-9]+/gi, "-").toLowerCase()}.png`);
@@ -311,8 +326,9 @@ function defineTest(name, limitMs, body, { retry = true } = {}) {
       await Promise.race([body(ctx), limit]);
     } catch (e) {
       const shot = await screenshotOnFailure(label, ctx.driver);
+      const said = await pageSaid(ctx.driver);
       const error = e instanceof Error ? e : new Error(String(e));
-      error.stack = `${error.stack || error}\n    screenshot: ${shot}`;
+      error.stack = `${error.stack || error}\n    screenshot: ${shot}${said.map((line) => `\n    the page said: ${line}`).join("")}`;
       throw error;
     } finally {
       clearTimeout(timer);
@@ -437,6 +453,7 @@ export class PageApp {
   async open() {
     this.driver = await newSession(this.server.url);
     this.ctx.driver = this.driver;
+    await this.driver.executeScript(KEEP_CONSOLE);
     await waitFor("the page's first render", () => this.driver.executeScript("return !!document.querySelector('main')"));
   }
 

@@ -41,10 +41,11 @@ if ((status == 124 || status == 137)); then
 fi
 if ((status != 0)); then
   # The application's own lines (a page process that ended or stopped
-  # answering) say more than the rest, wherever they are in the log.
-  if grep -q '^qaderly: ' "$build/e2e/stderr.log"; then
+  # answering) say more than the rest, wherever they are
+  # in the log.
+  if grep -q 'qaderly: ' "$build/e2e/stderr.log"; then
     echo "---- the application said (in $build/e2e/stderr.log)"
-    grep -n '^qaderly: ' "$build/e2e/stderr.log" | tail -n 20
+    grep -n 'qaderly: ' "$build/e2e/stderr.log" | tail -n 30
   fi
   echo "---- last lines of $build/e2e/stderr.log"
   tail -n 40 "$build/e2e/stderr.log"

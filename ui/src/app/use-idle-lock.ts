@@ -20,8 +20,12 @@ export function useIdleLock(timeout_minutes: number, lock: () => Promise<unknown
     let timer: ReturnType<typeof setTimeout> | undefined;
     let locking = false;
 
-    const run_lock = () => {
+    // Why the page locked, for whoever reads the page's console (the
+    // end-to-end suite keeps it in its log): nothing else tells a lock after a
+    // quiet spell from one after a sleep.
+    const run_lock = (cause: string) => {
       if (locking) return;
+      console.info(`qaderly: the page locks (${cause})`);
       locking = true;
       let running: Promise<unknown>;
       try {
@@ -38,7 +42,7 @@ export function useIdleLock(timeout_minutes: number, lock: () => Promise<unknown
 
     const restart = () => {
       clearTimeout(timer);
-      timer = setTimeout(run_lock, timeout_ms);
+      timer = setTimeout(() => run_lock(`${timeout_minutes} min without input`), timeout_ms);
     };
 
     // A sleeping computer stops the monotonic clock (performance.now) while
@@ -54,7 +58,7 @@ export function useIdleLock(timeout_minutes: number, lock: () => Promise<unknown
       const unseen = wall - last_wall - (monotonic - last_monotonic);
       last_wall = wall;
       last_monotonic = monotonic;
-      if (unseen >= SLEEP_GAP_MS) run_lock();
+      if (unseen >= SLEEP_GAP_MS) run_lock(`${Math.round(unseen)} ms of wall-clock time the monotonic clock did not see`);
     }, SLEEP_CHECK_MS);
 
     restart();
