@@ -17,6 +17,7 @@
 #include "commands/backup/backup_commands.h"
 #include "commands/documents/attachment_commands.h"
 #include "commands/finances/finance_commands.h"
+#include "commands/service_work.h"
 #include "commands/export/export_commands.h"
 #include "commands/deletion/deletion_commands.h"
 #include "services/finance_service.h"
@@ -80,24 +81,24 @@ const CommandTable& command_table() {
         row("search_rebuild_index", Sync, kGated, no_args, search_rebuild_index),
         // Hearings, tasks and dashboard
         row("hearing_create", Sync, kDatabase, input_arg(hearing_input_layout(), {.after_gate = validate_hearing_input}),
-            hearing_save),
+            answer_of<save_hearing>),
         row("hearing_update", Sync, kDatabase, input_arg(hearing_input_layout(), {.after_gate = validate_hearing_input}),
-            hearing_save),
-        row("hearing_get", Sync, kDatabase, id_arg, hearing_get),
+            answer_of<save_hearing>),
+        row("hearing_get", Sync, kDatabase, id_arg, answer_of<find_hearing>),
         row("hearing_list", Sync, kDatabase, input_arg(hearing_list_input_layout()), hearing_list),
         row("hearing_record_decision", Sync, kDatabase,
             input_arg(hearing_decision_input_layout(), {.after_gate = validate_hearing_decision_input}),
-            hearing_record_decision),
-        row("hearing_delete", Sync, kDatabase, id_arg, hearing_delete),
+            answer_of<record_hearing_decision>),
+        row("hearing_delete", Sync, kDatabase, id_arg, done_by<delete_hearing>),
         row("task_create", Sync, kDatabase, input_arg(task_input_layout(), {.after_gate = validate_task_input}),
-            task_save),
+            answer_of<save_task>),
         row("task_update", Sync, kDatabase, input_arg(task_input_layout(), {.after_gate = validate_task_input}),
-            task_save),
+            answer_of<save_task>),
         row("task_list", Sync, kDatabase, input_arg(task_list_input_layout(), {.after_gate = validate_task_list_input}),
-            task_list),
+            written_by<write_tasks>),
         row("task_complete", Sync, kDatabase, id_arg, task_complete),
         row("task_reopen", Sync, kDatabase, id_arg, task_reopen),
-        row("task_delete", Sync, kDatabase, id_arg, task_delete),
+        row("task_delete", Sync, kDatabase, id_arg, done_by<delete_task>),
         row("dashboard_get_summary", Sync, kDatabase, text_arg("today"), dashboard_get_summary),
         // Documents
         row("attachment_add", Sync, kGated, input_arg(kAttachmentInputLayout), attachment_add),
@@ -111,19 +112,19 @@ const CommandTable& command_table() {
         row("attachment_select_source", Async, kDialogThenGate, no_args, attachment_select_source),
         // Finances
         row("fee_agreement_save", Sync, kDatabase,
-            input_arg(fee_agreement_input_layout(), {.after_gate = validate_fee_agreement_input}), fee_agreement_save),
+            input_arg(fee_agreement_input_layout(), {.after_gate = validate_fee_agreement_input}), answer_of<save_fee_agreement>),
         row("payment_save", Sync, kDatabase, input_arg(payment_input_layout(), {.after_gate = validate_payment_input}),
-            payment_save),
+            answer_of<save_payment>),
         row("payment_list", Sync, kDatabase, input_arg(payment_list_input_layout(), {.after_gate = check_payment_list}),
-            payment_list),
-        row("payment_delete", Sync, kDatabase, id_arg, payment_delete),
+            written_by<write_payments>),
+        row("payment_delete", Sync, kDatabase, id_arg, done_by<remove_payment>),
         row("expense_save", Sync, kDatabase, input_arg(expense_input_layout(), {.after_gate = validate_expense_input}),
-            expense_save),
+            answer_of<save_expense>),
         row("expense_list", Sync, kDatabase, input_arg(expense_list_input_layout(), {.after_gate = check_expense_list}),
-            expense_list),
-        row("expense_delete", Sync, kDatabase, id_arg, expense_delete),
-        row("finance_case_summary", Sync, kDatabase, id_arg, finance_case_summary),
-        row("finance_client_summary", Sync, kDatabase, id_arg, finance_client_summary),
+            written_by<write_expenses>),
+        row("expense_delete", Sync, kDatabase, id_arg, done_by<remove_expense>),
+        row("finance_case_summary", Sync, kDatabase, id_arg, answer_of<case_finance_summary>),
+        row("finance_client_summary", Sync, kDatabase, id_arg, answer_of<client_finance_summary>),
         // Backup and restore
         row("backup_create", Async, kGated, text_arg("stamp", {.before_gate = check_backup_stamp}), backup_create),
         row("backup_latest_successful", Sync, kDatabase, no_args, backup_latest_successful),

@@ -1,5 +1,7 @@
 // The hearing commands: each hands its decoded record or id to the hearing
-// service on the vault's connection its row opens.
+// service on the vault's connection its row opens. The rows name the service
+// itself (commands/service_work.h); the list, whose writer takes a choice of
+// its own, keeps a handler.
 #pragma once
 
 #include <string>
@@ -10,12 +12,6 @@
 
 namespace tavrilo::commands {
 
-// hearing_create and hearing_update: one save, the input's "id" alone decides
-// between a new hearing and a change.
-Result<JsonText> hearing_save(Context& ctx, const HearingInput& input);
-Result<JsonText> hearing_get(Context& ctx, const std::string& id);
 Result<JsonText> hearing_list(Context& ctx, const HearingListInput& input);
-Result<ojson> hearing_delete(Context& ctx, const std::string& id);
-Result<JsonText> hearing_record_decision(Context& ctx, const HearingDecisionInput& input);
 
 }  // namespace tavrilo::commands

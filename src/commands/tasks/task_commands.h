@@ -1,5 +1,7 @@
 // The task commands: each hands its decoded record or id to the task service
-// on the vault's connection its row opens.
+// on the vault's connection its row opens. The rows name the service itself
+// (commands/service_work.h); completing and reopening, one service call with
+// a choice, keep handlers.
 #pragma once
 
 #include <string>
@@ -10,12 +12,7 @@
 
 namespace tavrilo::commands {
 
-// task_create and task_update: one save, the input's "id" alone decides between
-// a new task and a change.
-Result<JsonText> task_save(Context& ctx, const TaskInput& input);
-Result<JsonText> task_list(Context& ctx, const TaskListInput& input);
 Result<JsonText> task_complete(Context& ctx, const std::string& id);
 Result<JsonText> task_reopen(Context& ctx, const std::string& id);
-Result<ojson> task_delete(Context& ctx, const std::string& id);
 
 }  // namespace tavrilo::commands
