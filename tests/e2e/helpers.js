@@ -540,7 +540,10 @@ export async function choose(d, label, optionText) {
 // Waits until an element stops moving: fonts that arrive late and panels that
 // mount after a switch shift the layout, and a click sent meanwhile lands on
 // whatever moved under the pointer.
+class StaleControl extends Error {}
+
 export async function settled(d, el) {
+  let gone = false;
   await waitFor("the layout to settle", async () => {
     const r = await inPage(
       d,
@@ -550,9 +553,15 @@ export async function settled(d, el) {
        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
        return before === JSON.stringify(el.getBoundingClientRect());`,
       el,
-    );
+    ).catch((e) => {
+      // An element no longer in the page never settles: say so at once.
+      if (e?.name !== "StaleElementReferenceError") throw e;
+      gone = true;
+      return { ok: true, value: true };
+    });
     return r.ok && r.value;
   });
+  if (gone) throw new StaleControl("the control left the page before it settled");
   return el;
 }
 
@@ -592,7 +601,19 @@ export async function tabTo(d, want, { back = false, max = 40 } = {}) {
   throw new Error(`${back ? "Shift+Tab" : "Tab"} never reached "${want}": ${path.join(" → ")}`);
 }
 
-export const click = async (d, name) => (await settled(d, await control(d, name))).click();
+// A control found by its name may be the last screen's, still drawn while the
+// next one's code loads (both have an "add", say); when it leaves the page
+// before it settles, the control of that name is looked for again.
+export const click = async (d, name) => {
+  for (let tries = 1; ; tries++) {
+    const el = await control(d, name);
+    try {
+      return await (await settled(d, el)).click();
+    } catch (e) {
+      if (tries >= 5 || !(e instanceof StaleControl || e?.name === "StaleElementReferenceError")) throw e;
+    }
+  }
+};
 
 // The message shown under a field (its role=alert), or null.
 export const fieldError = (d, el) =>
