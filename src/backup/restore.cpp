@@ -211,13 +211,13 @@ Status prove_staged_store(db::Connection conn, const fs::path& staging, std::int
 std::string_view password_source_text(PasswordSource source) {
   switch (source) {
     case PasswordSource::CurrentPassword:
-      return "currentPassword";
+      return kPasswordSources[0];
     case PasswordSource::BackupPassword:
-      return "backupPassword";
+      return kPasswordSources[1];
     case PasswordSource::NewPassword:
-      return "newPassword";
+      return kPasswordSources[2];
   }
-  return "currentPassword";
+  return kPasswordSources[0];
 }
 
 bool is_password_too_short(std::string_view text) { return !password_long_enough(text); }

@@ -24,6 +24,7 @@
 #include "base/result.h"
 #include "base/secret.h"
 #include "backup/reader.h"
+#include "db/record_description.h"
 #include "services/vault/security_file.h"
 #include "state/app_state.h"
 
@@ -34,6 +35,9 @@ namespace fs = std::filesystem;
 inline constexpr std::string_view kStagingPrefix = ".prepared-";
 
 enum class PasswordSource { CurrentPassword, BackupPassword, NewPassword };
+// The page's name of each source, in the order of the enum.
+inline constexpr std::string_view kPasswordSources[] = {"currentPassword", "backupPassword", "newPassword"};
+inline constexpr ValueList kPasswordSourceList{"PasswordSource", kPasswordSources};
 std::string_view password_source_text(PasswordSource source);
 
 // A prepared restore: its staging folder and what the page is shown. Dropping

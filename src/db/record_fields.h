@@ -2,7 +2,8 @@
 // page name, the column of the record's statements it is read from, and the
 // member of the record's struct that holds it (whose type is the field's kind:
 // text, optional text, integer, optional integer, boolean stored as 0 or 1, a
-// list of texts aggregated by json_group_array). A field whose column is
+// list of texts aggregated by json_group_array, a count that is never negative,
+// written unsigned and described to the page as an integer). A field whose column is
 // negative is read by its repository's own code (a list sorted after reading),
 // and only written from the struct. A text that is one of a fixed list names the
 // list (`values`), the one its validation checks against; the page is told it
@@ -33,7 +34,8 @@ namespace tavrilo {
 template <class R>
 struct RecordField {
   using Member = std::variant<std::string R::*, std::optional<std::string> R::*, std::int64_t R::*,
-                              std::optional<std::int64_t> R::*, bool R::*, std::vector<std::string> R::*>;
+                              std::optional<std::int64_t> R::*, bool R::*, std::vector<std::string> R::*,
+                              std::uint64_t R::*>;
   std::string_view key;
   int column;
   Member member;
@@ -48,7 +50,8 @@ template <class R>
 RecordDescription describe_answer(std::string_view name, RecordFields<R> fields) {
   // The kinds in the order of Member's alternatives.
   constexpr FieldKind kKinds[] = {FieldKind::Text,           FieldKind::OptionalText, FieldKind::Integer,
-                                  FieldKind::OptionalInteger, FieldKind::Boolean,      FieldKind::TextList};
+                                  FieldKind::OptionalInteger, FieldKind::Boolean,      FieldKind::TextList,
+                                  FieldKind::Integer};
   static_assert(std::size(kKinds) == std::variant_size_v<typename RecordField<R>::Member>);
   RecordDescription d{name, {}};
   for (const auto& f : fields)
@@ -65,7 +68,10 @@ Status write_integer(JsonText& out, const db::Statement& st, int column);
 Status write_optional_integer(JsonText& out, const db::Statement& st, int column);
 Status write_boolean(JsonText& out, const db::Statement& st, int column);
 Status write_text_list(JsonText& out, const db::Statement& st, int column);
+Status write_count(JsonText& out, const db::Statement& st, int column);
 Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st, int column);
+// An integer that is not negative (a negative one is the conversion failure).
+Result<std::uint64_t> count(const db::Statement& st, int column);
 
 // The row's fields into `r`.
 template <class R>
@@ -86,6 +92,9 @@ Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
             return {};
           } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
             QX_ASSIGN(r.*m, read_text_array(st.column_text_view(f.column)));
+            return {};
+          } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+            QX_ASSIGN(r.*m, count(st, f.column));
             return {};
           } else {
             QX_ASSIGN(std::int64_t v, integer(st, f.column));
@@ -119,6 +128,8 @@ Status write_members(JsonText& out, const db::Statement& st, RecordFields<R> fie
             return write_optional_integer(out, st, f.column);
           } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
             return write_text_list(out, st, f.column);
+          } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+            return write_count(out, st, f.column);
           } else {
             return write_boolean(out, st, f.column);
           }
@@ -208,6 +219,8 @@ void write_record_members(JsonText& out, RecordFields<R> fields, const R& r) {
             out.optional_integer(r.*m);
           } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
             write_texts(out, r.*m);
+          } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+            out.unsigned_integer(r.*m);
           } else {
             out.boolean(r.*m);
           }

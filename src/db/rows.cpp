@@ -59,6 +59,12 @@ Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st, in
   return std::optional<std::int64_t>(st.column_int64(column));
 }
 
+Result<std::uint64_t> count(const db::Statement& st, int column) {
+  if (type_of(st, column) != SQLITE_INTEGER || st.column_int64(column) < 0)
+    return conversion_error(column, "an integer not below zero");
+  return static_cast<std::uint64_t>(st.column_int64(column));
+}
+
 Status write_text(JsonText& out, const db::Statement& st, int column) {
   if (type_of(st, column) != SQLITE_TEXT) return conversion_error(column, "text");
   out.string(st.column_text_view(column));
@@ -102,6 +108,12 @@ Status write_text_list(JsonText& out, const db::Statement& st, int column) {
 Status write_boolean(JsonText& out, const db::Statement& st, int column) {
   if (type_of(st, column) != SQLITE_INTEGER) return conversion_error(column, "an integer");
   out.boolean(st.column_int64(column) != 0);
+  return {};
+}
+
+Status write_count(JsonText& out, const db::Statement& st, int column) {
+  QX_ASSIGN(std::uint64_t n, count(st, column));
+  out.unsigned_integer(n);
   return {};
 }
 

@@ -2,12 +2,17 @@
 
 #include <vector>
 
+#include "commands/backup/backup_commands.h"
 #include "commands/cases/case_records.h"
 #include "commands/clients/client_records.h"
+#include "commands/deletion/deletion_commands.h"
+#include "commands/documents/attachment_commands.h"
+#include "commands/export/export_commands.h"
 #include "commands/finances/finance_records.h"
 #include "commands/hearing_records.h"
 #include "commands/powers_of_attorney/power_of_attorney_records.h"
 #include "commands/registry.h"
+#include "commands/search/search_commands.h"
 #include "commands/task_records.h"
 #include "db/record_description.h"
 #include "repositories/document_repository.h"
@@ -62,6 +67,13 @@ std::vector<RecordDescription> contract_answers() {
       describe_answer("CaseFinanceSummary", commands::case_finance_summary_fields()),
       describe_answer("ClientFinanceSummary", commands::client_finance_summary_fields()),
       describe_answer("AttachmentRecord", attachment_fields()),
+      describe_answer("AttachmentSource", commands::attachment_source_fields()),
+      describe_answer("SearchRebuildResult", commands::search_rebuild_result_fields()),
+      describe_answer("BackupSummary", commands::backup_summary_fields()),
+      describe_answer("RestoreSelection", commands::restore_selection_fields()),
+      describe_answer("RestorePreparation", commands::restore_preparation_fields()),
+      describe_answer("ExportResult", commands::export_result_fields()),
+      describe_answer("DeletionCommitResult", commands::deletion_commit_result_fields()),
   };
 }
 

@@ -9,7 +9,9 @@
 // timestamp of the moment of writing (YYYY-MM-DDTHH:MM:SS with its fraction and
 // zone) becomes <now>. A list made only of ids (a power of attorney's cases)
 // comes in the order of the ids themselves, random from run to run, so its
-// <id-N> are put in the order of N. Every other byte is compared.
+// <id-N> are put in the order of N. A backup's size, a few bytes apart from
+// run to run, is named only where an answer gives exactly the size of the file
+// written. Every other byte is compared.
 //
 // After a deliberate change of an answer, rewrite the file with
 //   QX_UPDATE_GOLDEN=1 build/bin/core_tests --gtest_filter='GoldenAnswers.*'
@@ -56,6 +58,10 @@ class GoldenTranscript {
     return v.is_object() && v.contains("id") ? v["id"].get<std::string>() : "";
   }
 
+  // A value that differs from run to run but is known to the test (the size of
+  // a file just written): its exact text is written as `name`.
+  void name_value(std::string text, std::string name) { named_.emplace_back(std::move(text), std::move(name)); }
+
   std::string normalised() const {
     static const std::regex kUuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
     static const std::regex kNow(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})?)");
@@ -69,6 +75,9 @@ class GoldenTranscript {
       last = (*it)[0].second;
     }
     out.append(last, text_.cend());
+    for (const auto& [text, name] : named_)
+      for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + name.size()))
+        out.replace(at, text.size(), name);
     out = std::regex_replace(out, kNow, "<now>");
     static const std::regex kIdList(R"(\["<id-\d+>"(,"<id-\d+>")+\])");
     static const std::regex kIdNumber(R"(\d+)");
@@ -93,6 +102,7 @@ class GoldenTranscript {
  private:
   Harness& h_;
   std::string text_;
+  std::vector<std::pair<std::string, std::string>> named_;
 };
 
 // The office: every record kind the page reads, with the texts that test the
@@ -296,6 +306,54 @@ TEST(GoldenAnswers, EveryReadAnswersTheGoldenText) {
   for (const auto& id : cases) t.call("deletion_preview", {{"target", {{"kind", "case"}, {"id", id}}}}, false);
   for (const auto& id : clients) t.call("deletion_preview", {{"target", {{"kind", "client"}, {"id", id}}}}, false);
   t.call("deletion_preview", {{"target", {{"kind", "all"}}}});
+
+  // The answers of the steps that change the office, after every read: the
+  // index rebuilt, a backup and its restore staged, an export, a document's
+  // source, and the deletions, the whole office last. A dialog cancelled, or a
+  // token never given, is answered too.
+  const DialogAnswer cancelled{DialogAnswer::Kind::Cancelled, {}};
+  t.call("search_rebuild_index");
+  const ojson backup = t.call("backup_create", {{"stamp", "2026-01-05-10-00-00"}});
+  ASSERT_TRUE(backup.is_string());
+  // The archive's size varies by a few bytes from run to run: the answer must give the file's own.
+  const fs::path archive = h.data_dir() / "Backups" / backup.get<std::string>();
+  t.name_value("\"archiveSizeBytes\":" + std::to_string(fs::file_size(archive)) + "}",
+               "\"archiveSizeBytes\":<size of the backup file>}");
+  t.call("backup_latest_successful");
+  h.shell().queue_dialog(cancelled);
+  t.call("backup_select_for_restore", ojson::object(), false);
+  h.shell().queue_dialog(testing::chosen(archive));
+  const ojson selected = t.call("backup_select_for_restore");
+  ASSERT_TRUE(selected.is_object());
+  t.call("backup_prepare_restore", {{"token", "00000000-0000-4000-8000-000000000000"}, {"credential", nullptr}}, false);
+  t.call("backup_prepare_restore", {{"token", selected["token"]}, {"credential", nullptr}});
+  t.call("backup_cancel_restore");
+  h.shell().queue_dialog(cancelled);
+  t.call("export_create", {{"caseId", nullptr}, {"stamp", "2026-01-05-1000"}}, false);
+  const fs::path exports = files.path() / "exports";
+  fs::create_directories(exports);
+  h.shell().queue_dialog(testing::chosen(exports));
+  t.call("export_create", {{"caseId", cases[0]}, {"stamp", "2026-01-05-1000"}});
+  h.shell().queue_dialog(cancelled);
+  t.call("attachment_select_source", ojson::object(), false);
+  const fs::path source = files.path() / "مذكرة \\ ثانية.pdf";
+  testing::put(source, "memo");
+  h.shell().queue_dialog(testing::chosen(source));
+  t.call("attachment_select_source");
+  t.call("deletion_retry_cleanup");
+  for (const auto& id : cases) {
+    const ojson target = {{"kind", "case"}, {"id", id}};
+    Reply preview = h.call("deletion_preview", {{"target", target}});
+    if (!preview.ok) continue;
+    t.call("deletion_commit", {{"input", {{"target", target}, {"token", "stale"}, {"backupFirst", false}}}}, false);
+    t.call("deletion_commit", {{"input", {{"target", target}, {"token", preview.value["token"]}, {"backupFirst", false}}}});
+  }
+  Reply everything = h.call("deletion_preview", {{"target", {{"kind", "all"}}}});
+  ASSERT_TRUE(everything.ok);
+  h.shell().queue_dialog(testing::chosen(files.path() / "before.qxvbackup"));
+  t.call("deletion_commit",
+         {{"input", {{"target", {{"kind", "all"}}}, {"token", everything.value["token"]}, {"backupFirst", true}}}});
+  t.call("deletion_retry_cleanup", ojson::object(), false);
 
   const std::string got = t.normalised();
   const fs::path golden = testing::source_file("tests/commands/golden/answers.txt");

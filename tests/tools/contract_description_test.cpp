@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -301,11 +302,19 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
                         {"expenseType", "TRANSPORT"}}}});
   ok("power_of_attorney_create",
      {{"input", {{"internalSequence", "P-1"}, {"clientIds", {client}}, {"lawyers", ojson::array()}}}});
+  const ojson backup = ok("backup_create", {{"stamp", "2030-01-06-10-00-00"}});
+  ASSERT_TRUE(backup.is_string());
+  const auto archive = h.data_dir() / "Backups" / backup.get<std::string>();
+  testing::TempDir picked;
+  testing::put(picked.path() / "a.pdf", "pdf");
+  auto chosen = [&](const std::filesystem::path& p) { h.shell().queue_dialog(testing::chosen(p)); };
 
   struct Read {
     const char* record;
     const char* cmd;
     ojson args;
+    // What the call needs first (a dialog's answer, an earlier step), giving its arguments.
+    std::function<ojson()> arrange = {};
   };
   const Read reads[] = {
       {"ClientDetail", "client_get", {{"id", client}}},
@@ -321,6 +330,29 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
        {{"input", {{"caseId", case_id}, {"amountMinor", 900}, {"agreementDate", "2030-01-01"}, {"notes", "Fee"}}}}},
       {"CaseFinanceSummary", "finance_case_summary", {{"id", case_id}}},
       {"ClientFinanceSummary", "finance_client_summary", {{"id", client}}},
+      {"SearchRebuildResult", "search_rebuild_index", ojson::object()},
+      {"BackupSummary", "backup_latest_successful", ojson::object()},
+      {"DeletionCommitResult", "deletion_retry_cleanup", ojson::object()},
+      {"AttachmentSource", "attachment_select_source", ojson::object(),
+       [&] {
+         chosen(picked.path() / "a.pdf");
+         return ojson::object();
+       }},
+      {"ExportResult", "export_create", ojson::object(),
+       [&] {
+         chosen(picked.path());
+         return ojson{{"caseId", case_id}, {"stamp", "2030-01-06-1000"}};
+       }},
+      {"RestoreSelection", "backup_select_for_restore", ojson::object(),
+       [&] {
+         chosen(archive);
+         return ojson::object();
+       }},
+      {"RestorePreparation", "backup_prepare_restore", ojson::object(),
+       [&] {
+         chosen(archive);
+         return ojson{{"token", ok("backup_select_for_restore", ojson::object())["token"]}, {"credential", nullptr}};
+       }},
   };
   const ojson d = ojson::parse(tools::describe_contract());
   std::set<std::string> read;
@@ -329,7 +361,7 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
     for (const auto& a : d["answers"])
       if (a["name"] == r.record) description = &a;
     ASSERT_NE(description, nullptr) << r.record;
-    ojson answer = ok(r.cmd, r.args);
+    ojson answer = ok(r.cmd, r.arrange ? r.arrange() : r.args);
     if (answer.is_array()) {
       ASSERT_EQ(answer.size(), 1u) << r.cmd;
       answer = answer[0];

@@ -8,6 +8,7 @@
 #include "backup/restore.h"
 #include "backup/runs.h"
 #include "backup/writer.h"
+#include "db/record_fields.h"
 #include "operations/restore_operation.h"
 #include "repositories/backup_repository.h"
 #include "shell/shell.h"
@@ -24,13 +25,40 @@ Result<ojson> backup_create(Context& ctx, const std::string& stamp) {
   return ojson(std::move(name));
 }
 
-Result<ojson> backup_latest_successful(Context& ctx) {
+namespace {
+
+constexpr RecordField<BackupSummary> kBackupSummaryFields[] = {
+    {"completedAt", -1, &BackupSummary::completed_at},
+    {"archiveSizeBytes", -1, &BackupSummary::archive_size_bytes},
+};
+
+constexpr RecordField<RestoreSelection> kRestoreSelectionFields[] = {
+    {"token", -1, &RestoreSelection::token},
+    {"fileName", -1, &RestoreSelection::file_name},
+};
+
+constexpr RecordField<PreparedRestoreSummary> kRestorePreparationFields[] = {
+    {"token", -1, &PreparedRestoreSummary::token},
+    {"createdAt", -1, &PreparedRestoreSummary::created_at},
+    {"documentCount", -1, &PreparedRestoreSummary::document_count},
+    {"passwordSource", -1, &PreparedRestoreSummary::password_source, &backup::kPasswordSourceList},
+};
+
+}  // namespace
+
+RecordFields<BackupSummary> backup_summary_fields() { return kBackupSummaryFields; }
+RecordFields<RestoreSelection> restore_selection_fields() { return kRestoreSelectionFields; }
+RecordFields<PreparedRestoreSummary> restore_preparation_fields() { return kRestorePreparationFields; }
+
+Result<JsonText> backup_latest_successful(Context& ctx) {
   QX_ASSIGN(std::optional<BackupSummary> summary, latest_successful_backup(ctx.db()));
-  if (!summary.has_value()) return ojson(nullptr);
-  ojson o = ojson::object();
-  o["completedAt"] = summary->completed_at;
-  o["archiveSizeBytes"] = summary->archive_size_bytes ? ojson(*summary->archive_size_bytes) : ojson(nullptr);
-  return o;
+  JsonText out;
+  if (summary.has_value()) {
+    write_record<BackupSummary>(out, kBackupSummaryFields, *summary);
+  } else {
+    out.null();
+  }
+  return out;
 }
 
 Status backup_reveal(Context& ctx) {
@@ -132,7 +160,7 @@ PrepareRestoreArgs decode_prepare_restore(Args& a) {
   return out;
 }
 
-Result<ojson> backup_select_for_restore(Context& ctx) {
+Result<JsonText> backup_select_for_restore(Context& ctx) {
   const App& app = ctx.app;
   AppState& state = ctx.state();
   QX_TRY(backup::check_restore_allowed(app));
@@ -140,23 +168,20 @@ Result<ojson> backup_select_for_restore(Context& ctx) {
   QX_ASSIGN(std::filesystem::path picked, ctx.with_gate_free([&] { return backup::pick_backup_source(app); }));
   QX_TRY(backup::check_restore_allowed(app));
   QX_TRY(backup::parse_backup_envelope(picked));
-  const std::string name = backup::file_name_text(picked);
-  QX_ASSIGN(std::string token, state.remember_selected_backup(epoch, picked));
-  ojson o = ojson::object();
-  o["token"] = std::move(token);
-  o["fileName"] = name;
-  return o;
+  RestoreSelection selection;
+  selection.file_name = backup::file_name_text(picked);
+  QX_ASSIGN(selection.token, state.remember_selected_backup(epoch, picked));
+  JsonText out;
+  write_record<RestoreSelection>(out, kRestoreSelectionFields, selection);
+  return out;
 }
 
-Result<ojson> backup_prepare_restore(Context& ctx, PrepareRestoreArgs& args) {
+Result<JsonText> backup_prepare_restore(Context& ctx, PrepareRestoreArgs& args) {
   QX_ASSIGN(PreparedRestoreSummary prepared,
             prepare_selected_restore(ctx.app, args.token, args.credential, ctx.generation()));
-  ojson o = ojson::object();
-  o["token"] = std::move(prepared.token);
-  o["createdAt"] = std::move(prepared.created_at);
-  o["documentCount"] = prepared.document_count;
-  o["passwordSource"] = std::move(prepared.password_source);
-  return o;
+  JsonText out;
+  write_record<PreparedRestoreSummary>(out, kRestorePreparationFields, prepared);
+  return out;
 }
 
 Status backup_commit_restore(Context& ctx, const std::string& token) { return commit_prepared_restore(ctx.app, token); }

@@ -9,7 +9,9 @@
 #include "base/secret.h"
 #include "commands/args.h"
 #include "commands/frame.h"
+#include "db/record_fields.h"
 #include "operations/restore_operation.h"
+#include "repositories/backup_repository.h"
 
 namespace tavrilo::commands {
 
@@ -21,7 +23,8 @@ Status check_backup_stamp(const std::string& stamp);
 // meanwhile turns the answer into "APP_LOCKED" although the file and its
 // SUCCEEDED row stay.
 Result<ojson> backup_create(Context& ctx, const std::string& stamp);
-Result<ojson> backup_latest_successful(Context& ctx);
+// The latest successful run, or null when there is none.
+Result<JsonText> backup_latest_successful(Context& ctx);
 Status backup_reveal(Context& ctx);
 // The newest file is fixed under the gate, the save dialog runs with the gate
 // free, and the copy follows under the gate again.
@@ -33,12 +36,24 @@ struct PrepareRestoreArgs {
 };
 PrepareRestoreArgs decode_prepare_restore(Args& a);
 
+// The backup picked for a restore: the token that stands for it and its file's name.
+struct RestoreSelection {
+  std::string token;
+  std::string file_name;
+};
+
+// The answers as the page receives them: the latest run, the selection and the
+// staged restore.
+RecordFields<BackupSummary> backup_summary_fields();
+RecordFields<RestoreSelection> restore_selection_fields();
+RecordFields<PreparedRestoreSummary> restore_preparation_fields();
+
 // The precondition and a new selection under the gate, the open dialog with the
 // gate free, then the picked file checked and remembered.
-Result<ojson> backup_select_for_restore(Context& ctx);
+Result<JsonText> backup_select_for_restore(Context& ctx);
 // The prepare and the commit (operations/restore_operation.h): the staged
 // restore belongs to the session the prepare arrived in.
-Result<ojson> backup_prepare_restore(Context& ctx, PrepareRestoreArgs& args);
+Result<JsonText> backup_prepare_restore(Context& ctx, PrepareRestoreArgs& args);
 Status backup_commit_restore(Context& ctx, const std::string& token);
 Status backup_cancel_restore(Context& ctx);
 

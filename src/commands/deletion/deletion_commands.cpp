@@ -1,6 +1,7 @@
 #include "commands/deletion/deletion_commands.h"
 
 #include "backup/copy.h"
+#include "db/record_fields.h"
 #include "operations/deletion_operation.h"
 
 namespace tavrilo::commands {
@@ -102,13 +103,23 @@ JsonText deletion_preview_json(const DeletionPreview& preview) {
   return out;
 }
 
-ojson serialize_deletion_commit_result(const DeletionCommitResult& result) {
-  ojson o = ojson::object();
-  o["failedManagedFiles"] = result.failed_managed_files;
-  o["failedVaultEntries"] = result.failed_vault_entries;
-  o["resetComplete"] = result.reset_complete;
-  o["backupCreated"] = result.backup_created;
-  return o;
+namespace {
+
+constexpr RecordField<DeletionCommitResult> kDeletionCommitResultFields[] = {
+    {"failedManagedFiles", -1, &DeletionCommitResult::failed_managed_files},
+    {"failedVaultEntries", -1, &DeletionCommitResult::failed_vault_entries},
+    {"resetComplete", -1, &DeletionCommitResult::reset_complete},
+    {"backupCreated", -1, &DeletionCommitResult::backup_created},
+};
+
+}  // namespace
+
+RecordFields<DeletionCommitResult> deletion_commit_result_fields() { return kDeletionCommitResultFields; }
+
+JsonText deletion_commit_result_json(const DeletionCommitResult& result) {
+  JsonText out;
+  write_record<DeletionCommitResult>(out, kDeletionCommitResultFields, result);
+  return out;
 }
 
 Result<JsonText> deletion_preview(Context& ctx, const DeletionTarget& target) {
@@ -116,7 +127,7 @@ Result<JsonText> deletion_preview(Context& ctx, const DeletionTarget& target) {
   return deletion_preview_json(preview);
 }
 
-Result<ojson> deletion_commit(Context& ctx, const DeletionInput& input) {
+Result<JsonText> deletion_commit(Context& ctx, const DeletionInput& input) {
   const App& app = ctx.app;
   std::optional<fs::path> destination;
   if (input.target.kind == DeletionKind::All && input.backup_first) {
@@ -126,12 +137,12 @@ Result<ojson> deletion_commit(Context& ctx, const DeletionInput& input) {
     destination = std::move(picked);
   }
   QX_ASSIGN(DeletionCommitResult result, commit_deletion(app, input, destination));
-  return serialize_deletion_commit_result(result);
+  return deletion_commit_result_json(result);
 }
 
-Result<ojson> deletion_retry_cleanup(Context& ctx) {
+Result<JsonText> deletion_retry_cleanup(Context& ctx) {
   QX_ASSIGN(DeletionCommitResult result, startup_recovery(ctx.app));
-  return serialize_deletion_commit_result(result);
+  return deletion_commit_result_json(result);
 }
 
 }  // namespace tavrilo::commands

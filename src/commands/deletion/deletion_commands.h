@@ -5,6 +5,7 @@
 
 #include "commands/args.h"
 #include "commands/frame.h"
+#include "db/record_fields.h"
 #include "services/deletion_service.h"
 
 namespace tavrilo::commands {
@@ -15,16 +16,18 @@ Decoded<DeletionTarget> decode_deletion_target(const ajson& v);
 Decoded<DeletionInput> decode_deletion_input(const ajson& v);
 
 JsonText deletion_preview_json(const DeletionPreview& preview);
-ojson serialize_deletion_commit_result(const DeletionCommitResult& result);
+// The answer of a commit and of a retry, as the page receives it.
+RecordFields<DeletionCommitResult> deletion_commit_result_fields();
+JsonText deletion_commit_result_json(const DeletionCommitResult& result);
 
 // The plan, made under the gate in the background.
 Result<JsonText> deletion_preview(Context& ctx, const DeletionTarget& target);
 // Only a delete-all with a safety backup asks where its copy goes: the gate is
 // let go while the save dialog is open, and a session change meanwhile answers
 // "APP_LOCKED" with nothing deleted.
-Result<ojson> deletion_commit(Context& ctx, const DeletionInput& input);
+Result<JsonText> deletion_commit(Context& ctx, const DeletionInput& input);
 // Needs no open session when a delete-all was interrupted, so the set-up
 // screen can be reached again.
-Result<ojson> deletion_retry_cleanup(Context& ctx);
+Result<JsonText> deletion_retry_cleanup(Context& ctx);
 
 }  // namespace tavrilo::commands

@@ -4,6 +4,7 @@
 
 #include "commands/record_support.h"
 #include "db/database.h"
+#include "db/record_fields.h"
 #include "repositories/document_repository.h"
 #include "services/attachment_service.h"
 #include "shell/shell.h"
@@ -51,9 +52,16 @@ Status hand_stored_copy(Context& ctx, const std::string& id, Hand hand) {
   return {};
 }
 
+constexpr RecordField<AttachmentSource> kAttachmentSourceFields[] = {
+    {"sourceToken", -1, &AttachmentSource::token},
+    {"filename", -1, &AttachmentSource::file_name},
+};
+
 }  // namespace
 
-Result<ojson> attachment_select_source(Context& ctx) {
+RecordFields<AttachmentSource> attachment_source_fields() { return kAttachmentSourceFields; }
+
+Result<JsonText> attachment_select_source(Context& ctx) {
   const App& app = ctx.app;
   QX_ASSIGN(fs::path path, ctx.with_gate_free([&]() -> Result<fs::path> {
               const DialogAnswer answer = app.shell->open_file_dialog(FileDialogOptions{}, false);
@@ -62,10 +70,9 @@ Result<ojson> attachment_select_source(Context& ctx) {
               return answer.paths.front();
             }));
   QX_ASSIGN(AttachmentSource source, remember_attachment_source(ctx.state(), path));
-  ojson o = ojson::object();
-  o["sourceToken"] = std::move(source.token);
-  o["filename"] = std::move(source.file_name);
-  return o;
+  JsonText out;
+  write_record<AttachmentSource>(out, kAttachmentSourceFields, source);
+  return out;
 }
 
 Reply attachment_add(Context& ctx, const AttachmentInput& input) {

@@ -7,6 +7,7 @@
 #include "base/json_text.h"
 #include "commands/args.h"
 #include "commands/frame.h"
+#include "db/record_fields.h"
 #include "repositories/document_repository.h"
 #include "services/attachment_service.h"
 
@@ -19,7 +20,9 @@ extern const RecordLayout<AttachmentFilter> kAttachmentListInputLayout;
 // Only the session is checked before the dialog, which runs with the gate
 // free; the gate is taken once it has closed, and a session that started or
 // ended meanwhile refuses the pick.
-Result<ojson> attachment_select_source(Context& ctx);
+Result<JsonText> attachment_select_source(Context& ctx);
+// Its answer as the page receives it: the token that stands for the file, and the file's name.
+RecordFields<AttachmentSource> attachment_source_fields();
 Reply attachment_add(Context& ctx, const AttachmentInput& input);
 Result<JsonText> attachment_list(Context& ctx, const AttachmentFilter& filter);
 Result<JsonText> attachment_update(Context& ctx, const AttachmentUpdateInput& input);

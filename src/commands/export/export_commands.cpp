@@ -1,5 +1,6 @@
 #include "commands/export/export_commands.h"
 
+#include "db/record_fields.h"
 #include "operations/export_operation.h"
 #include "shell/shell.h"
 
@@ -17,7 +18,14 @@ Result<fs::path> pick_export_folder(const App& app) {
   return answer.paths[0];
 }
 
+constexpr RecordField<ExportCreated> kExportResultFields[] = {
+    {"token", -1, &ExportCreated::token},
+    {"folderName", -1, &ExportCreated::folder_name},
+};
+
 }  // namespace
+
+RecordFields<ExportCreated> export_result_fields() { return kExportResultFields; }
 
 ExportArgs decode_export(Args& a) {
   ExportArgs out;
@@ -26,14 +34,13 @@ ExportArgs decode_export(Args& a) {
   return out;
 }
 
-Result<ojson> export_create(Context& ctx, const ExportArgs& args) {
+Result<JsonText> export_create(Context& ctx, const ExportArgs& args) {
   const App& app = ctx.app;
   QX_ASSIGN(fs::path picked, ctx.with_gate_free([&] { return pick_export_folder(app); }));
   QX_ASSIGN(ExportCreated created, create_export(app, picked, args.case_id, args.stamp, ctx.generation()));
-  ojson result = ojson::object();
-  result["token"] = std::move(created.token);
-  result["folderName"] = std::move(created.folder_name);
-  return result;
+  JsonText out;
+  write_record<ExportCreated>(out, kExportResultFields, created);
+  return out;
 }
 
 Status export_reveal(Context& ctx, const std::string& token) {

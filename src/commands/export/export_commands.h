@@ -8,6 +8,8 @@
 
 #include "commands/args.h"
 #include "commands/frame.h"
+#include "db/record_fields.h"
+#include "operations/export_operation.h"
 
 namespace tavrilo::commands {
 
@@ -21,7 +23,9 @@ ExportArgs decode_export(Args& a);
 // The gate and the session are checked before the folder dialog, the gate is
 // free while it is open, and the whole export then runs under the gate again,
 // refused with "APP_LOCKED" if the session changed meanwhile.
-Result<ojson> export_create(Context& ctx, const ExportArgs& args);
+Result<JsonText> export_create(Context& ctx, const ExportArgs& args);
+// Its answer as the page receives it: the token that stands for the folder, and the folder's name.
+RecordFields<ExportCreated> export_result_fields();
 // The token is not used up, so the same export can be shown again until the
 // next export or the end of the session.
 Status export_reveal(Context& ctx, const std::string& token);

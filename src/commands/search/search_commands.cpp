@@ -2,6 +2,7 @@
 
 #include "commands/record_support.h"
 #include "commands/search/search_records.h"
+#include "db/record_fields.h"
 #include "services/search_service.h"
 
 namespace tavrilo::commands {
@@ -10,12 +11,21 @@ Reply search_global(Context& ctx, const std::string& query) {
   return text_reply_of(tavrilo::search_global(ctx.app, query));
 }
 
-Reply search_rebuild_index(Context& ctx) {
-  return reply_of(tavrilo::search_rebuild_index(ctx.app), [](std::int64_t count) {
-    ojson o = ojson::object();
-    o["indexedCount"] = count;
-    return o;
-  });
+namespace {
+
+constexpr RecordField<SearchRebuildResult> kSearchRebuildResultFields[] = {
+    {"indexedCount", -1, &SearchRebuildResult::indexed_count},
+};
+
+}  // namespace
+
+RecordFields<SearchRebuildResult> search_rebuild_result_fields() { return kSearchRebuildResultFields; }
+
+Result<JsonText> search_rebuild_index(Context& ctx) {
+  QX_ASSIGN(std::int64_t count, tavrilo::search_rebuild_index(ctx.app));
+  JsonText out;
+  write_record<SearchRebuildResult>(out, kSearchRebuildResultFields, SearchRebuildResult{count});
+  return out;
 }
 
 }  // namespace tavrilo::commands

@@ -210,6 +210,9 @@ export const ATTACHMENT_CATEGORIES = [
 ] as const;
 export type AttachmentCategory = (typeof ATTACHMENT_CATEGORIES)[number];
 
+export const PASSWORD_SOURCES = ["currentPassword", "backupPassword", "newPassword"] as const;
+export type PasswordSource = (typeof PASSWORD_SOURCES)[number];
+
 // ---- the records the commands read (an optional field may be left out)
 
 export interface ClientCreateInput {
@@ -566,4 +569,42 @@ export interface AttachmentRecord {
   sha256: string;
   createdAt: string;
   updatedAt: string;
+}
+
+export interface AttachmentSource {
+  sourceToken: string;
+  filename: string;
+}
+
+export interface SearchRebuildResult {
+  indexedCount: number;
+}
+
+export interface BackupSummary {
+  completedAt: string;
+  archiveSizeBytes: number | null;
+}
+
+export interface RestoreSelection {
+  token: string;
+  fileName: string;
+}
+
+export interface RestorePreparation {
+  token: string;
+  createdAt: string;
+  documentCount: number;
+  passwordSource: PasswordSource;
+}
+
+export interface ExportResult {
+  token: string;
+  folderName: string;
+}
+
+export interface DeletionCommitResult {
+  failedManagedFiles: number;
+  failedVaultEntries: number;
+  resetComplete: boolean;
+  backupCreated: boolean;
 }

@@ -14,6 +14,7 @@ export type {
   PaymentMethod,
   ExpenseType,
   AttachmentCategory,
+  PasswordSource,
   ClientCreateInput,
   ClientUpdateInput,
   ClientListInput,
@@ -49,6 +50,13 @@ export type {
   CaseFinanceSummary,
   ClientFinanceSummary,
   AttachmentRecord,
+  AttachmentSource,
+  SearchRebuildResult,
+  BackupSummary,
+  RestoreSelection,
+  RestorePreparation,
+  ExportResult,
+  DeletionCommitResult,
   CommandName,
 } from "./contract.generated";
 
@@ -232,10 +240,6 @@ export interface SearchHit {
   subtitle: string | null;
 }
 
-export interface SearchRebuildResult {
-  indexedCount: number;
-}
-
 // ---- hearings, tasks, dashboard --------------------------------------------
 
 export interface HearingDecisionResult {
@@ -275,42 +279,13 @@ export interface AttachmentUpdateInput {
 
 export type AttachmentListInput = AttachmentOwner;
 
-export interface AttachmentSource {
-  sourceToken: string;
-  filename: string;
-}
-
 // ---- backup and restore ----------------------------------------------------
-
-export interface BackupSummary {
-  completedAt: Timestamp;
-  archiveSizeBytes: number | null;
-}
-
-export interface RestoreSelection {
-  token: string;
-  fileName: string;
-}
-
-export type PasswordSource = "currentPassword" | "backupPassword" | "newPassword";
-
-export interface RestorePreparation {
-  token: string;
-  createdAt: Timestamp;
-  documentCount: number;
-  passwordSource: PasswordSource;
-}
 
 export type RestoreCredentialInput =
   | { kind: "password"; secret: string }
   | { kind: "recoveryKey"; secret: string; newPassword: string | null; confirmPassword: string | null };
 
 // ---- export, deletion ------------------------------------------------------
-
-export interface ExportResult {
-  token: string;
-  folderName: string;
-}
 
 export type DeletionTarget = { kind: "all" } | { kind: "client"; id: Id } | { kind: "case"; id: Id };
 
@@ -325,11 +300,4 @@ export interface DeletionInput {
   target: DeletionTarget;
   token: string;
   backupFirst: boolean;
-}
-
-export interface DeletionCommitResult {
-  failedManagedFiles: number;
-  failedVaultEntries: number;
-  resetComplete: boolean;
-  backupCreated: boolean;
 }
