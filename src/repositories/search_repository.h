@@ -10,11 +10,16 @@
 
 #include "base/result.h"
 #include "db/connection.h"
+#include "db/record_description.h"
 
 namespace tavrilo {
 
+// The kinds of record a hit names, as the page reads them.
+inline constexpr std::string_view kSearchEntityTypes[] = {"CLIENT", "CASE", "POWER_OF_ATTORNEY"};
+inline constexpr ValueList kSearchEntityTypeList{"SearchEntityType", kSearchEntityTypes};
+
 struct SearchHit {
-  std::string entity_type;
+  std::string entity_type;  // one of kSearchEntityTypes
   std::string entity_id;
   std::string title;
   std::optional<std::string> subtitle;

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "db/connection.h"
+#include "db/record_description.h"
 
 namespace tavrilo {
 
@@ -34,6 +35,9 @@ struct SettingsUpdateInput {
 };
 
 inline constexpr const char* kDefaultCurrency = "EGP";
+// The currencies a profile may name: the one there is.
+inline constexpr std::string_view kCurrencies[] = {kDefaultCurrency};
+inline constexpr ValueList kCurrencyList{"Currency", kCurrencies};
 
 struct LawyerProfileDto {
   std::string full_name;

@@ -12,7 +12,9 @@
 #include "commands/hearing_records.h"
 #include "commands/powers_of_attorney/power_of_attorney_records.h"
 #include "commands/registry.h"
+#include "commands/app/settings_commands.h"
 #include "commands/search/search_commands.h"
+#include "commands/search/search_records.h"
 #include "commands/task_records.h"
 #include "db/record_description.h"
 #include "repositories/document_repository.h"
@@ -56,6 +58,9 @@ std::vector<RecordDescription> contract_inputs() {
 std::vector<RecordDescription> contract_answers() {
   return {
       describe_answer("ClientDetail", client_detail_fields()),
+      describe_answer("CaseOpponent", case_opponent_fields()),
+      describe_answer("SearchHit", search_hit_fields()),
+      describe_answer("LawyerProfileDto", commands::lawyer_profile_fields()),
       describe_answer("ClientListItem", client_list_item_fields()),
       describe_answer("CaseListItem", case_list_item_fields()),
       describe_answer("PowerOfAttorneyListItem", power_of_attorney_list_item_fields()),

@@ -62,8 +62,14 @@ constexpr RecordField<LawyerProfileDto> kLawyerProfileFields[] = {
     {"barNumber", -1, &LawyerProfileDto::bar_number},
     {"phone", -1, &LawyerProfileDto::phone},
     {"officeAddress", -1, &LawyerProfileDto::office_address},
-    {"defaultCurrency", -1, &LawyerProfileDto::default_currency},
+    {"defaultCurrency", -1, &LawyerProfileDto::default_currency, &kCurrencyList},
 };
+
+}  // namespace
+
+RecordFields<LawyerProfileDto> lawyer_profile_fields() { return kLawyerProfileFields; }
+
+namespace {
 
 JsonText profile_json(const LawyerProfileDto& p) {
   JsonText out;

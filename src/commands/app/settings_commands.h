@@ -3,6 +3,7 @@
 
 #include "commands/args.h"
 #include "commands/frame.h"
+#include "db/record_fields.h"
 #include "repositories/settings_repository.h"
 
 namespace tavrilo::commands {
@@ -21,5 +22,8 @@ Result<JsonText> settings_get(Context& ctx);
 Result<JsonText> settings_update(Context& ctx, const SettingsUpdateInput& input);
 Result<JsonText> settings_set_usage_counters(Context& ctx, bool enabled);
 Status settings_open_developer_contact(Context& ctx, const std::string& contact);
+
+// The profile's fields as the page receives them (profile_get, profile_update).
+RecordFields<LawyerProfileDto> lawyer_profile_fields();
 
 }  // namespace tavrilo::commands

@@ -162,6 +162,8 @@ void write_case_client(JsonText& out, const CaseClientEntry& e) {
 
 }  // namespace
 
+RecordFields<CaseOpponent> case_opponent_fields() { return kCaseOpponentFields; }
+
 void write_json(JsonText& out, const CaseOpponent& opponent) {
   write_record<CaseOpponentRow>(out, kCaseOpponentFields, opponent);
 }

@@ -25,5 +25,7 @@ namespace tavrilo {
 // opponents) and an opponent as the page receives them.
 void write_json(JsonText& out, const CaseDetail& detail);
 void write_json(JsonText& out, const CaseOpponent& opponent);
+// An opponent's fields as the page receives them (the case's "opponents" and the opponent commands' answers).
+RecordFields<CaseOpponent> case_opponent_fields();
 
 }  // namespace tavrilo

@@ -6,13 +6,15 @@ namespace tavrilo {
 namespace {
 
 constexpr RecordField<SearchHit> kSearchHitFields[] = {
-    {"entityType", -1, &SearchHit::entity_type},
+    {"entityType", -1, &SearchHit::entity_type, &kSearchEntityTypeList},
     {"entityId", -1, &SearchHit::entity_id},
     {"title", -1, &SearchHit::title},
     {"subtitle", -1, &SearchHit::subtitle},
 };
 
 }  // namespace
+
+RecordFields<SearchHit> search_hit_fields() { return kSearchHitFields; }
 
 void write_json(JsonText& out, const SearchHit& hit) { write_record<SearchHit>(out, kSearchHitFields, hit); }
 

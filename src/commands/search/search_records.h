@@ -2,11 +2,13 @@
 #pragma once
 
 #include "base/json_text.h"
+#include "db/record_fields.h"
 #include "repositories/search_repository.h"
 
 namespace tavrilo {
 
 // One hit of the global search as the page receives it.
 void write_json(JsonText& out, const SearchHit& hit);
+RecordFields<SearchHit> search_hit_fields();
 
 }  // namespace tavrilo

@@ -198,6 +198,12 @@ export type PaymentMethod = (typeof PAYMENT_METHODS)[number];
 export const EXPENSE_TYPES = ["COURT_FEE", "TRANSPORT", "OFFICE_SUPPLIES", "EXPERT_FEE", "OTHER"] as const;
 export type ExpenseType = (typeof EXPENSE_TYPES)[number];
 
+export const SEARCH_ENTITY_TYPES = ["CLIENT", "CASE", "POWER_OF_ATTORNEY"] as const;
+export type SearchEntityType = (typeof SEARCH_ENTITY_TYPES)[number];
+
+export const CURRENCIES = ["EGP"] as const;
+export type Currency = (typeof CURRENCIES)[number];
+
 export const ATTACHMENT_CATEGORIES = [
   "IDENTIFICATION",
   "POWER_OF_ATTORNEY",
@@ -437,6 +443,32 @@ export interface ClientDetail {
   archivedAt: string | null;
   createdAt: string;
   updatedAt: string;
+}
+
+export interface CaseOpponent {
+  id: string;
+  caseId: string;
+  fullName: string;
+  legalCapacity: string | null;
+  lawyerName: string | null;
+  phone: string | null;
+  address: string | null;
+  notes: string | null;
+}
+
+export interface SearchHit {
+  entityType: SearchEntityType;
+  entityId: string;
+  title: string;
+  subtitle: string | null;
+}
+
+export interface LawyerProfileDto {
+  fullName: string;
+  barNumber: string | null;
+  phone: string | null;
+  officeAddress: string | null;
+  defaultCurrency: Currency;
 }
 
 export interface ClientListItem {

@@ -50,6 +50,11 @@ export type {
   CaseFinanceSummary,
   ClientFinanceSummary,
   AttachmentRecord,
+  CaseOpponent,
+  SearchHit,
+  SearchEntityType,
+  LawyerProfileDto,
+  Currency,
   AttachmentSource,
   SearchRebuildResult,
   BackupSummary,
@@ -127,14 +132,6 @@ export interface SettingsUpdateInput {
   keepRunningInTray: boolean;
 }
 
-export interface LawyerProfileDto {
-  fullName: string;
-  barNumber: string | null;
-  phone: string | null;
-  officeAddress: string | null;
-  defaultCurrency: "EGP";
-}
-
 export type DeveloperContactKind = "email" | "phone" | "whatsapp" | "telegram" | "linkedin";
 
 // ---- clients ---------------------------------------------------------------
@@ -162,17 +159,6 @@ export interface CaseClientEntry {
   notes: string | null;
 }
 
-export interface CaseOpponent {
-  id: Id;
-  caseId: Id;
-  fullName: string;
-  legalCapacity: string | null;
-  lawyerName: string | null;
-  phone: string | null;
-  address: string | null;
-  notes: string | null;
-}
-
 export interface CaseDetail {
   id: Id;
   internalNumber: string;
@@ -192,7 +178,7 @@ export interface CaseDetail {
   createdAt: Timestamp;
   updatedAt: Timestamp;
   clients: CaseClientEntry[];
-  opponents: CaseOpponent[];
+  opponents: G.CaseOpponent[];
 }
 
 // An opponent's own fields, shared by the add and update records.
@@ -230,15 +216,6 @@ export interface PowerOfAttorneyDetail {
 }
 
 // ---- search ----------------------------------------------------------------
-
-export type SearchEntityType = "CLIENT" | "CASE" | "POWER_OF_ATTORNEY";
-
-export interface SearchHit {
-  entityType: SearchEntityType;
-  entityId: Id;
-  title: string;
-  subtitle: string | null;
-}
 
 // ---- hearings, tasks, dashboard --------------------------------------------
 
