@@ -49,11 +49,20 @@ namespace tavrilo {
 
 void write_json(JsonText& out, const HearingRecord& hearing) { write_record(out, hearing_fields(), hearing); }
 
+std::span<const AnswerPart> hearing_decision_parts() {
+  static constexpr AnswerPart kParts[] = {
+      {"hearing", FieldKind::Record, "HearingRecord"},
+      {"nextHearing", FieldKind::OptionalRecord, "HearingRecord"},
+  };
+  return kParts;
+}
+
 void write_json(JsonText& out, const HearingDecisionResult& result) {
+  const auto parts = hearing_decision_parts();
   out.begin_object();
-  out.key("hearing");
+  out.key(parts[0].key);
   write_json(out, result.hearing);
-  out.key("nextHearing");
+  out.key(parts[1].key);
   if (result.next_hearing) {
     write_json(out, *result.next_hearing);
   } else {

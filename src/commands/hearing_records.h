@@ -22,5 +22,7 @@ namespace tavrilo {
 // (beside their records, so that commands::answer_json finds them).
 void write_json(JsonText& out, const HearingRecord& hearing);
 void write_json(JsonText& out, const HearingDecisionResult& result);
+// The decision's answer: the decided hearing, and the next one it made (or null).
+std::span<const AnswerPart> hearing_decision_parts();
 
 }  // namespace tavrilo

@@ -64,4 +64,20 @@ struct RecordDescription {
   std::vector<FieldDescription> fields;
 };
 
+// One part of an answer made of described records (a decision's two hearings,
+// Today's four lists): its key, whether it is a record, an optional record or
+// a list of them, and that record's name. Its writer takes the keys from the
+// same table, so the description and the text cannot name different keys.
+struct AnswerPart {
+  std::string_view key;
+  FieldKind kind;
+  std::string_view record;
+};
+
+inline RecordDescription describe_parts(std::string_view name, std::span<const AnswerPart> parts) {
+  RecordDescription d{name, {}};
+  for (const auto& p : parts) d.fields.push_back(FieldDescription{p.key, p.kind, false, false, nullptr, p.record});
+  return d;
+}
+
 }  // namespace tavrilo

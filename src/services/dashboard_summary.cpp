@@ -8,7 +8,18 @@
 
 namespace tavrilo {
 
+std::span<const AnswerPart> dashboard_summary_parts() {
+  static constexpr AnswerPart kParts[] = {
+      {"todayHearings", FieldKind::RecordList, "HearingRecord"},
+      {"todayTasks", FieldKind::RecordList, "TaskRecord"},
+      {"overdueTasks", FieldKind::RecordList, "TaskRecord"},
+      {"upcomingHearings", FieldKind::RecordList, "HearingRecord"},
+  };
+  return kParts;
+}
+
 Status write_dashboard_summary(db::Connection& conn, std::string_view day, JsonText& out) {
+  const auto parts = dashboard_summary_parts();
   const std::string date(day);
   // The lists are read in the order above and written in the page's order.
   JsonText today_hearings, upcoming_hearings;
@@ -18,13 +29,13 @@ Status write_dashboard_summary(db::Connection& conn, std::string_view day, JsonT
                         upcoming_hearings));
   if (!db::is_iso_date(day)) return ErrorKind::Validation;
   out.begin_object();
-  out.key("todayHearings");
+  out.key(parts[0].key);
   out.raw(today_hearings);
-  out.key("todayTasks");
+  out.key(parts[1].key);
   QX_TRY(write_tasks(conn, TaskListInput{"TODAY", date, std::nullopt, std::nullopt}, out));
-  out.key("overdueTasks");
+  out.key(parts[2].key);
   QX_TRY(write_tasks(conn, TaskListInput{"OVERDUE", date, std::nullopt, std::nullopt}, out));
-  out.key("upcomingHearings");
+  out.key(parts[3].key);
   out.raw(upcoming_hearings);
   out.end_object();
   return {};

@@ -8,6 +8,7 @@
 #include "base/json_text.h"
 #include "base/result.h"
 #include "db/connection.h"
+#include "db/record_description.h"
 
 namespace tavrilo {
 
@@ -17,5 +18,7 @@ namespace tavrilo {
 // the day as text, so a day that is not a date is refused only by the first
 // task read (VALIDATION_FAILED), after them. Reads only.
 Status write_dashboard_summary(db::Connection& conn, std::string_view day, JsonText& out);
+// Its parts, in that order, for the page's contract.
+std::span<const AnswerPart> dashboard_summary_parts();
 
 }  // namespace tavrilo

@@ -18,6 +18,7 @@
 #include "commands/task_records.h"
 #include "db/record_description.h"
 #include "repositories/document_repository.h"
+#include "services/dashboard_summary.h"
 #include "repositories/expense_repository.h"
 #include "repositories/hearing_repository.h"
 #include "repositories/payment_repository.h"
@@ -58,6 +59,8 @@ std::vector<RecordDescription> contract_inputs() {
 std::vector<RecordDescription> contract_answers() {
   return {
       describe_answer("ClientDetail", client_detail_fields()),
+      describe_parts("HearingDecisionResult", hearing_decision_parts()),
+      describe_parts("DashboardSummary", dashboard_summary_parts()),
       describe_answer("CaseOpponent", case_opponent_fields()),
       describe_answer("SearchHit", search_hit_fields()),
       describe_answer("LawyerProfileDto", commands::lawyer_profile_fields()),

@@ -257,7 +257,26 @@ TEST(ContractDescription, EachCommandsArgumentIsTheOneItsFrameDecodes) {
 }
 
 // Whether `value` is what the described field may hold.
-bool holds_kind(const ojson& value, const ojson& field, const ojson& lists) {
+bool holds_kind(const ojson& value, const ojson& field, const ojson& d);
+
+// A nested record: exactly the keys its description names, in their order, each of its kind.
+bool holds_record(const ojson& value, const std::string& name, const ojson& d) {
+  if (!value.is_object()) return false;
+  for (const auto& a : d["answers"]) {
+    if (a["name"] != name) continue;
+    if (value.size() != a["fields"].size()) return false;
+    auto it = value.begin();
+    for (const auto& f : a["fields"]) {
+      if (it.key() != f["key"].get<std::string>() || !holds_kind(it.value(), f, d)) return false;
+      ++it;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool holds_kind(const ojson& value, const ojson& field, const ojson& d) {
+  const ojson& lists = d["valueLists"];
   const std::string kind = field["kind"];
   const bool may_be_null = kind.starts_with("optional");
   if (value.is_null()) return may_be_null;
@@ -271,6 +290,10 @@ bool holds_kind(const ojson& value, const ojson& field, const ojson& lists) {
   if (kind == "integer" || kind == "optionalInteger") return value.is_number_integer();
   if (kind == "boolean") return value.is_boolean();
   if (kind == "textList") return value.is_array() && std::all_of(value.begin(), value.end(), listed);
+  if (kind == "record" || kind == "optionalRecord") return holds_record(value, field["record"], d);
+  if (kind == "recordList")
+    return value.is_array() && std::all_of(value.begin(), value.end(),
+                                           [&](const ojson& v) { return holds_record(v, field["record"], d); });
   return false;
 }
 
@@ -333,6 +356,16 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
       {"CaseOpponent", "case_add_opponent", {{"input", {{"caseId", case_id}, {"fullName", "Opponent One"}}}}},
       {"SearchHit", "search_global", {{"query", "0100"}}},
       {"LawyerProfileDto", "profile_get", ojson::object()},
+      {"DashboardSummary", "dashboard_get_summary", {{"today", "2030-01-02"}}},
+      {"HearingDecisionResult", "hearing_record_decision", ojson::object(),
+       [&] {
+         const ojson decided =
+             ok("hearing_create", {{"input", {{"caseId", case_id}, {"hearingDate", "2030-01-10"}}}});
+         return ojson{{"input",
+                       {{"id", decided["id"]},
+                        {"decisionText", "Adjourned"},
+                        {"nextHearing", {{"caseId", case_id}, {"hearingDate", "2030-02-01"}}}}}};
+       }},
       {"SearchRebuildResult", "search_rebuild_index", ojson::object()},
       {"BackupSummary", "backup_latest_successful", ojson::object()},
       {"DeletionCommitResult", "deletion_retry_cleanup", ojson::object()},
@@ -373,7 +406,7 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
     for (const auto& [key, value] : answer.items()) keys.push_back(key);
     for (const auto& f : (*description)["fields"]) {
       described.push_back(f["key"]);
-      EXPECT_TRUE(holds_kind(answer[f["key"].get<std::string>()], f, d["valueLists"]))
+      EXPECT_TRUE(holds_kind(answer[f["key"].get<std::string>()], f, d))
           << r.record << "." << f["key"].get<std::string>() << " is " << answer[f["key"].get<std::string>()].dump()
           << ", described as " << f.dump();
     }

@@ -445,6 +445,18 @@ export interface ClientDetail {
   updatedAt: string;
 }
 
+export interface HearingDecisionResult {
+  hearing: HearingRecord;
+  nextHearing: HearingRecord | null;
+}
+
+export interface DashboardSummary {
+  todayHearings: HearingRecord[];
+  todayTasks: TaskRecord[];
+  overdueTasks: TaskRecord[];
+  upcomingHearings: HearingRecord[];
+}
+
 export interface CaseOpponent {
   id: string;
   caseId: string;

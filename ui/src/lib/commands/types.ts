@@ -51,6 +51,8 @@ export type {
   ClientFinanceSummary,
   AttachmentRecord,
   CaseOpponent,
+  HearingDecisionResult,
+  DashboardSummary,
   SearchHit,
   SearchEntityType,
   LawyerProfileDto,
@@ -218,18 +220,6 @@ export interface PowerOfAttorneyDetail {
 // ---- search ----------------------------------------------------------------
 
 // ---- hearings, tasks, dashboard --------------------------------------------
-
-export interface HearingDecisionResult {
-  hearing: G.HearingRecord;
-  nextHearing: G.HearingRecord | null;
-}
-
-export interface DashboardSummary {
-  todayHearings: G.HearingRecord[];
-  todayTasks: G.TaskRecord[];
-  overdueTasks: G.TaskRecord[];
-  upcomingHearings: G.HearingRecord[];
-}
 
 // ---- documents -------------------------------------------------------------
 
