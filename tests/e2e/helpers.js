@@ -141,16 +141,14 @@ export async function exitsWithin(instance, ms, what) {
   return result;
 }
 
-// The qaderly processes running on a data folder (WebDriver starts them, so
-// their ids are found through /proc).
-export function pidsFor(dataHome) {
+// The processes for which `mine(id)` holds; one gone meanwhile, or not ours
+// to read, is passed over.
+function processesWhere(mine) {
   const found = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readlinkSync(`/proc/${entry}/exe`) !== QADERLY) continue;
-      const env = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
-      if (env.includes(`XDG_DATA_HOME=${dataHome}`)) found.push(Number(entry));
+      if (mine(entry)) found.push(Number(entry));
     } catch {
       // gone meanwhile, or not ours
     }
@@ -158,21 +156,22 @@ export function pidsFor(dataHome) {
   return found;
 }
 
+// The qaderly processes running on a data folder (WebDriver starts them, so
+// their ids are found through /proc).
+export const pidsFor = (dataHome) =>
+  processesWhere(
+    (id) =>
+      readlinkSync(`/proc/${id}/exe`) === QADERLY &&
+      readFileSync(`/proc/${id}/environ`, "utf8").split("\0").includes(`XDG_DATA_HOME=${dataHome}`),
+  );
+
 // The page's processes (WebKitWebProcess) a program started.
-export function webProcessesOf(pid) {
-  const found = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (parent === pid && readlinkSync(`/proc/${entry}/exe`).endsWith("/WebKitWebProcess")) found.push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return found;
-}
+export const webProcessesOf = (pid) =>
+  processesWhere((id) => {
+    const stat = readFileSync(`/proc/${id}/stat`, "utf8");
+    const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    return parent === pid && readlinkSync(`/proc/${id}/exe`).endsWith("/WebKitWebProcess");
+  });
 
 // ---------------------------------------------------------------- WebDriver
 

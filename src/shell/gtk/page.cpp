@@ -174,7 +174,7 @@ void GtkShell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTe
     return;
   }
   self->page_reloaded_at_ = now;
-  self->listeners_.clear();
+  // The new document's commit clears the old page's listeners (on_load_changed).
   webkit_web_view_load_uri(view, std::string(config::kStartUrl).c_str());
 }
 
