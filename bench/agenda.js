@@ -115,6 +115,14 @@ const AGENDA_VIEW_PROBE = clickProbe(
    return !!period && period.getAttribute("aria-busy") !== "true" && !!period.querySelector(view === "month" ? "[role=grid]" : "[data-day]");`,
 );
 // A view of the tasks screen is drawn: its heading names it and its first task is in the page.
+// The list view's earlier days are drawn: the toggle (args[0], found by its
+// text's start) reads "hide" and the first day drawn lies before today (args[1]).
+const EARLIER_PROBE = clickProbe(
+  `Array.from(document.querySelectorAll("[data-agenda-period=list] button")).find((b) => b.textContent.trim().startsWith(name))`,
+  `const list = document.querySelector("[data-agenda-period=list] [aria-busy]");
+   const first = document.querySelector("[data-agenda-period=list] [data-day]");
+   return !list && !!first && first.dataset.day < args[1];`,
+);
 const TASK_VIEW_PROBE = clickProbe(
   TAB,
   `const heading = Array.from(document.querySelectorAll("main h2")).find((h) => h.textContent.trim() === name);
@@ -235,8 +243,14 @@ const idle = (ms = 600) => new Promise((r) => setTimeout(r, ms));
 
 // The agenda's list view from the week view and back to the month, `SWITCHES`
 // times each, beside the commands each view asks for.
-async function viewSwitches(d, range) {
-  const rows = { list: { what: "week to list view", ours: [], bare: [] }, month: { what: "list to month view", ours: [], bare: [] } };
+async function viewSwitches(d, range, today) {
+  const rows = {
+    list: { what: "week to list view", ours: [], bare: [] },
+    earlier: { what: "list view: show earlier days", ours: [], bare: [] },
+    month: { what: "list to month view", ours: [], bare: [] },
+  };
+  const yesterday = new Date(Date.parse(today + "T00:00:00Z") - 86400000).toISOString().slice(0, 10);
+  const showPast = AR.agenda.showPast_other.split(" (")[0];
   const views = AR.agenda.views;
   for (let i = 0; i < Math.min(SWITCHES, 6); i++) {
     await click(d, views.week);
@@ -255,13 +269,17 @@ async function viewSwitches(d, range) {
       console.log(`the list view scrolled 30 steps, each taken apart (median, longest ms): the scroll's script ${parts.script}, layout ${parts.layout}, to the next frame ${parts.frame}; ${parts.drawn} days drawn with ${parts.lines} lines`);
       await idle(1000);
     }
-    rows.list.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: {} }]]));
+    rows.list.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { fromDate: today } }], ["hearing_dates", { input: { toDate: yesterday } }]]));
+    await idle(1000);
+    rows.earlier.ours.push(await measured(d, EARLIER_PROBE, showPast, today));
+    await idle(1000);
+    rows.earlier.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { toDate: yesterday } }]]));
     await idle(1000);
     rows.month.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.month, "month"));
     await idle(1000);
     rows.month.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { fromDate: range[0], toDate: range[1] } }]]));
   }
-  return [rows.list, rows.month];
+  return [rows.list, rows.earlier, rows.month];
 }
 
 // The tasks screen's views from its first one (today's tasks) to every task
@@ -465,7 +483,7 @@ async function scale(factor) {
     await click(d, AR.agenda.views.month);
     await waitFor("the agenda's month", () => d.executeScript("const p = document.querySelector('[data-agenda-period=month]'); return !!p && p.getAttribute('aria-busy') !== 'true'"), 60000);
     await idle(1000);
-    const listed = await viewSwitches(d, await periodRange(d));
+    const listed = await viewSwitches(d, await periodRange(d), todayIso);
 
     console.log(`                                   median ms   worst ms    bare ms   ratio`);
     console.log(`unlock to the workspace's frame    ${f(today.unlock)}`);

@@ -86,6 +86,7 @@ const CommandTable& command_table() {
             answer_of<save_hearing>),
         row("hearing_get", Sync, kDatabase, id_arg, answer_of<find_hearing>),
         row("hearing_list", Sync, kDatabase, input_arg(hearing_list_input_layout()), hearing_list),
+        row("hearing_dates", Sync, kDatabase, input_arg(hearing_list_input_layout()), written_by<write_hearing_dates>),
         row("hearing_record_decision", Sync, kDatabase,
             input_arg(hearing_decision_input_layout(), {.after_gate = validate_hearing_decision_input}),
             answer_of<record_hearing_decision>),

@@ -40,16 +40,6 @@ Result<HearingRecord> read_hearing_row(const db::Statement& st) {
   return r;
 }
 
-Result<db::Statement> prepared_hearings(db::Connection& conn, const HearingListInput& filters) {
-  QX_ASSIGN(db::Statement st, conn.prepare(select_hearings_sql(filters)));
-  const std::optional<std::string>* values[] = {&filters.case_id, &filters.from_date, &filters.to_date,
-                                                &filters.status};
-  for (int i = 0; i < 4; ++i) {
-    if (*values[i]) QX_TRY(st.bind_text(i + 1, **values[i]));
-  }
-  return st;
-}
-
 Status one_hearing_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::HearingNotFound); }
 
 }  // namespace
@@ -60,10 +50,11 @@ Result<HearingRecord> find_hearing(db::Connection& conn, std::string_view id) {
   return rows::first(st, read_hearing_row, ErrorKind::HearingNotFound);
 }
 
-std::string select_hearings_sql(const HearingListInput& filters) {
-  // Each present filter adds its fixed condition; the parameter numbers stay the
-  // same whichever are present. Values are only ever bound, never written here.
-  std::string sql(kSelectHearings);
+namespace {
+
+// Each present filter adds its fixed condition; the parameter numbers stay the
+// same whichever are present. Values are only ever bound, never written here.
+void add_filter_conditions(std::string& sql, const HearingListInput& filters) {
   const char* glue = " WHERE ";
   auto add = [&](const std::optional<std::string>& filter, const char* condition) {
     if (!filter) return;
@@ -75,22 +66,57 @@ std::string select_hearings_sql(const HearingListInput& filters) {
   add(filters.from_date, "hearing_date>=?2");
   add(filters.to_date, "hearing_date<=?3");
   add(filters.status, "status=?4");
+}
+
+Result<db::Statement> bound_filters(db::Connection& conn, const std::string& sql, const HearingListInput& filters) {
+  QX_ASSIGN(db::Statement st, conn.prepare(sql));
+  const std::optional<std::string>* values[] = {&filters.case_id, &filters.from_date, &filters.to_date,
+                                                &filters.status};
+  for (int i = 0; i < 4; ++i) {
+    if (*values[i]) QX_TRY(st.bind_text(i + 1, **values[i]));
+  }
+  return st;
+}
+
+}  // namespace
+
+std::string select_hearings_sql(const HearingListInput& filters) {
+  std::string sql(kSelectHearings);
+  add_filter_conditions(sql, filters);
   sql += " ORDER BY hearing_date, hearing_time";
+  return sql;
+}
+
+std::string select_hearing_dates_sql(const HearingListInput& filters) {
+  std::string sql("SELECT DISTINCT hearing_date FROM hearings");
+  add_filter_conditions(sql, filters);
+  sql += " ORDER BY hearing_date";
   return sql;
 }
 
 RecordFields<HearingRecord> hearing_fields() { return kHearingFields; }
 
 Result<std::vector<HearingRecord>> select_hearings(db::Connection& conn, const HearingListInput& filters) {
-  QX_ASSIGN(db::Statement st, prepared_hearings(conn, filters));
+  QX_ASSIGN(db::Statement st, bound_filters(conn, select_hearings_sql(filters), filters));
   return rows::all<HearingRecord>(st, read_hearing_row);
 }
 
 Status write_hearings(db::Connection& conn, const HearingListInput& filters, JsonText& out, bool without_cancelled) {
-  QX_ASSIGN(db::Statement st, prepared_hearings(conn, filters));
+  QX_ASSIGN(db::Statement st, bound_filters(conn, select_hearings_sql(filters), filters));
   return rows::write_rows<HR>(out, st, kHearingFields, [&](const db::Statement& row) {
     return !without_cancelled || row.column_text_view(kHearingStatusColumn) != "CANCELLED";
   });
+}
+
+Status write_hearing_dates(db::Connection& conn, const HearingListInput& filters, JsonText& out) {
+  QX_ASSIGN(db::Statement st, bound_filters(conn, select_hearing_dates_sql(filters), filters));
+  out.begin_array();
+  QX_TRY(for_each_row(st, [&](db::Statement& row) -> Status {
+    out.string(row.column_text_view(0));
+    return {};
+  }));
+  out.end_array();
+  return {};
 }
 
 Status insert_hearing(db::Connection& conn, const HearingRecord& r) {

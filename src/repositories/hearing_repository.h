@@ -91,6 +91,11 @@ Result<std::vector<HearingRecord>> select_hearings(db::Connection& conn, const H
 // `without_cancelled` leaves the cancelled ones out.
 Status write_hearings(db::Connection& conn, const HearingListInput& filters, JsonText& out,
                       bool without_cancelled = false);
+// The days on which the same hearings fall, each once and in date order, as the
+// page's JSON array of dates: what a view needs to count the days it does not
+// draw without reading their hearings.
+Status write_hearing_dates(db::Connection& conn, const HearingListInput& filters, JsonText& out);
+std::string select_hearing_dates_sql(const HearingListInput& filters);
 // The statement select_hearings runs for these filters: one fixed condition per
 // present filter, so the indexes on (case_id, hearing_date) and (hearing_date,
 // status) serve the case page, the agenda and the dashboard.

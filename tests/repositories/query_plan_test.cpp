@@ -121,6 +121,9 @@ TEST_F(QueryPlan, HearingReadsOfTheCasePageTheAgendaAndTheDashboard) {
   };
   for (const auto& r : reads)
     expect_served(conn_, r.what, select_hearings_sql(r.filters), "hearings", r.index, r.in_order);
+  // The agenda's list view counts its earlier days from their dates alone.
+  expect_served(conn_, "the earlier days", select_hearing_dates_sql({std::nullopt, std::nullopt, day, std::nullopt}),
+                "hearings", "idx_hearings_date", true);
 }
 
 TEST_F(QueryPlan, EveryTaskViewWithItsFilters) {

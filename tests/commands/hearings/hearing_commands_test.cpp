@@ -97,6 +97,7 @@ TEST(HearingSave, ContentRulesAnswerBeforeTheSessionIsAsked) {
   }
   EXPECT_EQ(outcome(h.call("hearing_get", {{"id", "x"}})), "APP_LOCKED");
   EXPECT_EQ(outcome(h.call("hearing_list", {{"input", ojson::object()}})), "APP_LOCKED");
+  EXPECT_EQ(outcome(h.call("hearing_dates", {{"input", ojson::object()}})), "APP_LOCKED");
   EXPECT_EQ(outcome(h.call("hearing_delete", {{"id", "x"}})), "APP_LOCKED");
 }
 
@@ -168,6 +169,13 @@ TEST(HearingList, FiltersCompareTextsAndOrderByDateThenTimeUntimedFirst) {
     Reply r = h.call("hearing_list", {{"input", c.filter}});
     ASSERT_TRUE(r.ok) << c.filter.dump() << r.value.dump();
     EXPECT_EQ(ids_of(r.value), c.ids) << c.filter.dump();
+    // The same filters give the days of the same hearings, each once, in order.
+    ojson days = ojson::array();
+    for (const auto& hearing : r.value)
+      if (days.empty() || days.back() != hearing["hearingDate"]) days.push_back(hearing["hearingDate"]);
+    Reply dates = h.call("hearing_dates", {{"input", c.filter}});
+    ASSERT_TRUE(dates.ok) << c.filter.dump() << dates.value.dump();
+    EXPECT_EQ(dates.value, days) << c.filter.dump();
   }
 }
 
@@ -199,6 +207,8 @@ TEST(HearingArguments, RejectionsAreThePlainTextOfTheReaderAndTakeNoGate) {
       {"hearing_list", {{"input", "x"}},
        "invalid args `input` for command `hearing_list`: invalid type: string \"x\", expected struct "
        "HearingListInput"},
+      {"hearing_dates", {{"input", {{"toDate", 5}}}},
+       "invalid args `input` for command `hearing_dates`: invalid type: integer `5`, expected a string"},
       {"hearing_get", {{"id", 7}}, "invalid args `id` for command `hearing_get`: invalid type: integer `7`, expected "
                                    "a string"},
       {"hearing_record_decision", {{"input", {{"id", "x"}, {"nextHearing", "2026-01-01"}}}},

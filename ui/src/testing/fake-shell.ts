@@ -90,7 +90,7 @@ export class FakeShell {
   };
 
   private settle({ call, resolve, reject }: Pending): void {
-    const handler = this.handlers.get(call.cmd);
+    const handler = this.handlers.get(call.cmd) ?? this.derived(call.cmd);
     if (!handler) {
       reject(`unknown command ${call.cmd}`);
       return;
@@ -102,6 +102,20 @@ export class FakeShell {
     } catch (error) {
       reject(error);
     }
+  }
+
+  /**
+   * A command the back end answers from another one's answer, when a test has
+   * not scripted it: the days of a hearing list are the dates of its hearings.
+   */
+  private derived(cmd: string): Handler | undefined {
+    const list = this.handlers.get("hearing_list");
+    if (cmd !== "hearing_dates" || !list) return undefined;
+    const dates = (hearings: unknown) => [...new Set((hearings as Array<{ hearingDate: string }>).map((hearing) => hearing.hearingDate))].sort();
+    return (args) => {
+      const hearings = list(args);
+      return hearings instanceof Promise ? hearings.then(dates) : dates(hearings);
+    };
   }
 
   private listen(args: Record<string, unknown>): number {

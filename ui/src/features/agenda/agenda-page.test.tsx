@@ -222,6 +222,43 @@ describe("agenda", () => {
 });
 
 describe("the agenda's list view", () => {
+  it.each([
+    ["earlier and coming days", [-3, -1, 2], [-3, -2], 3, [2]],
+    ["only earlier days", [-4], [], 1, []],
+  ])("with %s reads only the coming hearings and the earlier dates, and the earlier hearings once shown", async (_, hearing_days, task_days, count, coming) => {
+    const today = today_iso();
+    const on = (offset: number) => add_days(today, offset);
+    const hearings = hearing_days.map((offset) => hearing({ id: `h${offset}`, caseId: "c1", hearingDate: on(offset) }));
+    const shell = office()
+      .on("hearing_list", (args: Record<string, unknown>) => {
+        const { fromDate, toDate } = args.input as { fromDate?: string; toDate?: string };
+        return hearings.filter((h) => (!fromDate || h.hearingDate >= fromDate) && (!toDate || h.hearingDate <= toDate));
+      })
+      .on("task_list", task_days.map((offset) => task({ id: `t${offset}`, title: `مهمة ${offset}`, dueDate: on(offset) })));
+    const user = userEvent.setup();
+    at("/calendar");
+    await user.click(await screen.findByRole("tab", { name: t("agenda.views.list") }));
+    // The earlier days are counted once each, a day of a hearing and a task too.
+    const toggle = await screen.findByRole("button", { name: t("agenda.showPast", { count }) });
+    const drawn = () => Array.from(document.querySelectorAll<HTMLElement>("[data-agenda-period=list] [data-day]"), (day) => day.dataset.day);
+    await waitFor(() => expect(drawn()).toEqual(coming.map(on)));
+    if (coming.length === 0) expect(screen.getByText(t("agenda.noUpcoming"))).toBeTruthy();
+    const inputs = () => shell.calls_of("hearing_list").map((call) => call.args.input);
+    expect(inputs()).toContainEqual({ fromDate: today });
+    expect(inputs()).not.toContainEqual({});
+    expect(inputs()).not.toContainEqual({ toDate: on(-1) });
+    expect(shell.calls_of("hearing_dates").map((call) => call.args.input)).toEqual([{ toDate: on(-1) }]);
+
+    await user.click(toggle);
+    const every = [...new Set([...hearing_days, ...task_days])].sort((a, b) => a - b);
+    await waitFor(() => expect(drawn()).toEqual(every.map(on)));
+    expect(inputs()).toContainEqual({ toDate: on(-1) });
+    // The earliest day is drawn with its hearing's line, read with the earlier hearings.
+    expect(document.querySelector(`[data-day="${on(hearing_days[0]!)}"]`)!.textContent).toContain(t("agenda.allDay"));
+    await user.click(screen.getByRole("button", { name: t("agenda.hidePast") }));
+    expect(drawn()).toEqual(coming.map(on));
+  });
+
   it("draws the days in view at a time, in date order, every day as the page scrolls to it, and the past on request", async () => {
     const today = today_iso();
     const coming = Array.from({ length: 300 }, (_, i) => task({ id: `c${i}`, title: `قادمة ${i}`, dueDate: add_days(today, i + 1) }));

@@ -17,7 +17,7 @@ import { Card } from "@/components/ui/card";
 import { Icon } from "@/components/ui/icon";
 import { Tab, Tabs, TabsList } from "@/components/ui/tabs";
 import { cn } from "@/lib/cn";
-import type { CaseListItem, HearingRecord, Id } from "@/lib/commands/types";
+import type { CaseListItem, HearingRecord, Id, TaskRecord } from "@/lib/commands/types";
 import { add_days, date_of_iso, is_real_date, today_iso } from "@/lib/format/dates";
 import { useFormatContext } from "@/lib/format/format-context";
 import {
@@ -27,7 +27,10 @@ import {
   day_line_source,
   day_map_of,
   days_in_order,
+  days_on_or_after,
+  earlier_days,
   hearing_days_of,
+  joined_at,
   month_grid,
   period_range,
   step_period,
@@ -40,7 +43,7 @@ import {
 import { by_id } from "@/lib/records/by-id";
 import { shared_case_context_text } from "@/lib/schedule/context";
 import { useSharedFormatters } from "@/lib/schedule/formatters";
-import { hearing_list_query, useDeleteHearing, useHearing, useHearingList, useTaskList } from "@/lib/schedule/hooks";
+import { hearing_list_query, useDeleteHearing, useHearing, useHearingDates, useHearingList, useTaskList } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
 import { RecordsLoadError } from "@/lib/schedule/load-error";
 import { useCreateParam } from "@/lib/use-create-param";
@@ -68,9 +71,16 @@ export function AgendaPage() {
   const [dismissed, set_dismissed] = useState<string | null>(null);
 
   const range = period_range(view, cursor, week_start);
+  // The list view reads the hearings of today and the days after it. Of the
+  // earlier days, hidden until the lawyer shows them, it reads only the dates
+  // to count them: they are most of a busy office's hearings.
+  const list_view = view === "list";
+  const from = range?.fromDate ?? today;
+  const to = range?.toDate;
   // A period whose answer is held is drawn from it at once and read again
-  // after its frame (below), as the list view's answer of every hearing is.
-  const hearings = useHearingList(range ?? {}, { keepPrevious: true, heldIsFresh: true });
+  // after its frame (below).
+  const hearings = useHearingList(to ? { fromDate: from, toDate: to } : { fromDate: from }, { keepPrevious: true, heldIsFresh: true });
+  const earlier_dates = useHearingDates({ toDate: add_days(today, -1) }, { enabled: list_view });
   // The same query as the tasks screen's "All" view, so the two share one answer.
   const tasks = useTaskList({ view: "ALL", referenceDate: today });
   const cases = useCaseList({ includeArchived: true });
@@ -87,7 +97,7 @@ export function AgendaPage() {
   // outside the period drawn (a "date" parameter, or a step away from it).
   // Until that answer comes, the period's hearings of the day stand in.
   const day_hearings = useHearingList({ fromDate: selected, toDate: selected });
-  const in_period = !range || (selected >= range.fromDate && selected <= range.toDate);
+  const in_period = selected >= from && (!to || selected <= to);
   const stand_in = in_period && !hearings.isPlaceholderData ? hearing_days.get(selected) : undefined;
   const panel_hearings = day_hearings.data ?? stand_in;
   const panel_tasks = task_days.get(selected);
@@ -104,10 +114,8 @@ export function AgendaPage() {
   // is held and not marked stale by a write is not asked for again (the
   // period just left, read when it was shown).
   const client = useQueryClient();
-  const from = range?.fromDate;
-  const to = range?.toDate;
   useEffect(() => {
-    const shown = from && to ? { fromDate: from, toDate: to } : {};
+    const shown = to ? { fromDate: from, toDate: to } : { fromDate: from };
     const held = client.getQueryState(hearing_list_query(shown).queryKey);
     const read_again = held?.data !== undefined && held.fetchStatus === "idle";
     const after_frame = () => {
@@ -191,7 +199,7 @@ export function AgendaPage() {
       </section>
     );
   }
-  if (hearings.isError || tasks.isError) {
+  if (hearings.isError || tasks.isError || (list_view && earlier_dates.isError)) {
     return (
       <section>
         {header}
@@ -213,10 +221,10 @@ export function AgendaPage() {
         onToday={() => move_to(today_iso())}
       />
       <div className="grid gap-4 lg:grid-cols-[minmax(0,1fr)_20rem]">
-        <div className="min-w-0" data-agenda-period={view} aria-busy={hearings.isPlaceholderData || undefined}>
+        <div className="min-w-0" data-agenda-period={view} aria-busy={hearings.isPlaceholderData || (list_view && earlier_dates.isPending) || undefined}>
           {view === "month" && <MonthGrid cursor={cursor} selected={selected} today={today} weekStart={week_start} dayMap={day_map} rtl={direction === "rtl"} onSelect={choose_day} onMove={move_to} />}
           {view === "week" && <WeekList days={week_days(cursor, week_start)} selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
-          {view === "list" && <AgendaList selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
+          {view === "list" && <AgendaList selected={selected} today={today} hearingDays={hearing_days} taskDays={task_days} earlierDates={earlier_dates.data} cases={case_map} onSelect={choose_day} />}
         </div>
         <div ref={panel}>
           <DayPanel day={selected} entry={panel_entry} loading={panel_loading} cases={case_map} unavailable={unavailable} {...panel_actions} />
@@ -492,25 +500,54 @@ function WeekList({ days, selected, today, dayMap, cases, onSelect }: { days: st
 const LIST_DAY_PX = 54;
 const LIST_LINE_PX = 22;
 
-function AgendaList({ selected, today, dayMap, cases, onSelect }: { selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
+/**
+ * The list view: today and the days after it from the hearings read for
+ * them, and the earlier days, counted from their dates and every task, whose
+ * hearings are read when the lawyer shows them.
+ */
+function AgendaList({ selected, today, hearingDays, taskDays, earlierDates, cases, onSelect }: {
+  selected: string;
+  today: string;
+  hearingDays: ReadonlyMap<string, HearingRecord[]>;
+  taskDays: ReadonlyMap<string, TaskRecord[]>;
+  /** The days before today with a hearing, once read. */
+  earlierDates: readonly string[] | undefined;
+  cases: ReadonlyMap<Id, CaseListItem>;
+  onSelect: (day: string) => void;
+}) {
   const { t } = useTranslation();
   const [show_past, set_show_past] = useState(false);
-  // Sorted once for each day map (kept for as long as its answers), counted once per render of the view.
-  const days = days_in_order(dayMap);
-  const past = useMemo(() => days.filter((day) => day < today).length, [days, today]);
-  const shown = useMemo(() => (show_past ? days : days.slice(past)), [days, past, show_past]);
-  if (days.length === 0) return <p className="text-sm text-muted-foreground">{t("agenda.empty")}</p>;
+  const earlier = useHearingList({ toDate: add_days(today, -1) }, { enabled: show_past });
+  const earlier_hearings = show_past ? earlier.data : undefined;
+  // Made once for each answer of each read (kept for as long as they are).
+  const day_map = useMemo(
+    () => day_map_of(earlier_hearings ? joined_at(hearing_days_of(earlier_hearings), hearingDays, today) : hearingDays, taskDays),
+    [earlier_hearings, hearingDays, taskDays, today],
+  );
+  const coming = useMemo(() => days_on_or_after(days_in_order(day_map), today), [day_map, today]);
+  const past = useMemo(() => (earlierDates ? earlier_days(earlierDates, taskDays, today).length : undefined), [earlierDates, taskDays, today]);
+  const days = days_in_order(day_map);
+  const shown = show_past && earlier_hearings ? days : coming;
+  if (past === undefined && coming.length === 0) {
+    return (
+      <p role="status" className="text-sm text-muted-foreground">
+        {t("agenda.loading")}
+      </p>
+    );
+  }
+  if (!past && coming.length === 0) return <p className="text-sm text-muted-foreground">{t("agenda.empty")}</p>;
   return (
-    <div className="flex flex-col gap-3">
-      {past > 0 && (
+    <div className="flex flex-col gap-3" aria-busy={(show_past && earlier.isPending) || undefined}>
+      {past !== undefined && past > 0 && (
         <Button variant="ghost" size="sm" className="self-start" onClick={() => set_show_past((value) => !value)}>
           {show_past ? t("agenda.hidePast") : t("agenda.showPast", { count: past })}
         </Button>
       )}
+      {show_past && earlier.isError && <Alert variant="destructive">{t("agenda.loadError")}</Alert>}
       {shown.length === 0 ? (
         <p className="text-sm text-muted-foreground">{t("agenda.noUpcoming")}</p>
       ) : (
-        <AgendaDays days={shown} selected={selected} today={today} dayMap={dayMap} cases={cases} onSelect={onSelect} />
+        <AgendaDays days={shown} selected={selected} today={today} dayMap={day_map} cases={cases} onSelect={onSelect} />
       )}
     </div>
   );

@@ -35,6 +35,7 @@ export const QUERY_KEYS = {
 
   area: (area: Area) => [area] as const,
   areaList: (area: Area, filter: unknown) => [area, "list", filter] as const,
+  hearingDates: (filter: unknown) => ["hearings", "dates", filter] as const,
 
   agenda: ["agenda"] as const,
   today: ["today"] as const,

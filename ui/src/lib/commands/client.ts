@@ -101,6 +101,8 @@ export const CommandClient = {
     call<T.HearingDecisionResult>("hearing_record_decision", { input }),
   hearingGet: (id: T.Id) => call<T.HearingRecord>("hearing_get", { id }),
   hearingList: (input: T.HearingListInput = {}) => call<T.HearingRecord[]>("hearing_list", { input }),
+  /** The days the same hearings fall on, each once, in date order. */
+  hearingDates: (input: T.HearingListInput = {}) => call<T.IsoDate[]>("hearing_dates", { input }),
   hearingDelete: (id: T.Id) => call<null>("hearing_delete", { id }),
   dashboardSummary: (today: T.IsoDate) => call<T.DashboardSummary>("dashboard_get_summary", { today }),
   taskCreate: (input: T.TaskInput) => call<T.TaskRecord>("task_create", { input }),

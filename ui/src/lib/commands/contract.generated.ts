@@ -48,6 +48,7 @@ export const COMMAND_ROUTES = {
   hearing_update: "sync",
   hearing_get: "sync",
   hearing_list: "sync",
+  hearing_dates: "sync",
   hearing_record_decision: "sync",
   hearing_delete: "sync",
   task_create: "sync",
@@ -137,6 +138,7 @@ export interface CommandArgs {
   hearing_update: { input: HearingInput };
   hearing_get: { id: string };
   hearing_list: { input: HearingListInput };
+  hearing_dates: { input: HearingListInput };
   hearing_record_decision: { input: HearingDecisionInput };
   hearing_delete: { id: string };
   task_create: { input: TaskInput };

@@ -200,6 +200,34 @@ export function days_in_order(map: DayMap): string[] {
   return days;
 }
 
+/** The days of a sorted list from `day` on. */
+export function days_on_or_after(days: readonly string[], day: string): string[] {
+  let low = 0;
+  let high = days.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (days[middle]! < day) low = middle + 1;
+    else high = middle;
+  }
+  return days.slice(low);
+}
+
+/** One grouping of two: the earlier one's days before `day`, the later one's from `day` on. */
+export function joined_at<T>(earlier: ReadonlyMap<string, T[]>, later: ReadonlyMap<string, T[]>, day: string): Map<string, T[]> {
+  const joined = new Map<string, T[]>();
+  for (const [key, records] of earlier) if (key < day) joined.set(key, records);
+  for (const [key, records] of later) if (key >= day) joined.set(key, records);
+  return joined;
+}
+
+/** The days before `day` with a hearing (of the dates given) or a task, each once, in order. */
+export function earlier_days(hearing_dates: readonly string[], tasks: ReadonlyMap<string, TaskRecord[]>, day: string): string[] {
+  const days = new Set<string>();
+  for (const date of hearing_dates) if (date < day) days.add(date);
+  for (const date of tasks.keys()) if (date < day) days.add(date);
+  return [...days].sort();
+}
+
 export interface DayCounts {
   hearings: number;
   open: number;

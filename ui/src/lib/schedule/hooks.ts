@@ -28,6 +28,15 @@ export function useHearingList(input: HearingListInput = {}, options: { keepPrev
   });
 }
 
+/** The days the hearings of these filters fall on, read again after every hearing write as the lists are. */
+export function useHearingDates(input: HearingListInput, options: { enabled?: boolean } = {}) {
+  return useQuery({
+    queryKey: QUERY_KEYS.hearingDates(input),
+    queryFn: () => CommandClient.hearingDates(input),
+    enabled: options.enabled ?? true,
+  });
+}
+
 export function task_list_query(input: TaskListInput) {
   return { queryKey: QUERY_KEYS.areaList("tasks", input), queryFn: () => CommandClient.taskList(input) };
 }
