@@ -8,6 +8,10 @@
 // and only written from the struct. A text that is one of a fixed list names the
 // list (`values`), the one its validation checks against; the page is told it
 // (`describe_answer`), nothing reads or writes by it.
+// A field may itself be a described record, an optional one (null when absent)
+// or a list of them (`nested`, below): it sits among the plain fields, in the
+// wire's order, and is written from the struct by the nested record's own
+// description; its rows come from other statements, so its repository fills it.
 // From it a row is read into the struct, the struct is written as JSON text, or
 // a row is written as JSON text straight from the statement, with no struct in
 // between (a list the command only passes on). Keys come in the description's
@@ -20,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -31,11 +36,21 @@
 
 namespace tavrilo {
 
+// A field of R that is a described record, an optional one or a list of them:
+// the kind and the nested record's name the page is told, and the writer of
+// the field's JSON value from R's struct (made by `nested`).
+template <class R>
+struct NestedRecord {
+  FieldKind kind;
+  std::string_view record;
+  void (*write)(JsonText& out, const R& r);
+};
+
 template <class R>
 struct RecordField {
   using Member = std::variant<std::string R::*, std::optional<std::string> R::*, std::int64_t R::*,
                               std::optional<std::int64_t> R::*, bool R::*, std::vector<std::string> R::*,
-                              std::uint64_t R::*>;
+                              std::uint64_t R::*, NestedRecord<R>>;
   std::string_view key;
   int column;
   Member member;
@@ -52,10 +67,15 @@ RecordDescription describe_answer(std::string_view name, RecordFields<R> fields)
   constexpr FieldKind kKinds[] = {FieldKind::Text,           FieldKind::OptionalText, FieldKind::Integer,
                                   FieldKind::OptionalInteger, FieldKind::Boolean,      FieldKind::TextList,
                                   FieldKind::Integer};
-  static_assert(std::size(kKinds) == std::variant_size_v<typename RecordField<R>::Member>);
+  static_assert(std::size(kKinds) + 1 == std::variant_size_v<typename RecordField<R>::Member>);
   RecordDescription d{name, {}};
-  for (const auto& f : fields)
-    d.fields.push_back(FieldDescription{f.key, kKinds[f.member.index()], false, false, f.values, {}});
+  for (const auto& f : fields) {
+    if (const auto* nested = std::get_if<NestedRecord<R>>(&f.member)) {
+      d.fields.push_back(FieldDescription{f.key, nested->kind, false, false, nullptr, nested->record});
+    } else {
+      d.fields.push_back(FieldDescription{f.key, kKinds[f.member.index()], false, false, f.values, {}});
+    }
+  }
   return d;
 }
 
@@ -79,27 +99,31 @@ Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
   for (const auto& f : fields) {
     Status done = std::visit(
         [&](auto m) -> Status {
-          using T = std::remove_cvref_t<decltype(r.*m)>;
-          if constexpr (std::is_same_v<T, std::string>) {
-            return text_into(st, f.column, r.*m);
-          } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-            return optional_text_into(st, f.column, r.*m);
-          } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            QX_ASSIGN(r.*m, integer(st, f.column));
-            return {};
-          } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
-            QX_ASSIGN(r.*m, optional_integer(st, f.column));
-            return {};
-          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-            QX_ASSIGN(r.*m, read_text_array(st.column_text_view(f.column)));
-            return {};
-          } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-            QX_ASSIGN(r.*m, count(st, f.column));
-            return {};
+          if constexpr (std::is_same_v<decltype(m), NestedRecord<R>>) {
+            return {};  // filled by its repository from its own statement
           } else {
-            QX_ASSIGN(std::int64_t v, integer(st, f.column));
-            r.*m = v != 0;
-            return {};
+            using T = std::remove_cvref_t<decltype(r.*m)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+              return text_into(st, f.column, r.*m);
+            } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+              return optional_text_into(st, f.column, r.*m);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+              QX_ASSIGN(r.*m, integer(st, f.column));
+              return {};
+            } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
+              QX_ASSIGN(r.*m, optional_integer(st, f.column));
+              return {};
+            } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+              QX_ASSIGN(r.*m, read_text_array(st.column_text_view(f.column)));
+              return {};
+            } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+              QX_ASSIGN(r.*m, count(st, f.column));
+              return {};
+            } else {
+              QX_ASSIGN(std::int64_t v, integer(st, f.column));
+              r.*m = v != 0;
+              return {};
+            }
           }
         },
         f.member);
@@ -117,21 +141,26 @@ Status write_members(JsonText& out, const db::Statement& st, RecordFields<R> fie
     out.key(f.key);
     Status done = std::visit(
         [&](auto m) -> Status {
-          using T = std::remove_cvref_t<decltype(std::declval<R&>().*m)>;
-          if constexpr (std::is_same_v<T, std::string>) {
-            return write_text(out, st, f.column);
-          } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-            return write_optional_text(out, st, f.column);
-          } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            return write_integer(out, st, f.column);
-          } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
-            return write_optional_integer(out, st, f.column);
-          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-            return write_text_list(out, st, f.column);
-          } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-            return write_count(out, st, f.column);
+          if constexpr (std::is_same_v<decltype(m), NestedRecord<R>>) {
+            // A nested record is no column of the row: it is written from the struct.
+            return ErrorKind::Operation;
           } else {
-            return write_boolean(out, st, f.column);
+            using T = std::remove_cvref_t<decltype(std::declval<R&>().*m)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+              return write_text(out, st, f.column);
+            } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+              return write_optional_text(out, st, f.column);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+              return write_integer(out, st, f.column);
+            } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
+              return write_optional_integer(out, st, f.column);
+            } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+              return write_text_list(out, st, f.column);
+            } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+              return write_count(out, st, f.column);
+            } else {
+              return write_boolean(out, st, f.column);
+            }
           }
         },
         f.member);
@@ -208,21 +237,25 @@ void write_record_members(JsonText& out, RecordFields<R> fields, const R& r) {
     out.key(f.key);
     std::visit(
         [&](auto m) {
-          using T = std::remove_cvref_t<decltype(r.*m)>;
-          if constexpr (std::is_same_v<T, std::string>) {
-            out.string(r.*m);
-          } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-            out.optional_string(r.*m);
-          } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            out.integer(r.*m);
-          } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
-            out.optional_integer(r.*m);
-          } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-            write_texts(out, r.*m);
-          } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-            out.unsigned_integer(r.*m);
+          if constexpr (std::is_same_v<decltype(m), NestedRecord<R>>) {
+            m.write(out, r);
           } else {
-            out.boolean(r.*m);
+            using T = std::remove_cvref_t<decltype(r.*m)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+              out.string(r.*m);
+            } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+              out.optional_string(r.*m);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+              out.integer(r.*m);
+            } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
+              out.optional_integer(r.*m);
+            } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+              write_texts(out, r.*m);
+            } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+              out.unsigned_integer(r.*m);
+            } else {
+              out.boolean(r.*m);
+            }
           }
         },
         f.member);
@@ -235,6 +268,60 @@ void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
   out.begin_object();
   write_record_members(out, fields, r);
   out.end_object();
+}
+
+namespace detail {
+template <class M>
+struct MemberOf;
+template <class R, class T>
+struct MemberOf<T R::*> {
+  using Record = R;
+  using Type = T;
+};
+template <class T>
+struct NestedShape {
+  static constexpr FieldKind kind = FieldKind::Record;
+  using Record = T;
+};
+template <class T>
+struct NestedShape<std::optional<T>> {
+  static constexpr FieldKind kind = FieldKind::OptionalRecord;
+  using Record = T;
+};
+template <class T>
+struct NestedShape<std::vector<T>> {
+  static constexpr FieldKind kind = FieldKind::RecordList;
+  using Record = T;
+};
+}  // namespace detail
+
+// The field held by `member` (a record, an optional record or a list of them)
+// described by `fields`, the nested record's description, under the page's
+// name `record` for it:
+//   {"powerOfAttorney", -1, nested<&CaseClientEntry::power_of_attorney, kRefFields>("PowerOfAttorneyRef")}
+template <auto member, const auto& fields>
+constexpr auto nested(std::string_view record) {
+  using R = typename detail::MemberOf<decltype(member)>::Record;
+  using Shape = detail::NestedShape<typename detail::MemberOf<decltype(member)>::Type>;
+  using N = typename Shape::Record;
+  static_assert(std::is_convertible_v<decltype(fields), RecordFields<N>>, "fields must describe the nested record");
+  void (*write)(JsonText&, const R&) = [](JsonText& out, const R& r) {
+    const RecordFields<N> described = fields;
+    if constexpr (Shape::kind == FieldKind::OptionalRecord) {
+      if (r.*member) {
+        write_record(out, described, *(r.*member));
+      } else {
+        out.null();
+      }
+    } else if constexpr (Shape::kind == FieldKind::RecordList) {
+      out.begin_array();
+      for (const N& n : r.*member) write_record(out, described, n);
+      out.end_array();
+    } else {
+      write_record(out, described, r.*member);
+    }
+  };
+  return NestedRecord<R>{Shape::kind, record, write};
 }
 
 }  // namespace tavrilo

@@ -355,6 +355,61 @@ TEST(GoldenAnswers, EveryReadAnswersTheGoldenText) {
          {{"input", {{"target", {{"kind", "all"}}}, {"token", everything.value["token"]}, {"backupFirst", true}}}});
   t.call("deletion_retry_cleanup", ojson::object(), false);
 
+  // The writes of a case and a power of attorney the office above does not
+  // make, in a new office after the reset: a case with two clients, one with a
+  // power of attorney and one without (the clients in the order of their
+  // names), updated, archived and restored; the power of attorney updated
+  // (a lawyer kept, one added, a client added), archived and restored.
+  testing::init_vault(h);
+  const std::string d1 = t.make("client_create", {{"input",
+                                                   {{"internalNumber", "D-001"},
+                                                    {"fullName", "ياسر \"الأول\""},
+                                                    {"confirmDuplicate", true}}}});
+  const std::string d2 = t.make("client_create", {{"input",
+                                                   {{"internalNumber", "D-002"},
+                                                    {"fullName", "Bassem \\ Two"},
+                                                    {"confirmDuplicate", true}}}});
+  const ojson q1 = t.call("power_of_attorney_create",
+                          {{"input",
+                            {{"internalSequence", "Q-001"},
+                             {"officialNumber", "٣٤/ب"},
+                             {"issueYear", 2023},
+                             {"clientIds", {d1}},
+                             {"lawyers", {{{"fullName", "أ. ليلى"}, {"barNumber", "9\t9"}}}}}}});
+  ASSERT_TRUE(q1.is_object() && q1["lawyers"].size() == 1u);
+  const std::string m1 = t.make("case_create", {{"input", testing::case_input("M-001", {d1, d2})}});
+  t.call("case_update", {{"input",
+                          {{"id", m1},
+                           {"internalNumber", "M-001"},
+                           {"officialNumber", "٥٥"},
+                           {"officialYear", 2026},
+                           {"litigationDegree", "APPEAL"},
+                           {"status", "SUSPENDED"},
+                           {"subject", "استئناف \"عاجل\"\n"},
+                           {"clients",
+                            {{{"clientId", d1}, {"legalCapacity", "مستأنف"}},
+                             {{"clientId", d2}, {"notes", "😀"}}}}}}});
+  t.call("case_get", {{"id", m1}});
+  t.call("case_archive", {{"id", m1}});
+  t.call("case_restore", {{"id", m1}});
+  t.call("power_of_attorney_update",
+         {{"input",
+           {{"id", q1["id"]},
+            {"internalSequence", "Q-001"},
+            {"officialNumber", nullptr},
+            {"issueYear", nullptr},
+            {"issueDate", "2023-07-08"},
+            {"notaryOffice", "توثيق \\ المعادي"},
+            {"notes", nullptr},
+            {"clientIds", {d1, d2}},
+            {"lawyers",
+             {{{"id", q1["lawyers"][0]["id"]}, {"fullName", "أ. ليلى"}, {"barNumber", "9\t9"}, {"notes", nullptr}},
+              {{"id", nullptr}, {"fullName", "Adel \"Jr\""}, {"barNumber", nullptr}, {"notes", "ن"}}}}}}});
+  t.call("power_of_attorney_archive", {{"id", q1["id"]}});
+  t.call("power_of_attorney_restore", {{"id", q1["id"]}});
+  t.call("case_get", {{"id", m1}});
+  t.call("power_of_attorney_get", {{"id", q1["id"]}});
+
   const std::string got = t.normalised();
   const fs::path golden = testing::source_file("tests/commands/golden/answers.txt");
   if (std::getenv("QX_UPDATE_GOLDEN") != nullptr) {

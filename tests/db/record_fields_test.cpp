@@ -1,11 +1,15 @@
 // A record's count field (never negative, written unsigned): from its struct the
 // whole unsigned range is written as the number it is; from a statement's column
 // a negative or non-integer value is the conversion failure, never a wrapped count.
+// Records nested in a record are written in their place from the struct.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "db/record_fields.h"
 #include "db_test_support.h"
@@ -73,6 +77,102 @@ TEST(RecordCountField, IsReadFromAColumnOnlyWhenNotNegative) {
       EXPECT_EQ(again.take(), c.written);
     }
   }
+}
+
+// Records nested in a record: one, an optional one and a list of them, each
+// written where its field stands among the plain ones, by its own description.
+struct Tag {
+  std::string label;
+  std::optional<std::int64_t> rank;
+};
+struct Shelf {
+  std::string name;
+  Tag main;
+  std::optional<Tag> spare;
+  std::vector<Tag> tags;
+  std::vector<std::string> notes;
+  bool open = false;
+};
+
+constexpr RecordField<Tag> kTagFields[] = {
+    {"label", 0, &Tag::label},
+    {"rank", 1, &Tag::rank},
+};
+constexpr RecordField<Shelf> kShelfFields[] = {
+    {"name", 0, &Shelf::name},
+    {"main", -1, nested<&Shelf::main, kTagFields>("Tag")},
+    {"spare", -1, nested<&Shelf::spare, kTagFields>("Tag")},
+    {"tags", -1, nested<&Shelf::tags, kTagFields>("Tag")},
+    {"notes", -1, &Shelf::notes},
+    {"open", 1, &Shelf::open},
+};
+
+TEST(RecordNestedFields, AreWrittenInTheirPlaceFromTheStruct) {
+  struct Case {
+    const char* what;
+    Shelf shelf;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"nothing optional, empty lists",
+       {"a", {"m", std::nullopt}, std::nullopt, {}, {}, false},
+       R"({"name":"a","main":{"label":"m","rank":null},"spare":null,"tags":[],"notes":[],"open":false})"},
+      {"every part filled, texts escaped",
+       {"\"ب\"", {"m", 1}, Tag{"s\n", -2}, {{"x", 3}, {"y", std::nullopt}}, {"n"}, true},
+       R"({"name":"\"ب\"","main":{"label":"m","rank":1},"spare":{"label":"s\n","rank":-2},)"
+       R"("tags":[{"label":"x","rank":3},{"label":"y","rank":null}],"notes":["n"],"open":true})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JsonText out;
+    write_record<Shelf>(out, kShelfFields, c.shelf);
+    EXPECT_EQ(out.take(), c.written);
+  }
+}
+
+TEST(RecordNestedFields, AreDescribedByKindAndRecordName) {
+  const RecordDescription d = describe_answer<Shelf>("Shelf", kShelfFields);
+  struct Want {
+    std::string_view key;
+    FieldKind kind;
+    std::string_view record;
+  };
+  const Want want[] = {
+      {"name", FieldKind::Text, ""},           {"main", FieldKind::Record, "Tag"},
+      {"spare", FieldKind::OptionalRecord, "Tag"}, {"tags", FieldKind::RecordList, "Tag"},
+      {"notes", FieldKind::TextList, ""},      {"open", FieldKind::Boolean, ""},
+  };
+  ASSERT_EQ(d.fields.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(want[i].key);
+    EXPECT_EQ(d.fields[i].key, want[i].key);
+    EXPECT_EQ(d.fields[i].kind, want[i].kind);
+    EXPECT_EQ(d.fields[i].record, want[i].record);
+  }
+}
+
+// A nested record is no column of a row: a row read into the struct leaves it
+// as it was (its repository fills it), and a row is never written straight
+// from the statement with it (the failure, not a record without it).
+TEST(RecordNestedFields, AreNotReadOrWrittenFromARow) {
+  testing::TempDir dir;
+  const DataKey key = DataKey::random();
+  db::Connection conn = testing::make_vault(dir.path() / "v.sqlite", key);
+  auto st = conn.prepare("SELECT 'a', 1");
+  ASSERT_TRUE(st.ok());
+  ASSERT_TRUE(st->step().value());
+  constexpr RecordField<Shelf> kRowFields[] = {
+      {"name", 0, &Shelf::name},
+      {"main", -1, nested<&Shelf::main, kTagFields>("Tag")},
+      {"open", 1, &Shelf::open},
+  };
+  Shelf shelf{"", {"kept", 4}, std::nullopt, {}, {}, false};
+  ASSERT_TRUE(rows::read_record<Shelf>(*st, kRowFields, shelf).ok());
+  EXPECT_EQ(shelf.name, "a");
+  EXPECT_EQ(shelf.main.label, "kept");
+  EXPECT_TRUE(shelf.open);
+  JsonText out;
+  EXPECT_EQ(testing::code_of(rows::write_row<Shelf>(out, *st, kRowFields)), "OPERATION_FAILED");
 }
 
 }  // namespace

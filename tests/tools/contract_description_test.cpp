@@ -256,26 +256,30 @@ TEST(ContractDescription, EachCommandsArgumentIsTheOneItsFrameDecodes) {
   EXPECT_TRUE(inputs.contains(arg_of("hearing_create")["record"].get<std::string>()));
 }
 
+// The records found nested in an answer, each whole as described.
+using Held = std::set<std::string>;
+
 // Whether `value` is what the described field may hold.
-bool holds_kind(const ojson& value, const ojson& field, const ojson& d);
+bool holds_kind(const ojson& value, const ojson& field, const ojson& d, Held* held = nullptr);
 
 // A nested record: exactly the keys its description names, in their order, each of its kind.
-bool holds_record(const ojson& value, const std::string& name, const ojson& d) {
+bool holds_record(const ojson& value, const std::string& name, const ojson& d, Held* held) {
   if (!value.is_object()) return false;
   for (const auto& a : d["answers"]) {
     if (a["name"] != name) continue;
     if (value.size() != a["fields"].size()) return false;
     auto it = value.begin();
     for (const auto& f : a["fields"]) {
-      if (it.key() != f["key"].get<std::string>() || !holds_kind(it.value(), f, d)) return false;
+      if (it.key() != f["key"].get<std::string>() || !holds_kind(it.value(), f, d, held)) return false;
       ++it;
     }
+    if (held != nullptr) held->insert(name);
     return true;
   }
   return false;
 }
 
-bool holds_kind(const ojson& value, const ojson& field, const ojson& d) {
+bool holds_kind(const ojson& value, const ojson& field, const ojson& d, Held* held) {
   const ojson& lists = d["valueLists"];
   const std::string kind = field["kind"];
   const bool may_be_null = kind.starts_with("optional");
@@ -290,10 +294,10 @@ bool holds_kind(const ojson& value, const ojson& field, const ojson& d) {
   if (kind == "integer" || kind == "optionalInteger") return value.is_number_integer();
   if (kind == "boolean") return value.is_boolean();
   if (kind == "textList") return value.is_array() && std::all_of(value.begin(), value.end(), listed);
-  if (kind == "record" || kind == "optionalRecord") return holds_record(value, field["record"], d);
+  if (kind == "record" || kind == "optionalRecord") return holds_record(value, field["record"], d, held);
   if (kind == "recordList")
     return value.is_array() && std::all_of(value.begin(), value.end(),
-                                           [&](const ojson& v) { return holds_record(v, field["record"], d); });
+                                           [&](const ojson& v) { return holds_record(v, field["record"], d, held); });
   return false;
 }
 
@@ -323,8 +327,10 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
                         {"amountMinor", 200},
                         {"expenseDate", "2030-01-05"},
                         {"expenseType", "TRANSPORT"}}}});
-  ok("power_of_attorney_create",
-     {{"input", {{"internalSequence", "P-1"}, {"clientIds", {client}}, {"lawyers", ojson::array()}}}});
+  const ojson poa = ok("power_of_attorney_create", {{"input",
+                                                     {{"internalSequence", "P-1"},
+                                                      {"clientIds", {client}},
+                                                      {"lawyers", {{{"fullName", "Lawyer One"}}}}}}});
   const ojson backup = ok("backup_create", {{"stamp", "2030-01-06-10-00-00"}});
   ASSERT_TRUE(backup.is_string());
   const auto archive = h.data_dir() / "Backups" / backup.get<std::string>();
@@ -354,6 +360,9 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
       {"CaseFinanceSummary", "finance_case_summary", {{"id", case_id}}},
       {"ClientFinanceSummary", "finance_client_summary", {{"id", client}}},
       {"CaseOpponent", "case_add_opponent", {{"input", {{"caseId", case_id}, {"fullName", "Opponent One"}}}}},
+      // The case's client with its power of attorney, and the opponent added above.
+      {"CaseDetail", "case_get", {{"id", case_id}}},
+      {"PowerOfAttorneyDetail", "power_of_attorney_get", {{"id", poa["id"]}}},
       {"SearchHit", "search_global", {{"query", "0100"}}},
       {"LawyerProfileDto", "profile_get", ojson::object()},
       {"DashboardSummary", "dashboard_get_summary", {{"today", "2030-01-02"}}},
@@ -392,6 +401,7 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
   };
   const ojson d = ojson::parse(tools::describe_contract());
   std::set<std::string> read;
+  Held held;
   for (const auto& r : reads) {
     const ojson* description = nullptr;
     for (const auto& a : d["answers"])
@@ -406,7 +416,7 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
     for (const auto& [key, value] : answer.items()) keys.push_back(key);
     for (const auto& f : (*description)["fields"]) {
       described.push_back(f["key"]);
-      EXPECT_TRUE(holds_kind(answer[f["key"].get<std::string>()], f, d))
+      EXPECT_TRUE(holds_kind(answer[f["key"].get<std::string>()], f, d, &held))
           << r.record << "." << f["key"].get<std::string>() << " is " << answer[f["key"].get<std::string>()].dump()
           << ", described as " << f.dump();
     }
@@ -414,10 +424,11 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
     read.insert(r.record);
   }
   // The attachments' record needs a file from a dialog: its fields are the
-  // documents' tests' concern; every other described answer is read above.
+  // documents' tests' concern; every other described answer is read above,
+  // as an answer or whole inside one (a case's client's power of attorney).
   for (const auto& a : d["answers"]) {
     if (a["name"] != "AttachmentRecord") {
-      EXPECT_TRUE(read.contains(a["name"])) << a["name"] << " is never read here";
+      EXPECT_TRUE(read.contains(a["name"]) || held.contains(a["name"])) << a["name"] << " is never read here";
     }
   }
 }

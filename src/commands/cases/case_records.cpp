@@ -100,19 +100,6 @@ constexpr RecordField<CasePoaRef> kPowerOfAttorneyRefFields[] = {
     {"archived", -1, &CasePoaRef::archived},
 };
 
-// A case's client: its fields, then its current power of attorney (or null), then its notes.
-using CaseClientRow = CaseClientEntry;
-constexpr RecordField<CaseClientRow> kCaseClientHead[] = {
-    {"clientId", -1, &CaseClientRow::client_id},
-    {"fullName", -1, &CaseClientRow::full_name},
-    {"internalNumber", -1, &CaseClientRow::internal_number},
-    {"legalCapacity", -1, &CaseClientRow::legal_capacity},
-    {"powerOfAttorneyId", -1, &CaseClientRow::power_of_attorney_id},
-};
-constexpr RecordField<CaseClientRow> kCaseClientTail[] = {
-    {"notes", -1, &CaseClientRow::notes},
-};
-
 using CaseOpponentRow = CaseOpponent;
 constexpr RecordField<CaseOpponentRow> kCaseOpponentFields[] = {
     {"id", -1, &CaseOpponentRow::id},
@@ -125,7 +112,21 @@ constexpr RecordField<CaseOpponentRow> kCaseOpponentFields[] = {
     {"notes", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::notes)},
 };
 
-// A case's own fields; its clients and opponents follow them.
+// A case's client: its current power of attorney (or null) sits between its
+// fields, before its notes.
+using CaseClientRow = CaseClientEntry;
+constexpr RecordField<CaseClientRow> kCaseClientFields[] = {
+    {"clientId", -1, &CaseClientRow::client_id},
+    {"fullName", -1, &CaseClientRow::full_name},
+    {"internalNumber", -1, &CaseClientRow::internal_number},
+    {"legalCapacity", -1, &CaseClientRow::legal_capacity},
+    {"powerOfAttorneyId", -1, &CaseClientRow::power_of_attorney_id},
+    {"powerOfAttorney", -1,
+     nested<&CaseClientRow::power_of_attorney, kPowerOfAttorneyRefFields>("PowerOfAttorneyRef")},
+    {"notes", -1, &CaseClientRow::notes},
+};
+
+// A case's own fields, then its clients and opponents.
 using CaseRow = CaseDetail;
 constexpr RecordField<CaseRow> kCaseDetailFields[] = {
     {"id", -1, &CaseRow::id},
@@ -134,10 +135,11 @@ constexpr RecordField<CaseRow> kCaseDetailFields[] = {
     {"officialYear", -1, static_cast<std::optional<std::int64_t> CaseRow::*>(&CaseRow::official_year)},
     {"judicialYear", -1, static_cast<std::optional<std::int64_t> CaseRow::*>(&CaseRow::judicial_year)},
     {"caseType", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::case_type)},
-    {"litigationDegree", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::litigation_degree)},
+    {"litigationDegree", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::litigation_degree),
+     &kLitigationDegreeList},
     {"courtName", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::court_name)},
     {"circuitName", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::circuit_name)},
-    {"status", -1, static_cast<std::string CaseRow::*>(&CaseRow::status)},
+    {"status", -1, static_cast<std::string CaseRow::*>(&CaseRow::status), &kCaseStatusList},
     {"filedOn", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::filed_on)},
     {"closedOn", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::closed_on)},
     {"subject", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::subject)},
@@ -145,41 +147,21 @@ constexpr RecordField<CaseRow> kCaseDetailFields[] = {
     {"archivedAt", -1, &CaseRow::archived_at},
     {"createdAt", -1, &CaseRow::created_at},
     {"updatedAt", -1, &CaseRow::updated_at},
+    {"clients", -1, nested<&CaseRow::clients, kCaseClientFields>("CaseClientEntry")},
+    {"opponents", -1, nested<&CaseRow::opponents, kCaseOpponentFields>("CaseOpponent")},
 };
-
-void write_case_client(JsonText& out, const CaseClientEntry& e) {
-  out.begin_object();
-  write_record_members<CaseClientRow>(out, kCaseClientHead, e);
-  out.key("powerOfAttorney");
-  if (e.power_of_attorney) {
-    write_record<CasePoaRef>(out, kPowerOfAttorneyRefFields, *e.power_of_attorney);
-  } else {
-    out.null();
-  }
-  write_record_members<CaseClientRow>(out, kCaseClientTail, e);
-  out.end_object();
-}
 
 }  // namespace
 
+RecordFields<PowerOfAttorneyRef> power_of_attorney_ref_fields() { return kPowerOfAttorneyRefFields; }
+RecordFields<CaseClientEntry> case_client_entry_fields() { return kCaseClientFields; }
 RecordFields<CaseOpponent> case_opponent_fields() { return kCaseOpponentFields; }
+RecordFields<CaseDetail> case_detail_fields() { return kCaseDetailFields; }
 
 void write_json(JsonText& out, const CaseOpponent& opponent) {
   write_record<CaseOpponentRow>(out, kCaseOpponentFields, opponent);
 }
 
-void write_json(JsonText& out, const CaseDetail& detail) {
-  out.begin_object();
-  write_record_members<CaseRow>(out, kCaseDetailFields, detail);
-  out.key("clients");
-  out.begin_array();
-  for (const auto& e : detail.clients) write_case_client(out, e);
-  out.end_array();
-  out.key("opponents");
-  out.begin_array();
-  for (const auto& o : detail.opponents) write_json(out, o);
-  out.end_array();
-  out.end_object();
-}
+void write_json(JsonText& out, const CaseDetail& detail) { write_record<CaseRow>(out, kCaseDetailFields, detail); }
 
 }  // namespace tavrilo

@@ -50,21 +50,6 @@ const RecordLayout<PowerOfAttorneyListInput> kPowerOfAttorneyListInputLayout{
 namespace tavrilo {
 namespace {
 
-using PoaRow = PowerOfAttorneyDetail;
-// A power of attorney's own fields; its clients, lawyers and case ids follow them.
-constexpr RecordField<PoaRow> kPowerOfAttorneyDetailFields[] = {
-    {"id", -1, &PoaRow::id},
-    {"internalSequence", -1, static_cast<std::string PoaRow::*>(&PoaRow::internal_sequence)},
-    {"officialNumber", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::official_number)},
-    {"issueYear", -1, static_cast<std::optional<std::int64_t> PoaRow::*>(&PoaRow::issue_year)},
-    {"issueDate", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::issue_date)},
-    {"notaryOffice", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::notary_office)},
-    {"notes", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::notes)},
-    {"archivedAt", -1, &PoaRow::archived_at},
-    {"createdAt", -1, &PoaRow::created_at},
-    {"updatedAt", -1, &PoaRow::updated_at},
-};
-
 using PoaClientRow = PowerOfAttorneyClientRef;
 constexpr RecordField<PoaClientRow> kPowerOfAttorneyClientFields[] = {
     {"id", -1, &PoaClientRow::id},
@@ -80,22 +65,32 @@ constexpr RecordField<PoaLawyerRow> kPowerOfAttorneyLawyerFields[] = {
     {"notes", -1, &PoaLawyerRow::notes},
 };
 
+using PoaRow = PowerOfAttorneyDetail;
+// A power of attorney's own fields, then its clients, lawyers and case ids.
+constexpr RecordField<PoaRow> kPowerOfAttorneyDetailFields[] = {
+    {"id", -1, &PoaRow::id},
+    {"internalSequence", -1, static_cast<std::string PoaRow::*>(&PoaRow::internal_sequence)},
+    {"officialNumber", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::official_number)},
+    {"issueYear", -1, static_cast<std::optional<std::int64_t> PoaRow::*>(&PoaRow::issue_year)},
+    {"issueDate", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::issue_date)},
+    {"notaryOffice", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::notary_office)},
+    {"notes", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::notes)},
+    {"archivedAt", -1, &PoaRow::archived_at},
+    {"createdAt", -1, &PoaRow::created_at},
+    {"updatedAt", -1, &PoaRow::updated_at},
+    {"clients", -1, nested<&PoaRow::clients, kPowerOfAttorneyClientFields>("PowerOfAttorneyClientRef")},
+    {"lawyers", -1, nested<&PoaRow::lawyers, kPowerOfAttorneyLawyerFields>("PowerOfAttorneyLawyer")},
+    {"caseIds", -1, &PoaRow::case_ids},
+};
+
 }  // namespace
 
+RecordFields<PowerOfAttorneyDetail> power_of_attorney_detail_fields() { return kPowerOfAttorneyDetailFields; }
+RecordFields<PowerOfAttorneyClientRef> power_of_attorney_client_ref_fields() { return kPowerOfAttorneyClientFields; }
+RecordFields<PowerOfAttorneyLawyer> power_of_attorney_lawyer_fields() { return kPowerOfAttorneyLawyerFields; }
+
 void write_json(JsonText& out, const PowerOfAttorneyDetail& detail) {
-  out.begin_object();
-  write_record_members<PoaRow>(out, kPowerOfAttorneyDetailFields, detail);
-  out.key("clients");
-  out.begin_array();
-  for (const auto& c : detail.clients) write_record<PoaClientRow>(out, kPowerOfAttorneyClientFields, c);
-  out.end_array();
-  out.key("lawyers");
-  out.begin_array();
-  for (const auto& l : detail.lawyers) write_record<PoaLawyerRow>(out, kPowerOfAttorneyLawyerFields, l);
-  out.end_array();
-  out.key("caseIds");
-  write_texts(out, detail.case_ids);
-  out.end_object();
+  write_record<PoaRow>(out, kPowerOfAttorneyDetailFields, detail);
 }
 
 }  // namespace tavrilo

@@ -19,5 +19,10 @@ namespace tavrilo {
 
 // A power of attorney with its clients, lawyers and case ids as the page receives it.
 void write_json(JsonText& out, const PowerOfAttorneyDetail& detail);
+// Its fields as the page receives them (its clients and lawyers nested), and
+// those of a client and a lawyer in it.
+RecordFields<PowerOfAttorneyDetail> power_of_attorney_detail_fields();
+RecordFields<PowerOfAttorneyClientRef> power_of_attorney_client_ref_fields();
+RecordFields<PowerOfAttorneyLawyer> power_of_attorney_lawyer_fields();
 
 }  // namespace tavrilo

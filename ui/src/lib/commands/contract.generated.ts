@@ -459,6 +459,46 @@ export interface DashboardSummary {
   upcomingHearings: HearingRecord[];
 }
 
+export interface CaseDetail {
+  id: string;
+  internalNumber: string;
+  officialNumber: string | null;
+  officialYear: number | null;
+  judicialYear: number | null;
+  caseType: string | null;
+  litigationDegree: LitigationDegree | null;
+  courtName: string | null;
+  circuitName: string | null;
+  status: CaseStatus;
+  filedOn: string | null;
+  closedOn: string | null;
+  subject: string | null;
+  notes: string | null;
+  archivedAt: string | null;
+  createdAt: string;
+  updatedAt: string;
+  clients: CaseClientEntry[];
+  opponents: CaseOpponent[];
+}
+
+export interface CaseClientEntry {
+  clientId: string;
+  fullName: string;
+  internalNumber: string;
+  legalCapacity: string | null;
+  powerOfAttorneyId: string | null;
+  powerOfAttorney: PowerOfAttorneyRef | null;
+  notes: string | null;
+}
+
+export interface PowerOfAttorneyRef {
+  id: string;
+  internalSequence: string;
+  officialNumber: string | null;
+  issueYear: number | null;
+  archived: boolean;
+}
+
 export interface CaseOpponent {
   id: string;
   caseId: string;
@@ -467,6 +507,35 @@ export interface CaseOpponent {
   lawyerName: string | null;
   phone: string | null;
   address: string | null;
+  notes: string | null;
+}
+
+export interface PowerOfAttorneyDetail {
+  id: string;
+  internalSequence: string;
+  officialNumber: string | null;
+  issueYear: number | null;
+  issueDate: string | null;
+  notaryOffice: string | null;
+  notes: string | null;
+  archivedAt: string | null;
+  createdAt: string;
+  updatedAt: string;
+  clients: PowerOfAttorneyClientRef[];
+  lawyers: PowerOfAttorneyLawyer[];
+  caseIds: string[];
+}
+
+export interface PowerOfAttorneyClientRef {
+  id: string;
+  fullName: string;
+  internalNumber: string;
+}
+
+export interface PowerOfAttorneyLawyer {
+  id: string;
+  fullName: string;
+  barNumber: string | null;
   notes: string | null;
 }
 

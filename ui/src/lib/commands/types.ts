@@ -50,7 +50,13 @@ export type {
   CaseFinanceSummary,
   ClientFinanceSummary,
   AttachmentRecord,
+  CaseDetail,
+  CaseClientEntry,
+  PowerOfAttorneyRef,
   CaseOpponent,
+  PowerOfAttorneyDetail,
+  PowerOfAttorneyClientRef,
+  PowerOfAttorneyLawyer,
   HearingDecisionResult,
   DashboardSummary,
   SearchHit,
@@ -143,79 +149,8 @@ export type ClientFields = Omit<G.ClientCreateInput, "confirmDuplicate">;
 
 // ---- cases -----------------------------------------------------------------
 
-export interface PowerOfAttorneyRef {
-  id: Id;
-  internalSequence: string;
-  officialNumber: string | null;
-  issueYear: number | null;
-  archived: boolean;
-}
-
-export interface CaseClientEntry {
-  clientId: Id;
-  fullName: string;
-  internalNumber: string;
-  legalCapacity: string | null;
-  powerOfAttorneyId: Id | null;
-  powerOfAttorney: PowerOfAttorneyRef | null;
-  notes: string | null;
-}
-
-export interface CaseDetail {
-  id: Id;
-  internalNumber: string;
-  officialNumber: string | null;
-  officialYear: number | null;
-  judicialYear: number | null;
-  caseType: string | null;
-  litigationDegree: G.LitigationDegree | null;
-  courtName: string | null;
-  circuitName: string | null;
-  status: G.CaseStatus;
-  filedOn: IsoDate | null;
-  closedOn: IsoDate | null;
-  subject: string | null;
-  notes: string | null;
-  archivedAt: Timestamp | null;
-  createdAt: Timestamp;
-  updatedAt: Timestamp;
-  clients: CaseClientEntry[];
-  opponents: G.CaseOpponent[];
-}
-
 // An opponent's own fields, shared by the add and update records.
 export type CaseOpponentFields = Omit<G.CaseOpponentInput, "caseId">;
-
-// ---- powers of attorney ----------------------------------------------------
-
-export interface PowerOfAttorneyClientRef {
-  id: Id;
-  fullName: string;
-  internalNumber: string;
-}
-
-export interface PowerOfAttorneyLawyer {
-  id: Id;
-  fullName: string;
-  barNumber: string | null;
-  notes: string | null;
-}
-
-export interface PowerOfAttorneyDetail {
-  id: Id;
-  internalSequence: string;
-  officialNumber: string | null;
-  issueYear: number | null;
-  issueDate: IsoDate | null;
-  notaryOffice: string | null;
-  notes: string | null;
-  archivedAt: Timestamp | null;
-  createdAt: Timestamp;
-  updatedAt: Timestamp;
-  clients: PowerOfAttorneyClientRef[];
-  lawyers: PowerOfAttorneyLawyer[];
-  caseIds: Id[];
-}
 
 // ---- search ----------------------------------------------------------------
 
