@@ -7,9 +7,10 @@
 import { useState, type ReactNode } from "react";
 import { useParams } from "react-router";
 import { useTranslation } from "react-i18next";
+import { CodeTabs } from "@/components/code-lists";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
-import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
+import { Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
 import type { CaseDetail, Id } from "@/lib/commands/types";
 import { useCase } from "@/lib/records/cases";
 import { CaseEditDialog } from "./case-edit-dialog";
@@ -83,11 +84,7 @@ function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
       </CaseFileHeader>
       <Tabs value={tab} onValueChange={(value) => set_tab(value as CaseTab)}>
         <TabsList aria-label={t("cases.detail.sectionsLabel")} variant="line" className="mb-4 flex-wrap">
-          {TABS.map((value) => (
-            <Tab key={value} value={value}>
-              {t(`cases.detail.tabs.${value}`)}
-            </Tab>
-          ))}
+          <CodeTabs codes={TABS} texts="cases.detail.tabs" />
         </TabsList>
 
         <TabsPanel value="summary" className="grid gap-4 lg:grid-cols-2">

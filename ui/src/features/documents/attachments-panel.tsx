@@ -8,6 +8,7 @@ import { Controller, useForm } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
+import { CodeSelect } from "@/components/code-lists";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { Field } from "@/components/field";
 import { FormDialog } from "@/components/form-dialog";
@@ -17,7 +18,7 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Icon } from "@/components/ui/icon";
-import { Input, Select } from "@/components/ui/input";
+import { Input } from "@/components/ui/input";
 import { is_cancelled, parse_command_error } from "@/lib/commands/errors";
 import type { AttachmentCategory, AttachmentListInput, AttachmentRecord, CaseListItem, ClientListItem, ExpenseRecord, Id } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
@@ -290,13 +291,7 @@ export function AttachmentsPanel({ owner, title, description, allowAdd = true, s
             </div>
           )}
           <Field label={t("documents.category")}>
-            <Select {...form.register("category")}>
-              {ATTACHMENT_CATEGORIES.map((code) => (
-                <option key={code} value={code}>
-                  {t(`documents.categories.${code}`)}
-                </option>
-              ))}
-            </Select>
+            <CodeSelect codes={ATTACHMENT_CATEGORIES} texts="documents.categories" {...form.register("category")} />
           </Field>
           <Field label={t("documents.description")}>
             <Input dir="auto" {...form.register("descriptionValue")} />

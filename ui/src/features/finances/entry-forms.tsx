@@ -2,11 +2,12 @@
 // and the case page. Both keep every value as text while editing and send the
 // back end's input on a valid submit; the back end checks the same rules again.
 
-import { useEffect, useMemo, type SelectHTMLAttributes } from "react";
+import { useEffect, useMemo } from "react";
 import { Controller, useForm, useWatch, type Control, type FieldValues, type Path, type UseFormRegisterReturn } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
+import { CodeSelect } from "@/components/code-lists";
 import { FormActions, NotesField } from "@/components/form-actions";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
@@ -14,7 +15,6 @@ import { AmountInput } from "@/components/inputs/amount-input";
 import { DateInput } from "@/components/inputs/date-input";
 import { RecordPicker, type PickerItem } from "@/components/inputs/record-picker";
 import { Button, button_variants } from "@/components/ui/button";
-import { Select } from "@/components/ui/input";
 import type { CaseListItem, ClientListItem, ExpenseInput, ExpenseRecord, ExpenseType, PaymentInput, PaymentMethod, PaymentRecord } from "@/lib/commands/types";
 import { format_amount_minor, parse_amount_minor } from "@/lib/format/amount";
 import { today_iso } from "@/lib/format/dates";
@@ -70,21 +70,6 @@ export function expense_input_of(values: ExpenseFormValues, id?: string): Expens
     expenseType: values.type as ExpenseType,
     notes: or_absent(values.notes),
   };
-}
-
-/** A select of a vocabulary's codes, each shown with its text under `texts`. */
-function CodeSelect({ codes, texts, empty, ...props }: { codes: readonly string[]; texts: string; empty?: string } & SelectHTMLAttributes<HTMLSelectElement>) {
-  const { t } = useTranslation();
-  return (
-    <Select {...props}>
-      {empty !== undefined && <option value="">{empty}</option>}
-      {codes.map((code) => (
-        <option key={code} value={code}>
-          {t(`${texts}.${code}`)}
-        </option>
-      ))}
-    </Select>
-  );
 }
 
 /** The notes and the footer that end both forms. */
