@@ -331,26 +331,27 @@ export function AttachmentOwnerLink({ row }: { row: AttachmentRecord }) {
   const clients = useClientLookup(true, row.clientId !== null);
   if (row.caseId !== null) {
     const found = (cases.data ?? []).find((item: CaseListItem) => item.id === row.caseId);
-    return (
-      <Link className="text-xs text-primary underline-offset-2 hover:underline" to={`/cases/${row.caseId}`}>
-        {t("documents.owner.case")} <bdi>{found?.internalNumber ?? "…"}</bdi>
-      </Link>
-    );
+    return <OwnerLink to={`/cases/${row.caseId}`} kind={t("documents.owner.case")} name={found?.internalNumber ?? "…"} />;
   }
   if (row.clientId !== null) {
     const found = (clients.data ?? []).find((item: ClientListItem) => item.id === row.clientId);
-    return (
-      <Link className="text-xs text-primary underline-offset-2 hover:underline" to={`/clients/${row.clientId}`}>
-        {t("documents.owner.client")} <bdi>{found?.fullName ?? "…"}</bdi>
-      </Link>
-    );
+    return <OwnerLink to={`/clients/${row.clientId}`} kind={t("documents.owner.client")} name={found?.fullName ?? "…"} />;
   }
-  if (row.powerOfAttorneyId !== null) {
-    return (
-      <Link className="text-xs text-primary underline-offset-2 hover:underline" to={`/powers-of-attorney/${row.powerOfAttorneyId}`}>
-        {t("documents.owner.poa")}
-      </Link>
-    );
-  }
+  if (row.powerOfAttorneyId !== null) return <OwnerLink to={`/powers-of-attorney/${row.powerOfAttorneyId}`} kind={t("documents.owner.poa")} />;
   return <span className="text-xs text-muted-foreground">{t("documents.owner.expense")}</span>;
+}
+
+/** A link to a document's record: its kind, then its name where it has one. */
+function OwnerLink({ to, kind, name }: { to: string; kind: string; name?: string }) {
+  return (
+    <Link className="text-xs text-primary underline-offset-2 hover:underline" to={to}>
+      {kind}
+      {name !== undefined && (
+        <>
+          {" "}
+          <bdi>{name}</bdi>
+        </>
+      )}
+    </Link>
+  );
 }
