@@ -116,7 +116,8 @@ function CasePicker<V extends FieldValues>({ control, name, items, required, onC
   );
 }
 
-function AmountAndDate<V extends FieldValues>({ control, dateLabel, errors }: { control: Control<V>; dateLabel: string; errors: { amount?: string; date?: string } }) {
+/** The amount and the date of an entry, with the texts of their form errors. */
+function AmountAndDate<V extends FieldValues>({ control, dateLabel, errors }: { control: Control<V>; dateLabel: string; errors: { amount?: unknown; date?: unknown } }) {
   const { t } = useTranslation();
   return (
     <div className="grid gap-4 sm:grid-cols-2">
@@ -124,7 +125,7 @@ function AmountAndDate<V extends FieldValues>({ control, dateLabel, errors }: { 
         control={control}
         name={"amount" as Path<V>}
         render={({ field }) => (
-          <Field label={t("finances.amount")} required error={errors.amount}>
+          <Field label={t("finances.amount")} required error={errors.amount ? t("finances.amountInvalid") : undefined}>
             <AmountInput name={field.name} value={field.value as string} onChange={field.onChange} onBlur={field.onBlur} />
           </Field>
         )}
@@ -133,7 +134,7 @@ function AmountAndDate<V extends FieldValues>({ control, dateLabel, errors }: { 
         control={control}
         name={"date" as Path<V>}
         render={({ field }) => (
-          <Field label={dateLabel} required error={errors.date}>
+          <Field label={dateLabel} required error={errors.date ? t("forms.invalidDate") : undefined}>
             <DateInput name={field.name} value={field.value as string} required onChange={(event) => field.onChange(event.target.value)} />
           </Field>
         )}
@@ -200,13 +201,8 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
   if (cases && cases.length === 0 && !initial) return <EmptyCasesNotice onCancel={onCancel} />;
 
   const { errors } = form.formState;
-  const submit = form.handleSubmit(async (values) => {
-    try {
-      await onSave(payment_input_of(values as PaymentFormValues, initial?.id));
-    } catch {
-      // The screen shows the failed save; the form keeps what was typed.
-    }
-  });
+  // A failed save is the dialog's to show; GuardedForm ends the submission and the form keeps what was typed.
+  const submit = form.handleSubmit((values) => onSave(payment_input_of(values as PaymentFormValues, initial?.id)));
 
   return (
     <GuardedForm onSubmit={submit} control={form.control} className="flex flex-col gap-4">
@@ -236,11 +232,7 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
           </Field>
         )}
       />
-      <AmountAndDate
-        control={form.control}
-        dateLabel={t("finances.paymentDate")}
-        errors={{ amount: errors.amount && t("finances.amountInvalid"), date: errors.date && t("forms.invalidDate") }}
-      />
+      <AmountAndDate control={form.control} dateLabel={t("finances.paymentDate")} errors={errors} />
       <Field label={t("finances.method")} error={errors.method && t("forms.invalid")}>
         <CodeSelect codes={PAYMENT_METHODS} texts="finances.methods" empty={t("forms.notSpecified")} {...form.register("method")} />
       </Field>
@@ -287,13 +279,8 @@ export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSa
     [clients, initial_client],
   );
   const { errors } = form.formState;
-  const submit = form.handleSubmit(async (values) => {
-    try {
-      await onSave(expense_input_of(values as ExpenseFormValues, initial?.id));
-    } catch {
-      // The screen shows the failed save; the form keeps what was typed.
-    }
-  });
+  // A failed save is the dialog's to show; GuardedForm ends the submission and the form keeps what was typed.
+  const submit = form.handleSubmit((values) => onSave(expense_input_of(values as ExpenseFormValues, initial?.id)));
 
   return (
     <GuardedForm onSubmit={submit} control={form.control} className="flex flex-col gap-4">
@@ -328,11 +315,7 @@ export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSa
           )}
         />
       </div>
-      <AmountAndDate
-        control={form.control}
-        dateLabel={t("finances.expenseDate")}
-        errors={{ amount: errors.amount && t("finances.amountInvalid"), date: errors.date && t("forms.invalidDate") }}
-      />
+      <AmountAndDate control={form.control} dateLabel={t("finances.expenseDate")} errors={errors} />
       <Field label={t("finances.expenseType")} error={errors.type && t("forms.invalid")}>
         <CodeSelect codes={EXPENSE_TYPES} texts="finances.expenseTypes" {...form.register("type")} />
       </Field>

@@ -220,6 +220,35 @@ describe("finances screen", () => {
     expect(await screen.findByText(t("errors.EXPENSE_HAS_ATTACHMENTS"))).toBeTruthy();
     expect(shell.calls_of("expense_delete")).toHaveLength(1);
   });
+
+  it.each([
+    ["payment", "payment_save", "finances.savePayment", a_payment("p9", "k1", "c1", 5_000)],
+    ["expense", "expense_save", "finances.saveExpense", an_expense("e9", "k1", 5_000)],
+  ] as const)("a failed %s save keeps the dialog and what was typed under an alert; the next save closes it", async (kind, command, save_label, saved) => {
+    let failures = 1;
+    const shell = office_shell()
+      .on("payment_list", [])
+      .on("expense_list", [])
+      .on(command, () => {
+        if (failures-- > 0) throw app_error("OPERATION_FAILED");
+        return saved;
+      });
+    const user = userEvent.setup();
+    in_router(<FinancesPage />, "/finances?case=k1");
+    if (kind === "expense") await user.click(screen.getByRole("tab", { name: t("finances.expenses") }));
+    await user.click(await screen.findByRole("button", { name: t(`finances.add.${kind}`) }));
+    const dialog = await screen.findByRole("dialog");
+    const amount = within(dialog).getByLabelText(t("finances.amount"), { exact: false }) as HTMLInputElement;
+    await user.type(amount, "50");
+    if (kind === "payment") await waitFor(() => expect((within(dialog).getByLabelText(t("finances.payer"), { exact: false }) as HTMLInputElement).value).toBe("Mona"));
+    await user.click(within(dialog).getByRole("button", { name: t(save_label) }));
+    expect(await within(dialog).findByText(t("cases.detail.entrySaveError"))).toBeTruthy();
+    expect(screen.getByRole("dialog")).toBe(dialog);
+    expect(amount.value).toBe("50");
+    await user.click(within(dialog).getByRole("button", { name: t(save_label) }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(shell.calls_of(command)).toHaveLength(2);
+  });
 });
 
 describe("account tabs", () => {
