@@ -7,6 +7,7 @@
 import { useState, type ReactNode } from "react";
 import { useParams } from "react-router";
 import { useTranslation } from "react-i18next";
+import { StatusLine } from "@/components/page";
 import { CodeTabs } from "@/components/code-lists";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -37,9 +38,7 @@ export function CaseDetailPage({ slots = {} }: { slots?: CaseSlots }) {
   const detail = useCase(id);
   if (detail.isPending && !detail.isError) {
     return (
-      <p role="status" className="text-sm text-muted-foreground">
-        {t("records.loading")}
-      </p>
+      <StatusLine>{t("records.loading")}</StatusLine>
     );
   }
   if (detail.isError || !detail.data) {
@@ -77,9 +76,7 @@ function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
         }}
       >
         {saved && (
-          <p role="status" className="text-sm text-muted-foreground">
-            {t("records.saved")}
-          </p>
+          <StatusLine>{t("records.saved")}</StatusLine>
         )}
       </CaseFileHeader>
       <Tabs value={tab} onValueChange={(value) => set_tab(value as CaseTab)}>

@@ -5,7 +5,7 @@
 import type { ReactNode } from "react";
 import { useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { PageHeader } from "@/components/page";
+import { PageHeader, StatusLine } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Icon, type IconName } from "@/components/ui/icon";
@@ -51,9 +51,7 @@ export function SettingsPage({ exportAll, dangerZone }: { exportAll?: (disabled:
 
   if (settings.isPending && !settings.isError) {
     return (
-      <p role="status" className="text-sm text-muted-foreground">
-        {t("settings.loading")}
-      </p>
+      <StatusLine>{t("settings.loading")}</StatusLine>
     );
   }
   if (settings.isError || !settings.data) {

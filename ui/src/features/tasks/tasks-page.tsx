@@ -9,7 +9,7 @@ import { useTranslation } from "react-i18next";
 import { CodeTabs } from "@/components/code-lists";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { RecordPicker } from "@/components/inputs/record-picker";
-import { PageHeader } from "@/components/page";
+import { PageHeader, StatusLine } from "@/components/page";
 import { TaskDialog, type TaskDialogState } from "@/lib/schedule/schedule-dialogs";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
@@ -200,9 +200,7 @@ export function TasksPage() {
         {list.isError ? (
           <Alert variant="destructive">{t("app.loadError")}</Alert>
         ) : list.isPending ? (
-          <p role="status" className="text-sm text-muted-foreground">
-            {t("records.loading")}
-          </p>
+          <StatusLine>{t("records.loading")}</StatusLine>
         ) : list.data.length === 0 ? (
           <p className="text-sm text-muted-foreground">{t(`tasks.emptyViews.${view}`)}</p>
         ) : (

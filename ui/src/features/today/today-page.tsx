@@ -5,7 +5,7 @@
 import { useMemo, type ReactNode } from "react";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
-import { PageHeader } from "@/components/page";
+import { PageHeader, StatusLine } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Button, button_variants } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
@@ -48,9 +48,7 @@ export function TodayPage() {
   let body: ReactNode;
   if (queries.some((query) => query.isPending && !query.isError)) {
     body = (
-      <p role="status" className="text-sm text-muted-foreground">
-        {t("dashboard.loading")}
-      </p>
+      <StatusLine>{t("dashboard.loading")}</StatusLine>
     );
   } else if (queries.some((query) => query.isError) || !summary.data || !clients.data || !cases.data) {
     body = (
