@@ -97,7 +97,7 @@ export function EmptyState({ header, title, description, className }: { header?:
 }
 
 /** A line that says a screen is loading or that a save is done, read out as a status. */
-export function StatusLine({ children }: { children: ReactNode }) {
+export function QuietStatus({ children }: { children: ReactNode }) {
   return <p role="status" className="text-sm text-muted-foreground">{children}</p>;
 }
 

@@ -10,7 +10,7 @@ import { Link, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { CodeTabs } from "@/components/code-lists";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
-import { PageHeader, StatusLine } from "@/components/page";
+import { PageHeader, QuietStatus } from "@/components/page";
 import { DecisionDialog, HearingDialog, type HearingDialogState } from "@/lib/schedule/schedule-dialogs";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -186,7 +186,7 @@ export function AgendaPage() {
     return (
       <section>
         {header}
-        <StatusLine>{t("agenda.loading")}</StatusLine>
+        <QuietStatus>{t("agenda.loading")}</QuietStatus>
       </section>
     );
   }
@@ -594,7 +594,7 @@ const DayPanel = memo(function DayPanel({ day, entry, loading, cases, unavailabl
         </Alert>
       )}
       {loading && (
-        <StatusLine>{t("agenda.loading")}</StatusLine>
+        <QuietStatus>{t("agenda.loading")}</QuietStatus>
       )}
       {!loading && hearings.length === 0 && tasks.length === 0 && (
         <div className="flex flex-col items-start gap-2 text-sm text-muted-foreground">

@@ -7,7 +7,7 @@
 import { useState, type ReactNode } from "react";
 import { useParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { StatusLine } from "@/components/page";
+import { QuietStatus } from "@/components/page";
 import { CodeTabs } from "@/components/code-lists";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -37,9 +37,7 @@ export function CaseDetailPage({ slots = {} }: { slots?: CaseSlots }) {
   const { t } = useTranslation();
   const detail = useCase(id);
   if (detail.isPending && !detail.isError) {
-    return (
-      <StatusLine>{t("records.loading")}</StatusLine>
-    );
+    return <QuietStatus>{t("records.loading")}</QuietStatus>;
   }
   if (detail.isError || !detail.data) {
     const missing = (detail.error as { code?: string } | null)?.code === "CASE_NOT_FOUND";
@@ -76,7 +74,7 @@ function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
         }}
       >
         {saved && (
-          <StatusLine>{t("records.saved")}</StatusLine>
+          <QuietStatus>{t("records.saved")}</QuietStatus>
         )}
       </CaseFileHeader>
       <Tabs value={tab} onValueChange={(value) => set_tab(value as CaseTab)}>

@@ -5,7 +5,7 @@
 import type { ReactNode } from "react";
 import { useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { PageHeader, StatusLine } from "@/components/page";
+import { PageHeader, QuietStatus } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Icon, type IconName } from "@/components/ui/icon";
@@ -50,9 +50,7 @@ export function SettingsPage({ exportAll, dangerZone }: { exportAll?: (disabled:
   const settings = useSettingsQuery(unlocked);
 
   if (settings.isPending && !settings.isError) {
-    return (
-      <StatusLine>{t("settings.loading")}</StatusLine>
-    );
+    return <QuietStatus>{t("settings.loading")}</QuietStatus>;
   }
   if (settings.isError || !settings.data) {
     return (

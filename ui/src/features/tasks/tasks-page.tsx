@@ -9,7 +9,7 @@ import { useTranslation } from "react-i18next";
 import { CodeTabs } from "@/components/code-lists";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { RecordPicker } from "@/components/inputs/record-picker";
-import { PageHeader, StatusLine } from "@/components/page";
+import { PageHeader, QuietStatus } from "@/components/page";
 import { TaskDialog, type TaskDialogState } from "@/lib/schedule/schedule-dialogs";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
@@ -200,7 +200,7 @@ export function TasksPage() {
         {list.isError ? (
           <Alert variant="destructive">{t("app.loadError")}</Alert>
         ) : list.isPending ? (
-          <StatusLine>{t("records.loading")}</StatusLine>
+          <QuietStatus>{t("records.loading")}</QuietStatus>
         ) : list.data.length === 0 ? (
           <p className="text-sm text-muted-foreground">{t(`tasks.emptyViews.${view}`)}</p>
         ) : (
