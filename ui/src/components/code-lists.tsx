@@ -1,25 +1,31 @@
-// A vocabulary's codes (a case's statuses, a document's categories, a
-// screen's views) shown each under its text: the text of `code` is the key
-// `${texts}.${code}`, so a new code needs only its text in the locale files.
+// Fixed choices shown each under its text. A vocabulary's codes (a case's
+// statuses, a document's categories, a screen's views) find theirs under one
+// key: the text of `code` is `${texts}.${code}`, so a new code needs only its
+// text in the locale files.
 
 import type { SelectHTMLAttributes } from "react";
 import { useTranslation } from "react-i18next";
 import { Select } from "@/components/ui/input";
 import { Tab } from "@/components/ui/tabs";
 
-/** A select of a vocabulary's codes; `empty` adds a first choice of none (the value ""). */
-export function CodeSelect({ codes, texts, empty, ...props }: { codes: readonly string[]; texts: string; empty?: string } & SelectHTMLAttributes<HTMLSelectElement>) {
+/** A select of fixed choices, each a value and the key of its text; `empty` adds a first choice of none (the value ""). */
+export function ChoiceSelect({ choices, empty, ...props }: { choices: readonly (readonly [value: string | number, text: string])[]; empty?: string } & SelectHTMLAttributes<HTMLSelectElement>) {
   const { t } = useTranslation();
   return (
     <Select {...props}>
       {empty !== undefined && <option value="">{empty}</option>}
-      {codes.map((code) => (
-        <option key={code} value={code}>
-          {t(`${texts}.${code}`)}
+      {choices.map(([value, text]) => (
+        <option key={value} value={value}>
+          {t(text)}
         </option>
       ))}
     </Select>
   );
+}
+
+/** A select of a vocabulary's codes. */
+export function CodeSelect({ codes, texts, ...props }: { codes: readonly string[]; texts: string; empty?: string } & SelectHTMLAttributes<HTMLSelectElement>) {
+  return <ChoiceSelect choices={codes.map((code) => [code, `${texts}.${code}`] as const)} {...props} />;
 }
 
 /** The tabs of a tab list, one a code, each with the code as its value. */
