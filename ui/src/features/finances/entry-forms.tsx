@@ -3,7 +3,7 @@
 // back end's input on a valid submit; the back end checks the same rules again.
 
 import { useEffect, useMemo } from "react";
-import { Controller, useForm, useWatch, type Control, type FieldValues, type Path, type UseFormRegisterReturn } from "react-hook-form";
+import { Controller, useWatch, type Control, type FieldValues, type Path, type UseFormRegisterReturn } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
@@ -19,6 +19,7 @@ import type { CaseListItem, ClientListItem, ExpenseInput, ExpenseRecord, Expense
 import { format_amount_minor, parse_amount_minor } from "@/lib/format/amount";
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
+import { useCheckedForm } from "@/lib/forms/checked-form";
 import { expense_schema, payment_schema } from "@/lib/forms/schemas";
 import { case_picker_items, useCase } from "@/lib/records/cases";
 import { client_picker_item } from "@/lib/records/clients";
@@ -173,18 +174,13 @@ export interface PaymentFormProps {
 
 export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCancel }: PaymentFormProps) {
   const { t, i18n } = useTranslation();
-  const form = useForm<PaymentFormValues>({
-    resolver: zodResolver(payment_schema) as never,
-    mode: "onSubmit",
-    reValidateMode: "onChange",
-    defaultValues: {
-      caseId: initial?.caseId ?? initialCaseId ?? "",
-      payerClientId: initial?.payerClientId ?? "",
-      amount: initial ? format_amount_minor(initial.amountMinor) : "",
-      date: initial?.paymentDate ?? today_iso(),
-      method: initial?.paymentMethod ?? "",
-      notes: initial?.notes ?? "",
-    },
+  const form = useCheckedForm<PaymentFormValues>(zodResolver(payment_schema) as never, {
+    caseId: initial?.caseId ?? initialCaseId ?? "",
+    payerClientId: initial?.payerClientId ?? "",
+    amount: initial ? format_amount_minor(initial.amountMinor) : "",
+    date: initial?.paymentDate ?? today_iso(),
+    method: initial?.paymentMethod ?? "",
+    notes: initial?.notes ?? "",
   });
   const case_id = useWatch({ control: form.control, name: "caseId" });
   const payer = useWatch({ control: form.control, name: "payerClientId" });
@@ -255,18 +251,13 @@ export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSa
   const { t, i18n } = useTranslation();
   const format = useFormatters();
   const start_case = initial?.caseId ?? initialCaseId ?? "";
-  const form = useForm<ExpenseFormValues>({
-    resolver: zodResolver(expense_schema) as never,
-    mode: "onSubmit",
-    reValidateMode: "onChange",
-    defaultValues: {
-      caseId: start_case,
-      clientId: start_case !== "" ? "" : (initial?.clientId ?? ""),
-      amount: initial ? format_amount_minor(initial.amountMinor) : "",
-      date: initial?.expenseDate ?? today_iso(),
-      type: initial?.expenseType ?? "COURT_FEE",
-      notes: initial?.notes ?? "",
-    },
+  const form = useCheckedForm<ExpenseFormValues>(zodResolver(expense_schema) as never, {
+    caseId: start_case,
+    clientId: start_case !== "" ? "" : (initial?.clientId ?? ""),
+    amount: initial ? format_amount_minor(initial.amountMinor) : "",
+    date: initial?.expenseDate ?? today_iso(),
+    type: initial?.expenseType ?? "COURT_FEE",
+    notes: initial?.notes ?? "",
   });
   const case_id = useWatch({ control: form.control, name: "caseId" });
   const chosen_case = (cases ?? []).find((c) => c.id === case_id);
