@@ -13,7 +13,7 @@ import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
 import { AmountInput } from "@/components/inputs/amount-input";
 import { DateInput } from "@/components/inputs/date-input";
-import { RecordPicker, type PickerItem } from "@/components/inputs/record-picker";
+import { RecordPicker } from "@/components/inputs/record-picker";
 import { Button, button_variants } from "@/components/ui/button";
 import type { CaseListItem, ClientListItem, ExpenseInput, ExpenseRecord, ExpenseType, PaymentInput, PaymentMethod, PaymentRecord } from "@/lib/commands/types";
 import { format_amount_minor, parse_amount_minor } from "@/lib/format/amount";
@@ -83,25 +83,24 @@ function FormTail({ notes, busy, submit }: { notes: UseFormRegisterReturn; busy?
   );
 }
 
-/** A case picker field over the given cases, as the finance forms show it. */
-function CasePicker<V extends FieldValues>({ control, name, items, required, onChosen, error }: {
+/** The form's case field (`caseId`), a picker over the given cases, with the text of its form error. */
+function CasePicker<V extends FieldValues>({ control, cases, required, onChosen, error }: {
   control: Control<V>;
-  name: Path<V>;
-  items: PickerItem[];
+  cases: CaseListItem[] | undefined;
   required: boolean;
   onChosen: () => void;
-  error?: string;
+  error?: unknown;
 }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   return (
     <Controller
       control={control}
-      name={name}
+      name={"caseId" as Path<V>}
       render={({ field }) => (
-        <Field label={t("finances.case")} required={required} error={error}>
+        <Field label={t("finances.case")} required={required} error={error ? t("forms.chooseCase") : undefined}>
           <RecordPicker
             name={field.name}
-            items={items}
+            items={case_picker_items(cases, i18n.language)}
             value={field.value as string}
             required={required}
             placeholder={t("agenda.fields.casePlaceholder")}
@@ -163,17 +162,20 @@ export function EmptyCasesNotice({ onCancel }: { onCancel: () => void }) {
   );
 }
 
-export interface PaymentFormProps {
-  initial?: PaymentRecord;
+/** What both forms are given: the entry edited (none for a new one), the case a new one starts with, the cases to choose from and the save. */
+interface EntryFormProps<R, I> {
+  initial?: R;
   initialCaseId?: string;
   cases?: CaseListItem[];
   busy?: boolean;
-  onSave: (input: PaymentInput) => Promise<unknown>;
+  onSave: (input: I) => Promise<unknown>;
   onCancel: () => void;
 }
 
+export type PaymentFormProps = EntryFormProps<PaymentRecord, PaymentInput>;
+
 export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCancel }: PaymentFormProps) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const form = useCheckedForm<PaymentFormValues>(zodResolver(payment_schema) as never, {
     caseId: initial?.caseId ?? initialCaseId ?? "",
     payerClientId: initial?.payerClientId ?? "",
@@ -202,14 +204,7 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
 
   return (
     <GuardedForm onSubmit={submit} control={form.control} className="flex flex-col gap-4">
-      <CasePicker
-        control={form.control}
-        name="caseId"
-        items={case_picker_items(cases, i18n.language)}
-        required
-        onChosen={() => form.setValue("payerClientId", "")}
-        error={errors.caseId && t("forms.chooseCase")}
-      />
+      <CasePicker control={form.control} cases={cases} required onChosen={() => form.setValue("payerClientId", "")} error={errors.caseId} />
       <Controller
         control={form.control}
         name="payerClientId"
@@ -237,18 +232,12 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
   );
 }
 
-export interface ExpenseFormProps {
-  initial?: ExpenseRecord;
-  initialCaseId?: string;
-  cases?: CaseListItem[];
+export interface ExpenseFormProps extends EntryFormProps<ExpenseRecord, ExpenseInput> {
   clients?: ClientListItem[];
-  busy?: boolean;
-  onSave: (input: ExpenseInput) => Promise<unknown>;
-  onCancel: () => void;
 }
 
 export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSave }: ExpenseFormProps) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const format = useFormatters();
   const start_case = initial?.caseId ?? initialCaseId ?? "";
   const form = useCheckedForm<ExpenseFormValues>(zodResolver(expense_schema) as never, {
@@ -277,14 +266,7 @@ export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSa
     <GuardedForm onSubmit={submit} control={form.control} className="flex flex-col gap-4">
       <p className="text-sm text-muted-foreground">{t("finances.expenseHint")}</p>
       <div className="grid gap-4 sm:grid-cols-2">
-        <CasePicker
-          control={form.control}
-          name="caseId"
-          items={case_picker_items(cases, i18n.language)}
-          required={false}
-          onChosen={() => form.setValue("clientId", "")}
-          error={errors.caseId && t("forms.chooseCase")}
-        />
+        <CasePicker control={form.control} cases={cases} required={false} onChosen={() => form.setValue("clientId", "")} error={errors.caseId} />
         <Controller
           control={form.control}
           name="clientId"

@@ -125,6 +125,22 @@ describe("payment form", () => {
     expect(save).not.toHaveBeenCalled();
   });
 
+  it("without a case names the case and the payer as missing, sends nothing, and the case's text goes once one is chosen", async () => {
+    office_shell();
+    const save = vi.fn();
+    const user = userEvent.setup();
+    in_router(<PaymentForm cases={[solo, pair]} onSave={save} onCancel={() => undefined} />);
+    await user.type(screen.getByLabelText(t("finances.amount"), { exact: false }), "50");
+    await user.click(screen.getByRole("button", { name: t("finances.savePayment") }));
+    expect(await screen.findByText(t("forms.chooseCase"))).toBeTruthy();
+    expect(screen.getByText(t("forms.choosePayer"))).toBeTruthy();
+    expect(save).not.toHaveBeenCalled();
+    await user.click(screen.getByRole("combobox", { name: new RegExp(t("finances.case")) }));
+    await user.click(await screen.findByRole("option", { name: /CS-k2/ }));
+    await waitFor(() => expect(screen.queryByText(t("forms.chooseCase"))).toBeNull());
+    expect(save).not.toHaveBeenCalled();
+  });
+
   it("shows an edited amount as editable text and a case of two clients waits for the payer", async () => {
     office_shell();
     const save = vi.fn().mockResolvedValue(undefined);
