@@ -96,6 +96,16 @@ function SettingsTabs({
     );
   };
 
+  // Every tab has its panel, in the list's order.
+  const panels: Record<SettingsTab, ReactNode> = {
+    profile: <ProfileTab enabled={unlocked} />,
+    general: <GeneralTab settings={form} />,
+    security: <SecurityTab settings={form} storedTimeout={settings.lockTimeoutMinutes} />,
+    backups: <BackupsTab exportAll={exportAll} />,
+    privacy: <PrivacyTab dangerZone={dangerZone} />,
+    about: <AboutTab />,
+  };
+
   return (
     <section>
       <PageHeader kicker={t("settings.kicker")} title={t("settings.title")} description={t("settings.description")} />
@@ -114,24 +124,11 @@ function SettingsTabs({
           ))}
         </TabsList>
         <div className="min-w-0">
-          <TabsPanel value="profile">
-            <ProfileTab enabled={unlocked} />
-          </TabsPanel>
-          <TabsPanel value="general">
-            <GeneralTab settings={form} />
-          </TabsPanel>
-          <TabsPanel value="security">
-            <SecurityTab settings={form} storedTimeout={settings.lockTimeoutMinutes} />
-          </TabsPanel>
-          <TabsPanel value="backups">
-            <BackupsTab exportAll={exportAll} />
-          </TabsPanel>
-          <TabsPanel value="privacy">
-            <PrivacyTab dangerZone={dangerZone} />
-          </TabsPanel>
-          <TabsPanel value="about">
-            <AboutTab />
-          </TabsPanel>
+          {SETTINGS_TABS.map((tab) => (
+            <TabsPanel key={tab} value={tab}>
+              {panels[tab]}
+            </TabsPanel>
+          ))}
         </div>
       </Tabs>
     </section>
