@@ -120,51 +120,23 @@ export function NotFoundPage() {
 
 // The record files show documents, money, export and deletion from their own
 // parts of the application, handed in here so features never import each other.
+/** A slot drawn in a Part of its own; a `quiet` one is a button, which simply appears. */
+function in_part<A extends unknown[]>(draw: (...args: A) => ReactNode, quiet = false) {
+  return (...args: A) => <Part quiet={quiet}>{draw(...args)}</Part>;
+}
 const case_slots: CaseSlots = {
-  account: (caseId, archived) => (
-    <Part>
-      <CaseAccountTab caseId={caseId} archived={archived} />
-    </Part>
-  ),
-  attachments: (caseId, archived) => (
-    <Part>
-      <CaseAttachments caseId={caseId} archived={archived} />
-    </Part>
-  ),
-  exportAction: (caseId) => (
-    <Part quiet>
-      <ExportAction key={caseId} caseId={caseId} />
-    </Part>
-  ),
-  deletion: (caseId) => (
-    <Part quiet>
-      <DeletionFlow key={caseId} target={{ kind: "case", id: caseId }} />
-    </Part>
-  ),
+  account: in_part((caseId, archived) => <CaseAccountTab caseId={caseId} archived={archived} />),
+  attachments: in_part((caseId, archived) => <CaseAttachments caseId={caseId} archived={archived} />),
+  exportAction: in_part((caseId) => <ExportAction key={caseId} caseId={caseId} />, true),
+  deletion: in_part((caseId) => <DeletionFlow key={caseId} target={{ kind: "case", id: caseId }} />, true),
 };
 const client_slots: ClientSlots = {
-  account: (clientId) => (
-    <Part>
-      <ClientAccountCard clientId={clientId} />
-    </Part>
-  ),
-  attachments: (clientId) => (
-    <Part>
-      <ClientAttachments clientId={clientId} />
-    </Part>
-  ),
-  deletion: (clientId) => (
-    <Part quiet>
-      <DeletionFlow key={clientId} target={{ kind: "client", id: clientId }} />
-    </Part>
-  ),
+  account: in_part((clientId) => <ClientAccountCard clientId={clientId} />),
+  attachments: in_part((clientId) => <ClientAttachments clientId={clientId} />),
+  deletion: in_part((clientId) => <DeletionFlow key={clientId} target={{ kind: "client", id: clientId }} />, true),
 };
 const power_of_attorney_slots: PowerOfAttorneySlots = {
-  attachments: (powerOfAttorneyId) => (
-    <Part>
-      <PowerOfAttorneyAttachments powerOfAttorneyId={powerOfAttorneyId} />
-    </Part>
-  ),
+  attachments: in_part((powerOfAttorneyId) => <PowerOfAttorneyAttachments powerOfAttorneyId={powerOfAttorneyId} />),
 };
 
 function CaseAttachments({ caseId, archived }: { caseId: string; archived: boolean }) {

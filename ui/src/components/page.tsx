@@ -96,6 +96,11 @@ export function EmptyState({ header, title, description, className }: { header?:
   );
 }
 
+/** A line that says a screen is loading or that a save is done, read out as a status. */
+export function QuietStatus({ children }: { children: ReactNode }) {
+  return <p role="status" className="text-sm text-muted-foreground">{children}</p>;
+}
+
 /** A titled card of a record page. */
 export function SectionCard({ title, actions, children }: { title: ReactNode; actions?: ReactNode; children: ReactNode }) {
   return (

@@ -17,28 +17,29 @@ export function row_offsets(count: number, height_of: (index: number) => number,
   return offsets;
 }
 
-/** How many rows start above `y`: the first row that starts at or below it. */
-function rows_starting_before(offsets: Float64Array, y: number): number {
+/**
+ * The first index from 0 up to `end` at which `past` holds, or `end` where it
+ * holds at none: `past` must hold, once it holds, at every later index.
+ */
+function first_past(end: number, past: (index: number) => boolean): number {
   let low = 0;
-  let high = offsets.length - 1;
+  let high = end;
   while (low < high) {
     const middle = (low + high) >> 1;
-    if (offsets[middle]! < y) low = middle + 1;
-    else high = middle;
+    if (past(middle)) high = middle;
+    else low = middle + 1;
   }
   return low;
 }
 
+/** How many rows start above `y`: the first row that starts at or below it. */
+function rows_starting_before(offsets: Float64Array, y: number): number {
+  return first_past(offsets.length - 1, (row) => !(offsets[row]! < y));
+}
+
 /** How many rows end at or above `y` (their slot, gap included). */
 function rows_ending_by(offsets: Float64Array, y: number): number {
-  let low = 0;
-  let high = offsets.length - 1;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (offsets[middle + 1]! <= y) low = middle + 1;
-    else high = middle;
-  }
-  return low;
+  return first_past(offsets.length - 1, (row) => !(offsets[row + 1]! <= y));
 }
 
 /** The row at `y` pixels below the list's top: the first whose slot ends below it, or the last row. */

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { lay_out_list } from "@/testing/list-layout";
-import { measured_range, row_offsets } from "./measured-range";
+import { measured_range, row_at, row_offsets } from "./measured-range";
 import { useMeasuredRows } from "./use-measured-rows";
 
 describe("measured_range", () => {
@@ -16,8 +16,24 @@ describe("measured_range", () => {
     ["the last screen", 1200, 200, 2, { first: 6, last: 10 }],
     ["below the list's end (the list above the view)", 5000, 200, 2, { first: 7, last: 10 }],
     ["above the list's start (the list below the view)", -900, 200, 2, { first: 0, last: 3 }],
+    ["a view that ends where a row starts leaves that row out", 0, 110, 0, { first: 0, last: 1 }],
+    ["one pixel more takes it in", 0, 111, 0, { first: 0, last: 2 }],
+    ["a view that starts where a row starts begins at that row", 740, 100, 0, { first: 4, last: 5 }],
   ])("%s", (_, offset, viewport, overscan, expected) => {
     expect(measured_range(offsets, offset, viewport, overscan)).toEqual(expected);
+  });
+
+  // A row's slot ends where the next row starts: a point on that edge is in the next row.
+  it.each([
+    [0, 0],
+    [109, 0],
+    [110, 1],
+    [739, 3],
+    [740, 4],
+    [-50, 0],
+    [1_000_000, 9],
+  ])("the point %i px down is in row %i", (y, row) => {
+    expect(row_at(offsets, y)).toBe(row);
   });
 
   // Overscan by pixels: 300 rows of 50 px but rows 100 to 109 of 1,500 px (a

@@ -8,14 +8,15 @@ import { memo, useCallback, useEffect, useId, useMemo, useRef, useState, type Ke
 import { useQueryClient } from "@tanstack/react-query";
 import { Link, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
+import { CodeTabs } from "@/components/code-lists";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
-import { PageHeader } from "@/components/page";
+import { PageHeader, QuietStatus } from "@/components/page";
 import { DecisionDialog, HearingDialog, type HearingDialogState } from "@/lib/schedule/schedule-dialogs";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Icon } from "@/components/ui/icon";
-import { Tab, Tabs, TabsList } from "@/components/ui/tabs";
+import { Tabs, TabsList } from "@/components/ui/tabs";
 import { cn } from "@/lib/cn";
 import type { CaseListItem, HearingRecord, Id, TaskRecord } from "@/lib/commands/types";
 import { add_days, date_of_iso, is_real_date, today_iso } from "@/lib/format/dates";
@@ -193,9 +194,7 @@ export function AgendaPage() {
     return (
       <section>
         {header}
-        <p role="status" className="text-sm text-muted-foreground">
-          {t("agenda.loading")}
-        </p>
+        <QuietStatus>{t("agenda.loading")}</QuietStatus>
       </section>
     );
   }
@@ -267,11 +266,7 @@ function Toolbar({ view, cursor, rtl, onView, onStep, onToday }: { view: AgendaV
       </div>
       <Tabs value={view} onValueChange={(value) => onView(value as AgendaView)}>
         <TabsList aria-label={t("agenda.viewLabel")}>
-          {VIEWS.map((value) => (
-            <Tab key={value} value={value}>
-              {t(`agenda.views.${value}`)}
-            </Tab>
-          ))}
+          <CodeTabs codes={VIEWS} texts="agenda.views" />
         </TabsList>
       </Tabs>
     </div>
@@ -636,9 +631,7 @@ const DayPanel = memo(function DayPanel({ day, entry, loading, cases, unavailabl
         </Alert>
       )}
       {loading && (
-        <p role="status" className="text-sm text-muted-foreground">
-          {t("agenda.loading")}
-        </p>
+        <QuietStatus>{t("agenda.loading")}</QuietStatus>
       )}
       {!loading && hearings.length === 0 && tasks.length === 0 && (
         <div className="flex flex-col items-start gap-2 text-sm text-muted-foreground">

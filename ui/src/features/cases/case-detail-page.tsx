@@ -7,9 +7,11 @@
 import { useState, type ReactNode } from "react";
 import { useParams } from "react-router";
 import { useTranslation } from "react-i18next";
+import { QuietStatus } from "@/components/page";
+import { CodeTabs } from "@/components/code-lists";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
-import { Tab, Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
+import { Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
 import type { CaseDetail, Id } from "@/lib/commands/types";
 import { useCase } from "@/lib/records/cases";
 import { CaseEditDialog } from "./case-edit-dialog";
@@ -35,11 +37,7 @@ export function CaseDetailPage({ slots = {} }: { slots?: CaseSlots }) {
   const { t } = useTranslation();
   const detail = useCase(id);
   if (detail.isPending && !detail.isError) {
-    return (
-      <p role="status" className="text-sm text-muted-foreground">
-        {t("records.loading")}
-      </p>
-    );
+    return <QuietStatus>{t("records.loading")}</QuietStatus>;
   }
   if (detail.isError || !detail.data) {
     const missing = (detail.error as { code?: string } | null)?.code === "CASE_NOT_FOUND";
@@ -76,18 +74,12 @@ function CaseFile({ detail, slots }: { detail: CaseDetail; slots: CaseSlots }) {
         }}
       >
         {saved && (
-          <p role="status" className="text-sm text-muted-foreground">
-            {t("records.saved")}
-          </p>
+          <QuietStatus>{t("records.saved")}</QuietStatus>
         )}
       </CaseFileHeader>
       <Tabs value={tab} onValueChange={(value) => set_tab(value as CaseTab)}>
         <TabsList aria-label={t("cases.detail.sectionsLabel")} variant="line" className="mb-4 flex-wrap">
-          {TABS.map((value) => (
-            <Tab key={value} value={value}>
-              {t(`cases.detail.tabs.${value}`)}
-            </Tab>
-          ))}
+          <CodeTabs codes={TABS} texts="cases.detail.tabs" />
         </TabsList>
 
         <TabsPanel value="summary" className="grid gap-4 lg:grid-cols-2">

@@ -6,11 +6,12 @@ import { useForm, type Control, type FieldErrors, type UseFormRegister } from "r
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import { z } from "zod";
+import { CodeSelect } from "@/components/code-lists";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
 import { ControlledDateInput } from "@/components/inputs/controlled";
 import { Button } from "@/components/ui/button";
-import { Input, Select, Textarea } from "@/components/ui/input";
+import { Input, Textarea } from "@/components/ui/input";
 import { CASE_STATUSES, LITIGATION_DEGREES } from "@/lib/commands/contract.generated";
 import type { CaseCreateInput, CaseDetail, CaseStatus, LitigationDegree } from "@/lib/commands/types";
 import { fold_digits } from "@/lib/format/digits";
@@ -166,23 +167,10 @@ export function CaseFields({ register, control, errors, autoFocus = true, number
           <Input dir="ltr" autoComplete="off" autoFocus={autoFocus} {...register("internalNumber")} />
         </Field>
         <Field label={t("cases.fields.status")}>
-          <Select {...register("status")}>
-            {CASE_STATUSES.map((status) => (
-              <option key={status} value={status}>
-                {t(`cases.status.${status}`)}
-              </option>
-            ))}
-          </Select>
+          <CodeSelect codes={CASE_STATUSES} texts="cases.status" {...register("status")} />
         </Field>
         <Field label={t("cases.fields.litigationDegree")}>
-          <Select {...register("litigationDegree")}>
-            <option value="">{t("forms.notSpecified")}</option>
-            {LITIGATION_DEGREES.map((degree) => (
-              <option key={degree} value={degree}>
-                {t(`cases.degrees.${degree}`)}
-              </option>
-            ))}
-          </Select>
+          <CodeSelect codes={LITIGATION_DEGREES} texts="cases.degrees" empty={t("forms.notSpecified")} {...register("litigationDegree")} />
         </Field>
         <Field label={t("cases.fields.officialNumber")} hint={t("cases.form.officialNumberHint")} error={error("officialNumber")}>
           <Input dir="ltr" autoComplete="off" {...register("officialNumber")} />

@@ -5,9 +5,9 @@
 import { useMemo, useState } from "react";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
+import { CodeSelect } from "@/components/code-lists";
 import { RecordTable, type TableColumn } from "@/components/data-table";
 import { RegisterScreen, useRegisterFilters } from "@/components/record-screens";
-import { Select } from "@/components/ui/input";
 import { CASE_STATUSES } from "@/lib/commands/contract.generated";
 import type { CaseListItem, CaseStatus } from "@/lib/commands/types";
 import { today_iso } from "@/lib/format/dates";
@@ -33,14 +33,15 @@ export function CaseListPage() {
       filtering={filters.query.trim() !== "" || status !== ""}
       list={list}
       toolbar={
-        <Select className="w-auto" aria-label={t("cases.statusFilter")} value={status} onChange={(event) => set_status(event.target.value as CaseStatus | "")}>
-          <option value="">{t("cases.allStatuses")}</option>
-          {CASE_STATUSES.map((value) => (
-            <option key={value} value={value}>
-              {t(`cases.status.${value}`)}
-            </option>
-          ))}
-        </Select>
+        <CodeSelect
+          codes={CASE_STATUSES}
+          texts="cases.status"
+          empty={t("cases.allStatuses")}
+          className="w-auto"
+          aria-label={t("cases.statusFilter")}
+          value={status}
+          onChange={(event) => set_status(event.target.value as CaseStatus | "")}
+        />
       }
     >
       {(rows) => <CaseTable cases={rows} />}

@@ -8,6 +8,7 @@ import { Controller, useForm } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
+import { CodeSelect } from "@/components/code-lists";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { Field } from "@/components/field";
 import { FormDialog } from "@/components/form-dialog";
@@ -17,7 +18,7 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Icon } from "@/components/ui/icon";
-import { Input, Select } from "@/components/ui/input";
+import { Input } from "@/components/ui/input";
 import { is_cancelled, parse_command_error } from "@/lib/commands/errors";
 import type { AttachmentCategory, AttachmentListInput, AttachmentRecord, CaseListItem, ClientListItem, ExpenseRecord, Id } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
@@ -290,13 +291,7 @@ export function AttachmentsPanel({ owner, title, description, allowAdd = true, s
             </div>
           )}
           <Field label={t("documents.category")}>
-            <Select {...form.register("category")}>
-              {ATTACHMENT_CATEGORIES.map((code) => (
-                <option key={code} value={code}>
-                  {t(`documents.categories.${code}`)}
-                </option>
-              ))}
-            </Select>
+            <CodeSelect codes={ATTACHMENT_CATEGORIES} texts="documents.categories" {...form.register("category")} />
           </Field>
           <Field label={t("documents.description")}>
             <Input dir="auto" {...form.register("descriptionValue")} />
@@ -336,26 +331,27 @@ export function AttachmentOwnerLink({ row }: { row: AttachmentRecord }) {
   const clients = useClientLookup(true, row.clientId !== null);
   if (row.caseId !== null) {
     const found = (cases.data ?? []).find((item: CaseListItem) => item.id === row.caseId);
-    return (
-      <Link className="text-xs text-primary underline-offset-2 hover:underline" to={`/cases/${row.caseId}`}>
-        {t("documents.owner.case")} <bdi>{found?.internalNumber ?? "…"}</bdi>
-      </Link>
-    );
+    return <OwnerLink to={`/cases/${row.caseId}`} kind={t("documents.owner.case")} name={found?.internalNumber ?? "…"} />;
   }
   if (row.clientId !== null) {
     const found = (clients.data ?? []).find((item: ClientListItem) => item.id === row.clientId);
-    return (
-      <Link className="text-xs text-primary underline-offset-2 hover:underline" to={`/clients/${row.clientId}`}>
-        {t("documents.owner.client")} <bdi>{found?.fullName ?? "…"}</bdi>
-      </Link>
-    );
+    return <OwnerLink to={`/clients/${row.clientId}`} kind={t("documents.owner.client")} name={found?.fullName ?? "…"} />;
   }
-  if (row.powerOfAttorneyId !== null) {
-    return (
-      <Link className="text-xs text-primary underline-offset-2 hover:underline" to={`/powers-of-attorney/${row.powerOfAttorneyId}`}>
-        {t("documents.owner.poa")}
-      </Link>
-    );
-  }
+  if (row.powerOfAttorneyId !== null) return <OwnerLink to={`/powers-of-attorney/${row.powerOfAttorneyId}`} kind={t("documents.owner.poa")} />;
   return <span className="text-xs text-muted-foreground">{t("documents.owner.expense")}</span>;
+}
+
+/** A link to a document's record: its kind, then its name where it has one. */
+function OwnerLink({ to, kind, name }: { to: string; kind: string; name?: string }) {
+  return (
+    <Link className="text-xs text-primary underline-offset-2 hover:underline" to={to}>
+      {kind}
+      {name !== undefined && (
+        <>
+          {" "}
+          <bdi>{name}</bdi>
+        </>
+      )}
+    </Link>
+  );
 }

@@ -239,6 +239,27 @@ describe("attachments panel", () => {
     expect(screen.getByText(t("documents.owner.expense"))).toBeTruthy();
     expect(screen.queryByRole("button", { name: t("documents.add") })).toBeNull();
   });
+
+  it("names each row's record as a link to it, with the record's number or name once known", async () => {
+    const CLIENT_ID = "44444444-4444-4444-8444-444444444444";
+    const POA_ID = "55555555-5555-4555-8555-555555555555";
+    shell_with([
+      a_record("a", { originalFilename: "case.pdf" }),
+      a_record("b", { caseId: null, clientId: CLIENT_ID, originalFilename: "client.pdf" }),
+      a_record("c", { caseId: null, powerOfAttorneyId: POA_ID, originalFilename: "poa.pdf" }),
+    ]).on("client_list", [{ id: CLIENT_ID, internalNumber: "C-9", fullName: "منى سالم", primaryPhone: null, archivedAt: null }]);
+    render_at("/", panel({ owner: {}, allowAdd: false, showOwner: true }));
+    const cases: [string, string, string][] = [
+      ["case.pdf", `${t("documents.owner.case")} K-1`, `/cases/${CASE_ID}`],
+      ["client.pdf", `${t("documents.owner.client")} منى سالم`, `/clients/${CLIENT_ID}`],
+      ["poa.pdf", t("documents.owner.poa"), `/powers-of-attorney/${POA_ID}`],
+    ];
+    for (const [file, name, to] of cases) {
+      const row = (await screen.findByText(file)).closest("li") as HTMLElement;
+      const link = await within(row).findByRole("link", { name });
+      expect(link.getAttribute("href")).toBe(to);
+    }
+  });
 });
 
 describe("documents screen", () => {

@@ -11,7 +11,7 @@ import { useTranslation } from "react-i18next";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
 import { AmountInput } from "@/components/inputs/amount-input";
-import { SectionLoader } from "@/components/page";
+import { SectionLoader, QuietStatus } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Button, button_variants } from "@/components/ui/button";
 import type { Id } from "@/lib/commands/types";
@@ -66,7 +66,7 @@ function FeeForm({ caseId, agreedMinor, readOnly }: { caseId: Id; agreedMinor: n
           </Button>
         )}
       </div>
-      {saved && <p role="status" className="text-sm text-muted-foreground">{t("cases.detail.feeSaved")}</p>}
+      {saved && <QuietStatus>{t("cases.detail.feeSaved")}</QuietStatus>}
       {save.isError && <Alert variant="destructive">{t("cases.detail.feeSaveError")}</Alert>}
     </GuardedForm>
   );

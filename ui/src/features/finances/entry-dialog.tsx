@@ -39,6 +39,13 @@ export function EntryDialog({ state, onChange, initialCaseId, cases, clients }: 
   const active_cases = cases?.filter((c) => c.archivedAt === null);
   const close = () => onChange(null);
   if (!state) return null;
+  // A save that fails keeps the dialog open: the alert below says so.
+  const save_then_close =
+    <I,>(save: { mutateAsync: (input: I) => Promise<unknown> }) =>
+    async (input: I) => {
+      await save.mutateAsync(input);
+      close();
+    };
 
   const { type, entry, mode } = state;
   const title =
@@ -69,10 +76,7 @@ export function EntryDialog({ state, onChange, initialCaseId, cases, clients }: 
           initialCaseId={initialCaseId}
           cases={active_cases}
           busy={save_payment.isPending}
-          onSave={async (input) => {
-            await save_payment.mutateAsync(input);
-            close();
-          }}
+          onSave={save_then_close(save_payment)}
           onCancel={close}
         />
       ) : (
@@ -82,10 +86,7 @@ export function EntryDialog({ state, onChange, initialCaseId, cases, clients }: 
           cases={active_cases}
           clients={clients}
           busy={save_expense.isPending}
-          onSave={async (input) => {
-            await save_expense.mutateAsync(input);
-            close();
-          }}
+          onSave={save_then_close(save_expense)}
           onCancel={close}
         />
       )}

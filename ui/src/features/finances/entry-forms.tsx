@@ -2,23 +2,24 @@
 // and the case page. Both keep every value as text while editing and send the
 // back end's input on a valid submit; the back end checks the same rules again.
 
-import { useEffect, useMemo, type SelectHTMLAttributes } from "react";
-import { Controller, useForm, useWatch, type Control, type FieldValues, type Path, type UseFormRegisterReturn } from "react-hook-form";
+import { useEffect, useMemo } from "react";
+import { Controller, useWatch, type Control, type FieldValues, type Path, type UseFormRegisterReturn } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
+import { CodeSelect } from "@/components/code-lists";
 import { FormActions, NotesField } from "@/components/form-actions";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
 import { AmountInput } from "@/components/inputs/amount-input";
 import { DateInput } from "@/components/inputs/date-input";
-import { RecordPicker, type PickerItem } from "@/components/inputs/record-picker";
+import { RecordPicker } from "@/components/inputs/record-picker";
 import { Button, button_variants } from "@/components/ui/button";
-import { Select } from "@/components/ui/input";
 import type { CaseListItem, ClientListItem, ExpenseInput, ExpenseRecord, ExpenseType, PaymentInput, PaymentMethod, PaymentRecord } from "@/lib/commands/types";
 import { format_amount_minor, parse_amount_minor } from "@/lib/format/amount";
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
+import { useCheckedForm } from "@/lib/forms/checked-form";
 import { expense_schema, payment_schema } from "@/lib/forms/schemas";
 import { case_picker_items, useCase } from "@/lib/records/cases";
 import { client_picker_item } from "@/lib/records/clients";
@@ -72,21 +73,6 @@ export function expense_input_of(values: ExpenseFormValues, id?: string): Expens
   };
 }
 
-/** A select of a vocabulary's codes, each shown with its text under `texts`. */
-function CodeSelect({ codes, texts, empty, ...props }: { codes: readonly string[]; texts: string; empty?: string } & SelectHTMLAttributes<HTMLSelectElement>) {
-  const { t } = useTranslation();
-  return (
-    <Select {...props}>
-      {empty !== undefined && <option value="">{empty}</option>}
-      {codes.map((code) => (
-        <option key={code} value={code}>
-          {t(`${texts}.${code}`)}
-        </option>
-      ))}
-    </Select>
-  );
-}
-
 /** The notes and the footer that end both forms. */
 function FormTail({ notes, busy, submit }: { notes: UseFormRegisterReturn; busy?: boolean; submit: string }) {
   return (
@@ -97,25 +83,24 @@ function FormTail({ notes, busy, submit }: { notes: UseFormRegisterReturn; busy?
   );
 }
 
-/** A case picker field over the given cases, as the finance forms show it. */
-function CasePicker<V extends FieldValues>({ control, name, items, required, onChosen, error }: {
+/** The form's case field (`caseId`), a picker over the given cases, with the text of its form error. */
+function CasePicker<V extends FieldValues>({ control, cases, required, onChosen, error }: {
   control: Control<V>;
-  name: Path<V>;
-  items: PickerItem[];
+  cases: CaseListItem[] | undefined;
   required: boolean;
   onChosen: () => void;
-  error?: string;
+  error?: unknown;
 }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   return (
     <Controller
       control={control}
-      name={name}
+      name={"caseId" as Path<V>}
       render={({ field }) => (
-        <Field label={t("finances.case")} required={required} error={error}>
+        <Field label={t("finances.case")} required={required} error={error ? t("forms.chooseCase") : undefined}>
           <RecordPicker
             name={field.name}
-            items={items}
+            items={case_picker_items(cases, i18n.language)}
             value={field.value as string}
             required={required}
             placeholder={t("agenda.fields.casePlaceholder")}
@@ -131,7 +116,8 @@ function CasePicker<V extends FieldValues>({ control, name, items, required, onC
   );
 }
 
-function AmountAndDate<V extends FieldValues>({ control, dateLabel, errors }: { control: Control<V>; dateLabel: string; errors: { amount?: string; date?: string } }) {
+/** The amount and the date of an entry, with the texts of their form errors. */
+function AmountAndDate<V extends FieldValues>({ control, dateLabel, errors }: { control: Control<V>; dateLabel: string; errors: { amount?: unknown; date?: unknown } }) {
   const { t } = useTranslation();
   return (
     <div className="grid gap-4 sm:grid-cols-2">
@@ -139,7 +125,7 @@ function AmountAndDate<V extends FieldValues>({ control, dateLabel, errors }: { 
         control={control}
         name={"amount" as Path<V>}
         render={({ field }) => (
-          <Field label={t("finances.amount")} required error={errors.amount}>
+          <Field label={t("finances.amount")} required error={errors.amount ? t("finances.amountInvalid") : undefined}>
             <AmountInput name={field.name} value={field.value as string} onChange={field.onChange} onBlur={field.onBlur} />
           </Field>
         )}
@@ -148,7 +134,7 @@ function AmountAndDate<V extends FieldValues>({ control, dateLabel, errors }: { 
         control={control}
         name={"date" as Path<V>}
         render={({ field }) => (
-          <Field label={dateLabel} required error={errors.date}>
+          <Field label={dateLabel} required error={errors.date ? t("forms.invalidDate") : undefined}>
             <DateInput name={field.name} value={field.value as string} required onChange={(event) => field.onChange(event.target.value)} />
           </Field>
         )}
@@ -176,29 +162,27 @@ export function EmptyCasesNotice({ onCancel }: { onCancel: () => void }) {
   );
 }
 
-export interface PaymentFormProps {
-  initial?: PaymentRecord;
+/** What both forms are given: the entry edited (none for a new one), the case a new one starts with, the cases to choose from and the save. */
+interface EntryFormProps<R, I> {
+  initial?: R;
   initialCaseId?: string;
   cases?: CaseListItem[];
   busy?: boolean;
-  onSave: (input: PaymentInput) => Promise<unknown>;
+  onSave: (input: I) => Promise<unknown>;
   onCancel: () => void;
 }
 
+export type PaymentFormProps = EntryFormProps<PaymentRecord, PaymentInput>;
+
 export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCancel }: PaymentFormProps) {
-  const { t, i18n } = useTranslation();
-  const form = useForm<PaymentFormValues>({
-    resolver: zodResolver(payment_schema) as never,
-    mode: "onSubmit",
-    reValidateMode: "onChange",
-    defaultValues: {
-      caseId: initial?.caseId ?? initialCaseId ?? "",
-      payerClientId: initial?.payerClientId ?? "",
-      amount: initial ? format_amount_minor(initial.amountMinor) : "",
-      date: initial?.paymentDate ?? today_iso(),
-      method: initial?.paymentMethod ?? "",
-      notes: initial?.notes ?? "",
-    },
+  const { t } = useTranslation();
+  const form = useCheckedForm<PaymentFormValues>(zodResolver(payment_schema) as never, {
+    caseId: initial?.caseId ?? initialCaseId ?? "",
+    payerClientId: initial?.payerClientId ?? "",
+    amount: initial ? format_amount_minor(initial.amountMinor) : "",
+    date: initial?.paymentDate ?? today_iso(),
+    method: initial?.paymentMethod ?? "",
+    notes: initial?.notes ?? "",
   });
   const case_id = useWatch({ control: form.control, name: "caseId" });
   const payer = useWatch({ control: form.control, name: "payerClientId" });
@@ -215,24 +199,12 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
   if (cases && cases.length === 0 && !initial) return <EmptyCasesNotice onCancel={onCancel} />;
 
   const { errors } = form.formState;
-  const submit = form.handleSubmit(async (values) => {
-    try {
-      await onSave(payment_input_of(values as PaymentFormValues, initial?.id));
-    } catch {
-      // The screen shows the failed save; the form keeps what was typed.
-    }
-  });
+  // A failed save is the dialog's to show; GuardedForm ends the submission and the form keeps what was typed.
+  const submit = form.handleSubmit((values) => onSave(payment_input_of(values as PaymentFormValues, initial?.id)));
 
   return (
     <GuardedForm onSubmit={submit} control={form.control} className="flex flex-col gap-4">
-      <CasePicker
-        control={form.control}
-        name="caseId"
-        items={case_picker_items(cases, i18n.language)}
-        required
-        onChosen={() => form.setValue("payerClientId", "")}
-        error={errors.caseId && t("forms.chooseCase")}
-      />
+      <CasePicker control={form.control} cases={cases} required onChosen={() => form.setValue("payerClientId", "")} error={errors.caseId} />
       <Controller
         control={form.control}
         name="payerClientId"
@@ -251,11 +223,7 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
           </Field>
         )}
       />
-      <AmountAndDate
-        control={form.control}
-        dateLabel={t("finances.paymentDate")}
-        errors={{ amount: errors.amount && t("finances.amountInvalid"), date: errors.date && t("forms.invalidDate") }}
-      />
+      <AmountAndDate control={form.control} dateLabel={t("finances.paymentDate")} errors={errors} />
       <Field label={t("finances.method")} error={errors.method && t("forms.invalid")}>
         <CodeSelect codes={PAYMENT_METHODS} texts="finances.methods" empty={t("forms.notSpecified")} {...form.register("method")} />
       </Field>
@@ -264,32 +232,21 @@ export function PaymentForm({ initial, initialCaseId, cases, busy, onSave, onCan
   );
 }
 
-export interface ExpenseFormProps {
-  initial?: ExpenseRecord;
-  initialCaseId?: string;
-  cases?: CaseListItem[];
+export interface ExpenseFormProps extends EntryFormProps<ExpenseRecord, ExpenseInput> {
   clients?: ClientListItem[];
-  busy?: boolean;
-  onSave: (input: ExpenseInput) => Promise<unknown>;
-  onCancel: () => void;
 }
 
 export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSave }: ExpenseFormProps) {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const format = useFormatters();
   const start_case = initial?.caseId ?? initialCaseId ?? "";
-  const form = useForm<ExpenseFormValues>({
-    resolver: zodResolver(expense_schema) as never,
-    mode: "onSubmit",
-    reValidateMode: "onChange",
-    defaultValues: {
-      caseId: start_case,
-      clientId: start_case !== "" ? "" : (initial?.clientId ?? ""),
-      amount: initial ? format_amount_minor(initial.amountMinor) : "",
-      date: initial?.expenseDate ?? today_iso(),
-      type: initial?.expenseType ?? "COURT_FEE",
-      notes: initial?.notes ?? "",
-    },
+  const form = useCheckedForm<ExpenseFormValues>(zodResolver(expense_schema) as never, {
+    caseId: start_case,
+    clientId: start_case !== "" ? "" : (initial?.clientId ?? ""),
+    amount: initial ? format_amount_minor(initial.amountMinor) : "",
+    date: initial?.expenseDate ?? today_iso(),
+    type: initial?.expenseType ?? "COURT_FEE",
+    notes: initial?.notes ?? "",
   });
   const case_id = useWatch({ control: form.control, name: "caseId" });
   const chosen_case = (cases ?? []).find((c) => c.id === case_id);
@@ -302,26 +259,14 @@ export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSa
     [clients, initial_client],
   );
   const { errors } = form.formState;
-  const submit = form.handleSubmit(async (values) => {
-    try {
-      await onSave(expense_input_of(values as ExpenseFormValues, initial?.id));
-    } catch {
-      // The screen shows the failed save; the form keeps what was typed.
-    }
-  });
+  // A failed save is the dialog's to show; GuardedForm ends the submission and the form keeps what was typed.
+  const submit = form.handleSubmit((values) => onSave(expense_input_of(values as ExpenseFormValues, initial?.id)));
 
   return (
     <GuardedForm onSubmit={submit} control={form.control} className="flex flex-col gap-4">
       <p className="text-sm text-muted-foreground">{t("finances.expenseHint")}</p>
       <div className="grid gap-4 sm:grid-cols-2">
-        <CasePicker
-          control={form.control}
-          name="caseId"
-          items={case_picker_items(cases, i18n.language)}
-          required={false}
-          onChosen={() => form.setValue("clientId", "")}
-          error={errors.caseId && t("forms.chooseCase")}
-        />
+        <CasePicker control={form.control} cases={cases} required={false} onChosen={() => form.setValue("clientId", "")} error={errors.caseId} />
         <Controller
           control={form.control}
           name="clientId"
@@ -343,11 +288,7 @@ export function ExpenseForm({ initial, initialCaseId, cases, clients, busy, onSa
           )}
         />
       </div>
-      <AmountAndDate
-        control={form.control}
-        dateLabel={t("finances.expenseDate")}
-        errors={{ amount: errors.amount && t("finances.amountInvalid"), date: errors.date && t("forms.invalidDate") }}
-      />
+      <AmountAndDate control={form.control} dateLabel={t("finances.expenseDate")} errors={errors} />
       <Field label={t("finances.expenseType")} error={errors.type && t("forms.invalid")}>
         <CodeSelect codes={EXPENSE_TYPES} texts="finances.expenseTypes" {...form.register("type")} />
       </Field>

@@ -125,6 +125,22 @@ describe("payment form", () => {
     expect(save).not.toHaveBeenCalled();
   });
 
+  it("without a case names the case and the payer as missing, sends nothing, and the case's text goes once one is chosen", async () => {
+    office_shell();
+    const save = vi.fn();
+    const user = userEvent.setup();
+    in_router(<PaymentForm cases={[solo, pair]} onSave={save} onCancel={() => undefined} />);
+    await user.type(screen.getByLabelText(t("finances.amount"), { exact: false }), "50");
+    await user.click(screen.getByRole("button", { name: t("finances.savePayment") }));
+    expect(await screen.findByText(t("forms.chooseCase"))).toBeTruthy();
+    expect(screen.getByText(t("forms.choosePayer"))).toBeTruthy();
+    expect(save).not.toHaveBeenCalled();
+    await user.click(screen.getByRole("combobox", { name: new RegExp(t("finances.case")) }));
+    await user.click(await screen.findByRole("option", { name: /CS-k2/ }));
+    await waitFor(() => expect(screen.queryByText(t("forms.chooseCase"))).toBeNull());
+    expect(save).not.toHaveBeenCalled();
+  });
+
   it("shows an edited amount as editable text and a case of two clients waits for the payer", async () => {
     office_shell();
     const save = vi.fn().mockResolvedValue(undefined);
@@ -219,6 +235,35 @@ describe("finances screen", () => {
     await user.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: t("finances.deleteTitle.expense") }));
     expect(await screen.findByText(t("errors.EXPENSE_HAS_ATTACHMENTS"))).toBeTruthy();
     expect(shell.calls_of("expense_delete")).toHaveLength(1);
+  });
+
+  it.each([
+    ["payment", "payment_save", "finances.savePayment", a_payment("p9", "k1", "c1", 5_000)],
+    ["expense", "expense_save", "finances.saveExpense", an_expense("e9", "k1", 5_000)],
+  ] as const)("a failed %s save keeps the dialog and what was typed under an alert; the next save closes it", async (kind, command, save_label, saved) => {
+    let failures = 1;
+    const shell = office_shell()
+      .on("payment_list", [])
+      .on("expense_list", [])
+      .on(command, () => {
+        if (failures-- > 0) throw app_error("OPERATION_FAILED");
+        return saved;
+      });
+    const user = userEvent.setup();
+    in_router(<FinancesPage />, "/finances?case=k1");
+    if (kind === "expense") await user.click(screen.getByRole("tab", { name: t("finances.expenses") }));
+    await user.click(await screen.findByRole("button", { name: t(`finances.add.${kind}`) }));
+    const dialog = await screen.findByRole("dialog");
+    const amount = within(dialog).getByLabelText(t("finances.amount"), { exact: false }) as HTMLInputElement;
+    await user.type(amount, "50");
+    if (kind === "payment") await waitFor(() => expect((within(dialog).getByLabelText(t("finances.payer"), { exact: false }) as HTMLInputElement).value).toBe("Mona"));
+    await user.click(within(dialog).getByRole("button", { name: t(save_label) }));
+    expect(await within(dialog).findByText(t("cases.detail.entrySaveError"))).toBeTruthy();
+    expect(screen.getByRole("dialog")).toBe(dialog);
+    expect(amount.value).toBe("50");
+    await user.click(within(dialog).getByRole("button", { name: t(save_label) }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(shell.calls_of(command)).toHaveLength(2);
   });
 });
 

@@ -78,9 +78,7 @@ export function BackupsPanel({ exportAll }: { exportAll?: (disabled: boolean) =>
         </div>
       </section>
 
-      <section className="panel backup-action flex flex-col gap-2 rounded-xl border border-border p-4">
-        <h3 className="font-semibold">{t("backups.createTitle")}</h3>
-        <p className="text-sm text-muted-foreground">{t("backups.createHint")}</p>
+      <BackupAction title={t("backups.createTitle")} hint={t("backups.createHint")}>
         <div>
           <Button disabled={busy} onClick={() => run(create)}>
             <Icon name={create.isPending ? "loader" : "backup"} className={create.isPending ? "animate-spin" : undefined} />
@@ -96,29 +94,25 @@ export function BackupsPanel({ exportAll }: { exportAll?: (disabled: boolean) =>
           </>
         )}
         {create.isError && <Alert variant="destructive">{error_message_for(create.error, t("app.defaultError"))}</Alert>}
-      </section>
+      </BackupAction>
 
-      <section className="panel backup-action flex flex-col gap-2 rounded-xl border border-border p-4">
-        <h3 className="font-semibold">{t("backups.validateTitle")}</h3>
-        <p className="text-sm text-muted-foreground">{t("backups.validateHint")}</p>
+      <BackupAction title={t("backups.validateTitle")} hint={t("backups.validateHint")}>
         <div>
           <Button variant="outline" disabled={busy} onClick={() => set_flow("check")}>
             <Icon name="check" />
             {t("backups.validate")}
           </Button>
         </div>
-      </section>
+      </BackupAction>
 
-      <section className="panel backup-action backup-danger flex flex-col gap-2 rounded-xl border border-destructive/40 p-4">
-        <h3 className="font-semibold">{t("backups.restoreTitle")}</h3>
-        <p className="text-sm text-muted-foreground">{t("backups.restoreHint")}</p>
+      <BackupAction title={t("backups.restoreTitle")} hint={t("backups.restoreHint")} danger>
         <div>
           <Button variant="outline" className="danger-outline border-destructive/60 text-destructive" disabled={busy} onClick={() => set_flow("restore")}>
             <Icon name="backup" />
             {t("backups.restore")}
           </Button>
         </div>
-      </section>
+      </BackupAction>
 
       <aside className="security-note backup-offsite flex items-start gap-3 rounded-xl border border-border bg-muted/50 p-4 text-sm">
         <Icon name="shield" className="mt-0.5 text-primary" />
@@ -163,5 +157,22 @@ export function BackupsPanel({ exportAll }: { exportAll?: (disabled: boolean) =>
         )}
       </FormDialog>
     </div>
+  );
+}
+
+/** One thing to do with the backups: its title, what it does, its button and what it answered. */
+function BackupAction({ title, hint, danger = false, children }: { title: string; hint: string; danger?: boolean; children: ReactNode }) {
+  return (
+    <section
+      className={
+        danger
+          ? "panel backup-action backup-danger flex flex-col gap-2 rounded-xl border border-destructive/40 p-4"
+          : "panel backup-action flex flex-col gap-2 rounded-xl border border-border p-4"
+      }
+    >
+      <h3 className="font-semibold">{title}</h3>
+      <p className="text-sm text-muted-foreground">{hint}</p>
+      {children}
+    </section>
   );
 }

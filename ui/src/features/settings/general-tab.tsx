@@ -1,17 +1,27 @@
 import { useId } from "react";
 import { Controller } from "react-hook-form";
 import { useTranslation } from "react-i18next";
+import { ChoiceSelect, CodeSelect } from "@/components/code-lists";
 import { Field } from "@/components/field";
 import { GuardedForm } from "@/components/guarded-form";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
-import { Select } from "@/components/ui/input";
 import { Switch } from "@/components/ui/switch";
-import { useTrayAvailable } from "./api/settings";
+import { THEMES, useTrayAvailable } from "./api/settings";
 import { Section, StatusLine } from "./section";
 import type { SettingsForm } from "./settings-form";
 
 /** Saturday first: the usual office week here, then Sunday and Monday. */
+const LANGUAGES = [
+  ["ar", "gate.fields.languageAr"],
+  ["en", "gate.fields.languageEn"],
+] as const;
+
+const DATE_FORMATS = [
+  ["dd/MM/yyyy", "settings.display.dayFirst"],
+  ["yyyy-MM-dd", "settings.display.yearFirst"],
+] as const;
+
 const WEEK_STARTS = [
   [6, "settings.display.saturday"],
   [0, "settings.display.sunday"],
@@ -32,32 +42,16 @@ export function GeneralTab({ settings }: { settings: SettingsForm }) {
       <GuardedForm onSubmit={save("general")} className="flex flex-col gap-4">
         <div className="grid gap-4 sm:grid-cols-2">
           <Field label={t("settings.language")}>
-            <Select {...form.register("language")}>
-              <option value="ar">{t("gate.fields.languageAr")}</option>
-              <option value="en">{t("gate.fields.languageEn")}</option>
-            </Select>
+            <ChoiceSelect choices={LANGUAGES} {...form.register("language")} />
           </Field>
           <Field label={t("settings.theme")}>
-            <Select {...form.register("theme")}>
-              <option value="system">{t("settings.themes.system")}</option>
-              <option value="light">{t("settings.themes.light")}</option>
-              <option value="dark">{t("settings.themes.dark")}</option>
-            </Select>
+            <CodeSelect codes={THEMES} texts="settings.themes" {...form.register("theme")} />
           </Field>
           <Field label={t("settings.display.dateFormat")}>
-            <Select {...form.register("dateFormat")}>
-              <option value="dd/MM/yyyy">{t("settings.display.dayFirst")}</option>
-              <option value="yyyy-MM-dd">{t("settings.display.yearFirst")}</option>
-            </Select>
+            <ChoiceSelect choices={DATE_FORMATS} {...form.register("dateFormat")} />
           </Field>
           <Field label={t("settings.display.weekStart")}>
-            <Select {...form.register("weekStartsOn", as_number)}>
-              {WEEK_STARTS.map(([day, key]) => (
-                <option key={day} value={day}>
-                  {t(key)}
-                </option>
-              ))}
-            </Select>
+            <ChoiceSelect choices={WEEK_STARTS} {...form.register("weekStartsOn", as_number)} />
           </Field>
         </div>
         <div className="flex items-start justify-between gap-4 rounded-lg border border-border p-3">

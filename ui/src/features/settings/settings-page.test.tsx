@@ -149,6 +149,28 @@ describe("settings form", () => {
     expect(select.options[6]?.textContent).toBe(`45 ${t("settings.minutes")}`);
   });
 
+  it.each<[string, [value: string, text: string][]]>([
+    ["settings.language", [["ar", "gate.fields.languageAr"], ["en", "gate.fields.languageEn"]]],
+    ["settings.theme", [["system", "settings.themes.system"], ["light", "settings.themes.light"], ["dark", "settings.themes.dark"]]],
+    ["settings.display.dateFormat", [["dd/MM/yyyy", "settings.display.dayFirst"], ["yyyy-MM-dd", "settings.display.yearFirst"]]],
+    ["settings.display.weekStart", [["6", "settings.display.saturday"], ["0", "settings.display.sunday"], ["1", "settings.display.monday"]]],
+  ])("the general tab's %s offers its choices in order, each under its text", async (label, choices) => {
+    shell_with();
+    open_settings("/settings?tab=general");
+    const select = (await screen.findByLabelText(t(label))) as HTMLSelectElement;
+    expect([...select.options].map((option) => [option.value, option.textContent])).toEqual(choices.map(([value, key]) => [value, t(key)]));
+  });
+
+  it("saves the chosen date format and week start, the day as a number", async () => {
+    const shell = shell_with();
+    const { user } = open_settings("/settings?tab=general");
+    await user.selectOptions(await screen.findByLabelText(t("settings.display.dateFormat")), "yyyy-MM-dd");
+    await user.selectOptions(screen.getByLabelText(t("settings.display.weekStart")), "0");
+    await user.click(screen.getByRole("button", { name: t("settings.save") }));
+    await waitFor(() => expect(shell.calls_of("settings_update")).toHaveLength(1));
+    expect(shell.calls_of("settings_update")[0]?.args).toMatchObject({ input: { dateFormat: "yyyy-MM-dd", weekStartsOn: 0 } });
+  });
+
   it("saving the lock time stores a theme changed on the general tab but not saved there", async () => {
     const shell = shell_with();
     const { user } = open_settings("/settings?tab=general");

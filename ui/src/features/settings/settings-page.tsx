@@ -5,7 +5,7 @@
 import type { ReactNode } from "react";
 import { useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import { PageHeader } from "@/components/page";
+import { PageHeader, QuietStatus } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Icon, type IconName } from "@/components/ui/icon";
@@ -50,11 +50,7 @@ export function SettingsPage({ exportAll, dangerZone }: { exportAll?: (disabled:
   const settings = useSettingsQuery(unlocked);
 
   if (settings.isPending && !settings.isError) {
-    return (
-      <p role="status" className="text-sm text-muted-foreground">
-        {t("settings.loading")}
-      </p>
-    );
+    return <QuietStatus>{t("settings.loading")}</QuietStatus>;
   }
   if (settings.isError || !settings.data) {
     return (
@@ -100,6 +96,16 @@ function SettingsTabs({
     );
   };
 
+  // Every tab has its panel, in the list's order.
+  const panels: Record<SettingsTab, ReactNode> = {
+    profile: <ProfileTab enabled={unlocked} />,
+    general: <GeneralTab settings={form} />,
+    security: <SecurityTab settings={form} storedTimeout={settings.lockTimeoutMinutes} />,
+    backups: <BackupsTab exportAll={exportAll} />,
+    privacy: <PrivacyTab dangerZone={dangerZone} />,
+    about: <AboutTab />,
+  };
+
   return (
     <section>
       <PageHeader kicker={t("settings.kicker")} title={t("settings.title")} description={t("settings.description")} />
@@ -118,24 +124,11 @@ function SettingsTabs({
           ))}
         </TabsList>
         <div className="min-w-0">
-          <TabsPanel value="profile">
-            <ProfileTab enabled={unlocked} />
-          </TabsPanel>
-          <TabsPanel value="general">
-            <GeneralTab settings={form} />
-          </TabsPanel>
-          <TabsPanel value="security">
-            <SecurityTab settings={form} storedTimeout={settings.lockTimeoutMinutes} />
-          </TabsPanel>
-          <TabsPanel value="backups">
-            <BackupsTab exportAll={exportAll} />
-          </TabsPanel>
-          <TabsPanel value="privacy">
-            <PrivacyTab dangerZone={dangerZone} />
-          </TabsPanel>
-          <TabsPanel value="about">
-            <AboutTab />
-          </TabsPanel>
+          {SETTINGS_TABS.map((tab) => (
+            <TabsPanel key={tab} value={tab}>
+              {panels[tab]}
+            </TabsPanel>
+          ))}
         </div>
       </Tabs>
     </section>

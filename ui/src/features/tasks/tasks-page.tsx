@@ -6,16 +6,17 @@
 import { memo, useCallback, useMemo, useState } from "react";
 import { useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
+import { CodeTabs } from "@/components/code-lists";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { RecordPicker } from "@/components/inputs/record-picker";
-import { PageHeader } from "@/components/page";
+import { PageHeader, QuietStatus } from "@/components/page";
 import { TaskDialog, type TaskDialogState } from "@/lib/schedule/schedule-dialogs";
 import { Alert } from "@/components/ui/alert";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Checkbox } from "@/components/ui/input";
-import { Tab, Tabs, TabsList } from "@/components/ui/tabs";
+import { Tabs, TabsList } from "@/components/ui/tabs";
 import { cn } from "@/lib/cn";
 import { TASK_VIEWS } from "@/lib/commands/contract.generated";
 import type { CaseListItem, ClientListItem, Id, TaskListInput, TaskRecord, TaskView } from "@/lib/commands/types";
@@ -141,11 +142,7 @@ export function TasksPage() {
       />
       <Tabs value={view} onValueChange={(value) => set_view(value as TaskView)}>
         <TabsList aria-label={t("tasks.filter")} className="flex-wrap">
-          {TASK_VIEWS.map((value) => (
-            <Tab key={value} value={value}>
-              {t(`tasks.views.${value}`)}
-            </Tab>
-          ))}
+          <CodeTabs codes={TASK_VIEWS} texts="tasks.views" />
         </TabsList>
       </Tabs>
 
@@ -203,9 +200,7 @@ export function TasksPage() {
         {list.isError ? (
           <Alert variant="destructive">{t("app.loadError")}</Alert>
         ) : list.isPending ? (
-          <p role="status" className="text-sm text-muted-foreground">
-            {t("records.loading")}
-          </p>
+          <QuietStatus>{t("records.loading")}</QuietStatus>
         ) : list.data.length === 0 ? (
           <p className="text-sm text-muted-foreground">{t(`tasks.emptyViews.${view}`)}</p>
         ) : (

@@ -5,7 +5,7 @@
 import { useMemo, type ReactNode } from "react";
 import { Link } from "react-router";
 import { useTranslation } from "react-i18next";
-import { PageHeader } from "@/components/page";
+import { PageHeader, QuietStatus } from "@/components/page";
 import { Alert } from "@/components/ui/alert";
 import { Button, button_variants } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
@@ -47,11 +47,7 @@ export function TodayPage() {
   // One tree in every state, so the heading the window focused stays in place.
   let body: ReactNode;
   if (queries.some((query) => query.isPending && !query.isError)) {
-    body = (
-      <p role="status" className="text-sm text-muted-foreground">
-        {t("dashboard.loading")}
-      </p>
-    );
+    body = <QuietStatus>{t("dashboard.loading")}</QuietStatus>;
   } else if (queries.some((query) => query.isError) || !summary.data || !clients.data || !cases.data) {
     body = (
       <Alert variant="destructive" className="flex flex-wrap items-center justify-between gap-3">

@@ -88,6 +88,15 @@ function given(...keys: Array<QueryKey | false | null | undefined | "">): QueryK
   return keys.filter((key): key is QueryKey => Array.isArray(key));
 }
 
+/** The files of the records a write names: its case, its client and its power of attorney, where it names them. */
+function named_records(named: { caseId?: Id | null; clientId?: Id | null; powerOfAttorneyId?: Id | null }): QueryKey[] {
+  return given(
+    named.caseId && QUERY_KEYS.case(named.caseId),
+    named.clientId && QUERY_KEYS.client(named.clientId),
+    named.powerOfAttorneyId && QUERY_KEYS.powerOfAttorney(named.powerOfAttorneyId),
+  );
+}
+
 /** The queries one write makes stale, and whether every account is among them. */
 interface Stale {
   keys: QueryKey[];
@@ -171,18 +180,14 @@ function stale_after(operation: WriteOperation): Stale {
           ["tasks"],
           QUERY_KEYS.today,
           QUERY_KEYS.agenda,
-          ...given(operation.caseId && QUERY_KEYS.case(operation.caseId), operation.clientId && QUERY_KEYS.client(operation.clientId)),
+          ...named_records(operation),
         ],
       };
     case "powerOfAttorneyOrCaseClient":
       return {
         keys: [
           QUERY_KEYS.powersOfAttorney,
-          ...given(
-            operation.powerOfAttorneyId && QUERY_KEYS.powerOfAttorney(operation.powerOfAttorneyId),
-            operation.caseId && QUERY_KEYS.case(operation.caseId),
-            operation.clientId && QUERY_KEYS.client(operation.clientId),
-          ),
+          ...named_records(operation),
           QUERY_KEYS.search,
         ],
       };
@@ -190,11 +195,7 @@ function stale_after(operation: WriteOperation): Stale {
       return {
         keys: [
           ["attachments"],
-          ...given(
-            operation.caseId && QUERY_KEYS.case(operation.caseId),
-            operation.clientId && QUERY_KEYS.client(operation.clientId),
-            operation.powerOfAttorneyId && QUERY_KEYS.powerOfAttorney(operation.powerOfAttorneyId),
-          ),
+          ...named_records(operation),
         ],
       };
     case "expense":

@@ -4,7 +4,7 @@
 // owner (the agenda, the case page), which runs the save and shows a failure.
 
 import { useEffect, useMemo, useRef } from "react";
-import { Controller, useForm, useWatch } from "react-hook-form";
+import { Controller, useWatch } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import type { z } from "zod";
@@ -17,6 +17,7 @@ import { TimeInput } from "@/components/inputs/time-input";
 import { Textarea } from "@/components/ui/input";
 import type { HearingDecisionInput, HearingInput, HearingRecord, Id } from "@/lib/commands/types";
 import { useFormatters } from "@/lib/format/format-context";
+import { useCheckedForm } from "@/lib/forms/checked-form";
 import { field_error_text, hearing_decision_schema, hearing_schema } from "@/lib/forms/schemas";
 import { case_picker_item, useCase, useCaseList } from "@/lib/records/cases";
 import { NoCasesPrompt, SuggestionsField } from "@/lib/records/pickers";
@@ -82,20 +83,15 @@ export function HearingForm({ hearing, initialCaseId, initialDate, busy, onSave,
   const { t, i18n } = useTranslation();
   const cases = useCaseList({});
   const creating = hearing === undefined;
-  const form = useForm<HearingValues, unknown, HearingParsed>({
-    resolver: zodResolver(hearing_schema),
-    mode: "onSubmit",
-    reValidateMode: "onChange",
-    defaultValues: {
-      caseId: hearing?.caseId ?? initialCaseId ?? "",
-      date: hearing?.hearingDate ?? initialDate,
-      time: hearing?.hearingTime ?? "",
-      type: hearing?.hearingType ?? "",
-      location: hearing?.location ?? "",
-      circuit: hearing?.circuitName ?? "",
-      requiredDocuments: hearing?.requiredDocuments ?? "",
-      notes: hearing?.notes ?? "",
-    },
+  const form = useCheckedForm<HearingValues, HearingParsed>(zodResolver(hearing_schema), {
+    caseId: hearing?.caseId ?? initialCaseId ?? "",
+    date: hearing?.hearingDate ?? initialDate,
+    time: hearing?.hearingTime ?? "",
+    type: hearing?.hearingType ?? "",
+    location: hearing?.location ?? "",
+    circuit: hearing?.circuitName ?? "",
+    requiredDocuments: hearing?.requiredDocuments ?? "",
+    notes: hearing?.notes ?? "",
   });
   const { errors } = form.formState;
   const chosen = useWatch({ control: form.control, name: "caseId" });
@@ -189,12 +185,7 @@ export interface DecisionFormProps {
 export function DecisionForm({ hearing, busy, onSave }: DecisionFormProps) {
   const { t } = useTranslation();
   const format = useFormatters();
-  const form = useForm<DecisionValues, unknown, DecisionParsed>({
-    resolver: zodResolver(hearing_decision_schema),
-    mode: "onSubmit",
-    reValidateMode: "onChange",
-    defaultValues: { decisionText: hearing.decisionText ?? "", nextDate: "" },
-  });
+  const form = useCheckedForm<DecisionValues, DecisionParsed>(zodResolver(hearing_decision_schema), { decisionText: hearing.decisionText ?? "", nextDate: "" });
   const { errors } = form.formState;
   const next = useWatch({ control: form.control, name: "nextDate" });
   const not_later = next !== "" && !errors.nextDate && next <= hearing.hearingDate;

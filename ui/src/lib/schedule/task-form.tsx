@@ -3,7 +3,7 @@
 // client, whose names then come from the case.
 
 import { useMemo } from "react";
-import { Controller, useForm, useWatch } from "react-hook-form";
+import { Controller, useWatch } from "react-hook-form";
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useTranslation } from "react-i18next";
 import type { z } from "zod";
@@ -17,6 +17,7 @@ import { Input, Textarea } from "@/components/ui/input";
 import type { CaseListItem, ClientListItem, Id, TaskInput, TaskRecord } from "@/lib/commands/types";
 import { today_iso } from "@/lib/format/dates";
 import { useFormatters } from "@/lib/format/format-context";
+import { useCheckedForm } from "@/lib/forms/checked-form";
 import { field_error_text, task_schema } from "@/lib/forms/schemas";
 import { case_picker_item, useCase } from "@/lib/records/cases";
 
@@ -82,12 +83,7 @@ export function TaskForm(props: TaskFormProps) {
   const { task, cases, clients, loading = false, busy, toggle, onSave } = props;
   const { t, i18n } = useTranslation();
   const format = useFormatters();
-  const form = useForm<TaskValues, unknown, TaskParsed>({
-    resolver: zodResolver(task_schema),
-    mode: "onSubmit",
-    reValidateMode: "onChange",
-    defaultValues: first_values(props),
-  });
+  const form = useCheckedForm<TaskValues, TaskParsed>(zodResolver(task_schema), first_values(props));
   const { errors } = form.formState;
   const case_id = useWatch({ control: form.control, name: "caseId" });
   const linked_case = useCase(case_id || undefined);

@@ -12,14 +12,17 @@ import { parse_command_error } from "@/lib/commands/errors";
 import { send_when_gate_free } from "@/lib/commands/invoke";
 import { receive_new_password } from "@/lib/commands/new-password";
 import { receive_recovery_key } from "@/lib/commands/recovery-key";
-import type { AppSettings, DeveloperContactKind, LawyerProfileDto, SettingsUpdateInput } from "@/lib/commands/types";
+import type { AppSettings, DeveloperContactKind, LawyerProfileDto, SettingsUpdateInput, Theme } from "@/lib/commands/types";
 import { MIN_PASSWORD_LENGTH } from "@/lib/forms/password";
 
 // The forms' rules. Each message is the locale key of the text shown for it.
 
+/** The themes, in the order the settings offer them. */
+export const THEMES = ["system", "light", "dark"] as const satisfies readonly Theme[];
+
 export const settings_schema = z.object({
   language: z.enum(["ar", "en"]),
-  theme: z.enum(["system", "light", "dark"]),
+  theme: z.enum(THEMES),
   dateFormat: z.enum(["dd/MM/yyyy", "yyyy-MM-dd"]),
   weekStartsOn: z.number().int().min(0).max(6),
   lockTimeoutMinutes: z.number().int().min(1).max(1440),
