@@ -129,7 +129,8 @@ describe("the deletion flow", () => {
     await within(dialog).findByText(D("fileFailure", { count: 1, entries: 0 }));
     await user.click(button(dialog, D("retryFiles"))!);
     await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
-    expect(location()).toBe("/cases");
+    // The router moves in a transition, which may be drawn after the dialog closes.
+    await waitFor(() => expect(location()).toBe("/cases"));
   });
 
   it("continues to the list although files are left", async () => {
@@ -138,7 +139,7 @@ describe("the deletion flow", () => {
     const dialog = await start(user, CLIENT);
     await user.click(await within(dialog).findByRole("button", { name: D("confirmDelete") }));
     await user.click(await within(dialog).findByRole("button", { name: D("done") }));
-    expect(location()).toBe("/clients");
+    await waitFor(() => expect(location()).toBe("/clients"));
   });
 
   it("offers the safety backup for a delete-all only, unticked on every preview, and sends it", async () => {
