@@ -18,6 +18,8 @@ enum class FieldKind {
   OptionalInteger,
   Boolean,
   TextList,
+  // An integer under each of names the record holds (a count per table).
+  IntegerMap,
   Record,
   OptionalRecord,
   RecordList,
@@ -32,6 +34,7 @@ constexpr std::string_view field_kind_name(FieldKind kind) {
     case FieldKind::OptionalInteger: return "optionalInteger";
     case FieldKind::Boolean: return "boolean";
     case FieldKind::TextList: return "textList";
+    case FieldKind::IntegerMap: return "integerMap";
     case FieldKind::Record: return "record";
     case FieldKind::OptionalRecord: return "optionalRecord";
     case FieldKind::RecordList: return "recordList";

@@ -3,7 +3,11 @@
 // member of the record's struct that holds it (whose type is the field's kind:
 // text, optional text, integer, optional integer, boolean stored as 0 or 1, a
 // list of texts aggregated by json_group_array, a count that is never negative,
-// written unsigned and described to the page as an integer). A field whose column is
+// written unsigned and described to the page as an integer, a small unsigned
+// number of a setting (8 or 32 bits, an integer to the page), or an integer
+// under each of names the record itself holds, such as a count per table,
+// written in the names' order, each name its own identifier needing no
+// escapes). A field whose column is
 // negative is read by its repository's own code (a list sorted after reading),
 // and only written from the struct. A text that is one of a fixed list names the
 // list (`values`), the one its validation checks against; the page is told it
@@ -20,6 +24,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,7 +56,8 @@ template <class R>
 struct RecordField {
   using Member = std::variant<std::string R::*, std::optional<std::string> R::*, std::int64_t R::*,
                               std::optional<std::int64_t> R::*, bool R::*, std::vector<std::string> R::*,
-                              std::uint64_t R::*, NestedRecord<R>>;
+                              std::uint64_t R::*, std::uint8_t R::*, std::uint32_t R::*,
+                              std::map<std::string, std::int64_t> R::*, NestedRecord<R>>;
   std::string_view key;
   int column;
   Member member;
@@ -66,7 +73,8 @@ RecordDescription describe_answer(std::string_view name, RecordFields<R> fields)
   // The kinds in the order of Member's alternatives.
   constexpr FieldKind kKinds[] = {FieldKind::Text,           FieldKind::OptionalText, FieldKind::Integer,
                                   FieldKind::OptionalInteger, FieldKind::Boolean,      FieldKind::TextList,
-                                  FieldKind::Integer};
+                                  FieldKind::Integer,         FieldKind::Integer,      FieldKind::Integer,
+                                  FieldKind::IntegerMap};
   static_assert(std::size(kKinds) + 1 == std::variant_size_v<typename RecordField<R>::Member>);
   RecordDescription d{name, {}};
   for (const auto& f : fields) {
@@ -92,6 +100,8 @@ Status write_count(JsonText& out, const db::Statement& st, int column);
 Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st, int column);
 // An integer that is not negative (a negative one is the conversion failure).
 Result<std::uint64_t> count(const db::Statement& st, int column);
+// An integer from 0 to `most` (any other is the conversion failure).
+Result<std::uint64_t> count_at_most(const db::Statement& st, int column, std::uint64_t most);
 
 // The row's fields into `r`.
 template <class R>
@@ -99,7 +109,8 @@ Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
   for (const auto& f : fields) {
     Status done = std::visit(
         [&](auto m) -> Status {
-          if constexpr (std::is_same_v<decltype(m), NestedRecord<R>>) {
+          if constexpr (std::is_same_v<decltype(m), NestedRecord<R>> ||
+                        std::is_same_v<decltype(m), std::map<std::string, std::int64_t> R::*>) {
             return {};  // filled by its repository from its own statement
           } else {
             using T = std::remove_cvref_t<decltype(r.*m)>;
@@ -118,6 +129,10 @@ Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
               return {};
             } else if constexpr (std::is_same_v<T, std::uint64_t>) {
               QX_ASSIGN(r.*m, count(st, f.column));
+              return {};
+            } else if constexpr (std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint32_t>) {
+              QX_ASSIGN(std::uint64_t v, count_at_most(st, f.column, std::numeric_limits<T>::max()));
+              r.*m = static_cast<T>(v);
               return {};
             } else {
               QX_ASSIGN(std::int64_t v, integer(st, f.column));
@@ -141,8 +156,9 @@ Status write_members(JsonText& out, const db::Statement& st, RecordFields<R> fie
     out.key(f.key);
     Status done = std::visit(
         [&](auto m) -> Status {
-          if constexpr (std::is_same_v<decltype(m), NestedRecord<R>>) {
-            // A nested record is no column of the row: it is written from the struct.
+          if constexpr (std::is_same_v<decltype(m), NestedRecord<R>> ||
+                        std::is_same_v<decltype(m), std::map<std::string, std::int64_t> R::*>) {
+            // A nested record or a map is no column of the row: it is written from the struct.
             return ErrorKind::Operation;
           } else {
             using T = std::remove_cvref_t<decltype(std::declval<R&>().*m)>;
@@ -158,6 +174,10 @@ Status write_members(JsonText& out, const db::Statement& st, RecordFields<R> fie
               return write_text_list(out, st, f.column);
             } else if constexpr (std::is_same_v<T, std::uint64_t>) {
               return write_count(out, st, f.column);
+            } else if constexpr (std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint32_t>) {
+              QX_ASSIGN(std::uint64_t v, count_at_most(st, f.column, std::numeric_limits<T>::max()));
+              out.unsigned_integer(v);
+              return {};
             } else {
               return write_boolean(out, st, f.column);
             }
@@ -228,6 +248,17 @@ inline void write_texts(JsonText& out, const std::vector<std::string>& texts) {
   out.end_array();
 }
 
+// Integers under names as a JSON object, in the names' order; each name is the
+// record's own identifier (a table's), written as a key with no escapes.
+inline void write_integer_map(JsonText& out, const std::map<std::string, std::int64_t>& values) {
+  out.begin_object();
+  for (const auto& [name, n] : values) {
+    out.key(name);
+    out.integer(n);
+  }
+  out.end_object();
+}
+
 // The fields' members of the record's JSON object (keys and values, no
 // braces) from its struct: a record that holds others is written in parts
 // around them.
@@ -251,8 +282,11 @@ void write_record_members(JsonText& out, RecordFields<R> fields, const R& r) {
               out.optional_integer(r.*m);
             } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
               write_texts(out, r.*m);
-            } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+            } else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::uint8_t> ||
+                                 std::is_same_v<T, std::uint32_t>) {
               out.unsigned_integer(r.*m);
+            } else if constexpr (std::is_same_v<T, std::map<std::string, std::int64_t>>) {
+              write_integer_map(out, r.*m);
             } else {
               out.boolean(r.*m);
             }

@@ -65,6 +65,13 @@ Result<std::uint64_t> count(const db::Statement& st, int column) {
   return static_cast<std::uint64_t>(st.column_int64(column));
 }
 
+Result<std::uint64_t> count_at_most(const db::Statement& st, int column, std::uint64_t most) {
+  if (type_of(st, column) != SQLITE_INTEGER || st.column_int64(column) < 0 ||
+      static_cast<std::uint64_t>(st.column_int64(column)) > most)
+    return conversion_error(column, "an integer not below zero, within its range");
+  return static_cast<std::uint64_t>(st.column_int64(column));
+}
+
 Status write_text(JsonText& out, const db::Statement& st, int column) {
   if (type_of(st, column) != SQLITE_TEXT) return conversion_error(column, "text");
   out.string(st.column_text_view(column));

@@ -1,5 +1,7 @@
 #include "repositories/settings_repository.h"
 
+#include <algorithm>
+
 #include "db/database.h"
 
 namespace tavrilo {
@@ -77,10 +79,13 @@ Status insert_initial_profile_and_settings(db::Connection& conn, std::string_vie
       language, lock_timeout_minutes, now);
 }
 
+bool is_one_of(const ValueList& list, std::string_view text) {
+  return std::find(list.values.begin(), list.values.end(), text) != list.values.end();
+}
+
 bool validate_settings(const SettingsUpdateInput& input) {
-  return (input.language == "ar" || input.language == "en") &&
-         (input.theme == "system" || input.theme == "light" || input.theme == "dark") &&
-         (input.date_format == "dd/MM/yyyy" || input.date_format == "yyyy-MM-dd") && input.week_starts_on <= 6 &&
+  return is_one_of(kLanguageList, input.language) && is_one_of(kThemeList, input.theme) &&
+         is_one_of(kDateFormatList, input.date_format) && input.week_starts_on <= 6 &&
          input.lock_timeout_minutes >= 1 && input.lock_timeout_minutes <= 1440;
 }
 

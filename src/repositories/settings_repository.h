@@ -14,6 +14,17 @@
 
 namespace tavrilo {
 
+// The values a setting may hold: the table's constraints, and what
+// validate_settings (and the first set-up, for the language) checks against.
+inline constexpr std::string_view kLanguages[] = {"ar", "en"};
+inline constexpr ValueList kLanguageList{"Language", kLanguages};
+inline constexpr std::string_view kThemes[] = {"system", "light", "dark"};
+inline constexpr ValueList kThemeList{"Theme", kThemes};
+inline constexpr std::string_view kDateFormats[] = {"dd/MM/yyyy", "yyyy-MM-dd"};
+inline constexpr ValueList kDateFormatList{"DateFormat", kDateFormats};
+// Whether `text` is one of the list's values.
+bool is_one_of(const ValueList& list, std::string_view text);
+
 struct AppSettings {
   std::string language;
   std::string theme;

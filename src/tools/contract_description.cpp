@@ -13,6 +13,7 @@
 #include "commands/powers_of_attorney/power_of_attorney_records.h"
 #include "commands/registry.h"
 #include "commands/app/settings_commands.h"
+#include "commands/app/vault_commands.h"
 #include "commands/search/search_commands.h"
 #include "commands/search/search_records.h"
 #include "commands/task_records.h"
@@ -88,6 +89,9 @@ std::vector<RecordDescription> contract_answers() {
       describe_answer("RestorePreparation", commands::restore_preparation_fields()),
       describe_answer("ExportResult", commands::export_result_fields()),
       describe_answer("DeletionCommitResult", commands::deletion_commit_result_fields()),
+      describe_answer("DeletionPreview", commands::deletion_preview_fields()),
+      describe_answer("VaultStatus", commands::vault_status_fields()),
+      describe_answer("AppSettings", commands::app_settings_fields()),
   };
 }
 

@@ -410,6 +410,55 @@ TEST(GoldenAnswers, EveryReadAnswersTheGoldenText) {
   t.call("case_get", {{"id", m1}});
   t.call("power_of_attorney_get", {{"id", q1["id"]}});
 
+  // The answers put together by their commands in the states the office above
+  // does not reach: the previews of an archived case with a hearing and a task
+  // and of its archived client, the vault locked and then never set up, and the
+  // settings as a first set-up leaves them, then changed every way the page may.
+  const std::string d3 = t.make("client_create", {{"input",
+                                                   {{"internalNumber", "D-003"},
+                                                    {"fullName", "هالة \"الثالثة\""},
+                                                    {"confirmDuplicate", true}}}});
+  const std::string m2 = t.make("case_create", {{"input", testing::case_input("M-002", {d3})}});
+  t.call("hearing_create", {{"input", {{"caseId", m2}, {"hearingDate", "2026-03-01"}}}});
+  t.call("task_create", {{"input", {{"caseId", m2}, {"title", "مذكرة"}, {"dueDate", "2026-02-20"}}}});
+  t.call("case_archive", {{"id", m2}});
+  t.call("deletion_preview", {{"target", {{"kind", "case"}, {"id", m2}}}});
+  t.call("client_archive", {{"id", d3}});
+  t.call("deletion_preview", {{"target", {{"kind", "client"}, {"id", d3}}}});
+  t.call("app_lock");
+  t.call("app_get_status");
+  t.call("settings_get", ojson::object(), false);
+  ASSERT_EQ(testing::unlock_code(h), "");
+  Reply reset = h.call("deletion_preview", {{"target", {{"kind", "all"}}}});
+  ASSERT_TRUE(reset.ok);
+  ASSERT_TRUE(h.call("deletion_commit", {{"input",
+                                          {{"target", {{"kind", "all"}}},
+                                           {"token", reset.value["token"]},
+                                           {"backupFirst", false}}}})
+                  .ok);
+  t.call("app_get_status");
+  testing::init_vault(h, testing::kPassword, "en");
+  t.call("app_get_status");
+  t.call("settings_get");
+  t.call("settings_set_usage_counters", {{"enabled", true}});
+  t.call("settings_update", {{"input",
+                              {{"language", "ar"},
+                               {"theme", "light"},
+                               {"dateFormat", "yyyy-MM-dd"},
+                               {"weekStartsOn", 0},
+                               {"lockTimeoutMinutes", 240},
+                               {"keepRunningInTray", false}}}});
+  t.call("settings_update", {{"input",
+                              {{"language", "en"},
+                               {"theme", "system"},
+                               {"dateFormat", "dd/MM/yyyy"},
+                               {"weekStartsOn", 1},
+                               {"lockTimeoutMinutes", 0},
+                               {"keepRunningInTray", true}}}},
+         false);
+  t.call("settings_set_usage_counters", {{"enabled", false}});
+  t.call("settings_get");
+
   const std::string got = t.normalised();
   const fs::path golden = testing::source_file("tests/commands/golden/answers.txt");
   if (std::getenv("QX_UPDATE_GOLDEN") != nullptr) {

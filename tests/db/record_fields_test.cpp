@@ -1,11 +1,13 @@
 // A record's count field (never negative, written unsigned): from its struct the
 // whole unsigned range is written as the number it is; from a statement's column
 // a negative or non-integer value is the conversion failure, never a wrapped count.
-// Records nested in a record are written in their place from the struct.
+// Records nested in a record are written in their place from the struct. A
+// setting's small unsigned numbers and a count per name are written from it too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -173,6 +175,132 @@ TEST(RecordNestedFields, AreNotReadOrWrittenFromARow) {
   EXPECT_TRUE(shelf.open);
   JsonText out;
   EXPECT_EQ(testing::code_of(rows::write_row<Shelf>(out, *st, kRowFields)), "OPERATION_FAILED");
+}
+
+// A setting's small unsigned numbers (8 and 32 bits) are integers to the page:
+// from the struct their whole range is written as the number it is; from a
+// column a value outside the member's range, negative or not an integer, is the
+// conversion failure, never a number cut to fit.
+struct Dial {
+  std::string name;
+  std::uint8_t day = 0;
+  std::uint32_t minutes = 0;
+};
+
+constexpr RecordField<Dial> kDialFields[] = {
+    {"name", 0, &Dial::name},
+    {"day", 1, &Dial::day},
+    {"minutes", 2, &Dial::minutes},
+};
+
+TEST(RecordSmallUnsignedFields, AreWrittenFromTheStructAndDescribedAsIntegers) {
+  const Dial dials[] = {{"a", 0, 0}, {"a", 6, 15}, {"a", 255, 4294967295u}};
+  for (const Dial& dial : dials) {
+    JsonText out;
+    write_record<Dial>(out, kDialFields, dial);
+    EXPECT_EQ(out.take(), R"({"name":"a","day":)" + std::to_string(dial.day) + R"(,"minutes":)" + std::to_string(dial.minutes) +
+                              "}");
+  }
+  const RecordDescription d = describe_answer<Dial>("Dial", kDialFields);
+  ASSERT_EQ(d.fields.size(), 3u);
+  EXPECT_EQ(d.fields[1].kind, FieldKind::Integer);
+  EXPECT_EQ(d.fields[2].kind, FieldKind::Integer);
+}
+
+TEST(RecordSmallUnsignedFields, AreReadFromAColumnOnlyWithinTheirRange) {
+  testing::TempDir dir;
+  const DataKey key = DataKey::random();
+  db::Connection conn = testing::make_vault(dir.path() / "v.sqlite", key);
+  struct Case {
+    const char* columns;
+    const char* written;  // nullptr: the conversion failure
+  };
+  const Case cases[] = {
+      {"0, 0", R"({"name":"a","day":0,"minutes":0})"},
+      {"255, 4294967295", R"({"name":"a","day":255,"minutes":4294967295})"},
+      {"256, 1", nullptr},
+      {"1, 4294967296", nullptr},
+      {"-1, 1", nullptr},
+      {"1, -1", nullptr},
+      {"'6', 1", nullptr},
+      {"1, NULL", nullptr},
+      {"1.5, 1", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    auto st = conn.prepare(std::string("SELECT 'a', ") + c.columns);
+    ASSERT_TRUE(st.ok());
+    ASSERT_TRUE(st->step().value());
+    JsonText out;
+    Status written = rows::write_row<Dial>(out, *st, kDialFields);
+    Dial read;
+    Status into = rows::read_record<Dial>(*st, kDialFields, read);
+    if (c.written == nullptr) {
+      EXPECT_EQ(testing::code_of(written), "OPERATION_FAILED");
+      EXPECT_EQ(testing::code_of(into), "OPERATION_FAILED");
+    } else {
+      ASSERT_TRUE(written.ok() && into.ok());
+      EXPECT_EQ(out.take(), c.written);
+      JsonText again;
+      write_record<Dial>(again, kDialFields, read);
+      EXPECT_EQ(again.take(), c.written);
+    }
+  }
+}
+
+// An integer under each of names the record holds (a count per table): an
+// object in the names' order, empty when there are none, described as such; it
+// is no column of a row, so a row read leaves it as it was and a row written
+// straight from the statement with it is the failure.
+struct Sweep {
+  std::string token;
+  std::map<std::string, std::int64_t> counts;
+  bool done = false;
+};
+
+constexpr RecordField<Sweep> kSweepFields[] = {
+    {"token", 0, &Sweep::token},
+    {"counts", -1, &Sweep::counts},
+    {"done", 1, &Sweep::done},
+};
+
+TEST(RecordIntegerMapFields, AreWrittenInTheNamesOrderFromTheStruct) {
+  struct Case {
+    std::map<std::string, std::int64_t> counts;
+    const char* written;
+  };
+  const Case cases[] = {
+      {{}, R"({"token":"t","counts":{},"done":true})"},
+      {{{"tasks", 2}, {"cases", 1}, {"case_clients", 0}},
+       R"({"token":"t","counts":{"case_clients":0,"cases":1,"tasks":2},"done":true})"},
+      {{{"z", std::numeric_limits<std::int64_t>::min()}, {"a", std::numeric_limits<std::int64_t>::max()}},
+       R"({"token":"t","counts":{"a":9223372036854775807,"z":-9223372036854775808},"done":true})"},
+  };
+  for (const auto& c : cases) {
+    JsonText out;
+    write_record<Sweep>(out, kSweepFields, Sweep{"t", c.counts, true});
+    EXPECT_EQ(out.take(), c.written);
+  }
+  const RecordDescription d = describe_answer<Sweep>("Sweep", kSweepFields);
+  ASSERT_EQ(d.fields.size(), 3u);
+  EXPECT_EQ(d.fields[1].kind, FieldKind::IntegerMap);
+  EXPECT_EQ(field_kind_name(d.fields[1].kind), "integerMap");
+}
+
+TEST(RecordIntegerMapFields, AreNotReadOrWrittenFromARow) {
+  testing::TempDir dir;
+  const DataKey key = DataKey::random();
+  db::Connection conn = testing::make_vault(dir.path() / "v.sqlite", key);
+  auto st = conn.prepare("SELECT 'a', 1");
+  ASSERT_TRUE(st.ok());
+  ASSERT_TRUE(st->step().value());
+  Sweep sweep{"", {{"kept", 4}}, false};
+  ASSERT_TRUE(rows::read_record<Sweep>(*st, kSweepFields, sweep).ok());
+  EXPECT_EQ(sweep.token, "a");
+  EXPECT_EQ(sweep.counts, (std::map<std::string, std::int64_t>{{"kept", 4}}));
+  EXPECT_TRUE(sweep.done);
+  JsonText out;
+  EXPECT_EQ(testing::code_of(rows::write_row<Sweep>(out, *st, kSweepFields)), "OPERATION_FAILED");
 }
 
 }  // namespace

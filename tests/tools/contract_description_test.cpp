@@ -294,6 +294,9 @@ bool holds_kind(const ojson& value, const ojson& field, const ojson& d, Held* he
   if (kind == "integer" || kind == "optionalInteger") return value.is_number_integer();
   if (kind == "boolean") return value.is_boolean();
   if (kind == "textList") return value.is_array() && std::all_of(value.begin(), value.end(), listed);
+  if (kind == "integerMap")
+    return value.is_object() &&
+           std::all_of(value.begin(), value.end(), [](const ojson& v) { return v.is_number_integer(); });
   if (kind == "record" || kind == "optionalRecord") return holds_record(value, field["record"], d, held);
   if (kind == "recordList")
     return value.is_array() && std::all_of(value.begin(), value.end(),
@@ -365,6 +368,8 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
       {"PowerOfAttorneyDetail", "power_of_attorney_get", {{"id", poa["id"]}}},
       {"SearchHit", "search_global", {{"query", "0100"}}},
       {"LawyerProfileDto", "profile_get", ojson::object()},
+      {"VaultStatus", "app_get_status", ojson::object()},
+      {"AppSettings", "settings_get", ojson::object()},
       {"DashboardSummary", "dashboard_get_summary", {{"today", "2030-01-02"}}},
       {"HearingDecisionResult", "hearing_record_decision", ojson::object(),
        [&] {
@@ -378,6 +383,7 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
       {"SearchRebuildResult", "search_rebuild_index", ojson::object()},
       {"BackupSummary", "backup_latest_successful", ojson::object()},
       {"DeletionCommitResult", "deletion_retry_cleanup", ojson::object()},
+      {"DeletionPreview", "deletion_preview", {{"target", {{"kind", "all"}}}}},
       {"AttachmentSource", "attachment_select_source", ojson::object(),
        [&] {
          chosen(picked.path() / "a.pdf");

@@ -53,6 +53,8 @@ function field_type(field, records, lists) {
       return "boolean";
     case "textList":
       return `${text}[]`;
+    case "integerMap":
+      return "Record<string, number>";
     case "record":
       return record();
     case "optionalRecord":

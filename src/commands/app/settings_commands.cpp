@@ -34,25 +34,20 @@ const RecordLayout<LawyerProfileDto> kLawyerProfileLayout{
 
 namespace {
 
-// The settings as the page receives them.
+// The settings as the page receives them; the table keeps them in its own columns.
+constexpr RecordField<AppSettings> kAppSettingsFields[] = {
+    {"language", -1, &AppSettings::language, &kLanguageList},
+    {"theme", -1, &AppSettings::theme, &kThemeList},
+    {"dateFormat", -1, &AppSettings::date_format, &kDateFormatList},
+    {"weekStartsOn", -1, &AppSettings::week_starts_on},
+    {"usageCountersEnabled", -1, &AppSettings::usage_counters_enabled},
+    {"lockTimeoutMinutes", -1, &AppSettings::lock_timeout_minutes},
+    {"keepRunningInTray", -1, &AppSettings::keep_running_in_tray},
+};
+
 JsonText settings_json(const AppSettings& s) {
   JsonText out;
-  out.begin_object();
-  out.key("language");
-  out.string(s.language);
-  out.key("theme");
-  out.string(s.theme);
-  out.key("dateFormat");
-  out.string(s.date_format);
-  out.key("weekStartsOn");
-  out.integer(s.week_starts_on);
-  out.key("usageCountersEnabled");
-  out.boolean(s.usage_counters_enabled);
-  out.key("lockTimeoutMinutes");
-  out.integer(s.lock_timeout_minutes);
-  out.key("keepRunningInTray");
-  out.boolean(s.keep_running_in_tray);
-  out.end_object();
+  write_record<AppSettings>(out, kAppSettingsFields, s);
   return out;
 }
 
@@ -68,6 +63,7 @@ constexpr RecordField<LawyerProfileDto> kLawyerProfileFields[] = {
 }  // namespace
 
 RecordFields<LawyerProfileDto> lawyer_profile_fields() { return kLawyerProfileFields; }
+RecordFields<AppSettings> app_settings_fields() { return kAppSettingsFields; }
 
 namespace {
 

@@ -25,5 +25,7 @@ Status settings_open_developer_contact(Context& ctx, const std::string& contact)
 
 // The profile's fields as the page receives them (profile_get, profile_update).
 RecordFields<LawyerProfileDto> lawyer_profile_fields();
+// The settings as the page receives them (settings_get, settings_update, settings_set_usage_counters).
+RecordFields<AppSettings> app_settings_fields();
 
 }  // namespace tavrilo::commands

@@ -40,18 +40,24 @@ Reply recovery_key_reply(Result<std::string> made) {
 
 }  // namespace
 
+namespace {
+
+constexpr RecordField<VaultStatusAnswer> kVaultStatusFields[] = {
+    {"initialized", -1, &VaultStatusAnswer::initialized},
+    {"unlocked", -1, &VaultStatusAnswer::unlocked},
+    {"vaultState", -1, &VaultStatusAnswer::vault_state, &kVaultStateList},
+};
+
+}  // namespace
+
+RecordFields<VaultStatusAnswer> vault_status_fields() { return kVaultStatusFields; }
+
 Reply app_get_status(Context& ctx) {
   auto status = get_vault_status(ctx.app);
   if (!status.ok()) return error_reply(status.error());
+  const VaultStatusAnswer answer{status->initialized, status->unlocked, std::string(vault_state_text(status->state))};
   JsonText out;
-  out.begin_object();
-  out.key("initialized");
-  out.boolean(status->initialized);
-  out.key("unlocked");
-  out.boolean(status->unlocked);
-  out.key("vaultState");
-  out.string(vault_state_text(status->state));
-  out.end_object();
+  write_record<VaultStatusAnswer>(out, kVaultStatusFields, answer);
   return to_reply(Result<JsonText>(std::move(out)));
 }
 

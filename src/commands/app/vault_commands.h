@@ -6,6 +6,7 @@
 #include "base/secret.h"
 #include "commands/args.h"
 #include "commands/frame.h"
+#include "db/record_fields.h"
 #include "services/vault/vault_service.h"
 
 namespace tavrilo::commands {
@@ -23,6 +24,14 @@ struct ChangePasswordArgs {
   SecretString next;
 };
 ChangePasswordArgs decode_change_password(Args& a);
+
+// The vault's status as the page receives it: its state under the page's name for it.
+struct VaultStatusAnswer {
+  bool initialized = false;
+  bool unlocked = false;
+  std::string vault_state;
+};
+RecordFields<VaultStatusAnswer> vault_status_fields();
 
 Reply app_get_status(Context& ctx);
 Reply app_initialize(Context& ctx, const InitializeInput& input);

@@ -82,28 +82,15 @@ Decoded<DeletionInput> decode_deletion_input(const ajson& v) {
   return decode_record(kLayout, v);
 }
 
-// Table names are the deletion plan's own identifiers, written as keys unescaped.
-JsonText deletion_preview_json(const DeletionPreview& preview) {
-  JsonText out;
-  out.begin_object();
-  out.key("token");
-  out.string(preview.token);
-  out.key("counts");
-  out.begin_object();
-  for (const auto& [table, n] : preview.counts) {
-    out.key(table);
-    out.integer(n);
-  }
-  out.end_object();
-  out.key("managedFiles");
-  out.unsigned_integer(preview.managed_files);
-  out.key("vaultFiles");
-  out.unsigned_integer(preview.vault_files);
-  out.end_object();
-  return out;
-}
-
 namespace {
+
+// The counts are under the deletion plan's own table names, written as keys unescaped.
+constexpr RecordField<DeletionPreview> kDeletionPreviewFields[] = {
+    {"token", -1, &DeletionPreview::token},
+    {"counts", -1, &DeletionPreview::counts},
+    {"managedFiles", -1, &DeletionPreview::managed_files},
+    {"vaultFiles", -1, &DeletionPreview::vault_files},
+};
 
 constexpr RecordField<DeletionCommitResult> kDeletionCommitResultFields[] = {
     {"failedManagedFiles", -1, &DeletionCommitResult::failed_managed_files},
@@ -115,6 +102,13 @@ constexpr RecordField<DeletionCommitResult> kDeletionCommitResultFields[] = {
 }  // namespace
 
 RecordFields<DeletionCommitResult> deletion_commit_result_fields() { return kDeletionCommitResultFields; }
+RecordFields<DeletionPreview> deletion_preview_fields() { return kDeletionPreviewFields; }
+
+JsonText deletion_preview_json(const DeletionPreview& preview) {
+  JsonText out;
+  write_record<DeletionPreview>(out, kDeletionPreviewFields, preview);
+  return out;
+}
 
 JsonText deletion_commit_result_json(const DeletionCommitResult& result) {
   JsonText out;

@@ -15,6 +15,8 @@ namespace tavrilo::commands {
 Decoded<DeletionTarget> decode_deletion_target(const ajson& v);
 Decoded<DeletionInput> decode_deletion_input(const ajson& v);
 
+// A preview as the page receives it.
+RecordFields<DeletionPreview> deletion_preview_fields();
 JsonText deletion_preview_json(const DeletionPreview& preview);
 // The answer of a commit and of a retry, as the page receives it.
 RecordFields<DeletionCommitResult> deletion_commit_result_fields();

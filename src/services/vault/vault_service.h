@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "base/secret.h"
 #include "config/data_dir.h"
+#include "db/record_description.h"
 #include "services/vault/security_file.h"
 
 namespace tavrilo {
@@ -28,6 +29,9 @@ struct VaultPaths {
 Result<VaultPaths> resolve_vault_paths(const App& app);
 
 enum class VaultState { Empty, Locked, Unlocked, Incomplete, Interrupted };
+// The page's names of the states, in the enum's order.
+inline constexpr std::string_view kVaultStates[] = {"EMPTY", "LOCKED", "UNLOCKED", "INCOMPLETE", "INTERRUPTED"};
+inline constexpr ValueList kVaultStateList{"VaultState", kVaultStates};
 std::string_view vault_state_text(VaultState state);
 
 struct VaultStatus {

@@ -10,19 +10,9 @@
 namespace tavrilo {
 
 std::string_view vault_state_text(VaultState state) {
-  switch (state) {
-    case VaultState::Empty:
-      return "EMPTY";
-    case VaultState::Locked:
-      return "LOCKED";
-    case VaultState::Unlocked:
-      return "UNLOCKED";
-    case VaultState::Incomplete:
-      return "INCOMPLETE";
-    case VaultState::Interrupted:
-      return "INTERRUPTED";
-  }
-  return "EMPTY";
+  const auto at = static_cast<std::size_t>(state);
+  static_assert(std::size(kVaultStates) == static_cast<std::size_t>(VaultState::Interrupted) + 1);
+  return at < std::size(kVaultStates) ? kVaultStates[at] : kVaultStates[0];
 }
 
 std::size_t count_characters(std::string_view text) {

@@ -221,6 +221,18 @@ export type AttachmentCategory = (typeof ATTACHMENT_CATEGORIES)[number];
 export const PASSWORD_SOURCES = ["currentPassword", "backupPassword", "newPassword"] as const;
 export type PasswordSource = (typeof PASSWORD_SOURCES)[number];
 
+export const VAULT_STATES = ["EMPTY", "LOCKED", "UNLOCKED", "INCOMPLETE", "INTERRUPTED"] as const;
+export type VaultState = (typeof VAULT_STATES)[number];
+
+export const LANGUAGES = ["ar", "en"] as const;
+export type Language = (typeof LANGUAGES)[number];
+
+export const THEMES = ["system", "light", "dark"] as const;
+export type Theme = (typeof THEMES)[number];
+
+export const DATE_FORMATS = ["dd/MM/yyyy", "yyyy-MM-dd"] as const;
+export type DateFormat = (typeof DATE_FORMATS)[number];
+
 // ---- the records the commands read (an optional field may be left out)
 
 export interface ClientCreateInput {
@@ -722,4 +734,27 @@ export interface DeletionCommitResult {
   failedVaultEntries: number;
   resetComplete: boolean;
   backupCreated: boolean;
+}
+
+export interface DeletionPreview {
+  token: string;
+  counts: Record<string, number>;
+  managedFiles: number;
+  vaultFiles: number;
+}
+
+export interface VaultStatus {
+  initialized: boolean;
+  unlocked: boolean;
+  vaultState: VaultState;
+}
+
+export interface AppSettings {
+  language: Language;
+  theme: Theme;
+  dateFormat: DateFormat;
+  weekStartsOn: number;
+  usageCountersEnabled: boolean;
+  lockTimeoutMinutes: number;
+  keepRunningInTray: boolean;
 }

@@ -9,6 +9,7 @@ import {
   LITIGATION_DEGREES,
   PAYMENT_METHODS,
   TASK_VIEWS,
+  THEMES,
 } from "./contract.generated";
 
 type Table = Record<string, unknown>;
@@ -25,6 +26,7 @@ const NAMED_LISTS: [readonly string[], string][] = [
   [PAYMENT_METHODS, "finances.methods"],
   [EXPENSE_TYPES, "finances.expenseTypes"],
   [ATTACHMENT_CATEGORIES, "documents.categories"],
+  [THEMES, "settings.themes"],
 ];
 
 describe("the back end's fixed lists", () => {

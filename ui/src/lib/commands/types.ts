@@ -70,6 +70,13 @@ export type {
   RestorePreparation,
   ExportResult,
   DeletionCommitResult,
+  VaultStatus,
+  VaultState,
+  AppSettings,
+  Language,
+  Theme,
+  DateFormat,
+  DeletionPreview,
   CommandName,
 } from "./contract.generated";
 
@@ -98,22 +105,10 @@ export interface ClientDuplicateCandidate {
 
 // ---- vault, settings, profile ----------------------------------------------
 
-export type VaultState = "EMPTY" | "LOCKED" | "UNLOCKED" | "INCOMPLETE" | "INTERRUPTED";
-
-export interface VaultStatus {
-  initialized: boolean;
-  unlocked: boolean;
-  vaultState: VaultState;
-}
-
-export type Language = "ar" | "en";
-export type Theme = "system" | "light" | "dark";
-export type DateFormat = "dd/MM/yyyy" | "yyyy-MM-dd";
-
 export interface InitializeInput {
   password: string;
   fullName: string;
-  language: Language;
+  language: G.Language;
   lockTimeoutMinutes?: number;
 }
 
@@ -121,20 +116,10 @@ export interface InitializeResult {
   recoveryKey: string;
 }
 
-export interface AppSettings {
-  language: Language;
-  theme: Theme;
-  dateFormat: DateFormat;
-  weekStartsOn: number;
-  usageCountersEnabled: boolean;
-  lockTimeoutMinutes: number;
-  keepRunningInTray: boolean;
-}
-
 export interface SettingsUpdateInput {
-  language: Language;
-  theme: Theme;
-  dateFormat: DateFormat;
+  language: G.Language;
+  theme: G.Theme;
+  dateFormat: G.DateFormat;
   weekStartsOn: number;
   lockTimeoutMinutes: number;
   keepRunningInTray: boolean;
@@ -190,13 +175,6 @@ export type RestoreCredentialInput =
 // ---- export, deletion ------------------------------------------------------
 
 export type DeletionTarget = { kind: "all" } | { kind: "client"; id: Id } | { kind: "case"; id: Id };
-
-export interface DeletionPreview {
-  token: string;
-  counts: Record<string, number>;
-  managedFiles: number;
-  vaultFiles: number;
-}
 
 export interface DeletionInput {
   target: DeletionTarget;
