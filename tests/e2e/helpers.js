@@ -493,15 +493,25 @@ export const PAGE_HELPERS = `
   const nameOf = (el) => (el.getAttribute("aria-label") || textOf(el)).trim();
 `;
 
-// A button, link or tab by its accessible name.
-export function control(d, name) {
-  return waitFor(`the control "${name}"`, () =>
-    d.executeScript(
-      `${PAGE_HELPERS}
-       return Array.from(document.querySelectorAll("button, a, [role=tab]")).find((el) => visible(el) && nameOf(el) === arguments[0]) || null;`,
-      name,
-    ),
-  );
+// A button, link or tab by its accessible name. When it never comes, the
+// error says where the page was and which tab it showed.
+export async function control(d, name) {
+  try {
+    return await waitFor(`the control "${name}"`, () =>
+      d.executeScript(
+        `${PAGE_HELPERS}
+         return Array.from(document.querySelectorAll("button, a, [role=tab]")).find((el) => visible(el) && nameOf(el) === arguments[0]) || null;`,
+        name,
+      ),
+    );
+  } catch (e) {
+    const where = await d
+      .executeScript(`const tab = document.querySelector("main [role=tab][aria-selected=true]");
+        return location.pathname + location.search + (tab ? ", tab shown: " + tab.textContent.trim() : "");`)
+      .catch(() => "unknown");
+    e.message += `; the page was at ${where}`;
+    throw e;
+  }
 }
 
 // The form control of the visible label that reads `label` (without its "*").
