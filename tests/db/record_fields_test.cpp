@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,40 @@ constexpr RecordField<Tally> kTallyFields[] = {
     {"files", 1, &Tally::files},
 };
 
+// A row of a name and `columns` (SQL values), and the record's text written
+// from it, or nullptr where the values are the conversion failure.
+struct ColumnCase {
+  const char* columns;
+  const char* written;
+};
+
+// Each case's row is written straight from the statement and read into the
+// struct alike: both give the same text, written again from the struct read,
+// or both refuse the values as the conversion failure.
+template <class R>
+void expect_columns(db::Connection& conn, RecordFields<R> fields, std::span<const ColumnCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    auto st = conn.prepare(std::string("SELECT 'a', ") + c.columns);
+    ASSERT_TRUE(st.ok());
+    ASSERT_TRUE(st->step().value());
+    JsonText out;
+    Status written = rows::write_row<R>(out, *st, fields);
+    R read;
+    Status into = rows::read_record<R>(*st, fields, read);
+    if (c.written == nullptr) {
+      EXPECT_EQ(testing::code_of(written), "OPERATION_FAILED");
+      EXPECT_EQ(testing::code_of(into), "OPERATION_FAILED");
+    } else {
+      ASSERT_TRUE(written.ok() && into.ok());
+      EXPECT_EQ(out.take(), c.written);
+      JsonText again;
+      write_record<R>(again, fields, read);
+      EXPECT_EQ(again.take(), c.written);
+    }
+  }
+}
+
 TEST(RecordCountField, IsWrittenUnsignedFromTheStruct) {
   const std::uint64_t past_signed = std::uint64_t{std::numeric_limits<std::int64_t>::max()} + 1;
   for (std::uint64_t files : {std::uint64_t{0}, std::uint64_t{7}, past_signed,
@@ -47,11 +82,7 @@ TEST(RecordCountField, IsReadFromAColumnOnlyWhenNotNegative) {
   testing::TempDir dir;
   const DataKey key = DataKey::random();
   db::Connection conn = testing::make_vault(dir.path() / "v.sqlite", key);
-  struct Case {
-    const char* column;
-    const char* written;  // nullptr: the conversion failure
-  };
-  const Case cases[] = {
+  const ColumnCase cases[] = {
       {"0", R"({"name":"a","files":0})"},
       {"9223372036854775807", R"({"name":"a","files":9223372036854775807})"},
       {"-1", nullptr},
@@ -59,26 +90,7 @@ TEST(RecordCountField, IsReadFromAColumnOnlyWhenNotNegative) {
       {"NULL", nullptr},
       {"1.5", nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.column);
-    auto st = conn.prepare(std::string("SELECT 'a', ") + c.column);
-    ASSERT_TRUE(st.ok());
-    ASSERT_TRUE(st->step().value());
-    JsonText out;
-    Status written = rows::write_row<Tally>(out, *st, kTallyFields);
-    Tally read;
-    Status into = rows::read_record<Tally>(*st, kTallyFields, read);
-    if (c.written == nullptr) {
-      EXPECT_EQ(testing::code_of(written), "OPERATION_FAILED");
-      EXPECT_EQ(testing::code_of(into), "OPERATION_FAILED");
-    } else {
-      ASSERT_TRUE(written.ok() && into.ok());
-      EXPECT_EQ(out.take(), c.written);
-      JsonText again;
-      write_record<Tally>(again, kTallyFields, read);
-      EXPECT_EQ(again.take(), c.written);
-    }
-  }
+  expect_columns<Tally>(conn, kTallyFields, cases);
 }
 
 // Records nested in a record: one, an optional one and a list of them, each
@@ -211,11 +223,7 @@ TEST(RecordSmallUnsignedFields, AreReadFromAColumnOnlyWithinTheirRange) {
   testing::TempDir dir;
   const DataKey key = DataKey::random();
   db::Connection conn = testing::make_vault(dir.path() / "v.sqlite", key);
-  struct Case {
-    const char* columns;
-    const char* written;  // nullptr: the conversion failure
-  };
-  const Case cases[] = {
+  const ColumnCase cases[] = {
       {"0, 0", R"({"name":"a","day":0,"minutes":0})"},
       {"255, 4294967295", R"({"name":"a","day":255,"minutes":4294967295})"},
       {"256, 1", nullptr},
@@ -226,26 +234,7 @@ TEST(RecordSmallUnsignedFields, AreReadFromAColumnOnlyWithinTheirRange) {
       {"1, NULL", nullptr},
       {"1.5, 1", nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.columns);
-    auto st = conn.prepare(std::string("SELECT 'a', ") + c.columns);
-    ASSERT_TRUE(st.ok());
-    ASSERT_TRUE(st->step().value());
-    JsonText out;
-    Status written = rows::write_row<Dial>(out, *st, kDialFields);
-    Dial read;
-    Status into = rows::read_record<Dial>(*st, kDialFields, read);
-    if (c.written == nullptr) {
-      EXPECT_EQ(testing::code_of(written), "OPERATION_FAILED");
-      EXPECT_EQ(testing::code_of(into), "OPERATION_FAILED");
-    } else {
-      ASSERT_TRUE(written.ok() && into.ok());
-      EXPECT_EQ(out.take(), c.written);
-      JsonText again;
-      write_record<Dial>(again, kDialFields, read);
-      EXPECT_EQ(again.take(), c.written);
-    }
-  }
+  expect_columns<Dial>(conn, kDialFields, cases);
 }
 
 // An integer under each of names the record holds (a count per table): an
