@@ -123,10 +123,9 @@ class MemoryZip {
 };
 
 
-// The setting's text when it is one of the known values, else null.
-nlohmann::json known_or_null(const std::string& value, std::initializer_list<std::string_view> known) {
-  for (std::string_view k : known)
-    if (value == k) return value;
+// The setting's text when it is one of the values the settings take, else null.
+nlohmann::json known_or_null(const std::string& value, const ValueList& known) {
+  if (is_one_of(known, value)) return value;
   return nullptr;
 }
 
@@ -180,8 +179,8 @@ std::string support_system_json(const AppSettings& settings, std::int64_t schema
   info["osFamily"] = logging::kOsFamily;
   info["osVersion"] = os_version ? nlohmann::json(*os_version) : nlohmann::json(nullptr);
   info["schemaMigrationVersion"] = schema_version;
-  info["settings"] = {{"language", known_or_null(settings.language, {"ar", "en"})},
-                      {"theme", known_or_null(settings.theme, {"system", "light", "dark"})}};
+  info["settings"] = {{"language", known_or_null(settings.language, kLanguageList)},
+                      {"theme", known_or_null(settings.theme, kThemeList)}};
   return info.dump(2);
 }
 

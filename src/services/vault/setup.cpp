@@ -65,7 +65,7 @@ Result<std::string> initialize_vault(const App& app, const InitializeInput& inpu
   AppState& state = *app.state;
   QX_ASSIGN(auto lock, state.lock_vault_files());
   if (!password_long_enough(input.password.str()) || db::is_blank_text(input.full_name) ||
-      (input.language != "ar" && input.language != "en") || input.lock_timeout_minutes < 1 ||
+      !is_one_of(kLanguageList, input.language) || input.lock_timeout_minutes < 1 ||
       input.lock_timeout_minutes > 1440) {
     return ErrorKind::Validation;
   }
