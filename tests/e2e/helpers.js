@@ -776,10 +776,24 @@ export async function backEndStatus(d) {
   return r.value;
 }
 
+// The settings page, and one of its tabs. The tab itself is clicked once the
+// page has drawn it: the footer's "about" link has the About tab's name, and
+// found while the last screen was still shown, it moved from under the pointer
+// as the settings took that screen's place, so the click landed on the footer.
 export async function openSettings(d, tab, texts = AR) {
   await click(d, texts.nav.settings);
   await waitFor("the settings page", () => d.executeScript("return location.pathname === '/settings'"));
-  if (tab) await click(d, texts.settings.tabs[tab]);
+  if (!tab) return;
+  const name = texts.settings.tabs[tab];
+  const el = await waitFor(`the settings tab "${name}"`, () =>
+    d.executeScript(
+      `${PAGE_HELPERS}
+       return Array.from(document.querySelectorAll("main [role=tab]")).find((el) => visible(el) && nameOf(el) === arguments[0]) || null;`,
+      name,
+    ),
+  );
+  await (await settled(d, el)).click();
+  await waitFor(`the settings tab "${name}" shown`, () => d.executeScript("return arguments[0].getAttribute('aria-selected') === 'true'", el));
 }
 
 // A fresh folder of its own for files the user saves.
