@@ -524,11 +524,7 @@ function AgendaList({ selected, today, hearingDays, taskDays, earlierDates, case
   const days = days_in_order(day_map);
   const shown = show_past && earlier_hearings ? days : coming;
   if (past === undefined && coming.length === 0) {
-    return (
-      <p role="status" className="text-sm text-muted-foreground">
-        {t("agenda.loading")}
-      </p>
-    );
+    return <QuietStatus>{t("agenda.loading")}</QuietStatus>;
   }
   if (!past && coming.length === 0) return <p className="text-sm text-muted-foreground">{t("agenda.empty")}</p>;
   return (
