@@ -4,6 +4,7 @@
 // arithmetic on those heights: the hook that measures them is
 // `useMeasuredRows`.
 
+import { first_past } from "./first-past";
 import type { RowWindow } from "./window-range";
 
 /**
@@ -15,21 +16,6 @@ export function row_offsets(count: number, height_of: (index: number) => number,
   const offsets = new Float64Array(Math.max(0, count) + 1);
   for (let index = 0; index < count; index++) offsets[index + 1] = offsets[index]! + Math.max(0, height_of(index)) + gap;
   return offsets;
-}
-
-/**
- * The first index from 0 up to `end` at which `past` holds, or `end` where it
- * holds at none: `past` must hold, once it holds, at every later index.
- */
-function first_past(end: number, past: (index: number) => boolean): number {
-  let low = 0;
-  let high = end;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (past(middle)) high = middle;
-    else low = middle + 1;
-  }
-  return low;
 }
 
 /** How many rows start above `y`: the first row that starts at or below it. */

@@ -5,6 +5,7 @@
 import { addMonths, startOfMonth } from "date-fns";
 import type { HearingRecord, TaskRecord } from "@/lib/commands/types";
 import { add_days, date_of_iso, iso_of_local_date } from "@/lib/format/dates";
+import { first_past } from "@/lib/first-past";
 
 /** The sort text of a hearing's time: one without a time comes after every other. */
 function time_key(hearing: Pick<HearingRecord, "hearingTime">, untimed: string): string {
@@ -202,14 +203,7 @@ export function days_in_order(map: DayMap): string[] {
 
 /** The days of a sorted list from `day` on. */
 export function days_on_or_after(days: readonly string[], day: string): string[] {
-  let low = 0;
-  let high = days.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (days[middle]! < day) low = middle + 1;
-    else high = middle;
-  }
-  return days.slice(low);
+  return days.slice(first_past(days.length, (index) => days[index]! >= day));
 }
 
 /** One grouping of two: the earlier one's days before `day`, the later one's from `day` on. */
