@@ -308,9 +308,9 @@ TEST(GoldenAnswers, EveryReadAnswersTheGoldenText) {
   t.call("deletion_preview", {{"target", {{"kind", "all"}}}});
 
   // The answers of the steps that change the office, after every read: the
-  // index rebuilt, a backup and its restore staged, an export, a document's
-  // source, and the deletions, the whole office last. A dialog cancelled, or a
-  // token never given, is answered too.
+  // index rebuilt, a backup, a copy of it saved and its restore staged, an
+  // export, a document's source, and the deletions, the whole office last. A
+  // dialog cancelled, or a token never given, is answered too.
   const DialogAnswer cancelled{DialogAnswer::Kind::Cancelled, {}};
   t.call("search_rebuild_index");
   const ojson backup = t.call("backup_create", {{"stamp", "2026-01-05-10-00-00"}});
@@ -320,6 +320,11 @@ TEST(GoldenAnswers, EveryReadAnswersTheGoldenText) {
   t.name_value("\"archiveSizeBytes\":" + std::to_string(fs::file_size(archive)) + "}",
                "\"archiveSizeBytes\":<size of the backup file>}");
   t.call("backup_latest_successful");
+  h.shell().queue_dialog(cancelled);
+  t.call("backup_save_copy", ojson::object(), false);
+  // The copy's name as the page is told it: the picked name, its extension the backup's.
+  h.shell().queue_dialog(testing::chosen(files.path() / "نسخة \"المكتب\" \\ أولى.pdf"));
+  t.call("backup_save_copy");
   h.shell().queue_dialog(cancelled);
   t.call("backup_select_for_restore", ojson::object(), false);
   h.shell().queue_dialog(testing::chosen(archive));
