@@ -2,6 +2,7 @@
 
 #include "base/file_system.h"
 #include "backup/format.h"
+#include "config/data_dir.h"
 #include "backup/runs.h"
 #include "shell/shell.h"
 #include "base/secret.h"
@@ -83,6 +84,16 @@ Result<std::string> copy_backup_to(const fs::path& data_dir, const fs::path& sou
     return s.error();
   }
   return file_name_text(final_path);
+}
+
+Result<std::string> save_backup_copy(const App& app,
+                                     const std::function<Result<fs::path>(const std::string& default_name)>& choose) {
+  QX_ASSIGN(fs::path source, newest_backup_file(app));
+  const std::string default_name = file_name_text(source);
+  if (default_name.empty()) return ErrorKind::Operation;
+  QX_ASSIGN(fs::path picked, choose(default_name));
+  QX_ASSIGN(fs::path data_dir, ensure_data_dir(app));
+  return copy_backup_to(data_dir, source, picked);
 }
 
 Result<fs::path> pick_backup_destination(const App& app, const std::string& default_name) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/app.h"
@@ -34,5 +35,12 @@ Result<std::string> copy_backup_to(const fs::path& data_dir, const fs::path& sou
 
 // The native save dialog with the backup filter, proposing `default_name`.
 Result<fs::path> pick_backup_destination(const App& app, const std::string& default_name);
+
+// Saves a copy of the newest backup and answers the copy's file name: the
+// newest file is fixed first, then `choose(default_name)`, given that file's
+// name, gives the destination (the caller shows the save dialog with the gate
+// free there), and the copy follows as copy_backup_to makes it.
+Result<std::string> save_backup_copy(const App& app,
+                                     const std::function<Result<fs::path>(const std::string& default_name)>& choose);
 
 }  // namespace tavrilo::backup

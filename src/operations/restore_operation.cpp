@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "backup/reader.h"
+#include "backup/runs.h"
 #include "config/data_dir.h"
 #include "services/session_database.h"
 #include "services/vault/journal.h"
@@ -12,6 +14,20 @@
 namespace tavrilo {
 
 namespace fs = std::filesystem;
+
+Result<RestoreSelection> select_backup_for_restore(const App& app, const std::function<Result<fs::path>()>& choose) {
+  AppState& state = *app.state;
+  QX_TRY(backup::check_restore_allowed(app));
+  QX_ASSIGN(std::uint64_t epoch, state.begin_restore_selection());
+  QX_ASSIGN(fs::path picked, choose());
+  // The dialog ran with the gate free: the vault may have changed meanwhile.
+  QX_TRY(backup::check_restore_allowed(app));
+  QX_TRY(backup::parse_backup_envelope(picked));
+  RestoreSelection selection;
+  selection.file_name = backup::file_name_text(picked);
+  QX_ASSIGN(selection.token, state.remember_selected_backup(epoch, picked));
+  return selection;
+}
 
 Result<PreparedRestoreSummary> prepare_selected_restore(const App& app, const std::string& selection_token,
                                                         std::optional<RestoreCredentialInput>& credential,

@@ -1,10 +1,12 @@
-// A restore's last two steps, once its backup file is picked and remembered:
-// the prepare proves the file can be opened (with the session's key or the
-// credential given) and stages it beside the live vault; the commit swaps the
-// staged vault in through the journal and ends the session.
+// A restore's three steps: the selection picks the backup file and remembers
+// it behind a token; the prepare proves the file can be opened (with the
+// session's key or the credential given) and stages it beside the live vault;
+// the commit swaps the staged vault in through the journal and ends the session.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +16,20 @@
 #include "base/secret.h"
 
 namespace tavrilo {
+
+// The backup picked for a restore: the token that stands for it and its file's name.
+struct RestoreSelection {
+  std::string token;
+  std::string file_name;
+};
+
+// The precondition and a new selection first, then `choose` gives the backup
+// file (the caller shows the open dialog with the gate free there), then the
+// precondition again and the picked file's envelope are checked before it is
+// remembered; a cancel or another selection begun meanwhile answers
+// "OPERATION_CANCELLED".
+Result<RestoreSelection> select_backup_for_restore(const App& app,
+                                                   const std::function<Result<std::filesystem::path>()>& choose);
 
 // The credential a prepare may be given instead of the session's key. A
 // recovery key comes with the new password (typed twice) the vault takes.

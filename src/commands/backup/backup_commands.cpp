@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "config/data_dir.h"
 #include "backup/copy.h"
 #include "backup/restore.h"
 #include "backup/runs.h"
@@ -67,16 +66,14 @@ Status backup_reveal(Context& ctx) {
   return {};
 }
 
-Result<ojson> backup_save_copy(Context& ctx) {
+Result<JsonText> backup_save_copy(Context& ctx) {
   const App& app = ctx.app;
-  QX_ASSIGN(std::filesystem::path source, backup::newest_backup_file(app));
-  const std::string default_name = backup::file_name_text(source);
-  if (default_name.empty()) return ErrorKind::Operation;
-  QX_ASSIGN(std::filesystem::path picked,
-            ctx.with_gate_free([&] { return backup::pick_backup_destination(app, default_name); }));
-  QX_ASSIGN(std::filesystem::path data_dir, ensure_data_dir(app));
-  QX_ASSIGN(std::string copied, backup::copy_backup_to(data_dir, source, picked));
-  return ojson(std::move(copied));
+  QX_ASSIGN(std::string copied, backup::save_backup_copy(app, [&](const std::string& default_name) {
+              return ctx.with_gate_free([&] { return backup::pick_backup_destination(app, default_name); });
+            }));
+  JsonText out;
+  out.string(copied);
+  return out;
 }
 
 }  // namespace tavrilo::commands
@@ -162,15 +159,9 @@ PrepareRestoreArgs decode_prepare_restore(Args& a) {
 
 Result<JsonText> backup_select_for_restore(Context& ctx) {
   const App& app = ctx.app;
-  AppState& state = ctx.state();
-  QX_TRY(backup::check_restore_allowed(app));
-  QX_ASSIGN(std::uint64_t epoch, state.begin_restore_selection());
-  QX_ASSIGN(std::filesystem::path picked, ctx.with_gate_free([&] { return backup::pick_backup_source(app); }));
-  QX_TRY(backup::check_restore_allowed(app));
-  QX_TRY(backup::parse_backup_envelope(picked));
-  RestoreSelection selection;
-  selection.file_name = backup::file_name_text(picked);
-  QX_ASSIGN(selection.token, state.remember_selected_backup(epoch, picked));
+  QX_ASSIGN(RestoreSelection selection, select_backup_for_restore(app, [&] {
+              return ctx.with_gate_free([&] { return backup::pick_backup_source(app); });
+            }));
   JsonText out;
   write_record<RestoreSelection>(out, kRestoreSelectionFields, selection);
   return out;

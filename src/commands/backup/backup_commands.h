@@ -27,8 +27,9 @@ Result<ojson> backup_create(Context& ctx, const std::string& stamp);
 Result<JsonText> backup_latest_successful(Context& ctx);
 Status backup_reveal(Context& ctx);
 // The newest file is fixed under the gate, the save dialog runs with the gate
-// free, and the copy follows under the gate again.
-Result<ojson> backup_save_copy(Context& ctx);
+// free, and the copy follows under the gate again (backup/copy.h); the answer
+// is the copy's file name.
+Result<JsonText> backup_save_copy(Context& ctx);
 
 struct PrepareRestoreArgs {
   std::string token;
@@ -36,23 +37,17 @@ struct PrepareRestoreArgs {
 };
 PrepareRestoreArgs decode_prepare_restore(Args& a);
 
-// The backup picked for a restore: the token that stands for it and its file's name.
-struct RestoreSelection {
-  std::string token;
-  std::string file_name;
-};
-
 // The answers as the page receives them: the latest run, the selection and the
 // staged restore.
 RecordFields<BackupSummary> backup_summary_fields();
 RecordFields<RestoreSelection> restore_selection_fields();
 RecordFields<PreparedRestoreSummary> restore_preparation_fields();
 
-// The precondition and a new selection under the gate, the open dialog with the
-// gate free, then the picked file checked and remembered.
+// The restore's three steps (operations/restore_operation.h). The selection's
+// precondition and a new selection under the gate, the open dialog with the
+// gate free, then the picked file checked and remembered; the staged restore
+// of the prepare belongs to the session the prepare arrived in.
 Result<JsonText> backup_select_for_restore(Context& ctx);
-// The prepare and the commit (operations/restore_operation.h): the staged
-// restore belongs to the session the prepare arrived in.
 Result<JsonText> backup_prepare_restore(Context& ctx, PrepareRestoreArgs& args);
 Status backup_commit_restore(Context& ctx, const std::string& token);
 Status backup_cancel_restore(Context& ctx);
