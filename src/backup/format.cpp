@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include "base/stored_json.h"
 #include "base/strict_json.h"
 #include "services/vault/crypto.h"
 
@@ -103,15 +104,21 @@ Result<BackupEnvelope> envelope_from_json(const ojson& value) {
   return e;
 }
 
+namespace {
+
+constexpr StoredField<BackupManifest> kBackupManifestFields[] = {
+    {"formatVersion", &BackupManifest::format_version},
+    {"applicationVersion", &BackupManifest::application_version},
+    {"schemaVersion", &BackupManifest::schema_version},
+    {"createdAt", &BackupManifest::created_at},
+    {"databaseEncrypted", &BackupManifest::database_encrypted},
+    {"managedDocumentCount", &BackupManifest::managed_document_count},
+};
+
+}  // namespace
+
 std::string serialize_backup_manifest(const BackupManifest& m) {
-  ojson o = ojson::object();
-  o["formatVersion"] = m.format_version;
-  o["applicationVersion"] = m.application_version;
-  o["schemaVersion"] = m.schema_version;
-  o["createdAt"] = m.created_at;
-  o["databaseEncrypted"] = m.database_encrypted;
-  o["managedDocumentCount"] = m.managed_document_count;
-  return o.dump();
+  return stored_object<BackupManifest>(kBackupManifestFields, m).dump();
 }
 
 Result<BackupManifest> parse_backup_manifest(std::string_view text) {

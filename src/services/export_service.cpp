@@ -18,6 +18,7 @@
 #include "base/file_name.h"
 #include "base/secret.h"
 #include "base/sha256.h"
+#include "base/stored_json.h"
 #include "config/data_dir.h"
 #include "db/database.h"
 #include "db/text_fold.h"
@@ -424,26 +425,37 @@ Result<ExportFileEntry> hash_export_file(const fs::path& path, const AppState& s
   return entry;
 }
 
-Result<std::string> serialize_export_manifest(const ExportManifest& manifest) {
+namespace {
+
+constexpr StoredField<ExportFileEntry> kExportFileFields[] = {
+    {"rowCount", &ExportFileEntry::row_count},
+    {"sizeBytes", &ExportFileEntry::size_bytes},
+    {"sha256", &ExportFileEntry::sha256},
+};
+
+// Each file under its relative path, in the paths' byte order.
+ojson export_files_json(const ExportManifest& manifest) {
   ojson files = ojson::object();
-  for (const auto& [key, entry] : manifest.files) {
-    ojson e = ojson::object();
-    e["rowCount"] = entry.row_count ? ojson(*entry.row_count) : ojson(nullptr);
-    e["sizeBytes"] = entry.size_bytes;
-    e["sha256"] = entry.sha256;
-    files[key] = std::move(e);
-  }
-  ojson m = ojson::object();
-  m["formatVersion"] = manifest.format_version;
-  m["applicationVersion"] = manifest.application_version;
-  m["schemaVersion"] = manifest.schema_version;
-  m["createdAt"] = manifest.created_at;
-  m["encrypted"] = manifest.encrypted;
-  m["scope"] = manifest.scope;
-  m["caseId"] = manifest.case_id ? ojson(*manifest.case_id) : ojson(nullptr);
-  m["files"] = std::move(files);
+  for (const auto& [key, entry] : manifest.files) files[key] = stored_object<ExportFileEntry>(kExportFileFields, entry);
+  return files;
+}
+
+constexpr StoredField<ExportManifest> kExportManifestFields[] = {
+    {"formatVersion", &ExportManifest::format_version},
+    {"applicationVersion", &ExportManifest::application_version},
+    {"schemaVersion", &ExportManifest::schema_version},
+    {"createdAt", &ExportManifest::created_at},
+    {"encrypted", &ExportManifest::encrypted},
+    {"scope", &ExportManifest::scope},
+    {"caseId", &ExportManifest::case_id},
+    {"files", &export_files_json},
+};
+
+}  // namespace
+
+Result<std::string> serialize_export_manifest(const ExportManifest& manifest) {
   try {
-    return m.dump(2);
+    return stored_object<ExportManifest>(kExportManifestFields, manifest).dump(2);
   } catch (const ojson::exception& e) {
     return AppError::json(e.what());
   }

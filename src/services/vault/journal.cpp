@@ -4,6 +4,7 @@
 
 #include "base/file_system.h"
 #include "base/secret.h"
+#include "base/stored_json.h"
 #include "base/strict_json.h"
 #include "services/vault/delete_all.h"
 
@@ -126,18 +127,24 @@ fs::path journal_temporary(const fs::path& journal) {
 
 fs::path restore_temporary(const fs::path& live) { return files::with_extension(live, "restore.tmp"); }
 
+namespace {
+
+constexpr StoredField<Intent> kIntentFields[] = {
+    {"version", &Intent::version},
+    {"id", &Intent::id},
+    {"kind", +[](const Intent& i) { return ojson(i.kind == JournalKind::Setup ? "Setup" : "Restore"); }},
+    {"database", &Intent::database},
+    {"attachments", &Intent::attachments},
+    {"had_attachments", &Intent::had_attachments},
+    {"had_database", &Intent::had_database},
+    {"had_security", &Intent::had_security},
+    {"adopt_security", &Intent::adopt_security},
+};
+
+}  // namespace
+
 std::string serialize_intent(const Intent& intent) {
-  ojson o = ojson::object();
-  o["version"] = intent.version;
-  o["id"] = intent.id;
-  o["kind"] = intent.kind == JournalKind::Setup ? "Setup" : "Restore";
-  o["database"] = intent.database;
-  o["attachments"] = intent.attachments;
-  o["had_attachments"] = intent.had_attachments;
-  o["had_database"] = intent.had_database;
-  o["had_security"] = intent.had_security;
-  o["adopt_security"] = intent.adopt_security;
-  return o.dump(-1, ' ', false, ojson::error_handler_t::replace);
+  return stored_object<Intent>(kIntentFields, intent).dump(-1, ' ', false, ojson::error_handler_t::replace);
 }
 
 Result<Intent> parse_intent(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/file_system.h"
+#include "base/stored_json.h"
 #include "base/strict_json.h"
 
 namespace tavrilo {
@@ -101,22 +102,29 @@ Result<SecurityFile> read_security_file(const fs::path& path) {
   return parse_security_file(text);
 }
 
+namespace {
+
+constexpr StoredField<Envelope> kEnvelopeFields[] = {
+    {"nonce", &Envelope::nonce},
+    {"ciphertext", &Envelope::ciphertext},
+};
+
+constexpr StoredField<SecurityFile> kSecurityFileFields[] = {
+    {"version", &SecurityFile::version},
+    {"salt", &SecurityFile::salt},
+    {"memory_kib", &SecurityFile::memory_kib},
+    {"iterations", &SecurityFile::iterations},
+    {"parallelism", &SecurityFile::parallelism},
+    {"password_envelope",
+     +[](const SecurityFile& f) { return stored_object<Envelope>(kEnvelopeFields, f.password_envelope); }},
+    {"recovery_envelope",
+     +[](const SecurityFile& f) { return stored_object<Envelope>(kEnvelopeFields, f.recovery_envelope); }},
+};
+
+}  // namespace
+
 ojson security_file_to_json(const SecurityFile& file) {
-  auto envelope = [](const Envelope& e) {
-    ojson o = ojson::object();
-    o["nonce"] = e.nonce;
-    o["ciphertext"] = e.ciphertext;
-    return o;
-  };
-  ojson o = ojson::object();
-  o["version"] = file.version;
-  o["salt"] = file.salt;
-  o["memory_kib"] = file.memory_kib;
-  o["iterations"] = file.iterations;
-  o["parallelism"] = file.parallelism;
-  o["password_envelope"] = envelope(file.password_envelope);
-  o["recovery_envelope"] = envelope(file.recovery_envelope);
-  return o;
+  return stored_object<SecurityFile>(kSecurityFileFields, file);
 }
 
 Result<std::string> serialize_security_file(const SecurityFile& file) {
