@@ -11,6 +11,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ std::string normalize_search_text(std::string_view text);
 std::string build_like_pattern(std::string_view text);
 // Trims Unicode white space at both ends; absent or empty gives absent.
 std::optional<std::string> normalize_optional_text(const std::optional<std::string>& text);
+// Each of the record's optional texts named normalized in place as above:
+//   normalize_optional_texts<CaseFields>(record, {&CaseFields::subject, &CaseFields::notes});
+template <class R>
+void normalize_optional_texts(R& record, std::initializer_list<std::optional<std::string> R::*> members) {
+  for (auto member : members) record.*member = normalize_optional_text(record.*member);
+}
 // Empty, or nothing but Unicode white space: the same white space the rest of
 // the system trims.
 bool is_blank_text(std::string_view text);

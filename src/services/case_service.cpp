@@ -34,12 +34,9 @@ CaseDetail build_case_record(const CaseCreateInput& in, std::string id, const st
   static_cast<CaseFields&>(r) = in;  // the status, degree and dates exactly as given: the check fixed their form
   r.id = std::move(id);
   r.internal_number = trimmed(in.internal_number);
-  r.official_number = db::normalize_optional_text(in.official_number);
-  r.case_type = db::normalize_optional_text(in.case_type);
-  r.court_name = db::normalize_optional_text(in.court_name);
-  r.circuit_name = db::normalize_optional_text(in.circuit_name);
-  r.subject = db::normalize_optional_text(in.subject);
-  r.notes = db::normalize_optional_text(in.notes);
+  db::normalize_optional_texts<CaseFields>(r, {&CaseFields::official_number, &CaseFields::case_type,
+                                               &CaseFields::court_name, &CaseFields::circuit_name,
+                                               &CaseFields::subject, &CaseFields::notes});
   r.created_at = now;
   r.updated_at = now;
   return r;
@@ -57,14 +54,13 @@ Result<CaseDetail> finish_case_write(db::Connection& conn, db::Transaction& tx, 
 // The opponent as stored: the name trimmed, the other texts trimmed with a blank made absent.
 CaseOpponent opponent_record(std::string id, std::string case_id, const CaseOpponentFields& in) {
   CaseOpponent o;
+  static_cast<CaseOpponentFields&>(o) = in;
   o.id = std::move(id);
   o.case_id = std::move(case_id);
   o.full_name = trimmed(in.full_name);
-  o.legal_capacity = db::normalize_optional_text(in.legal_capacity);
-  o.lawyer_name = db::normalize_optional_text(in.lawyer_name);
-  o.phone = db::normalize_optional_text(in.phone);
-  o.address = db::normalize_optional_text(in.address);
-  o.notes = db::normalize_optional_text(in.notes);
+  db::normalize_optional_texts<CaseOpponentFields>(
+      o, {&CaseOpponentFields::legal_capacity, &CaseOpponentFields::lawyer_name, &CaseOpponentFields::phone,
+          &CaseOpponentFields::address, &CaseOpponentFields::notes});
   return o;
 }
 

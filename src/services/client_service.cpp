@@ -31,6 +31,20 @@ Result<ClientValues> prepare_values(std::string id, const ClientFields& in) {
   return v;
 }
 
+// One write of the client `id` in one transaction: `write(now)` changes its row,
+// then the client as it now stands is read back and `index(conn, detail, now)`
+// brings the search entries that name it up to date.
+template <class Write, class Index>
+Result<ClientDetail> write_client_and_index(db::Connection& conn, const std::string& id, Write write, Index index) {
+  const std::string now = db::format_timestamp_now();
+  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
+  QX_TRY(write(now));
+  QX_ASSIGN(ClientDetail detail, find_client(conn, id));
+  QX_TRY(index(conn, detail, now));
+  QX_TRY(tx.commit());
+  return detail;
+}
+
 }  // namespace
 
 ojson duplicates_to_json(const std::vector<ClientDuplicateCandidate>& candidates) {
@@ -52,27 +66,18 @@ Result<ClientDetail> client_create(const App& app, const ClientCreateInput& in) 
       QX_ASSIGN(auto candidates, find_duplicate_candidates(conn, values.normalized_phone, in.full_name));
       if (!candidates.empty()) return AppError::probable_duplicate(duplicates_to_json(candidates));
     }
-    const std::string now = db::format_timestamp_now();
-    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-    QX_TRY(insert_client(conn, values, now));
-    QX_ASSIGN(ClientDetail detail, find_client(conn, values.id));
-    QX_TRY(index_client(conn, detail, now));
-    QX_TRY(tx.commit());
-    return detail;
+    return write_client_and_index(
+        conn, values.id, [&](const std::string& now) { return insert_client(conn, values, now); }, index_client);
   });
 }
 
 Result<ClientDetail> client_update(const App& app, const ClientUpdateInput& in) {
   QX_ASSIGN(ClientValues values, prepare_values(in.id, in));
   return with_vault_database(app, [&](db::Connection& conn) -> Result<ClientDetail> {
-    const std::string now = db::format_timestamp_now();
-    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-    QX_TRY(update_client(conn, values, now));
-    QX_ASSIGN(ClientDetail detail, find_client(conn, values.id));
     // A new name must reach every case and power of attorney that lists the client.
-    QX_TRY(reindex_client_and_dependents(conn, detail, now));
-    QX_TRY(tx.commit());
-    return detail;
+    return write_client_and_index(
+        conn, values.id, [&](const std::string& now) { return update_client(conn, values, now); },
+        reindex_client_and_dependents);
   });
 }
 
@@ -92,13 +97,9 @@ Result<JsonText> client_list(const App& app, const ClientListInput& input) {
 
 Result<ClientDetail> set_client_archived(const App& app, const std::string& id, bool archive) {
   return with_vault_database(app, [&](db::Connection& conn) -> Result<ClientDetail> {
-    const std::string now = db::format_timestamp_now();
-    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-    QX_TRY(set_client_archived_row(conn, id, archive, now));
-    QX_ASSIGN(ClientDetail detail, find_client(conn, id));
-    QX_TRY(index_client(conn, detail, now));
-    QX_TRY(tx.commit());
-    return detail;
+    return write_client_and_index(
+        conn, id, [&](const std::string& now) { return set_client_archived_row(conn, id, archive, now); },
+        index_client);
   });
 }
 
