@@ -99,6 +99,12 @@ template <class R>
 struct RecordLayout {
   std::string_view name;  // "InitializeInput": named as "struct InitializeInput"
   std::vector<FieldLayout<R>> fields;
+  // The page's name for the record where it is not the decoder's own: the
+  // profile is decoded and answered as one struct, but the page may leave out
+  // fields of its input that the answer always holds.
+  std::string_view described_as = {};
+
+  std::string_view page_name() const { return described_as.empty() ? name : described_as; }
 };
 
 namespace field {
@@ -242,15 +248,24 @@ ojson encode_record(const RecordLayout<R>& layout, const R& r) {
   return o;
 }
 
+// One field as the page is told it.
+template <class R>
+FieldDescription describe_field(const FieldLayout<R>& f) {
+  return FieldDescription{f.key,     f.kind, f.optional || static_cast<bool>(f.set_default), static_cast<bool>(f.wipe),
+                          f.values, f.nested_name};
+}
+
+// Whether `out` holds a record of that name already.
+inline bool is_described(std::string_view name, const std::vector<RecordDescription>& out) {
+  return std::any_of(out.begin(), out.end(), [name](const RecordDescription& d) { return d.name == name; });
+}
+
 // The record's description, then those of the records nested in it, each once.
 template <class R>
 void describe_record(const RecordLayout<R>& layout, std::vector<RecordDescription>& out) {
-  for (const auto& d : out)
-    if (d.name == layout.name) return;
-  RecordDescription d{layout.name, {}};
-  for (const auto& f : layout.fields)
-    d.fields.push_back(FieldDescription{f.key, f.kind, f.optional || static_cast<bool>(f.set_default),
-                                        static_cast<bool>(f.wipe), f.values, f.nested_name});
+  if (is_described(layout.page_name(), out)) return;
+  RecordDescription d{layout.page_name(), {}};
+  for (const auto& f : layout.fields) d.fields.push_back(describe_field(f));
   out.push_back(std::move(d));
   for (const auto& f : layout.fields)
     if (f.describe_nested) f.describe_nested(out);
@@ -410,6 +425,20 @@ class Args {
           return std::optional<R>(std::move(std::get<0>(d)));
         },
         true);
+  }
+
+  // One of a command's own arguments, read into `r` by the layout's field under
+  // its key (absent is null for an optional field).
+  template <class R>
+  bool field(const FieldLayout<R>& f, R& r) {
+    auto read = get(
+        f.key,
+        [&f, &r](const ajson& v) -> Decoded<bool> {
+          if (auto failure = f.read(v, r)) return *std::move(failure);
+          return true;
+        },
+        f.optional);
+    return read.has_value();
   }
 
   // An argument of a shape the layouts do not describe, read by the command's

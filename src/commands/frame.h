@@ -143,19 +143,21 @@ struct FlagArg {
 inline constexpr FlagArg flag_arg(std::string_view key) { return FlagArg{key}; }
 
 // One argument of a shape no layout describes, read by the command's own
-// decoder (`Decoded<T> decode(const ajson&)`).
+// decoder (`Decoded<T> decode(const ajson&)`), under the page's name for the
+// record its decoder describes (a deletion's target), if it does.
 template <class T>
 struct CustomArg {
   using Value = T;
   std::string_view key;
   Decoded<T> (*decoder)(const ajson&);
+  std::string_view record = {};
   ArgChecks<Value> checks{};
   std::optional<Value> decode(Args& a) const { return a.custom(key, decoder, false); }
-  constexpr ArgDescription describe() const { return {ArgKind::Custom, key}; }
+  constexpr ArgDescription describe() const { return {ArgKind::Custom, key, record}; }
 };
 template <class T>
-CustomArg<T> custom_arg(std::string_view key, Decoded<T> (*decoder)(const ajson&)) {
-  return CustomArg<T>{key, decoder};
+CustomArg<T> custom_arg(std::string_view key, Decoded<T> (*decoder)(const ajson&), std::string_view record = {}) {
+  return CustomArg<T>{key, decoder, record};
 }
 
 // One typed password or recovery key, wiped once the command is done.
@@ -182,7 +184,7 @@ struct RecordArg {
   ArgChecks<Value> checks{};
   std::optional<Value> decode(Args& a) const { return a.record(key, *layout); }
   void done(Value& r) const { wipe_secrets(*layout, r); }
-  ArgDescription describe() const { return {ArgKind::Record, key, layout->name}; }
+  ArgDescription describe() const { return {ArgKind::Record, key, layout->page_name()}; }
 };
 template <class R>
 RecordArg<R> record_arg(std::string_view key, const RecordLayout<R>& layout, ArgChecks<R> checks = {}) {
@@ -194,24 +196,33 @@ RecordArg<R> input_arg(const RecordLayout<R>& layout, ArgChecks<R> checks = {}) 
   return record_arg("input", layout, checks);
 }
 
-// A set of arguments the command decodes with its own `decode(args)`, which
-// reads each with `Args` and returns them together; the frame answers the
-// first rejection. What it holds is dropped (secrets wiped) after the work.
+// A set of arguments the command reads from the call itself, each under its
+// own key (`decoded_args(kExportArgsLayout)`): the layout's fields are those
+// keys in the order they are read, and the frame answers the first rejection.
+// The same layout describes the keys to the page's contract, so the two cannot
+// name different ones. Its secrets are wiped after the work, or at once when a
+// later key is rejected.
 template <class T>
 struct DecodedArgs {
   using Value = T;
-  T (*decode_fn)(Args&);
+  const RecordLayout<T>* layout;
   ArgChecks<Value> checks{};
   std::optional<Value> decode(Args& a) const {
-    T value = decode_fn(a);
-    if (a.failed()) return std::nullopt;
+    T value{};
+    for (const auto& f : layout->fields) {
+      if (!a.field(f, value)) {
+        wipe_secrets(*layout, value);
+        return std::nullopt;
+      }
+    }
     return std::optional<Value>(std::move(value));
   }
-  static constexpr ArgDescription describe() { return {ArgKind::Decoded}; }
+  void done(Value& value) const { wipe_secrets(*layout, value); }
+  ArgDescription describe() const { return {ArgKind::Decoded, {}, layout->page_name()}; }
 };
 template <class T>
-DecodedArgs<T> decoded_args(T (*decode)(Args&), ArgChecks<T> checks = {}) {
-  return DecodedArgs<T>{decode, checks};
+DecodedArgs<T> decoded_args(const RecordLayout<T>& layout, ArgChecks<T> checks = {}) {
+  return DecodedArgs<T>{&layout, checks};
 }
 
 // ---- the frame itself

@@ -62,9 +62,21 @@ struct FieldDescription {
   std::string_view record = {};
 };
 
+// One variant of a tagged record: the text under the record's tag key that
+// names it, and the fields that variant reads beside the tag.
+struct VariantDescription {
+  std::string_view tag_value;
+  std::vector<FieldDescription> fields;
+};
+
 struct RecordDescription {
   std::string_view name;
   std::vector<FieldDescription> fields;
+  // A tagged record (a deletion's target, a restore's credential) is one of
+  // several records told apart by the text under `tag`; its fields are then
+  // its variants' own, and `fields` is empty.
+  std::string_view tag = {};
+  std::vector<VariantDescription> variants = {};
 };
 
 // One part of an answer made of described records (a decision's two hearings,

@@ -71,8 +71,8 @@ enum class ArgKind : std::uint8_t {
   Flag,     // one true-or-false under `key`
   Secret,   // one typed password or recovery key under `key`
   Record,   // one record under `key`, decoded by the layout named `record`
-  Custom,   // one value under `key` of a shape the command's own decoder reads
-  Decoded,  // several values the command's own decoder reads (or a bare handler's)
+  Custom,   // one value under `key` of a shape the command's own decoder reads (the record it describes, if any)
+  Decoded,  // several values under their own keys, read by the layout named `record` (none: a bare handler's)
 };
 
 // The kind's name in the description: "none", "text", ...
@@ -92,7 +92,7 @@ constexpr std::string_view arg_kind_name(ArgKind kind) {
 struct ArgDescription {
   ArgKind kind = ArgKind::Decoded;
   std::string_view key = {};     // the argument's key, for one that has one
-  std::string_view record = {};  // the layout's record name, for a record
+  std::string_view record = {};  // the described record's name, for a record or a set of keys
 };
 
 // One row of the command table.

@@ -19,44 +19,78 @@ constexpr std::string_view kCaseColumns =
     "id, internal_number, official_number, official_year, case_type, litigation_degree, court_name, circuit_name, "
     "status, filed_on, closed_on, subject, notes, archived_at, created_at, updated_at, judicial_year";
 
-CaseDetail read_case_row(const db::Statement& st) {
-  CaseDetail c;
-  c.id = st.column_text(0);
-  c.internal_number = st.column_text(1);
-  c.official_number = st.column_optional_text(2);
-  c.official_year = st.column_optional_int64(3);
-  c.case_type = st.column_optional_text(4);
-  c.litigation_degree = st.column_optional_text(5);
-  c.court_name = st.column_optional_text(6);
-  c.circuit_name = st.column_optional_text(7);
-  c.status = st.column_text(8);
-  c.filed_on = st.column_optional_text(9);
-  c.closed_on = st.column_optional_text(10);
-  c.subject = st.column_optional_text(11);
-  c.notes = st.column_optional_text(12);
-  c.archived_at = st.column_optional_text(13);
-  c.created_at = st.column_text(14);
-  c.updated_at = st.column_text(15);
-  c.judicial_year = st.column_optional_int64(16);
-  return c;
-}
-
 constexpr std::string_view kOpponentColumns = "id, case_id, full_name, legal_capacity, lawyer_name, phone, address, notes";
 
-CaseOpponent read_opponent_row(const db::Statement& st) {
-  CaseOpponent o;
-  o.id = st.column_text(0);
-  o.case_id = st.column_text(1);
-  o.full_name = st.column_text(2);
-  o.legal_capacity = st.column_optional_text(3);
-  o.lawyer_name = st.column_optional_text(4);
-  o.phone = st.column_optional_text(5);
-  o.address = st.column_optional_text(6);
-  o.notes = st.column_optional_text(7);
-  return o;
-}
+// Each read from the columns of its statement below: a case from kCaseColumns,
+// an opponent from kOpponentColumns, a case's client and its current power of
+// attorney from case_clients_sql().
+using CasePoaRef = PowerOfAttorneyRef;
+constexpr RecordField<CasePoaRef> kPowerOfAttorneyRefFields[] = {
+    {"id", 5, &CasePoaRef::id},
+    {"internalSequence", 6, &CasePoaRef::internal_sequence},
+    {"officialNumber", 7, &CasePoaRef::official_number},
+    {"issueYear", 8, &CasePoaRef::issue_year},
+    {"archived", 9, &CasePoaRef::archived},
+};
+
+using CaseOpponentRow = CaseOpponent;
+constexpr RecordField<CaseOpponentRow> kCaseOpponentFields[] = {
+    {"id", 0, &CaseOpponentRow::id},
+    {"caseId", 1, &CaseOpponentRow::case_id},
+    {"fullName", 2, static_cast<std::string CaseOpponentRow::*>(&CaseOpponentRow::full_name)},
+    {"legalCapacity", 3, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::legal_capacity)},
+    {"lawyerName", 4, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::lawyer_name)},
+    {"phone", 5, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::phone)},
+    {"address", 6, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::address)},
+    {"notes", 7, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::notes)},
+};
+
+// A case's client: its current power of attorney (or null) sits between its
+// fields, before its notes.
+using CaseClientRow = CaseClientEntry;
+constexpr RecordField<CaseClientRow> kCaseClientFields[] = {
+    {"clientId", 0, &CaseClientRow::client_id},
+    {"fullName", 1, &CaseClientRow::full_name},
+    {"internalNumber", 2, &CaseClientRow::internal_number},
+    {"legalCapacity", 3, &CaseClientRow::legal_capacity},
+    {"powerOfAttorneyId", 5, &CaseClientRow::power_of_attorney_id},
+    {"powerOfAttorney", -1,
+     nested<&CaseClientRow::power_of_attorney, kPowerOfAttorneyRefFields>("PowerOfAttorneyRef")},
+    {"notes", 4, &CaseClientRow::notes},
+};
+
+// A case's own fields, then its clients and opponents.
+using CaseRow = CaseDetail;
+constexpr RecordField<CaseRow> kCaseDetailFields[] = {
+    {"id", 0, &CaseRow::id},
+    {"internalNumber", 1, static_cast<std::string CaseRow::*>(&CaseRow::internal_number)},
+    {"officialNumber", 2, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::official_number)},
+    {"officialYear", 3, static_cast<std::optional<std::int64_t> CaseRow::*>(&CaseRow::official_year)},
+    {"judicialYear", 16, static_cast<std::optional<std::int64_t> CaseRow::*>(&CaseRow::judicial_year)},
+    {"caseType", 4, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::case_type)},
+    {"litigationDegree", 5, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::litigation_degree),
+     &kLitigationDegreeList},
+    {"courtName", 6, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::court_name)},
+    {"circuitName", 7, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::circuit_name)},
+    {"status", 8, static_cast<std::string CaseRow::*>(&CaseRow::status), &kCaseStatusList},
+    {"filedOn", 9, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::filed_on)},
+    {"closedOn", 10, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::closed_on)},
+    {"subject", 11, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::subject)},
+    {"notes", 12, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::notes)},
+    {"archivedAt", 13, &CaseRow::archived_at},
+    {"createdAt", 14, &CaseRow::created_at},
+    {"updatedAt", 15, &CaseRow::updated_at},
+    {"clients", -1, nested<&CaseRow::clients, kCaseClientFields>("CaseClientEntry")},
+    {"opponents", -1, nested<&CaseRow::opponents, kCaseOpponentFields>("CaseOpponent")},
+};
+
 
 }  // namespace
+
+RecordFields<PowerOfAttorneyRef> power_of_attorney_ref_fields() { return kPowerOfAttorneyRefFields; }
+RecordFields<CaseClientEntry> case_client_entry_fields() { return kCaseClientFields; }
+RecordFields<CaseOpponent> case_opponent_fields() { return kCaseOpponentFields; }
+RecordFields<CaseDetail> case_detail_fields() { return kCaseDetailFields; }
 
 Status ensure_case_not_archived(db::Connection& conn, std::string_view case_id) {
   QX_ASSIGN(db::Statement st, conn.prepare("SELECT archived_at IS NOT NULL FROM cases WHERE id = ?1"));
@@ -72,7 +106,9 @@ Result<CaseDetail> find_case(db::Connection& conn, std::string_view case_id) {
   QX_TRY(st.bind_all(case_id));
   QX_ASSIGN(bool row, st.step());
   if (!row) return ErrorKind::CaseNotFound;
-  return read_case_row(st);
+  CaseDetail c;
+  QX_TRY(rows::read_record<CaseRow>(st, kCaseDetailFields, c));
+  return c;
 }
 
 std::string case_clients_sql() {
@@ -90,19 +126,14 @@ Status load_case_relations(db::Connection& conn, CaseDetail& detail) {
   QX_ASSIGN(db::Statement clients, conn.prepare(case_clients_sql()));
   QX_TRY(clients.bind_all(detail.id));
   std::vector<CaseClientEntry> entries;
-  QX_TRY(for_each_row(clients, [&](const db::Statement& row) {
+  QX_TRY(for_each_row(clients, [&](const db::Statement& row) -> Status {
     CaseClientEntry e;
-    e.client_id = row.column_text(0);
-    e.full_name = row.column_text(1);
-    e.internal_number = row.column_text(2);
-    e.legal_capacity = row.column_optional_text(3);
-    e.notes = row.column_optional_text(4);
-    if (!row.column_is_null(5)) {
-      e.power_of_attorney_id = row.column_text(5);
-      e.power_of_attorney = PowerOfAttorneyRef{row.column_text(5), row.column_text(6), row.column_optional_text(7),
-                                               row.column_optional_int64(8), row.column_bool(9)};
+    QX_TRY(rows::read_record<CaseClientRow>(row, kCaseClientFields, e));
+    if (e.power_of_attorney_id) {
+      QX_TRY(rows::read_record<CasePoaRef>(row, kPowerOfAttorneyRefFields, e.power_of_attorney.emplace()));
     }
     entries.push_back(std::move(e));
+    return {};
   }));
   QX_ASSIGN(db::Statement opponents,
             conn.prepare("SELECT " + std::string(kOpponentColumns) +
@@ -113,7 +144,10 @@ Status load_case_relations(db::Connection& conn, CaseDetail& detail) {
                          "ORDER BY julianday(created_at), rowid"));
   QX_TRY(opponents.bind_all(detail.id));
   std::vector<CaseOpponent> opps;
-  QX_TRY(for_each_row(opponents, [&](const db::Statement& row) { opps.push_back(read_opponent_row(row)); }));
+  QX_TRY(for_each_row(opponents, [&](const db::Statement& row) -> Status {
+    QX_TRY(rows::read_record<CaseOpponentRow>(row, kCaseOpponentFields, opps.emplace_back()));
+    return {};
+  }));
   detail.clients = std::move(entries);
   detail.opponents = std::move(opps);
   return {};
@@ -333,7 +367,9 @@ Result<CaseOpponent> find_case_opponent(db::Connection& conn, std::string_view o
   QX_TRY(st.bind_all(opponent_id));
   QX_ASSIGN(bool row, st.step());
   if (!row) return ErrorKind::CaseNotFound;
-  return read_opponent_row(st);
+  CaseOpponent o;
+  QX_TRY(rows::read_record<CaseOpponentRow>(st, kCaseOpponentFields, o));
+  return o;
 }
 
 Status insert_case_opponent(db::Connection& conn, const CaseOpponent& o, std::string_view now) {

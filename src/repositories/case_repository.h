@@ -118,6 +118,15 @@ struct CaseListFilter {
 Status ensure_case_not_archived(db::Connection& conn, std::string_view case_id);
 // The cases row, with empty clients and opponents; CASE_NOT_FOUND.
 Result<CaseDetail> find_case(db::Connection& conn, std::string_view case_id);
+// The fields as the page receives them, each read from its column of the
+// repository's statements: a case's, with its clients and opponents nested
+// (filled by load_case_relations); a case's client's, with its current power
+// of attorney nested; an opponent's (the case's "opponents" and the opponent
+// commands' answers).
+RecordFields<CaseDetail> case_detail_fields();
+RecordFields<CaseClientEntry> case_client_entry_fields();
+RecordFields<PowerOfAttorneyRef> power_of_attorney_ref_fields();
+RecordFields<CaseOpponent> case_opponent_fields();
 // The statement of a case's clients with each client's current power of attorney (?1 the case).
 std::string case_clients_sql();
 // Fills the clients (each with its current power of attorney) and the opponents.

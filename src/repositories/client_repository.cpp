@@ -13,6 +13,36 @@ std::optional<std::string> phone_key(const std::optional<std::string>& folded_ph
 
 std::string_view client_names_sql() { return "SELECT id, full_name FROM clients"; }
 
+namespace {
+
+using CD = ClientDetail;
+// The columns of find_client's statement.
+constexpr RecordField<CD> kClientDetailFields[] = {
+    {"id", 0, &CD::id},
+    {"internalNumber", 1, static_cast<std::string CD::*>(&CD::internal_number)},
+    {"fullName", 2, static_cast<std::string CD::*>(&CD::full_name)},
+    {"nationalId", 3, static_cast<std::optional<std::string> CD::*>(&CD::national_id)},
+    {"primaryPhone", 4, static_cast<std::optional<std::string> CD::*>(&CD::primary_phone)},
+    {"email", 5, static_cast<std::optional<std::string> CD::*>(&CD::email)},
+    {"address", 6, static_cast<std::optional<std::string> CD::*>(&CD::address)},
+    {"notes", 7, static_cast<std::optional<std::string> CD::*>(&CD::notes)},
+    {"archivedAt", 8, &CD::archived_at},
+    {"createdAt", 9, &CD::created_at},
+    {"updatedAt", 10, &CD::updated_at},
+};
+
+using DC = ClientDuplicateCandidate;
+constexpr RecordField<DC> kDuplicateCandidateFields[] = {
+    {"id", 0, &DC::id},
+    {"fullName", 1, &DC::full_name},
+    {"primaryPhone", 2, &DC::primary_phone},
+};
+
+}  // namespace
+
+RecordFields<ClientDetail> client_detail_fields() { return kClientDetailFields; }
+RecordFields<ClientDuplicateCandidate> client_duplicate_candidate_fields() { return kDuplicateCandidateFields; }
+
 Result<ClientDetail> find_client(db::Connection& conn, std::string_view id) {
   QX_ASSIGN(db::Statement st,
             conn.prepare("SELECT id, internal_number, full_name, national_id, primary_phone, email, address, notes, "
@@ -21,17 +51,7 @@ Result<ClientDetail> find_client(db::Connection& conn, std::string_view id) {
   QX_ASSIGN(bool row, st.step());
   if (!row) return ErrorKind::ClientNotFound;
   ClientDetail c;
-  c.id = st.column_text(0);
-  c.internal_number = st.column_text(1);
-  c.full_name = st.column_text(2);
-  c.national_id = st.column_optional_text(3);
-  c.primary_phone = st.column_optional_text(4);
-  c.email = st.column_optional_text(5);
-  c.address = st.column_optional_text(6);
-  c.notes = st.column_optional_text(7);
-  c.archived_at = st.column_optional_text(8);
-  c.created_at = st.column_text(9);
-  c.updated_at = st.column_text(10);
+  QX_TRY(rows::read_record<CD>(st, kClientDetailFields, c));
   return c;
 }
 
@@ -45,8 +65,11 @@ Result<std::vector<ClientDuplicateCandidate>> find_duplicate_candidates(db::Conn
   const std::optional<std::string> probe = key && !key->empty() ? key : std::nullopt;
   QX_TRY(st.bind_all(probe, full_name));
   std::vector<ClientDuplicateCandidate> out;
-  QX_TRY(for_each_row(st, [&](const db::Statement& row) {
-    out.push_back({row.column_text(0), row.column_text(1), row.column_optional_text(2)});
+  QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {
+    ClientDuplicateCandidate c;
+    QX_TRY(rows::read_record<DC>(row, kDuplicateCandidateFields, c));
+    out.push_back(std::move(c));
+    return {};
   }));
   return out;
 }

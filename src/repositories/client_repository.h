@@ -60,6 +60,10 @@ struct ClientValues : ClientFields {
 std::optional<std::string> phone_key(const std::optional<std::string>& folded_phone);
 
 Result<ClientDetail> find_client(db::Connection& conn, std::string_view id);
+// A client as the page receives it, read from find_client's row.
+RecordFields<ClientDetail> client_detail_fields();
+// A probable duplicate's candidate as the page receives it (an error's details).
+RecordFields<ClientDuplicateCandidate> client_duplicate_candidate_fields();
 // Every client, archived ones included, with the same phone key (when given and
 // not empty) or the same name after search folding.
 Result<std::vector<ClientDuplicateCandidate>> find_duplicate_candidates(db::Connection& conn,

@@ -1,6 +1,7 @@
 #include "services/client_service.h"
 
 #include "db/database.h"
+#include "db/record_fields.h"
 #include "db/text_fold.h"
 #include "services/search_service.h"
 #include "services/session_database.h"
@@ -48,15 +49,13 @@ Result<ClientDetail> write_client_and_index(db::Connection& conn, const std::str
 }  // namespace
 
 ojson duplicates_to_json(const std::vector<ClientDuplicateCandidate>& candidates) {
-  ojson out = ojson::array();
-  for (const auto& c : candidates) {
-    ojson o = ojson::object();
-    o["id"] = c.id;
-    o["fullName"] = c.full_name;
-    o["primaryPhone"] = c.primary_phone ? ojson(*c.primary_phone) : ojson(nullptr);
-    out.push_back(std::move(o));
-  }
-  return out;
+  // Written by the candidate's description, then held as the error's details.
+  JsonText text;
+  text.begin_array();
+  for (const auto& c : candidates) write_record(text, client_duplicate_candidate_fields(), c);
+  text.end_array();
+  if (text.error()) return ojson::array();
+  return ojson::parse(text.take());
 }
 
 Result<ClientDetail> client_create(const App& app, const ClientCreateInput& in) {

@@ -18,6 +18,7 @@
 #include "commands/search/search_records.h"
 #include "commands/task_records.h"
 #include "db/record_description.h"
+#include "repositories/client_repository.h"
 #include "repositories/document_repository.h"
 #include "services/dashboard_summary.h"
 #include "repositories/expense_repository.h"
@@ -32,6 +33,11 @@ namespace {
 std::vector<RecordDescription> contract_inputs() {
   using namespace commands;
   std::vector<RecordDescription> out;
+  describe_record(kInitializeInputLayout, out);
+  describe_record(kRecoverAccessArgsLayout, out);
+  describe_record(kChangePasswordArgsLayout, out);
+  describe_record(kLawyerProfileLayout, out);
+  describe_record(kSettingsUpdateInputLayout, out);
   describe_record(kClientCreateInputLayout, out);
   describe_record(kClientUpdateInputLayout, out);
   describe_record(kClientListInputLayout, out);
@@ -53,13 +59,22 @@ std::vector<RecordDescription> contract_inputs() {
   describe_record(payment_list_input_layout(), out);
   describe_record(expense_input_layout(), out);
   describe_record(expense_list_input_layout(), out);
+  describe_record(kAttachmentInputLayout, out);
+  describe_record(kAttachmentUpdateInputLayout, out);
+  describe_record(kAttachmentListInputLayout, out);
+  describe_record(kPrepareRestoreArgsLayout, out);
+  describe_record(kExportArgsLayout, out);
+  if (!is_described(kDeletionTargetRecord, out)) out.push_back(describe_deletion_target());
+  describe_record(kDeletionInputLayout, out);
   return out;
 }
 
 // The stored records the commands answer with, under the page's names.
 std::vector<RecordDescription> contract_answers() {
   return {
+      describe_answer("InitializeResult", commands::recovery_key_answer_fields()),
       describe_answer("ClientDetail", client_detail_fields()),
+      describe_answer("ClientDuplicateCandidate", client_duplicate_candidate_fields()),
       describe_parts("HearingDecisionResult", hearing_decision_parts()),
       describe_parts("DashboardSummary", dashboard_summary_parts()),
       describe_answer("CaseDetail", case_detail_fields()),
@@ -106,12 +121,19 @@ ojson field_json(const FieldDescription& f, bool input) {
   return o;
 }
 
+// A record's fields, a tagged record's those of every variant.
+std::vector<FieldDescription> all_fields(const RecordDescription& r) {
+  std::vector<FieldDescription> out = r.fields;
+  for (const auto& v : r.variants) out.insert(out.end(), v.fields.begin(), v.fields.end());
+  return out;
+}
+
 // Every value list the records name, once, in the order they are first named.
 ojson value_lists_json(const std::vector<RecordDescription>& inputs, const std::vector<RecordDescription>& answers) {
   ojson lists = ojson::object();
   for (const auto* records : {&inputs, &answers})
     for (const auto& r : *records)
-      for (const auto& f : r.fields) {
+      for (const auto& f : all_fields(r)) {
         if (f.values == nullptr || lists.contains(f.values->name)) continue;
         ojson values = ojson::array();
         for (auto v : f.values->values) values.push_back(v);
@@ -120,12 +142,25 @@ ojson value_lists_json(const std::vector<RecordDescription>& inputs, const std::
   return lists;
 }
 
+ojson fields_json(const std::vector<FieldDescription>& fields, bool input) {
+  ojson list = ojson::array();
+  for (const auto& f : fields) list.push_back(field_json(f, input));
+  return list;
+}
+
+// A record by its fields; a tagged one by its tag's key and, for each text
+// under it, the fields of that variant.
 ojson records_json(const std::vector<RecordDescription>& records, bool input) {
   ojson list = ojson::array();
   for (const auto& r : records) {
-    ojson fields = ojson::array();
-    for (const auto& f : r.fields) fields.push_back(field_json(f, input));
-    list.push_back(ojson{{"name", r.name}, {"fields", std::move(fields)}});
+    if (r.tag.empty()) {
+      list.push_back(ojson{{"name", r.name}, {"fields", fields_json(r.fields, input)}});
+      continue;
+    }
+    ojson variants = ojson::array();
+    for (const auto& v : r.variants)
+      variants.push_back(ojson{{"tagValue", v.tag_value}, {"fields", fields_json(v.fields, input)}});
+    list.push_back(ojson{{"name", r.name}, {"tag", r.tag}, {"variants", std::move(variants)}});
   }
   return list;
 }

@@ -84,6 +84,16 @@ TEST(PageContractFile, CheckFailsOnAChangedDescription) {
          for (auto& c : d["commands"])
            if (c["name"] == "case_create") c["arg"]["record"] = "CaseUpdateInput";
        }},
+      {"a tagged record's variant renamed",
+       [](ojson& d) {
+         for (auto& r : d["inputs"])
+           if (r["name"] == "DeletionTarget") r["variants"][0]["tagValue"] = "person";
+       }},
+      {"a key a command reads itself renamed",
+       [](ojson& d) {
+         for (auto& r : d["inputs"])
+           if (r["name"] == "ExportArgs") r["fields"][1]["key"] = "when";
+       }},
       {"an argument's kind changed",
        [](ojson& d) {
          for (auto& c : d["commands"])
@@ -215,8 +225,9 @@ TEST(ContractDescription, NamesEveryCommandOfTheTableInItsOrder) {
 
 // Each row's described argument is the one its frame decodes: a call without
 // the described key, or with a number under it, is rejected naming that key; a
-// record argument names its layout's record, one of the described inputs where
-// it is described at all.
+// record argument names its layout's record, one of the described inputs, and
+// so does a set of keys a command reads itself and a custom value whose
+// decoder describes its shape.
 TEST(ContractDescription, EachCommandsArgumentIsTheOneItsFrameDecodes) {
   const ojson d = ojson::parse(tools::describe_contract());
   std::set<std::string> inputs;
@@ -231,7 +242,10 @@ TEST(ContractDescription, EachCommandsArgumentIsTheOneItsFrameDecodes) {
     SCOPED_TRACE(name);
     const bool keyed = kind == "text" || kind == "flag" || kind == "secret" || kind == "record" || kind == "custom";
     EXPECT_EQ(arg.contains("key"), keyed);
-    EXPECT_EQ(arg.contains("record"), kind == "record");
+    EXPECT_EQ(arg.contains("record"), kind == "record" || kind == "decoded" || name == "deletion_preview");
+    if (arg.contains("record")) {
+      EXPECT_TRUE(inputs.contains(arg["record"].get<std::string>()));
+    }
     if (!keyed) continue;
     const std::string key = arg["key"];
     const std::string named = "invalid args `" + key + "` for command `" + name + "`";
@@ -251,9 +265,86 @@ TEST(ContractDescription, EachCommandsArgumentIsTheOneItsFrameDecodes) {
   EXPECT_EQ(arg_of("client_get"), (ojson{{"kind", "text"}, {"key", "id"}}));
   EXPECT_EQ(arg_of("app_unlock"), (ojson{{"kind", "secret"}, {"key", "password"}}));
   EXPECT_EQ(arg_of("case_create"), (ojson{{"kind", "record"}, {"key", "input"}, {"record", "CaseCreateInput"}}));
-  EXPECT_EQ(arg_of("profile_update"), (ojson{{"kind", "record"}, {"key", "profile"}, {"record", "LawyerProfileDto"}}));
+  // The profile is decoded as the struct it is answered with, under the page's own name for its input.
+  EXPECT_EQ(arg_of("profile_update"), (ojson{{"kind", "record"}, {"key", "profile"}, {"record", "LawyerProfileInput"}}));
   EXPECT_EQ(arg_of("app_get_status"), (ojson{{"kind", "none"}}));
+  EXPECT_EQ(arg_of("export_create"), (ojson{{"kind", "decoded"}, {"record", "ExportArgs"}}));
+  EXPECT_EQ(arg_of("deletion_preview"), (ojson{{"kind", "custom"}, {"key", "target"}, {"record", "DeletionTarget"}}));
   EXPECT_TRUE(inputs.contains(arg_of("hearing_create")["record"].get<std::string>()));
+}
+
+// A command that reads several keys itself reads each described one, in the
+// described order: with the keys before it well formed, a number under the key,
+// or (unless the page may leave it out) no key at all, is rejected naming it.
+TEST(ContractDescription, EachKeyACommandReadsItselfIsTheOneDescribed) {
+  const ojson d = ojson::parse(tools::describe_contract());
+  auto record_of = [&](const std::string& name) {
+    for (const auto& r : d["inputs"])
+      if (r["name"] == name) return r;
+    return ojson();
+  };
+  testing::Harness h;
+  std::set<std::string> checked;
+  for (const auto& c : d["commands"]) {
+    if (c["arg"]["kind"] != "decoded") continue;
+    const std::string name = c["name"];
+    SCOPED_TRACE(name);
+    const ojson record = record_of(c["arg"]["record"]);
+    ASSERT_TRUE(record.contains("fields")) << record.dump();
+    ojson well_formed = ojson::object();
+    for (const auto& f : record["fields"]) {
+      const std::string key = f["key"];
+      const std::string named = "invalid args `" + key + "` for command `" + name + "`";
+      std::vector<ojson> rejected;
+      ojson with_number = well_formed;
+      with_number[key] = 7;
+      rejected.push_back(with_number);
+      if (!f["mayBeLeftOut"].get<bool>()) rejected.push_back(well_formed);
+      for (const ojson& args : rejected) {
+        Reply r = h.call(name, args);
+        ASSERT_FALSE(r.ok) << args.dump();
+        ASSERT_TRUE(r.value.is_string()) << r.value.dump();
+        EXPECT_TRUE(r.value.get<std::string>().starts_with(named)) << r.value.get<std::string>();
+      }
+      // A text stands for every kind these commands read but a nested record, which may be left out.
+      if (f["kind"] == "text" || f["kind"] == "optionalText") well_formed[key] = "x";
+    }
+    checked.insert(name);
+  }
+  EXPECT_EQ(checked, (std::set<std::string>{"app_recover_access", "app_change_password", "backup_prepare_restore",
+                                            "export_create"}));
+}
+
+// A tagged record is told as its variants, each by the text under its tag and
+// its own fields, and the page's union is made from them.
+TEST(ContractDescription, ATaggedRecordIsToldByItsVariants) {
+  const ojson d = ojson::parse(tools::describe_contract());
+  auto input = [&](std::string_view name) {
+    for (const auto& r : d["inputs"])
+      if (r["name"] == name) return r;
+    return ojson();
+  };
+  const ojson target = input("DeletionTarget");
+  EXPECT_EQ(target["tag"], "kind");
+  EXPECT_FALSE(target.contains("fields"));
+  std::vector<std::string> kinds;
+  for (const auto& v : target["variants"]) {
+    kinds.push_back(v["tagValue"]);
+    EXPECT_EQ(v["fields"].size(), v["tagValue"] == "all" ? 0u : 1u) << v.dump();
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"client", "case", "all"}));
+  // The decoder's own list of kinds is the described one.
+  testing::Harness h;
+  Reply r = h.call("deletion_preview", {{"target", {{"kind", "nothing"}}}});
+  ASSERT_TRUE(r.value.is_string());
+  EXPECT_TRUE(r.value.get<std::string>().ends_with("unknown variant `nothing`, expected one of `client`, `case`, `all`"))
+      << r.value.dump();
+  const ojson credential = input("RestoreCredentialInput");
+  ASSERT_EQ(credential["variants"].size(), 2u);
+  EXPECT_EQ(credential["variants"][0]["tagValue"], "password");
+  EXPECT_EQ(credential["variants"][0]["fields"].size(), 1u);
+  for (const auto& v : credential["variants"])
+    for (const auto& f : v["fields"]) EXPECT_TRUE(f["secret"].get<bool>()) << f.dump();
 }
 
 // The records found nested in an answer, each whole as described.
@@ -399,6 +490,7 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
          chosen(archive);
          return ojson::object();
        }},
+      {"InitializeResult", "app_replace_recovery_key", {{"currentPassword", testing::kPassword}}},
       {"RestorePreparation", "backup_prepare_restore", ojson::object(),
        [&] {
          chosen(archive);
@@ -428,6 +520,15 @@ TEST(ContractDescription, AnswersHoldTheDescribedFieldsAndKinds) {
     }
     EXPECT_EQ(keys, described) << r.record;
     read.insert(r.record);
+  }
+  // A probable duplicate's candidates are the error's details, not an answer.
+  {
+    Reply r = h.call("client_create", {{"input", {{"internalNumber", "C-2"}, {"fullName", "Client One"}}}});
+    ASSERT_FALSE(r.ok);
+    const ojson& details = r.value["details"];
+    ASSERT_TRUE(details.is_array() && details.size() == 1u) << r.value.dump();
+    EXPECT_TRUE(holds_kind(details[0], ojson{{"kind", "record"}, {"record", "ClientDuplicateCandidate"}}, d, &held))
+        << details.dump();
   }
   // The attachments' record needs a file from a dialog: its fields are the
   // documents' tests' concern; every other described answer is read above,

@@ -66,7 +66,24 @@ function field_type(field, records, lists) {
   }
 }
 
+// A tagged record: one object type per text under its tag, joined as a union.
+function tagged_lines(record, input, records, lists) {
+  const variants = record.variants.map((variant) => {
+    const fields = variant.fields.map((field) => {
+      const left_out = input && field.mayBeLeftOut ? "?" : "";
+      return `${field.key}${left_out}: ${field_type(field, records, lists)}`;
+    });
+    return `{ ${[`${record.tag}: ${quote(variant.tagValue)}`, ...fields].join("; ")} }`;
+  });
+  const secrets = [...new Set(record.variants.flatMap((variant) => variant.fields.filter((f) => f.secret).map((f) => f.key)))];
+  const lines = secrets.length === 0 ? [] : [`/** Secrets (${secrets.join(", ")}): wiped once read, never written back. */`];
+  const one_line = `export type ${record.name} = ${variants.join(" | ")};`;
+  if (one_line.length <= WIDTH) return [...lines, one_line];
+  return [...lines, `export type ${record.name} =`, ...variants.map((v, i) => `  | ${v}${i === variants.length - 1 ? ";" : ""}`)];
+}
+
 function record_lines(record, input, records, lists) {
+  if (record.tag !== undefined) return tagged_lines(record, input, records, lists);
   const lines = [`export interface ${record.name} {`];
   for (const field of record.fields) {
     if (field.secret) lines.push("  /** A secret: wiped once read, never written back. */");
@@ -77,13 +94,18 @@ function record_lines(record, input, records, lists) {
   return lines;
 }
 
-// A command's argument object as the page passes it. A record not described
-// yet is any object; a value the command's own decoder reads is `unknown`.
+// A command's argument object as the page passes it: its record under its key,
+// or the described record of the keys a command reads itself. A value under a
+// key that a command's own decoder reads without describing it is `unknown`.
 function arg_type(command, records) {
   const arg = command.arg;
   const key = () => {
     if (typeof arg.key !== "string" || arg.key === "") throw new Error(`${command.name}: argument without a key`);
     return arg.key;
+  };
+  const record = () => {
+    if (!records.has(arg.record)) throw new Error(`${command.name}: unknown record ${arg.record}`);
+    return arg.record;
   };
   switch (arg.kind) {
     case "none":
@@ -94,11 +116,11 @@ function arg_type(command, records) {
     case "flag":
       return `{ ${key()}: boolean }`;
     case "record":
-      return `{ ${key()}: ${records.has(arg.record) ? arg.record : "object"} }`;
+      return `{ ${key()}: ${record()} }`;
     case "custom":
-      return `{ ${key()}: unknown }`;
+      return `{ ${key()}: ${arg.record === undefined ? "unknown" : record()} }`;
     case "decoded":
-      return "Record<string, unknown>";
+      return arg.record === undefined ? "Record<string, unknown>" : record();
     default:
       throw new Error(`${command.name}: unknown argument kind ${arg.kind}`);
   }
@@ -119,8 +141,8 @@ export function generate(description) {
     "} as const;",
     "export type CommandName = keyof typeof COMMAND_ROUTES;",
     "",
-    "// Each command's argument object: a record not described yet is `object`, and the",
-    "// arguments a command's own decoder reads are loosely typed.",
+    "// Each command's argument object: its record under its key, or the record of the",
+    "// keys a command reads itself.",
     "export interface CommandArgs {",
     ...description.commands.map((command) => `  ${command.name}: ${arg_type(command, inputs)};`),
     "}",

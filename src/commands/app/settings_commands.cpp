@@ -14,9 +14,9 @@ namespace tavrilo::commands {
 const RecordLayout<SettingsUpdateInput> kSettingsUpdateInputLayout{
     "SettingsUpdateInput",
     {
-        field::text("language", &SettingsUpdateInput::language),
-        field::text("theme", &SettingsUpdateInput::theme),
-        field::text("dateFormat", &SettingsUpdateInput::date_format),
+        field::one_of(field::text("language", &SettingsUpdateInput::language), kLanguageList),
+        field::one_of(field::text("theme", &SettingsUpdateInput::theme), kThemeList),
+        field::one_of(field::text("dateFormat", &SettingsUpdateInput::date_format), kDateFormatList),
         field::u8("weekStartsOn", &SettingsUpdateInput::week_starts_on),
         field::u32("lockTimeoutMinutes", &SettingsUpdateInput::lock_timeout_minutes),
         field::boolean("keepRunningInTray", &SettingsUpdateInput::keep_running_in_tray),
@@ -29,8 +29,9 @@ const RecordLayout<LawyerProfileDto> kLawyerProfileLayout{
         field::optional_text("barNumber", &LawyerProfileDto::bar_number),
         field::optional_text("phone", &LawyerProfileDto::phone),
         field::optional_text("officeAddress", &LawyerProfileDto::office_address),
-        field::text("defaultCurrency", &LawyerProfileDto::default_currency),
-    }};
+        field::one_of(field::text("defaultCurrency", &LawyerProfileDto::default_currency), kCurrencyList),
+    },
+    "LawyerProfileInput"};
 
 namespace {
 
@@ -91,7 +92,7 @@ const char* contact_target(std::string_view kind) {
 }  // namespace
 
 Status check_profile_update(const LawyerProfileDto& profile) {
-  if (db::is_blank_text(profile.full_name) || profile.default_currency != kDefaultCurrency)
+  if (db::is_blank_text(profile.full_name) || !is_one_of(kCurrencyList, profile.default_currency))
     return ErrorKind::Validation;
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include "base/secret.h"
 #include "commands/support.h"
+#include "repositories/settings_repository.h"
 #include "services/vault/recovery_key_file.h"
 #include "services/vault/vault_service.h"
 #include "tray/tray_settings.h"
@@ -13,32 +14,45 @@ const RecordLayout<InitializeInput> kInitializeInputLayout{
     {
         field::secret("password", &InitializeInput::password),
         field::text("fullName", &InitializeInput::full_name),
-        field::text("language", &InitializeInput::language),
+        field::one_of(field::text("language", &InitializeInput::language), kLanguageList),
         field::with_default(field::u32("lockTimeoutMinutes", &InitializeInput::lock_timeout_minutes),
                             &InitializeInput::lock_timeout_minutes, 15u),
     }};
 
-RecoverAccessArgs decode_recover_access(Args& a) {
-  return RecoverAccessArgs{a.secret("recoveryKey"), a.secret("newPassword")};
-}
+const RecordLayout<RecoverAccessArgs> kRecoverAccessArgsLayout{
+    "RecoverAccessArgs",
+    {
+        field::secret("recoveryKey", &RecoverAccessArgs::recovery_key),
+        field::secret("newPassword", &RecoverAccessArgs::new_password),
+    }};
 
-ChangePasswordArgs decode_change_password(Args& a) {
-  return ChangePasswordArgs{a.secret("currentPassword"), a.secret("newPassword")};
-}
+const RecordLayout<ChangePasswordArgs> kChangePasswordArgsLayout{
+    "ChangePasswordArgs",
+    {
+        field::secret("currentPassword", &ChangePasswordArgs::current),
+        field::secret("newPassword", &ChangePasswordArgs::next),
+    }};
 
 namespace {
 
-// The answer of the two commands that make a recovery key: {"recoveryKey": ...}.
-// The key's own copy is wiped once the answer holds it.
+constexpr RecordField<RecoveryKeyAnswer> kRecoveryKeyAnswerFields[] = {
+    {"recoveryKey", -1, &RecoveryKeyAnswer::recovery_key},
+};
+
+// The answer of the two commands that make a recovery key: {"recoveryKey": ...},
+// its key the description's. The key's own copy is wiped once the answer holds
+// it, and the reply, as a secret one, once it is sent.
 Reply recovery_key_reply(Result<std::string> made) {
   if (!made.ok()) return error_reply(made.error());
   SecretString recovery(std::move(made).value());
   ojson o = ojson::object();
-  o["recoveryKey"] = recovery.str();
+  o[std::string(kRecoveryKeyAnswerFields[0].key)] = recovery.str();
   return Reply::secret_success(std::move(o));
 }
 
 }  // namespace
+
+RecordFields<RecoveryKeyAnswer> recovery_key_answer_fields() { return kRecoveryKeyAnswerFields; }
 
 namespace {
 

@@ -13,17 +13,24 @@ namespace tavrilo::commands {
 
 extern const RecordLayout<InitializeInput> kInitializeInputLayout;
 
-// A recovery and a password change: the secrets they are given.
+// A recovery and a password change: the secrets they are given, each under its own key.
 struct RecoverAccessArgs {
   SecretString recovery_key;
   SecretString new_password;
 };
-RecoverAccessArgs decode_recover_access(Args& a);
+extern const RecordLayout<RecoverAccessArgs> kRecoverAccessArgsLayout;
 struct ChangePasswordArgs {
   SecretString current;
   SecretString next;
 };
-ChangePasswordArgs decode_change_password(Args& a);
+extern const RecordLayout<ChangePasswordArgs> kChangePasswordArgsLayout;
+
+// The answer of the set-up and of a key replacement: the new recovery key. It
+// is described for the page only; its reply is made and wiped on its own path.
+struct RecoveryKeyAnswer {
+  std::string recovery_key;
+};
+RecordFields<RecoveryKeyAnswer> recovery_key_answer_fields();
 
 // The vault's status as the page receives it: its state under the page's name for it.
 struct VaultStatusAnswer {

@@ -85,6 +85,30 @@ namespace tavrilo::commands {
 namespace {
 
 constexpr const char* kCredentialName = "struct RestoreCredentialInput";
+// The key whose text tells a credential's kinds apart, and those texts.
+constexpr std::string_view kCredentialTag = "kind";
+constexpr std::string_view kPasswordKind = "password";
+constexpr std::string_view kRecoveryKeyKind = "recoveryKey";
+
+// The keys beside the tag, in the array form's order after it: every one is a
+// typed secret, read for a recovery key; a password reads only the first. One
+// the page may leave out is null when missing.
+struct CredentialField {
+  std::string_view key;
+  bool for_password;
+  bool may_be_left_out;
+};
+constexpr CredentialField kCredentialFields[] = {
+    {"secret", true, false},
+    {"newPassword", false, true},
+    {"confirmPassword", false, true},
+};
+constexpr std::size_t kCredentialKeyCount = std::size(kCredentialFields) + 1;
+
+// The credential's key at `index` of its array form (the tag first).
+std::string_view credential_key(std::size_t index) {
+  return index == 0 ? kCredentialTag : kCredentialFields[index - 1].key;
+}
 
 Decoded<backup::BackupCredential::Kind> decode_kind(const ajson& v) {
   using Kind = backup::BackupCredential::Kind;
@@ -96,9 +120,10 @@ Decoded<backup::BackupCredential::Kind> decode_kind(const ajson& v) {
   } else {
     return decode::invalid_type(v, "enum RestoreCredentialKind");
   }
-  if (name == "password") return Kind::Password;
-  if (name == "recoveryKey") return Kind::RecoveryKey;
-  return DecodeFailure{"unknown variant `" + name + "`, expected `password` or `recoveryKey`"};
+  if (name == kPasswordKind) return Kind::Password;
+  if (name == kRecoveryKeyKind) return Kind::RecoveryKey;
+  return DecodeFailure{"unknown variant `" + name + "`, expected `" + std::string(kPasswordKind) + "` or `" +
+                       std::string(kRecoveryKeyKind) + "`"};
 }
 
 std::optional<DecodeFailure> read_credential_field(std::size_t index, const ajson& v, RestoreCredentialInput& c) {
@@ -117,45 +142,70 @@ std::optional<DecodeFailure> read_credential_field(std::size_t index, const ajso
   return decode::secret(v, slot.emplace());
 }
 
-// The credential of a prepare: null (the session's key), or an object of at most
-// the four known keys, or an array of exactly four. Unknown keys are refused.
-Decoded<std::optional<RestoreCredentialInput>> decode_credential(const ajson& v) {
-  static constexpr std::array<std::string_view, 4> kKeys = {"kind", "secret", "newPassword", "confirmPassword"};
-  if (v.is_null()) return std::optional<RestoreCredentialInput>{};
+// The credential of a prepare (its absence, null, is the session's key): an
+// object of at most the known keys, or an array of exactly all of them.
+// Unknown keys are refused.
+Decoded<RestoreCredentialInput> decode_credential(const ajson& v) {
   RestoreCredentialInput c;
   if (v.is_object()) {
-    std::array<bool, 4> seen{};
+    std::array<bool, kCredentialKeyCount> seen{};
     for (auto it = v.begin(); it != v.end(); ++it) {
-      auto at = std::find(kKeys.begin(), kKeys.end(), it.key());
-      if (at == kKeys.end())
-        return DecodeFailure{"unknown field `" + it.key() +
-                             "`, expected one of `kind`, `secret`, `newPassword`, `confirmPassword`"};
-      const auto index = static_cast<std::size_t>(at - kKeys.begin());
+      std::size_t index = 0;
+      while (index < kCredentialKeyCount && credential_key(index) != it.key()) ++index;
+      if (index == kCredentialKeyCount) {
+        std::string expected;
+        for (std::size_t i = 0; i < kCredentialKeyCount; ++i)
+          expected += (i == 0 ? "`" : ", `") + std::string(credential_key(i)) + "`";
+        return DecodeFailure{"unknown field `" + it.key() + "`, expected one of " + expected};
+      }
       if (auto f = read_credential_field(index, it.value(), c)) return *f;
       seen[index] = true;
     }
-    if (!seen[0]) return decode::missing_field("kind");
-    if (!seen[1]) return decode::missing_field("secret");
-    return std::optional<RestoreCredentialInput>(std::move(c));
+    for (std::size_t index = 0; index < kCredentialKeyCount; ++index)
+      if (!seen[index] && (index == 0 || !kCredentialFields[index - 1].may_be_left_out))
+        return decode::missing_field(credential_key(index));
+    return c;
   }
   if (v.is_array()) {
-    if (v.size() != kKeys.size())
-      return decode::invalid_length(v.size(), std::string(kCredentialName) + " with 4 elements");
-    for (std::size_t i = 0; i < kKeys.size(); ++i)
+    if (v.size() != kCredentialKeyCount)
+      return decode::invalid_length(v.size(), std::string(kCredentialName) + " with " +
+                                                  std::to_string(kCredentialKeyCount) + " elements");
+    for (std::size_t i = 0; i < kCredentialKeyCount; ++i)
       if (auto f = read_credential_field(i, v[i], c)) return *f;
-    return std::optional<RestoreCredentialInput>(std::move(c));
+    return c;
   }
   return decode::invalid_type(v, kCredentialName);
 }
 
 }  // namespace
 
-PrepareRestoreArgs decode_prepare_restore(Args& a) {
-  PrepareRestoreArgs out;
-  if (auto token = a.text("token")) out.token = std::move(*token);
-  if (auto credential = a.custom("credential", decode_credential, true)) out.credential = std::move(*credential);
-  return out;
+RecordDescription describe_restore_credential() {
+  RecordDescription d{kRestoreCredentialRecord, {}, kCredentialTag, {}};
+  for (std::string_view kind : {kPasswordKind, kRecoveryKeyKind}) {
+    VariantDescription variant{kind, {}};
+    for (const auto& f : kCredentialFields) {
+      if (kind == kPasswordKind && !f.for_password) continue;
+      variant.fields.push_back(FieldDescription{f.key, f.may_be_left_out ? FieldKind::OptionalText : FieldKind::Text,
+                                                f.may_be_left_out, true});
+    }
+    d.variants.push_back(std::move(variant));
+  }
+  return d;
 }
+
+const RecordLayout<PrepareRestoreArgs> kPrepareRestoreArgsLayout{
+    "PrepareRestoreArgs",
+    {
+        field::text("token", &PrepareRestoreArgs::token),
+        [] {
+          auto credential = field::optional("credential", &PrepareRestoreArgs::credential, decode_credential);
+          credential.describe_nested = [](std::vector<RecordDescription>& out) {
+            if (!is_described(kRestoreCredentialRecord, out)) out.push_back(describe_restore_credential());
+          };
+          credential.nested_name = kRestoreCredentialRecord;
+          return credential;
+        }(),
+    }};
 
 Result<JsonText> backup_select_for_restore(Context& ctx) {
   const App& app = ctx.app;

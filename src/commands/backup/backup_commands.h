@@ -35,7 +35,11 @@ struct PrepareRestoreArgs {
   std::string token;
   std::optional<RestoreCredentialInput> credential;  // none: the session's key
 };
-PrepareRestoreArgs decode_prepare_restore(Args& a);
+extern const RecordLayout<PrepareRestoreArgs> kPrepareRestoreArgsLayout;
+// The credential as the page is told it: one record per kind, by the same
+// table of keys its decoder reads.
+inline constexpr std::string_view kRestoreCredentialRecord = "RestoreCredentialInput";
+RecordDescription describe_restore_credential();
 
 // The answers as the page receives them: the latest run, the selection and the
 // staged restore.

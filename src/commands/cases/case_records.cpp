@@ -89,79 +89,9 @@ const RecordLayout<CaseOpponentUpdateInput> kCaseOpponentUpdateInputLayout =
 }  // namespace tavrilo::commands
 
 namespace tavrilo {
-namespace {
 
-using CasePoaRef = PowerOfAttorneyRef;
-constexpr RecordField<CasePoaRef> kPowerOfAttorneyRefFields[] = {
-    {"id", -1, &CasePoaRef::id},
-    {"internalSequence", -1, &CasePoaRef::internal_sequence},
-    {"officialNumber", -1, &CasePoaRef::official_number},
-    {"issueYear", -1, &CasePoaRef::issue_year},
-    {"archived", -1, &CasePoaRef::archived},
-};
+void write_json(JsonText& out, const CaseOpponent& opponent) { write_record(out, case_opponent_fields(), opponent); }
 
-using CaseOpponentRow = CaseOpponent;
-constexpr RecordField<CaseOpponentRow> kCaseOpponentFields[] = {
-    {"id", -1, &CaseOpponentRow::id},
-    {"caseId", -1, &CaseOpponentRow::case_id},
-    {"fullName", -1, static_cast<std::string CaseOpponentRow::*>(&CaseOpponentRow::full_name)},
-    {"legalCapacity", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::legal_capacity)},
-    {"lawyerName", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::lawyer_name)},
-    {"phone", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::phone)},
-    {"address", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::address)},
-    {"notes", -1, static_cast<std::optional<std::string> CaseOpponentRow::*>(&CaseOpponentRow::notes)},
-};
-
-// A case's client: its current power of attorney (or null) sits between its
-// fields, before its notes.
-using CaseClientRow = CaseClientEntry;
-constexpr RecordField<CaseClientRow> kCaseClientFields[] = {
-    {"clientId", -1, &CaseClientRow::client_id},
-    {"fullName", -1, &CaseClientRow::full_name},
-    {"internalNumber", -1, &CaseClientRow::internal_number},
-    {"legalCapacity", -1, &CaseClientRow::legal_capacity},
-    {"powerOfAttorneyId", -1, &CaseClientRow::power_of_attorney_id},
-    {"powerOfAttorney", -1,
-     nested<&CaseClientRow::power_of_attorney, kPowerOfAttorneyRefFields>("PowerOfAttorneyRef")},
-    {"notes", -1, &CaseClientRow::notes},
-};
-
-// A case's own fields, then its clients and opponents.
-using CaseRow = CaseDetail;
-constexpr RecordField<CaseRow> kCaseDetailFields[] = {
-    {"id", -1, &CaseRow::id},
-    {"internalNumber", -1, static_cast<std::string CaseRow::*>(&CaseRow::internal_number)},
-    {"officialNumber", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::official_number)},
-    {"officialYear", -1, static_cast<std::optional<std::int64_t> CaseRow::*>(&CaseRow::official_year)},
-    {"judicialYear", -1, static_cast<std::optional<std::int64_t> CaseRow::*>(&CaseRow::judicial_year)},
-    {"caseType", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::case_type)},
-    {"litigationDegree", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::litigation_degree),
-     &kLitigationDegreeList},
-    {"courtName", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::court_name)},
-    {"circuitName", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::circuit_name)},
-    {"status", -1, static_cast<std::string CaseRow::*>(&CaseRow::status), &kCaseStatusList},
-    {"filedOn", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::filed_on)},
-    {"closedOn", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::closed_on)},
-    {"subject", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::subject)},
-    {"notes", -1, static_cast<std::optional<std::string> CaseRow::*>(&CaseRow::notes)},
-    {"archivedAt", -1, &CaseRow::archived_at},
-    {"createdAt", -1, &CaseRow::created_at},
-    {"updatedAt", -1, &CaseRow::updated_at},
-    {"clients", -1, nested<&CaseRow::clients, kCaseClientFields>("CaseClientEntry")},
-    {"opponents", -1, nested<&CaseRow::opponents, kCaseOpponentFields>("CaseOpponent")},
-};
-
-}  // namespace
-
-RecordFields<PowerOfAttorneyRef> power_of_attorney_ref_fields() { return kPowerOfAttorneyRefFields; }
-RecordFields<CaseClientEntry> case_client_entry_fields() { return kCaseClientFields; }
-RecordFields<CaseOpponent> case_opponent_fields() { return kCaseOpponentFields; }
-RecordFields<CaseDetail> case_detail_fields() { return kCaseDetailFields; }
-
-void write_json(JsonText& out, const CaseOpponent& opponent) {
-  write_record<CaseOpponentRow>(out, kCaseOpponentFields, opponent);
-}
-
-void write_json(JsonText& out, const CaseDetail& detail) { write_record<CaseRow>(out, kCaseDetailFields, detail); }
+void write_json(JsonText& out, const CaseDetail& detail) { write_record(out, case_detail_fields(), detail); }
 
 }  // namespace tavrilo

@@ -25,13 +25,6 @@ namespace tavrilo {
 // opponents) and an opponent as the page receives them.
 void write_json(JsonText& out, const CaseDetail& detail);
 void write_json(JsonText& out, const CaseOpponent& opponent);
-// The fields as the page receives them: a case's, with its clients and
-// opponents nested; a case's client's, with its current power of attorney
-// nested; an opponent's (the case's "opponents" and the opponent commands'
-// answers).
-RecordFields<CaseDetail> case_detail_fields();
-RecordFields<CaseClientEntry> case_client_entry_fields();
-RecordFields<PowerOfAttorneyRef> power_of_attorney_ref_fields();
-RecordFields<CaseOpponent> case_opponent_fields();
+// Their descriptions are the repository's (repositories/case_repository.h), read from its rows.
 
 }  // namespace tavrilo

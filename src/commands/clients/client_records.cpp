@@ -50,29 +50,7 @@ const RecordLayout<ClientListInput> kClientListInputLayout{
 }  // namespace tavrilo::commands
 
 namespace tavrilo {
-namespace {
 
-using CD = ClientDetail;
-// Read by the client repository; written from the records.
-constexpr RecordField<CD> kClientDetailFields[] = {
-    {"id", -1, &CD::id},
-    {"internalNumber", -1, static_cast<std::string CD::*>(&CD::internal_number)},
-    {"fullName", -1, static_cast<std::string CD::*>(&CD::full_name)},
-    {"nationalId", -1, static_cast<std::optional<std::string> CD::*>(&CD::national_id)},
-    {"primaryPhone", -1, static_cast<std::optional<std::string> CD::*>(&CD::primary_phone)},
-    {"email", -1, static_cast<std::optional<std::string> CD::*>(&CD::email)},
-    {"address", -1, static_cast<std::optional<std::string> CD::*>(&CD::address)},
-    {"notes", -1, static_cast<std::optional<std::string> CD::*>(&CD::notes)},
-    {"archivedAt", -1, &CD::archived_at},
-    {"createdAt", -1, &CD::created_at},
-    {"updatedAt", -1, &CD::updated_at},
-};
-
-}  // namespace
-
-void write_json(JsonText& out, const ClientDetail& client) {
-  write_record<CD>(out, kClientDetailFields, client);
-}
-RecordFields<ClientDetail> client_detail_fields() { return kClientDetailFields; }
+void write_json(JsonText& out, const ClientDetail& client) { write_record(out, client_detail_fields(), client); }
 
 }  // namespace tavrilo

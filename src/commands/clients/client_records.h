@@ -17,9 +17,7 @@ extern const RecordLayout<ClientListInput> kClientListInputLayout;
 
 namespace tavrilo {
 
-// A client as the page receives it.
+// A client as the page receives it (its description: client_detail_fields()).
 void write_json(JsonText& out, const ClientDetail& client);
-// Its description.
-RecordFields<ClientDetail> client_detail_fields();
 
 }  // namespace tavrilo

@@ -11,76 +11,107 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTargetName = "internally tagged enum DeletionTarget";
+// The key whose text tells a target's kinds apart.
+constexpr std::string_view kTargetTag = "kind";
+
+// A target's kinds as the page names them, in the order a rejection lists
+// them: each its decoder's variant name and whether it names a record by "id".
+struct TargetVariant {
+  std::string_view tag;
+  DeletionKind kind;
+  std::string_view name;
+  bool has_id;
+};
+constexpr TargetVariant kTargetVariants[] = {
+    {"client", DeletionKind::Client, "Client", true},
+    {"case", DeletionKind::Case, "Case", true},
+    {"all", DeletionKind::All, "All", false},
+};
+
+const TargetVariant* variant_of(const std::string& text) {
+  for (const auto& variant : kTargetVariants)
+    if (variant.tag == text) return &variant;
+  return nullptr;
+}
 
 Decoded<DeletionTarget> target_with_id(DeletionKind kind, const ajson& id) {
   if (!id.is_string()) return decode::invalid_type(id, "a string");
   return DeletionTarget{kind, id.get<std::string>()};
 }
 
-std::optional<DeletionKind> kind_of(const std::string& text) {
-  if (text == "client") return DeletionKind::Client;
-  if (text == "case") return DeletionKind::Case;
-  if (text == "all") return DeletionKind::All;
-  return std::nullopt;
-}
-
 DecodeFailure unknown_kind(const std::string& text) {
-  return {"unknown variant `" + text + "`, expected one of `client`, `case`, `all`"};
+  std::string expected;
+  for (const auto& variant : kTargetVariants)
+    expected += (expected.empty() ? "`" : ", `") + std::string(variant.tag) + "`";
+  return {"unknown variant `" + text + "`, expected one of " + expected};
 }
 
-const char* variant_name(DeletionKind kind) {
-  return kind == DeletionKind::Client ? "struct variant DeletionTarget::Client with 1 element"
-                                      : "struct variant DeletionTarget::Case with 1 element";
+std::string variant_name(const TargetVariant& variant) {
+  return "struct variant DeletionTarget::" + std::string(variant.name) + " with 1 element";
 }
 
 }  // namespace
 
 Decoded<DeletionTarget> decode_deletion_target(const ajson& v) {
   if (v.is_object()) {
-    auto kind_it = v.find("kind");
-    if (kind_it == v.end()) return decode::missing_field("kind");
+    auto kind_it = v.find(kTargetTag);
+    if (kind_it == v.end()) return decode::missing_field(kTargetTag);
     if (!kind_it->is_string()) return decode::invalid_type(*kind_it, "variant identifier");
     const std::string text = kind_it->get<std::string>();
-    auto kind = kind_of(text);
-    if (!kind) return unknown_kind(text);
-    if (*kind == DeletionKind::All) return DeletionTarget{DeletionKind::All, {}};
+    const TargetVariant* variant = variant_of(text);
+    if (variant == nullptr) return unknown_kind(text);
+    if (!variant->has_id) return DeletionTarget{variant->kind, {}};
     auto id_it = v.find("id");
     if (id_it == v.end()) return decode::missing_field("id");
-    return target_with_id(*kind, *id_it);
+    return target_with_id(variant->kind, *id_it);
   }
   if (v.is_array()) {
-    if (v.empty()) return decode::missing_field("kind");
+    if (v.empty()) return decode::missing_field(kTargetTag);
     if (!v[0].is_string()) return decode::invalid_type(v[0], "variant identifier");
     const std::string text = v[0].get<std::string>();
-    auto kind = kind_of(text);
-    if (!kind) return unknown_kind(text);
+    const TargetVariant* variant = variant_of(text);
+    if (variant == nullptr) return unknown_kind(text);
     const std::size_t rest = v.size() - 1;
-    if (*kind == DeletionKind::All) {
-      if (rest != 0) return decode::invalid_length(rest, "unit variant DeletionTarget::All");
-      return DeletionTarget{DeletionKind::All, {}};
+    if (!variant->has_id) {
+      if (rest != 0) return decode::invalid_length(rest, "unit variant DeletionTarget::" + std::string(variant->name));
+      return DeletionTarget{variant->kind, {}};
     }
-    if (rest != 1) return decode::invalid_length(rest, variant_name(*kind));
-    return target_with_id(*kind, v[1]);
+    if (rest != 1) return decode::invalid_length(rest, variant_name(*variant));
+    return target_with_id(variant->kind, v[1]);
   }
   return decode::invalid_type(v, kTargetName);
 }
 
-Decoded<DeletionInput> decode_deletion_input(const ajson& v) {
-  static const RecordLayout<DeletionInput> kLayout{
-      "DeletionInput",
-      {FieldLayout<DeletionInput>{"target",
-                                  [](const ajson& value, DeletionInput& r) -> std::optional<DecodeFailure> {
-                                    auto d = decode_deletion_target(value);
-                                    if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
-                                    r.target = std::move(std::get<0>(d));
-                                    return std::nullopt;
-                                  },
-                                  {},
-                                  false,
-                                  {}},
-       field::text("token", &DeletionInput::token), field::boolean("backupFirst", &DeletionInput::backup_first)}};
-  return decode_record(kLayout, v);
+RecordDescription describe_deletion_target() {
+  RecordDescription d{kDeletionTargetRecord, {}, kTargetTag, {}};
+  for (const auto& variant : kTargetVariants) {
+    VariantDescription described{variant.tag, {}};
+    if (variant.has_id) described.fields.push_back(FieldDescription{"id", FieldKind::Text});
+    d.variants.push_back(std::move(described));
+  }
+  return d;
 }
+
+const RecordLayout<DeletionInput> kDeletionInputLayout{
+    "DeletionInput",
+    {FieldLayout<DeletionInput>{"target",
+                                [](const ajson& value, DeletionInput& r) -> std::optional<DecodeFailure> {
+                                  auto d = decode_deletion_target(value);
+                                  if (auto* f = std::get_if<DecodeFailure>(&d)) return *f;
+                                  r.target = std::move(std::get<0>(d));
+                                  return std::nullopt;
+                                },
+                                {},
+                                false,
+                                {},
+                                {},
+                                FieldKind::Record,
+                                nullptr,
+                                [](std::vector<RecordDescription>& out) {
+                                  if (!is_described(kDeletionTargetRecord, out)) out.push_back(describe_deletion_target());
+                                },
+                                kDeletionTargetRecord},
+     field::text("token", &DeletionInput::token), field::boolean("backupFirst", &DeletionInput::backup_first)}};
 
 namespace {
 

@@ -13,7 +13,11 @@ namespace tavrilo::commands {
 // A target as the page sends it: {"kind":"client","id":…}, {"kind":"case","id":…},
 // {"kind":"all"}, or the array forms ["client", id], ["case", id], ["all"].
 Decoded<DeletionTarget> decode_deletion_target(const ajson& v);
-Decoded<DeletionInput> decode_deletion_input(const ajson& v);
+inline constexpr std::string_view kDeletionTargetRecord = "DeletionTarget";
+// The target as the page is told it: one record per kind, by the same table the decoder reads.
+RecordDescription describe_deletion_target();
+// A commit's input: its target, the preview's token and whether a safety backup comes first.
+extern const RecordLayout<DeletionInput> kDeletionInputLayout;
 
 // A preview as the page receives it.
 RecordFields<DeletionPreview> deletion_preview_fields();

@@ -24,13 +24,13 @@ const RecordLayout<AttachmentInput> kAttachmentInputLayout{
      field::optional_text("caseId", &AttachmentInput::case_id),
      field::optional_text("powerOfAttorneyId", &AttachmentInput::power_of_attorney_id),
      field::optional_text("expenseId", &AttachmentInput::expense_id),
-     field::text("sourceToken", &AttachmentInput::source_token), field::text("category", &AttachmentInput::category),
+     field::text("sourceToken", &AttachmentInput::source_token), field::one_of(field::text("category", &AttachmentInput::category), kAttachmentCategoryList),
      field::optional_text("description", &AttachmentInput::description),
      field::optional_text("documentDate", &AttachmentInput::document_date)}};
 
 const RecordLayout<AttachmentUpdateInput> kAttachmentUpdateInputLayout{
     "AttachmentUpdateInput",
-    {field::text("id", &AttachmentUpdateInput::id), field::text("category", &AttachmentUpdateInput::category),
+    {field::text("id", &AttachmentUpdateInput::id), field::one_of(field::text("category", &AttachmentUpdateInput::category), kAttachmentCategoryList),
      field::optional_text("description", &AttachmentUpdateInput::description),
      field::optional_text("documentDate", &AttachmentUpdateInput::document_date)}};
 

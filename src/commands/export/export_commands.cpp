@@ -27,12 +27,12 @@ constexpr RecordField<ExportCreated> kExportResultFields[] = {
 
 RecordFields<ExportCreated> export_result_fields() { return kExportResultFields; }
 
-ExportArgs decode_export(Args& a) {
-  ExportArgs out;
-  if (auto case_id = a.optional_text("caseId")) out.case_id = std::move(*case_id);
-  if (auto stamp = a.text("stamp")) out.stamp = std::move(*stamp);
-  return out;
-}
+const RecordLayout<ExportArgs> kExportArgsLayout{
+    "ExportArgs",
+    {
+        field::optional_text("caseId", &ExportArgs::case_id),
+        field::text("stamp", &ExportArgs::stamp),
+    }};
 
 Result<JsonText> export_create(Context& ctx, const ExportArgs& args) {
   const App& app = ctx.app;

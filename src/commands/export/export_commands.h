@@ -18,7 +18,7 @@ struct ExportArgs {
   std::optional<std::string> case_id;
   std::string stamp;
 };
-ExportArgs decode_export(Args& a);
+extern const RecordLayout<ExportArgs> kExportArgsLayout;
 
 // The gate and the session are checked before the folder dialog, the gate is
 // free while it is open, and the whole export then runs under the gate again,

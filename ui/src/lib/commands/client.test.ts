@@ -10,8 +10,22 @@ const calls: CommandCall[] = [
   ["app_unlock", { password: "secret" }],
   ["settings_set_usage_counters", { enabled: true }],
   ["case_set_clients", { input: { caseId: "k1", clients: [] } }],
-  ["deletion_preview", { target: { kind: "CLIENT", id: "c1" } }],
+  ["deletion_preview", { target: { kind: "client", id: "c1" } }],
+  ["deletion_preview", { target: { kind: "all" } }],
   ["backup_prepare_restore", { token: "t", credential: null }],
+  ["backup_prepare_restore", { token: "t", credential: { kind: "password", secret: "s" } }],
+  ["export_create", { caseId: null, stamp: "2030-01-01-1000" }],
+  ["app_change_password", { currentPassword: "a", newPassword: "b" }],
+  // @ts-expect-error a deletion target's kind the decoder does not know
+  ["deletion_preview", { target: { kind: "CLIENT", id: "c1" } }],
+  // @ts-expect-error a client's target without its id
+  ["deletion_preview", { target: { kind: "client" } }],
+  // @ts-expect-error a key read by the command's own decoder left out
+  ["app_recover_access", { recoveryKey: "k" }],
+  // @ts-expect-error a key the command's own decoder does not read
+  ["export_create", { stamp: "2030-01-01-1000", folder: "x" }],
+  // @ts-expect-error a settings' language outside its list
+  ["settings_update", { input: { language: "fr", theme: "light", dateFormat: "yyyy-MM-dd", weekStartsOn: 6, lockTimeoutMinutes: 15, keepRunningInTray: false } }],
   // @ts-expect-error a key the command does not decode
   ["client_get", { clientId: "c1" }],
   // @ts-expect-error the argument left out

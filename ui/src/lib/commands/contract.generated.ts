@@ -91,22 +91,22 @@ export const COMMAND_ROUTES = {
 } as const;
 export type CommandName = keyof typeof COMMAND_ROUTES;
 
-// Each command's argument object: a record not described yet is `object`, and the
-// arguments a command's own decoder reads are loosely typed.
+// Each command's argument object: its record under its key, or the record of the
+// keys a command reads itself.
 export interface CommandArgs {
   app_get_status: Record<string, never>;
-  app_initialize: { input: object };
+  app_initialize: { input: InitializeInput };
   app_unlock: { password: string };
   app_lock: Record<string, never>;
-  app_recover_access: Record<string, unknown>;
-  app_change_password: Record<string, unknown>;
+  app_recover_access: RecoverAccessArgs;
+  app_change_password: ChangePasswordArgs;
   app_replace_recovery_key: { currentPassword: string };
   app_save_recovery_key: { recoveryKey: string };
   app_print: Record<string, never>;
   profile_get: Record<string, never>;
-  profile_update: { profile: object };
+  profile_update: { profile: LawyerProfileInput };
   settings_get: Record<string, never>;
-  settings_update: { input: object };
+  settings_update: { input: SettingsUpdateInput };
   settings_set_usage_counters: { enabled: boolean };
   settings_tray_available: Record<string, never>;
   settings_open_developer_contact: { contact: string };
@@ -148,9 +148,9 @@ export interface CommandArgs {
   task_reopen: { id: string };
   task_delete: { id: string };
   dashboard_get_summary: { today: string };
-  attachment_add: { input: object };
-  attachment_update: { input: object };
-  attachment_list: { input: object };
+  attachment_add: { input: AttachmentInput };
+  attachment_update: { input: AttachmentUpdateInput };
+  attachment_list: { input: AttachmentListInput };
   attachment_open: { id: string };
   attachment_reveal: { id: string };
   attachment_remove: { id: string };
@@ -169,18 +169,30 @@ export interface CommandArgs {
   backup_reveal: Record<string, never>;
   backup_save_copy: Record<string, never>;
   backup_select_for_restore: Record<string, never>;
-  backup_prepare_restore: Record<string, unknown>;
+  backup_prepare_restore: PrepareRestoreArgs;
   backup_commit_restore: { token: string };
   backup_cancel_restore: Record<string, never>;
-  export_create: Record<string, unknown>;
+  export_create: ExportArgs;
   export_reveal: { token: string };
-  deletion_preview: { target: unknown };
-  deletion_commit: { input: unknown };
+  deletion_preview: { target: DeletionTarget };
+  deletion_commit: { input: DeletionInput };
   deletion_retry_cleanup: Record<string, never>;
   support_bundle_save: { filterLabel: string };
 }
 
 // ---- fixed lists of values
+
+export const LANGUAGES = ["ar", "en"] as const;
+export type Language = (typeof LANGUAGES)[number];
+
+export const CURRENCIES = ["EGP"] as const;
+export type Currency = (typeof CURRENCIES)[number];
+
+export const THEMES = ["system", "light", "dark"] as const;
+export type Theme = (typeof THEMES)[number];
+
+export const DATE_FORMATS = ["dd/MM/yyyy", "yyyy-MM-dd"] as const;
+export type DateFormat = (typeof DATE_FORMATS)[number];
 
 export const LITIGATION_DEGREES = ["FIRST_INSTANCE", "APPEAL", "CASSATION", "OTHER"] as const;
 export type LitigationDegree = (typeof LITIGATION_DEGREES)[number];
@@ -200,12 +212,6 @@ export type PaymentMethod = (typeof PAYMENT_METHODS)[number];
 export const EXPENSE_TYPES = ["COURT_FEE", "TRANSPORT", "OFFICE_SUPPLIES", "EXPERT_FEE", "OTHER"] as const;
 export type ExpenseType = (typeof EXPENSE_TYPES)[number];
 
-export const SEARCH_ENTITY_TYPES = ["CLIENT", "CASE", "POWER_OF_ATTORNEY"] as const;
-export type SearchEntityType = (typeof SEARCH_ENTITY_TYPES)[number];
-
-export const CURRENCIES = ["EGP"] as const;
-export type Currency = (typeof CURRENCIES)[number];
-
 export const ATTACHMENT_CATEGORIES = [
   "IDENTIFICATION",
   "POWER_OF_ATTORNEY",
@@ -218,22 +224,55 @@ export const ATTACHMENT_CATEGORIES = [
 ] as const;
 export type AttachmentCategory = (typeof ATTACHMENT_CATEGORIES)[number];
 
+export const SEARCH_ENTITY_TYPES = ["CLIENT", "CASE", "POWER_OF_ATTORNEY"] as const;
+export type SearchEntityType = (typeof SEARCH_ENTITY_TYPES)[number];
+
 export const PASSWORD_SOURCES = ["currentPassword", "backupPassword", "newPassword"] as const;
 export type PasswordSource = (typeof PASSWORD_SOURCES)[number];
 
 export const VAULT_STATES = ["EMPTY", "LOCKED", "UNLOCKED", "INCOMPLETE", "INTERRUPTED"] as const;
 export type VaultState = (typeof VAULT_STATES)[number];
 
-export const LANGUAGES = ["ar", "en"] as const;
-export type Language = (typeof LANGUAGES)[number];
-
-export const THEMES = ["system", "light", "dark"] as const;
-export type Theme = (typeof THEMES)[number];
-
-export const DATE_FORMATS = ["dd/MM/yyyy", "yyyy-MM-dd"] as const;
-export type DateFormat = (typeof DATE_FORMATS)[number];
-
 // ---- the records the commands read (an optional field may be left out)
+
+export interface InitializeInput {
+  /** A secret: wiped once read, never written back. */
+  password: string;
+  fullName: string;
+  language: Language;
+  lockTimeoutMinutes?: number;
+}
+
+export interface RecoverAccessArgs {
+  /** A secret: wiped once read, never written back. */
+  recoveryKey: string;
+  /** A secret: wiped once read, never written back. */
+  newPassword: string;
+}
+
+export interface ChangePasswordArgs {
+  /** A secret: wiped once read, never written back. */
+  currentPassword: string;
+  /** A secret: wiped once read, never written back. */
+  newPassword: string;
+}
+
+export interface LawyerProfileInput {
+  fullName: string;
+  barNumber?: string | null;
+  phone?: string | null;
+  officeAddress?: string | null;
+  defaultCurrency: Currency;
+}
+
+export interface SettingsUpdateInput {
+  language: Language;
+  theme: Theme;
+  dateFormat: DateFormat;
+  weekStartsOn: number;
+  lockTimeoutMinutes: number;
+  keepRunningInTray: boolean;
+}
 
 export interface ClientCreateInput {
   internalNumber: string;
@@ -443,7 +482,59 @@ export interface ExpenseListInput {
   toDate?: string | null;
 }
 
+export interface AttachmentInput {
+  clientId?: string | null;
+  caseId?: string | null;
+  powerOfAttorneyId?: string | null;
+  expenseId?: string | null;
+  sourceToken: string;
+  category: AttachmentCategory;
+  description?: string | null;
+  documentDate?: string | null;
+}
+
+export interface AttachmentUpdateInput {
+  id: string;
+  category: AttachmentCategory;
+  description?: string | null;
+  documentDate?: string | null;
+}
+
+export interface AttachmentListInput {
+  caseId?: string | null;
+  clientId?: string | null;
+  powerOfAttorneyId?: string | null;
+  expenseId?: string | null;
+}
+
+export interface PrepareRestoreArgs {
+  token: string;
+  credential?: RestoreCredentialInput | null;
+}
+
+/** Secrets (secret, newPassword, confirmPassword): wiped once read, never written back. */
+export type RestoreCredentialInput =
+  | { kind: "password"; secret: string }
+  | { kind: "recoveryKey"; secret: string; newPassword?: string | null; confirmPassword?: string | null };
+
+export interface ExportArgs {
+  caseId?: string | null;
+  stamp: string;
+}
+
+export type DeletionTarget = { kind: "client"; id: string } | { kind: "case"; id: string } | { kind: "all" };
+
+export interface DeletionInput {
+  target: DeletionTarget;
+  token: string;
+  backupFirst: boolean;
+}
+
 // ---- the stored records the commands answer with (an absent value is null)
+
+export interface InitializeResult {
+  recoveryKey: string;
+}
 
 export interface ClientDetail {
   id: string;
@@ -457,6 +548,12 @@ export interface ClientDetail {
   archivedAt: string | null;
   createdAt: string;
   updatedAt: string;
+}
+
+export interface ClientDuplicateCandidate {
+  id: string;
+  fullName: string;
+  primaryPhone: string | null;
 }
 
 export interface HearingDecisionResult {

@@ -1,8 +1,8 @@
 // Records exchanged with the back end. Keys are camelCase, absent optional
-// values are null in results; an optional input field may be left out. The
-// records the back end describes, and its fixed lists of values, come from
-// ./contract.generated (made from `qx-commands --describe`); the rest are
-// written here until the back end describes them too.
+// values are null in results; an optional input field may be left out. Every
+// record the back end reads or answers with, and its fixed lists of values,
+// come from ./contract.generated (made from `qx-commands --describe`); only
+// aliases and the page's own helper types are written here.
 
 import type * as G from "./contract.generated";
 
@@ -78,6 +78,17 @@ export type {
   DateFormat,
   DeletionPreview,
   CommandName,
+  InitializeInput,
+  InitializeResult,
+  LawyerProfileInput,
+  SettingsUpdateInput,
+  ClientDuplicateCandidate,
+  AttachmentInput,
+  AttachmentUpdateInput,
+  AttachmentListInput,
+  RestoreCredentialInput,
+  DeletionTarget,
+  DeletionInput,
 } from "./contract.generated";
 
 export type Id = string;
@@ -97,33 +108,7 @@ export interface CommandErrorBody {
   diagnostic?: unknown;
 }
 
-export interface ClientDuplicateCandidate {
-  id: Id;
-  fullName: string;
-  primaryPhone: string | null;
-}
-
 // ---- vault, settings, profile ----------------------------------------------
-
-export interface InitializeInput {
-  password: string;
-  fullName: string;
-  language: G.Language;
-  lockTimeoutMinutes?: number;
-}
-
-export interface InitializeResult {
-  recoveryKey: string;
-}
-
-export interface SettingsUpdateInput {
-  language: G.Language;
-  theme: G.Theme;
-  dateFormat: G.DateFormat;
-  weekStartsOn: number;
-  lockTimeoutMinutes: number;
-  keepRunningInTray: boolean;
-}
 
 export type DeveloperContactKind = "email" | "phone" | "whatsapp" | "telegram" | "linkedin";
 
@@ -137,47 +122,7 @@ export type ClientFields = Omit<G.ClientCreateInput, "confirmDuplicate">;
 // An opponent's own fields, shared by the add and update records.
 export type CaseOpponentFields = Omit<G.CaseOpponentInput, "caseId">;
 
-// ---- search ----------------------------------------------------------------
-
-// ---- hearings, tasks, dashboard --------------------------------------------
-
 // ---- documents -------------------------------------------------------------
 
-export interface AttachmentOwner {
-  clientId?: Id;
-  caseId?: Id;
-  powerOfAttorneyId?: Id;
-  expenseId?: Id;
-}
-
-export interface AttachmentInput extends AttachmentOwner {
-  sourceToken: string;
-  category: G.AttachmentCategory;
-  description?: string;
-  documentDate?: IsoDate;
-}
-
-export interface AttachmentUpdateInput {
-  id: Id;
-  category: G.AttachmentCategory;
-  description?: string;
-  documentDate?: IsoDate;
-}
-
-export type AttachmentListInput = AttachmentOwner;
-
-// ---- backup and restore ----------------------------------------------------
-
-export type RestoreCredentialInput =
-  | { kind: "password"; secret: string }
-  | { kind: "recoveryKey"; secret: string; newPassword: string | null; confirmPassword: string | null };
-
-// ---- export, deletion ------------------------------------------------------
-
-export type DeletionTarget = { kind: "all" } | { kind: "client"; id: Id } | { kind: "case"; id: Id };
-
-export interface DeletionInput {
-  target: DeletionTarget;
-  token: string;
-  backupFirst: boolean;
-}
+// The record a document belongs to: the list's filter names it the same way.
+export type AttachmentOwner = G.AttachmentListInput;
