@@ -103,10 +103,12 @@ Result<std::uint64_t> count(const db::Statement& st, int column);
 // An integer from 0 to `most` (any other is the conversion failure).
 Result<std::uint64_t> count_at_most(const db::Statement& st, int column, std::uint64_t most);
 
-// The row's fields into `r`.
+// The row's fields into `r`; a field with no column (negative: its repository
+// fills it from another statement) is left as it was.
 template <class R>
 Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
   for (const auto& f : fields) {
+    if (f.column < 0) continue;
     Status done = std::visit(
         [&](auto m) -> Status {
           if constexpr (std::is_same_v<decltype(m), NestedRecord<R>> ||
@@ -149,10 +151,12 @@ Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
 
 // The fields' members of the record's JSON object (keys and values, no braces),
 // straight from the statement: a row whose object holds a value from elsewhere
-// is written in parts around it.
+// is written in parts around it. A field with no column is not in the row: it
+// is the failure, never a null or an empty list in its place.
 template <class R>
 Status write_members(JsonText& out, const db::Statement& st, RecordFields<R> fields) {
   for (const auto& f : fields) {
+    if (f.column < 0) return ErrorKind::Operation;
     out.key(f.key);
     Status done = std::visit(
         [&](auto m) -> Status {

@@ -189,6 +189,43 @@ TEST(RecordNestedFields, AreNotReadOrWrittenFromARow) {
   EXPECT_EQ(testing::code_of(rows::write_row<Shelf>(out, *st, kRowFields)), "OPERATION_FAILED");
 }
 
+// A plain field with no column (a list its repository reads from another
+// statement, a value the struct holds itself) is no column of the row either:
+// a row read leaves it as it was, and a row is never written straight from the
+// statement with it (the failure, not a null or an empty list in its place).
+struct Folder {
+  std::string name;
+  std::vector<std::string> ids;
+  std::optional<std::string> label;
+};
+
+TEST(RecordFieldsWithoutAColumn, AreNotReadOrWrittenFromARow) {
+  testing::TempDir dir;
+  const DataKey key = DataKey::random();
+  db::Connection conn = testing::make_vault(dir.path() / "v.sqlite", key);
+  auto st = conn.prepare("SELECT 'a', '[\"x\"]', 'b'");
+  ASSERT_TRUE(st.ok());
+  ASSERT_TRUE(st->step().value());
+  constexpr RecordField<Folder> kListFields[] = {
+      {"name", 0, &Folder::name},
+      {"ids", -1, &Folder::ids},
+  };
+  constexpr RecordField<Folder> kLabelFields[] = {
+      {"name", 0, &Folder::name},
+      {"label", -1, &Folder::label},
+  };
+  Folder folder{"", {"kept"}, "kept"};
+  ASSERT_TRUE(rows::read_record<Folder>(*st, kListFields, folder).ok());
+  ASSERT_TRUE(rows::read_record<Folder>(*st, kLabelFields, folder).ok());
+  EXPECT_EQ(folder.name, "a");
+  EXPECT_EQ(folder.ids, std::vector<std::string>{"kept"});
+  EXPECT_EQ(folder.label, "kept");
+  for (RecordFields<Folder> fields : {RecordFields<Folder>(kListFields), RecordFields<Folder>(kLabelFields)}) {
+    JsonText out;
+    EXPECT_EQ(testing::code_of(rows::write_row<Folder>(out, *st, fields)), "OPERATION_FAILED");
+  }
+}
+
 // A setting's small unsigned numbers (8 and 32 bits) are integers to the page:
 // from the struct their whole range is written as the number it is; from a
 // column a value outside the member's range, negative or not an integer, is the
