@@ -17,20 +17,42 @@ constexpr std::string_view kPowerOfAttorneyColumns =
     "id, internal_sequence, official_number, issue_year, issue_date, notary_office, notes, archived_at, created_at, "
     "updated_at";
 
-PowerOfAttorneyDetail read_row(const db::Statement& st) {
-  PowerOfAttorneyDetail p;
-  p.id = st.column_text(0);
-  p.internal_sequence = st.column_text(1);
-  p.official_number = st.column_optional_text(2);
-  p.issue_year = st.column_optional_int64(3);
-  p.issue_date = st.column_optional_text(4);
-  p.notary_office = st.column_optional_text(5);
-  p.notes = st.column_optional_text(6);
-  p.archived_at = st.column_optional_text(7);
-  p.created_at = st.column_text(8);
-  p.updated_at = st.column_text(9);
-  return p;
-}
+// Each read from the columns of its statement: a power of attorney from
+// kPowerOfAttorneyColumns, a client and a lawyer of it from their statements in
+// load_power_of_attorney_relations, which also fills the nested lists and the
+// case ids.
+using PoaClientRow = PowerOfAttorneyClientRef;
+constexpr RecordField<PoaClientRow> kPowerOfAttorneyClientFields[] = {
+    {"id", 0, &PoaClientRow::id},
+    {"fullName", 1, &PoaClientRow::full_name},
+    {"internalNumber", 2, &PoaClientRow::internal_number},
+};
+
+using PoaLawyerRow = PowerOfAttorneyLawyer;
+constexpr RecordField<PoaLawyerRow> kPowerOfAttorneyLawyerFields[] = {
+    {"id", 0, &PoaLawyerRow::id},
+    {"fullName", 1, &PoaLawyerRow::full_name},
+    {"barNumber", 2, &PoaLawyerRow::bar_number},
+    {"notes", 3, &PoaLawyerRow::notes},
+};
+
+using PoaRow = PowerOfAttorneyDetail;
+// A power of attorney's own fields, then its clients, lawyers and case ids.
+constexpr RecordField<PoaRow> kPowerOfAttorneyDetailFields[] = {
+    {"id", 0, &PoaRow::id},
+    {"internalSequence", 1, static_cast<std::string PoaRow::*>(&PoaRow::internal_sequence)},
+    {"officialNumber", 2, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::official_number)},
+    {"issueYear", 3, static_cast<std::optional<std::int64_t> PoaRow::*>(&PoaRow::issue_year)},
+    {"issueDate", 4, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::issue_date)},
+    {"notaryOffice", 5, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::notary_office)},
+    {"notes", 6, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::notes)},
+    {"archivedAt", 7, &PoaRow::archived_at},
+    {"createdAt", 8, &PoaRow::created_at},
+    {"updatedAt", 9, &PoaRow::updated_at},
+    {"clients", -1, nested<&PoaRow::clients, kPowerOfAttorneyClientFields>("PowerOfAttorneyClientRef")},
+    {"lawyers", -1, nested<&PoaRow::lawyers, kPowerOfAttorneyLawyerFields>("PowerOfAttorneyLawyer")},
+    {"caseIds", -1, &PoaRow::case_ids},
+};
 
 // A listed power of attorney's clients in order of name, then id, both compared
 // byte by byte as SQLite's BINARY collation compares them; a client's id is
@@ -59,6 +81,10 @@ Status order_clients_by_name(PowerOfAttorneyListItem& item) {
 }
 
 }  // namespace
+
+RecordFields<PowerOfAttorneyDetail> power_of_attorney_detail_fields() { return kPowerOfAttorneyDetailFields; }
+RecordFields<PowerOfAttorneyClientRef> power_of_attorney_client_ref_fields() { return kPowerOfAttorneyClientFields; }
+RecordFields<PowerOfAttorneyLawyer> power_of_attorney_lawyer_fields() { return kPowerOfAttorneyLawyerFields; }
 
 std::string current_power_of_attorney_of(std::string_view client_column) {
   // Active first, then the newest, then the smallest id. The stored times drop
@@ -152,7 +178,9 @@ Status replace_power_of_attorney_lawyers(db::Connection& conn, std::string_view 
 Result<PowerOfAttorneyDetail> find_power_of_attorney(db::Connection& conn, std::string_view id) {
   QX_ASSIGN(db::Statement st, conn.query_row("SELECT " + std::string(kPowerOfAttorneyColumns) + " FROM powers_of_attorney WHERE id = ?1",
                                              ErrorKind::PowerOfAttorneyNotFound, id));
-  return read_row(st);
+  PowerOfAttorneyDetail p;
+  QX_TRY(rows::read_record<PoaRow>(st, kPowerOfAttorneyDetailFields, p));
+  return p;
 }
 
 Status load_power_of_attorney_relations(db::Connection& conn, PowerOfAttorneyDetail& detail) {
@@ -162,8 +190,8 @@ Status load_power_of_attorney_relations(db::Connection& conn, PowerOfAttorneyDet
                          "ORDER BY c.full_name, c.id"));
   QX_TRY(clients.bind_all(detail.id));
   std::vector<PowerOfAttorneyClientRef> refs;
-  QX_TRY(for_each_row(clients, [&](const db::Statement& row) {
-    refs.push_back({row.column_text(0), row.column_text(1), row.column_text(2)});
+  QX_TRY(for_each_row(clients, [&](const db::Statement& row) -> Status {
+    return rows::read_record<PoaClientRow>(row, kPowerOfAttorneyClientFields, refs.emplace_back());
   }));
 
   QX_ASSIGN(db::Statement lawyers,
@@ -171,8 +199,8 @@ Status load_power_of_attorney_relations(db::Connection& conn, PowerOfAttorneyDet
                          "WHERE power_of_attorney_id = ?1 ORDER BY full_name, rowid"));
   QX_TRY(lawyers.bind_all(detail.id));
   std::vector<PowerOfAttorneyLawyer> named;
-  QX_TRY(for_each_row(lawyers, [&](const db::Statement& row) {
-    named.push_back({row.column_text(0), row.column_text(1), row.column_optional_text(2), row.column_optional_text(3)});
+  QX_TRY(for_each_row(lawyers, [&](const db::Statement& row) -> Status {
+    return rows::read_record<PoaLawyerRow>(row, kPowerOfAttorneyLawyerFields, named.emplace_back());
   }));
 
   QX_ASSIGN(db::Statement cases, conn.prepare(power_of_attorney_case_ids_sql()));

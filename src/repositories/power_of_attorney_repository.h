@@ -125,5 +125,12 @@ Status write_powers_of_attorney(db::Connection& conn, const PowerOfAttorneyListF
 
 // The list's row as the page receives it (its fields, for the page's contract).
 RecordFields<PowerOfAttorneyListItem> power_of_attorney_list_item_fields();
+// The fields as the page receives them, each read from its column of the
+// repository's statements: a power of attorney's (find_power_of_attorney), with
+// its clients and lawyers nested and its case ids (filled by
+// load_power_of_attorney_relations); a client's and a lawyer's in it.
+RecordFields<PowerOfAttorneyDetail> power_of_attorney_detail_fields();
+RecordFields<PowerOfAttorneyClientRef> power_of_attorney_client_ref_fields();
+RecordFields<PowerOfAttorneyLawyer> power_of_attorney_lawyer_fields();
 
 }  // namespace tavrilo

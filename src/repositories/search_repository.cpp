@@ -1,8 +1,22 @@
 #include "repositories/search_repository.h"
 
+#include "db/record_fields.h"
 #include "db/rows.h"
 
 namespace tavrilo {
+namespace {
+
+// A hit as the page receives it, from the columns of query_search_index's statement.
+constexpr RecordField<SearchHit> kSearchHitFields[] = {
+    {"entityType", 0, &SearchHit::entity_type, &kSearchEntityTypeList},
+    {"entityId", 1, &SearchHit::entity_id},
+    {"title", 2, &SearchHit::title},
+    {"subtitle", 3, &SearchHit::subtitle},
+};
+
+}  // namespace
+
+RecordFields<SearchHit> search_hit_fields() { return kSearchHitFields; }
 
 Result<std::vector<SearchHit>> query_search_index(db::Connection& conn, std::string_view pattern,
                                                   const std::optional<std::string>& digits_pattern) {
@@ -16,8 +30,8 @@ Result<std::vector<SearchHit>> query_search_index(db::Connection& conn, std::str
   QX_TRY(st.bind_text(1, pattern));
   if (digits_pattern) QX_TRY(st.bind_text(2, *digits_pattern));
   std::vector<SearchHit> hits;
-  QX_TRY(for_each_row(st, [&](const db::Statement& row) {
-    hits.push_back({row.column_text(0), row.column_text(1), row.column_text(2), row.column_optional_text(3)});
+  QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {
+    return rows::read_record<SearchHit>(row, kSearchHitFields, hits.emplace_back());
   }));
   return hits;
 }

@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "db/connection.h"
 #include "db/record_description.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -24,6 +25,10 @@ struct SearchHit {
   std::string title;
   std::optional<std::string> subtitle;
 };
+
+// A hit's fields as the page receives them, each read from its column of
+// query_search_index's statement.
+RecordFields<SearchHit> search_hit_fields();
 
 // One entry as the writers compose it.
 struct SearchEntry {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/database.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -12,16 +13,43 @@ AppError missing_row(std::string_view table) { return AppError(ErrorKind::Sql, s
 
 }  // namespace
 
+namespace {
+
+// Each read from the columns of its statement below. The profile comes in the
+// order its update's layout reads it; its currency is no column, it is the one
+// currency there is.
+constexpr RecordField<LawyerProfileDto> kLawyerProfileFields[] = {
+    {"fullName", 0, &LawyerProfileDto::full_name},
+    {"barNumber", 1, &LawyerProfileDto::bar_number},
+    {"phone", 2, &LawyerProfileDto::phone},
+    {"officeAddress", 3, &LawyerProfileDto::office_address},
+    {"defaultCurrency", -1, &LawyerProfileDto::default_currency, &kCurrencyList},
+};
+
+// The day and the minutes are read only within their members' range: a stored
+// value outside it (or not an integer) is the conversion failure, never a
+// setting cut to fit.
+constexpr RecordField<AppSettings> kAppSettingsFields[] = {
+    {"language", 0, &AppSettings::language, &kLanguageList},
+    {"theme", 1, &AppSettings::theme, &kThemeList},
+    {"dateFormat", 2, &AppSettings::date_format, &kDateFormatList},
+    {"weekStartsOn", 3, &AppSettings::week_starts_on},
+    {"usageCountersEnabled", 4, &AppSettings::usage_counters_enabled},
+    {"lockTimeoutMinutes", 5, &AppSettings::lock_timeout_minutes},
+    {"keepRunningInTray", 6, &AppSettings::keep_running_in_tray},
+};
+
+}  // namespace
+
+RecordFields<LawyerProfileDto> lawyer_profile_fields() { return kLawyerProfileFields; }
+RecordFields<AppSettings> app_settings_fields() { return kAppSettingsFields; }
+
 Result<LawyerProfileDto> read_lawyer_profile(db::Connection& conn) {
   QX_ASSIGN(db::Statement st,
             conn.query_row("SELECT full_name, bar_number, phone, office_address FROM lawyer_profile WHERE id = 1",
                            missing_row("lawyer_profile")));
   LawyerProfileDto p;
-  p.full_name = st.column_text(0);
-  p.bar_number = st.column_optional_text(1);
-  p.phone = st.column_optional_text(2);
-  p.office_address = st.column_optional_text(3);
-  p.default_currency = kDefaultCurrency;
+  QX_TRY(rows::read_record<LawyerProfileDto>(st, kLawyerProfileFields, p));
   return p;
 }
 
@@ -31,17 +59,7 @@ Result<AppSettings> read_app_settings(db::Connection& conn) {
                                              "FROM app_settings WHERE id = 1",
                                              missing_row("app_settings")));
   AppSettings s;
-  s.language = st.column_text(0);
-  s.theme = st.column_text(1);
-  s.date_format = st.column_text(2);
-  const std::int64_t week = st.column_int64(3);
-  const std::int64_t timeout = st.column_int64(5);
-  if (week < 0 || week > 255 || timeout < 0 || timeout > 0xFFFFFFFFll)
-    return AppError(ErrorKind::Sql, "app_settings: stored value out of range");
-  s.week_starts_on = static_cast<std::uint8_t>(week);
-  s.usage_counters_enabled = st.column_bool(4);
-  s.lock_timeout_minutes = static_cast<std::uint32_t>(timeout);
-  s.keep_running_in_tray = st.column_bool(6);
+  QX_TRY(rows::read_record<AppSettings>(st, kAppSettingsFields, s));
   return s;
 }
 

@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "db/connection.h"
 #include "db/record_description.h"
+#include "db/record_fields.h"
 
 namespace tavrilo {
 
@@ -58,6 +59,12 @@ struct LawyerProfileDto {
   std::string default_currency = kDefaultCurrency;
   bool operator==(const LawyerProfileDto&) const = default;
 };
+
+// The settings and the profile as the page receives them, each field read from
+// its column of the reads below (the profile's currency from none: it is the
+// struct's own).
+RecordFields<AppSettings> app_settings_fields();
+RecordFields<LawyerProfileDto> lawyer_profile_fields();
 
 Result<LawyerProfileDto> read_lawyer_profile(db::Connection& conn);
 Result<AppSettings> read_app_settings(db::Connection& conn);

@@ -85,7 +85,7 @@ std::vector<RecordDescription> contract_answers() {
       describe_answer("PowerOfAttorneyClientRef", power_of_attorney_client_ref_fields()),
       describe_answer("PowerOfAttorneyLawyer", power_of_attorney_lawyer_fields()),
       describe_answer("SearchHit", search_hit_fields()),
-      describe_answer("LawyerProfileDto", commands::lawyer_profile_fields()),
+      describe_answer("LawyerProfileDto", lawyer_profile_fields()),
       describe_answer("ClientListItem", client_list_item_fields()),
       describe_answer("CaseListItem", case_list_item_fields()),
       describe_answer("PowerOfAttorneyListItem", power_of_attorney_list_item_fields()),
@@ -106,7 +106,7 @@ std::vector<RecordDescription> contract_answers() {
       describe_answer("DeletionCommitResult", commands::deletion_commit_result_fields()),
       describe_answer("DeletionPreview", commands::deletion_preview_fields()),
       describe_answer("VaultStatus", commands::vault_status_fields()),
-      describe_answer("AppSettings", commands::app_settings_fields()),
+      describe_answer("AppSettings", app_settings_fields()),
   };
 }
 

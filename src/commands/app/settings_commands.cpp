@@ -35,42 +35,15 @@ const RecordLayout<LawyerProfileDto> kLawyerProfileLayout{
 
 namespace {
 
-// The settings as the page receives them; the table keeps them in its own columns.
-constexpr RecordField<AppSettings> kAppSettingsFields[] = {
-    {"language", -1, &AppSettings::language, &kLanguageList},
-    {"theme", -1, &AppSettings::theme, &kThemeList},
-    {"dateFormat", -1, &AppSettings::date_format, &kDateFormatList},
-    {"weekStartsOn", -1, &AppSettings::week_starts_on},
-    {"usageCountersEnabled", -1, &AppSettings::usage_counters_enabled},
-    {"lockTimeoutMinutes", -1, &AppSettings::lock_timeout_minutes},
-    {"keepRunningInTray", -1, &AppSettings::keep_running_in_tray},
-};
-
 JsonText settings_json(const AppSettings& s) {
   JsonText out;
-  write_record<AppSettings>(out, kAppSettingsFields, s);
+  write_record(out, app_settings_fields(), s);
   return out;
 }
 
-// The profile as the page receives it, in the order its layout reads it.
-constexpr RecordField<LawyerProfileDto> kLawyerProfileFields[] = {
-    {"fullName", -1, &LawyerProfileDto::full_name},
-    {"barNumber", -1, &LawyerProfileDto::bar_number},
-    {"phone", -1, &LawyerProfileDto::phone},
-    {"officeAddress", -1, &LawyerProfileDto::office_address},
-    {"defaultCurrency", -1, &LawyerProfileDto::default_currency, &kCurrencyList},
-};
-
-}  // namespace
-
-RecordFields<LawyerProfileDto> lawyer_profile_fields() { return kLawyerProfileFields; }
-RecordFields<AppSettings> app_settings_fields() { return kAppSettingsFields; }
-
-namespace {
-
 JsonText profile_json(const LawyerProfileDto& p) {
   JsonText out;
-  write_record<LawyerProfileDto>(out, kLawyerProfileFields, p);
+  write_record(out, lawyer_profile_fields(), p);
   return out;
 }
 

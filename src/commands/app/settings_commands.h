@@ -22,10 +22,7 @@ Result<JsonText> settings_get(Context& ctx);
 Result<JsonText> settings_update(Context& ctx, const SettingsUpdateInput& input);
 Result<JsonText> settings_set_usage_counters(Context& ctx, bool enabled);
 Status settings_open_developer_contact(Context& ctx, const std::string& contact);
-
-// The profile's fields as the page receives them (profile_get, profile_update).
-RecordFields<LawyerProfileDto> lawyer_profile_fields();
-// The settings as the page receives them (settings_get, settings_update, settings_set_usage_counters).
-RecordFields<AppSettings> app_settings_fields();
+// The profile and the settings are written by the repository's descriptions
+// (repositories/settings_repository.h), read from its rows.
 
 }  // namespace tavrilo::commands

@@ -48,49 +48,9 @@ const RecordLayout<PowerOfAttorneyListInput> kPowerOfAttorneyListInputLayout{
 }  // namespace tavrilo::commands
 
 namespace tavrilo {
-namespace {
-
-using PoaClientRow = PowerOfAttorneyClientRef;
-constexpr RecordField<PoaClientRow> kPowerOfAttorneyClientFields[] = {
-    {"id", -1, &PoaClientRow::id},
-    {"fullName", -1, &PoaClientRow::full_name},
-    {"internalNumber", -1, &PoaClientRow::internal_number},
-};
-
-using PoaLawyerRow = PowerOfAttorneyLawyer;
-constexpr RecordField<PoaLawyerRow> kPowerOfAttorneyLawyerFields[] = {
-    {"id", -1, &PoaLawyerRow::id},
-    {"fullName", -1, &PoaLawyerRow::full_name},
-    {"barNumber", -1, &PoaLawyerRow::bar_number},
-    {"notes", -1, &PoaLawyerRow::notes},
-};
-
-using PoaRow = PowerOfAttorneyDetail;
-// A power of attorney's own fields, then its clients, lawyers and case ids.
-constexpr RecordField<PoaRow> kPowerOfAttorneyDetailFields[] = {
-    {"id", -1, &PoaRow::id},
-    {"internalSequence", -1, static_cast<std::string PoaRow::*>(&PoaRow::internal_sequence)},
-    {"officialNumber", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::official_number)},
-    {"issueYear", -1, static_cast<std::optional<std::int64_t> PoaRow::*>(&PoaRow::issue_year)},
-    {"issueDate", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::issue_date)},
-    {"notaryOffice", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::notary_office)},
-    {"notes", -1, static_cast<std::optional<std::string> PoaRow::*>(&PoaRow::notes)},
-    {"archivedAt", -1, &PoaRow::archived_at},
-    {"createdAt", -1, &PoaRow::created_at},
-    {"updatedAt", -1, &PoaRow::updated_at},
-    {"clients", -1, nested<&PoaRow::clients, kPowerOfAttorneyClientFields>("PowerOfAttorneyClientRef")},
-    {"lawyers", -1, nested<&PoaRow::lawyers, kPowerOfAttorneyLawyerFields>("PowerOfAttorneyLawyer")},
-    {"caseIds", -1, &PoaRow::case_ids},
-};
-
-}  // namespace
-
-RecordFields<PowerOfAttorneyDetail> power_of_attorney_detail_fields() { return kPowerOfAttorneyDetailFields; }
-RecordFields<PowerOfAttorneyClientRef> power_of_attorney_client_ref_fields() { return kPowerOfAttorneyClientFields; }
-RecordFields<PowerOfAttorneyLawyer> power_of_attorney_lawyer_fields() { return kPowerOfAttorneyLawyerFields; }
 
 void write_json(JsonText& out, const PowerOfAttorneyDetail& detail) {
-  write_record<PoaRow>(out, kPowerOfAttorneyDetailFields, detail);
+  write_record(out, power_of_attorney_detail_fields(), detail);
 }
 
 }  // namespace tavrilo

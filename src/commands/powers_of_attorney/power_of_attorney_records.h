@@ -19,10 +19,6 @@ namespace tavrilo {
 
 // A power of attorney with its clients, lawyers and case ids as the page receives it.
 void write_json(JsonText& out, const PowerOfAttorneyDetail& detail);
-// Its fields as the page receives them (its clients and lawyers nested), and
-// those of a client and a lawyer in it.
-RecordFields<PowerOfAttorneyDetail> power_of_attorney_detail_fields();
-RecordFields<PowerOfAttorneyClientRef> power_of_attorney_client_ref_fields();
-RecordFields<PowerOfAttorneyLawyer> power_of_attorney_lawyer_fields();
+// Its description is the repository's (repositories/power_of_attorney_repository.h), read from its rows.
 
 }  // namespace tavrilo

@@ -8,7 +8,7 @@
 namespace tavrilo {
 
 // One hit of the global search as the page receives it.
+// Its description is the repository's (repositories/search_repository.h), read from its rows.
 void write_json(JsonText& out, const SearchHit& hit);
-RecordFields<SearchHit> search_hit_fields();
 
 }  // namespace tavrilo

@@ -3,6 +3,7 @@
 
 #include "db/database.h"
 #include "support/harness.h"
+#include "support/records_fixture.h"
 #include "support/vault_fixture.h"
 
 namespace tavrilo {
@@ -83,6 +84,27 @@ TEST(Settings, UsageCountersChangeOnlyThroughTheirOwnCommand) {
   EXPECT_EQ(r.value["usageCountersEnabled"], true);
   EXPECT_NE(rejection(h.call("settings_set_usage_counters", {{"enabled", "true"}})).find("invalid type"),
             std::string::npos);
+}
+
+// The day and the minutes are held in 8 and 32 bits: a stored value outside
+// that range (a row the table's checks did not guard) is refused as unreadable,
+// never cut to a setting the user did not choose; the row itself stays.
+TEST(Settings, StoredValuesOutsideTheirMembersRangeAreRefusedNotCut) {
+  Harness h;
+  init_vault(h);
+  ASSERT_TRUE(h.call("settings_update", settings_input()).ok);
+  const ojson stored = h.call("settings_get").value;
+  const char* const out_of_range[] = {"week_starts_on = 256", "week_starts_on = 262", "week_starts_on = -1",
+                                      "lock_timeout_minutes = 4294967296", "lock_timeout_minutes = 4294967316",
+                                      "lock_timeout_minutes = -1"};
+  for (const char* value : out_of_range) {
+    SCOPED_TRACE(value);
+    testing::run_sql(h, std::string("PRAGMA ignore_check_constraints = ON; UPDATE app_settings SET ") + value +
+                            " WHERE id = 1;");
+    EXPECT_EQ(error_code(h.call("settings_get")), "OPERATION_FAILED");
+    testing::run_sql(h, "UPDATE app_settings SET week_starts_on = 1, lock_timeout_minutes = 20 WHERE id = 1;");
+    EXPECT_EQ(h.call("settings_get").value, stored);
+  }
 }
 
 TEST(Settings, TrayFollowsSavedSettingsAndRelabelsOnlyOnALanguageChange) {
