@@ -40,13 +40,15 @@ Handler gated_echo() {
 // An asynchronous command with a save dialog.
 Handler async_with_dialog() {
   return commands::row("backup_create", Route::Async, commands::frames::kSessionDialog, commands::no_args,
-                       [](commands::Context& ctx) -> Result<ojson> {
+                       [](commands::Context& ctx) -> Result<JsonText> {
                          QX_ASSIGN(std::string path, ctx.with_gate_free([&]() -> Result<std::string> {
                            DialogAnswer answer = ctx.app.shell->save_file_dialog({});
                            if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
                            return answer.paths.at(0).string();
                          }));
-                         return ojson(path);
+                         JsonText out;
+                         out.string(path);
+                         return out;
                        })
       .handler;
 }
