@@ -1,5 +1,7 @@
 #include "commands/app/vault_commands.h"
 
+#include <string_view>
+
 #include "base/secret.h"
 #include "commands/support.h"
 #include "services/vault/recovery_key_file.h"
@@ -28,14 +30,21 @@ ChangePasswordArgs decode_change_password(Args& a) {
 
 namespace {
 
-// The answer of the two commands that make a recovery key: {"recoveryKey": ...}.
-// The key's own copy is wiped once the answer holds it.
+// The answer of the two commands that make a recovery key: {"recoveryKey": ...},
+// written as JSON text into a buffer of its final size (a key needs no escape),
+// so no grown and given-up buffer is left holding part of it. The key's own copy
+// is wiped once the text holds it, the text once it is sent.
 Reply recovery_key_reply(Result<std::string> made) {
   if (!made.ok()) return error_reply(made.error());
   SecretString recovery(std::move(made).value());
-  ojson o = ojson::object();
-  o["recoveryKey"] = recovery.str();
-  return Reply::secret_success(std::move(o));
+  static constexpr std::string_view kKey = "recoveryKey";
+  JsonText out(kKey.size() + recovery.str().size() + 7);  // {"recoveryKey":"..."}
+  out.begin_object();
+  out.key(kKey);
+  out.string(recovery.str());
+  out.end_object();
+  if (out.failed()) return Reply::reject_text(*out.error());
+  return Reply::secret_success_text(out.take());
 }
 
 }  // namespace
