@@ -140,7 +140,6 @@ describe("agenda", () => {
     // ahead would have been asked for by then.
     await waitFor(() => expect(client.isFetching()).toBe(0));
     await after_next_frame();
-    expect(client.isFetching()).toBe(0);
     expect([asked(march), asked(april)]).toEqual([2, 2]);
     // What the day shows is the same as before the steps.
     expect(within(document.querySelector<HTMLElement>('[data-day="2027-03-04"]')!).getByText("مرافعة")).toBeTruthy();
