@@ -1,5 +1,5 @@
-// Turning a command's result into the page's answer: its value, its JSON text,
-// or the error object. The frame that runs every command is commands/frame.h.
+// Turning a command's result into the page's answer: its JSON text, or the
+// error object. The frame that runs every command is commands/frame.h.
 #pragma once
 
 #include <utility>
@@ -14,15 +14,6 @@ namespace tavrilo {
 inline Reply error_reply(const AppError& error) { return Reply{false, app_error_to_invoke_error(error), std::nullopt, false}; }
 
 inline Reply to_reply(const Status& status) { return status.ok() ? Reply::success() : error_reply(status.error()); }
-
-inline Reply to_reply(const Result<ojson>& result) {
-  return result.ok() ? Reply::success(result.value()) : error_reply(result.error());
-}
-// A finished answer is moved on, never copied: a list of thousands of records
-// would otherwise be built twice over.
-inline Reply to_reply(Result<ojson>&& result) {
-  return result.ok() ? Reply::success(std::move(result).value()) : error_reply(result.error());
-}
 
 // An answer written as JSON text; a text of the records that is not UTF-8 is
 // the rejection the writer's error makes, as when a value is written for the wire.

@@ -41,8 +41,9 @@ struct Reply {
   static Reply success(ojson v = nullptr) { return {true, std::move(v), std::nullopt, false}; }
   static Reply success_text(std::string json) { return {true, nullptr, std::move(json), false}; }
   static Reply reject_text(std::string text) { return {false, ojson(std::move(text)), std::nullopt, false}; }
-  // A success holding a secret.
+  // A success holding a secret, as a value or as JSON text.
   static Reply secret_success(ojson v) { return {true, std::move(v), std::nullopt, true}; }
+  static Reply secret_success_text(std::string json) { return {true, nullptr, std::move(json), true}; }
 };
 
 using Responder = std::function<void(Reply)>;

@@ -106,7 +106,7 @@ TEST(CommandFrame, ADialogLetsTheGateGoAndTakesItBack) {
   h.application().dispatcher().set_handler(
       "backup_save_copy",
       commands::row("backup_save_copy", Route::Async, commands::frames::kSessionDialog, commands::no_args,
-                    [&](Context& ctx) -> Result<ojson> {
+                    [&](Context& ctx) -> Result<JsonText> {
                       QX_ASSIGN(std::string path, ctx.with_gate_free([&]() -> Result<std::string> {
                         DialogAnswer answer = ctx.app.shell->save_file_dialog({});
                         if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
@@ -114,7 +114,9 @@ TEST(CommandFrame, ADialogLetsTheGateGoAndTakesItBack) {
                       }));
                       gate_held_after =
                           !std::async(std::launch::async, [&] { return ctx.state().begin_operation().ok(); }).get();
-                      return ojson(path);
+                      JsonText out;
+                      out.string(path);
+                      return out;
                     })
           .handler);
 

@@ -11,7 +11,8 @@
 // comes in the order of the ids themselves, random from run to run, so its
 // <id-N> are put in the order of N. A backup's size, a few bytes apart from
 // run to run, is named only where an answer gives exactly the size of the file
-// written. Every other byte is compared.
+// written, and a new recovery key where its answer gives it. Every other byte
+// is compared.
 //
 // After a deliberate change of an answer, rewrite the file with
 //   QX_UPDATE_GOLDEN=1 build/bin/core_tests --gtest_filter='GoldenAnswers.*'
@@ -442,8 +443,18 @@ TEST(GoldenAnswers, EveryReadAnswersTheGoldenText) {
                                            {"backupFirst", false}}}})
                   .ok);
   t.call("app_get_status");
-  testing::init_vault(h, testing::kPassword, "en");
+  // A recovery key is new at every set-up and every replacement: each is named.
+  const ojson made = t.call("app_initialize", {{"input",
+                                                {{"password", testing::kPassword},
+                                                 {"fullName", "Mona Adel"},
+                                                 {"language", "en"}}}});
+  ASSERT_TRUE(made.is_object());
+  t.name_value(made["recoveryKey"].get<std::string>(), "<recovery key>");
   t.call("app_get_status");
+  t.call("app_replace_recovery_key", {{"currentPassword", "not the password"}}, false);
+  const ojson replaced = t.call("app_replace_recovery_key", {{"currentPassword", testing::kPassword}});
+  ASSERT_TRUE(replaced.is_object());
+  t.name_value(replaced["recoveryKey"].get<std::string>(), "<replaced recovery key>");
   t.call("settings_get");
   t.call("settings_set_usage_counters", {{"enabled", true}});
   t.call("settings_update", {{"input",

@@ -147,7 +147,9 @@ TEST(CallJson, TheRepliesWithANewRecoveryKeyAreWiped) {
     if (c.secret) {
       const std::string key = ojson::parse(wire.json)["recoveryKey"];
       EXPECT_GT(key.size(), 20u) << c.cmd;
-      EXPECT_EQ(r.value.dump(), R"({"recoveryKey":""})") << c.cmd;
+      // Nothing of the key is left in the reply, whichever form it came in.
+      EXPECT_EQ(to_wire(r).json.find(key), std::string::npos) << c.cmd;
+      EXPECT_TRUE(!r.text.has_value() || r.text->empty()) << c.cmd;
     } else {
       EXPECT_EQ(r.value.dump(), before) << c.cmd;
     }

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -40,13 +42,15 @@ Handler gated_echo() {
 // An asynchronous command with a save dialog.
 Handler async_with_dialog() {
   return commands::row("backup_create", Route::Async, commands::frames::kSessionDialog, commands::no_args,
-                       [](commands::Context& ctx) -> Result<ojson> {
+                       [](commands::Context& ctx) -> Result<JsonText> {
                          QX_ASSIGN(std::string path, ctx.with_gate_free([&]() -> Result<std::string> {
                            DialogAnswer answer = ctx.app.shell->save_file_dialog({});
                            if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
                            return answer.paths.at(0).string();
                          }));
-                         return ojson(path);
+                         JsonText out;
+                         out.string(path);
+                         return out;
                        })
       .handler;
 }
@@ -209,6 +213,8 @@ TEST(Dispatcher, SynchronousCommandsRunOneAfterAnother) {
       "client_list", commands::row("client_list", Route::Sync, commands::frames::kGated, commands::no_args,
                                    [&](commands::Context& ctx) {
                                      if (running.fetch_add(1) != 0) overlapped = true;
+                                     // Kept busy on purpose: a second command run beside
+                                     // this one would find `running` raised.
                                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
                                      running.fetch_sub(1);
                                      return Reply::success(ctx.call.args["n"]);
@@ -236,7 +242,14 @@ TEST(Dispatcher, StressEveryCallAnsweredExactlyOnce) {
   constexpr int kThreads = 8;
   constexpr int kPerThread = 500;
   std::vector<std::atomic<int>> answers(kThreads * kPerThread);
-  std::atomic<int> finished{0};
+  std::mutex finished_mutex;
+  std::condition_variable all_finished;
+  int finished = 0;
+  auto finish = [&](int n) {
+    answers[static_cast<std::size_t>(n)].fetch_add(1);
+    std::lock_guard<std::mutex> lock(finished_mutex);
+    if (++finished == kThreads * kPerThread) all_finished.notify_all();
+  };
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -247,21 +260,16 @@ TEST(Dispatcher, StressEveryCallAnsweredExactlyOnce) {
         Call c;
         c.cmd = kNames[n % 7];
         c.args = (n % 11 == 0) ? ojson::object() : ojson{{"id", std::to_string(n)}};
-        bool taken = h.application().dispatcher().dispatch(std::move(c), [&, n](Reply) {
-          answers[static_cast<std::size_t>(n)].fetch_add(1);
-          finished.fetch_add(1);
-        });
-        if (!taken) {
-          answers[static_cast<std::size_t>(n)].fetch_add(1);
-          finished.fetch_add(1);
-        }
+        bool taken = h.application().dispatcher().dispatch(std::move(c), [&, n](Reply) { finish(n); });
+        if (!taken) finish(n);
       }
     });
   }
   for (auto& t : threads) t.join();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (finished.load() < kThreads * kPerThread && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    std::unique_lock<std::mutex> lock(finished_mutex);
+    all_finished.wait_for(lock, std::chrono::seconds(60), [&] { return finished == kThreads * kPerThread; });
+  }
   for (std::size_t i = 0; i < answers.size(); ++i) ASSERT_EQ(answers[i].load(), 1) << "call " << i;
 }
 

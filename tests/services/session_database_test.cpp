@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -40,6 +39,20 @@ std::vector<std::string> client_names(Harness& h) {
 }
 
 bool kept(Harness& h) { return h.state().kept_connection.holds_connection(); }
+
+// Returns once a file written now in the file's folder gets a later time than
+// the file's last write: a change made after that gives the file another
+// stamp, the same size notwithstanding.
+void wait_past_last_write_of(const fs::path& file) {
+  const fs::file_time_type written = fs::last_write_time(file);
+  const fs::path probe = file.parent_path() / "clock-probe";
+  do {
+    std::this_thread::yield();
+    fs::remove(probe);
+    std::ofstream(probe).close();
+  } while (fs::last_write_time(probe) <= written);
+  fs::remove(probe);
+}
 
 TEST(KeptConnection, EveryLockClosesItAndTheNextSessionOpensItsOwn) {
   Harness h;
@@ -103,7 +116,7 @@ TEST(KeptConnection, TheFileAsItIsNowAnswersTheNextCommand) {
        [](const fs::path& db, const fs::path&) {
          // Past the file system's timestamp tick, as a program changing the
          // file after the command would be.
-         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         wait_past_last_write_of(db);
          std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
          file.seekp(4096);
          file << std::string(static_cast<std::size_t>(fs::file_size(db)) - 4096, 'x');

@@ -1,5 +1,7 @@
 #include "commands/app/vault_commands.h"
 
+#include <string_view>
+
 #include "base/secret.h"
 #include "commands/support.h"
 #include "repositories/settings_repository.h"
@@ -40,14 +42,21 @@ constexpr RecordField<RecoveryKeyAnswer> kRecoveryKeyAnswerFields[] = {
 };
 
 // The answer of the two commands that make a recovery key: {"recoveryKey": ...},
-// its key the description's. The key's own copy is wiped once the answer holds
-// it, and the reply, as a secret one, once it is sent.
+// its key the description's, written as JSON text into a buffer of its final
+// size (a key needs no escape), so no grown and given-up buffer is left holding
+// part of it. The key's own copy is wiped once the text holds it, the text once
+// it is sent.
 Reply recovery_key_reply(Result<std::string> made) {
   if (!made.ok()) return error_reply(made.error());
   SecretString recovery(std::move(made).value());
-  ojson o = ojson::object();
-  o[std::string(kRecoveryKeyAnswerFields[0].key)] = recovery.str();
-  return Reply::secret_success(std::move(o));
+  const std::string_view key = kRecoveryKeyAnswerFields[0].key;
+  JsonText out(key.size() + recovery.str().size() + 7);  // {"recoveryKey":"..."}
+  out.begin_object();
+  out.key(key);
+  out.string(recovery.str());
+  out.end_object();
+  if (out.failed()) return Reply::reject_text(*out.error());
+  return Reply::secret_success_text(out.take());
 }
 
 }  // namespace

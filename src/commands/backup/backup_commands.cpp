@@ -18,10 +18,12 @@ Status check_backup_stamp(const std::string& stamp) {
   return backup::is_valid_stamp(stamp) ? Status{} : ErrorKind::Validation;
 }
 
-Result<ojson> backup_create(Context& ctx, const std::string& stamp) {
+Result<JsonText> backup_create(Context& ctx, const std::string& stamp) {
   QX_ASSIGN(std::string name, backup::perform_backup(ctx.app, stamp));
   if (ctx.session_changed()) return ErrorKind::Locked;
-  return ojson(std::move(name));
+  JsonText out;
+  out.string(name);
+  return out;
 }
 
 namespace {

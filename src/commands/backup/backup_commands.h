@@ -21,8 +21,8 @@ Status check_backup_stamp(const std::string& stamp);
 
 // The whole run happens under the gate; a session that ended or changed
 // meanwhile turns the answer into "APP_LOCKED" although the file and its
-// SUCCEEDED row stay.
-Result<ojson> backup_create(Context& ctx, const std::string& stamp);
+// SUCCEEDED row stay. The answer is the backup's file name.
+Result<JsonText> backup_create(Context& ctx, const std::string& stamp);
 // The latest successful run, or null when there is none.
 Result<JsonText> backup_latest_successful(Context& ctx);
 Status backup_reveal(Context& ctx);

@@ -35,6 +35,11 @@ function office() {
     .on("case_list", [case_item({ id: "c1", internalNumber: "7/2027", clientNames: ["منى عادل"] })]);
 }
 
+/** Resolves once a frame has passed and the task queued after it has run, as the page queues its fetches ahead. */
+function after_next_frame(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
+
 function at(path: string, week_start = 6) {
   return render_at(
     path,
@@ -114,7 +119,7 @@ describe("agenda", () => {
   it("reads a period shown again from its held answer once more, and does not ask again for the period just left", async () => {
     const shell = office();
     const user = userEvent.setup();
-    at("/calendar?create=hearing&date=2027-03-04");
+    const { client } = at("/calendar?create=hearing&date=2027-03-04");
     await user.click(within(await screen.findByRole("dialog", { name: t("agenda.add") })).getByRole("button", { name: t("common.cancel") }));
     await screen.findByRole("grid", { name: /مارس/ });
     const march = { fromDate: "2027-02-27", toDate: "2027-04-09" };
@@ -130,7 +135,11 @@ describe("agenda", () => {
     await user.click(screen.getByRole("button", { name: t("agenda.previousPeriod") }));
     await screen.findByRole("grid", { name: /مارس/ });
     await waitFor(() => expect(asked(march)).toBe(2));
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // The step's work is over once every read it asked for has answered and the
+    // frame drawn with the answer has had its after-frame task: a period fetched
+    // ahead would have been asked for by then.
+    await waitFor(() => expect(client.isFetching()).toBe(0));
+    await after_next_frame();
     expect([asked(march), asked(april)]).toEqual([2, 2]);
     // What the day shows is the same as before the steps.
     expect(within(document.querySelector<HTMLElement>('[data-day="2027-03-04"]')!).getByText("مرافعة")).toBeTruthy();
