@@ -1,6 +1,7 @@
 #include "repositories/backup_repository.h"
 
-#include <sqlite3.h>
+#include "db/record_fields.h"
+#include "db/rows.h"
 
 namespace tavrilo {
 
@@ -19,16 +20,26 @@ Status finish_backup_run(db::Connection& connection, const std::string& id, bool
       id, succeeded ? "SUCCEEDED" : "FAILED", completed_at, archive_size, error_code);
 }
 
+namespace {
+
+// The latest run as the page receives it, from the columns of latest_successful_backup's statement.
+constexpr RecordField<BackupSummary> kBackupSummaryFields[] = {
+    {"completedAt", 0, &BackupSummary::completed_at},
+    {"archiveSizeBytes", 1, &BackupSummary::archive_size_bytes},
+};
+
+}  // namespace
+
+RecordFields<BackupSummary> backup_summary_fields() { return kBackupSummaryFields; }
+
 Result<std::optional<BackupSummary>> latest_successful_backup(db::Connection& connection) {
   QX_ASSIGN(db::Statement st, connection.prepare("SELECT completed_at, archive_size_bytes FROM backup_history "
                                                  "WHERE status = 'SUCCEEDED' ORDER BY completed_at DESC LIMIT 1"));
   QX_ASSIGN(bool has_row, st.step());
   if (!has_row) return std::optional<BackupSummary>{};
-  const int t0 = sqlite3_column_type(st.handle(), 0);
-  const int t1 = sqlite3_column_type(st.handle(), 1);
-  if (t0 != SQLITE_TEXT || (t1 != SQLITE_INTEGER && t1 != SQLITE_NULL))
-    return map_sqlite_error(SQLITE_MISMATCH, "", false);
-  return std::optional<BackupSummary>(BackupSummary{st.column_text(0), st.column_optional_int64(1)});
+  BackupSummary summary;
+  QX_TRY(rows::read_record<BackupSummary>(st, kBackupSummaryFields, summary));
+  return std::optional<BackupSummary>(std::move(summary));
 }
 
 Status settle_restored_backup_run(db::Connection& connection, std::int64_t archive_size) {

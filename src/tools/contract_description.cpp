@@ -99,7 +99,7 @@ std::vector<RecordDescription> contract_answers() {
       describe_answer("AttachmentRecord", attachment_fields()),
       describe_answer("AttachmentSource", commands::attachment_source_fields()),
       describe_answer("SearchRebuildResult", commands::search_rebuild_result_fields()),
-      describe_answer("BackupSummary", commands::backup_summary_fields()),
+      describe_answer("BackupSummary", backup_summary_fields()),
       describe_answer("RestoreSelection", commands::restore_selection_fields()),
       describe_answer("RestorePreparation", commands::restore_preparation_fields()),
       describe_answer("ExportResult", commands::export_result_fields()),

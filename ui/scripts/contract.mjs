@@ -8,6 +8,7 @@
 //   build/bin/qx-commands --describe | node ui/scripts/contract.mjs --check - fails if it differs
 //
 // A file name may stand for "-". `--out FILE` writes (or checks) another file.
+import { Buffer } from "node:buffer";
 import { readFileSync, writeFileSync } from "node:fs";
 import process from "node:process";
 import { fileURLToPath } from "node:url";
@@ -161,7 +162,16 @@ export function generate(description) {
   return out.join("\n");
 }
 
-function main(argv) {
+// Standard input read to its end. readFileSync(0) on a pipe fails with EAGAIN
+// as soon as the writer is slower than the reader (Node 20), so the documented
+// `qx-commands --describe | node ui/scripts/contract.mjs -` reads it as a stream.
+async function read_stdin() {
+  const chunks = [];
+  for await (const chunk of process.stdin) chunks.push(chunk);
+  return Buffer.concat(chunks).toString("utf8");
+}
+
+async function main(argv) {
   let check = false;
   let out_path = DEFAULT_OUT;
   let in_path;
@@ -175,7 +185,7 @@ function main(argv) {
     process.stderr.write("usage: node ui/scripts/contract.mjs [--check] [--out FILE] DESCRIPTION.json|-\n");
     return 2;
   }
-  const text = generate(JSON.parse(readFileSync(in_path === "-" ? 0 : in_path, "utf8")));
+  const text = generate(JSON.parse(in_path === "-" ? await read_stdin() : readFileSync(in_path, "utf8")));
   if (!check) {
     writeFileSync(out_path, text);
     return 0;
@@ -200,5 +210,5 @@ function main(argv) {
 }
 
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
-  process.exitCode = main(process.argv.slice(2));
+  process.exitCode = await main(process.argv.slice(2));
 }

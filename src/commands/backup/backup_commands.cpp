@@ -28,11 +28,6 @@ Result<JsonText> backup_create(Context& ctx, const std::string& stamp) {
 
 namespace {
 
-constexpr RecordField<BackupSummary> kBackupSummaryFields[] = {
-    {"completedAt", -1, &BackupSummary::completed_at},
-    {"archiveSizeBytes", -1, &BackupSummary::archive_size_bytes},
-};
-
 constexpr RecordField<RestoreSelection> kRestoreSelectionFields[] = {
     {"token", -1, &RestoreSelection::token},
     {"fileName", -1, &RestoreSelection::file_name},
@@ -47,7 +42,6 @@ constexpr RecordField<PreparedRestoreSummary> kRestorePreparationFields[] = {
 
 }  // namespace
 
-RecordFields<BackupSummary> backup_summary_fields() { return kBackupSummaryFields; }
 RecordFields<RestoreSelection> restore_selection_fields() { return kRestoreSelectionFields; }
 RecordFields<PreparedRestoreSummary> restore_preparation_fields() { return kRestorePreparationFields; }
 
@@ -55,7 +49,7 @@ Result<JsonText> backup_latest_successful(Context& ctx) {
   QX_ASSIGN(std::optional<BackupSummary> summary, latest_successful_backup(ctx.db()));
   JsonText out;
   if (summary.has_value()) {
-    write_record<BackupSummary>(out, kBackupSummaryFields, *summary);
+    write_record<BackupSummary>(out, backup_summary_fields(), *summary);
   } else {
     out.null();
   }

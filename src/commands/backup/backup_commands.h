@@ -41,9 +41,8 @@ extern const RecordLayout<PrepareRestoreArgs> kPrepareRestoreArgsLayout;
 inline constexpr std::string_view kRestoreCredentialRecord = "RestoreCredentialInput";
 RecordDescription describe_restore_credential();
 
-// The answers as the page receives them: the latest run, the selection and the
-// staged restore.
-RecordFields<BackupSummary> backup_summary_fields();
+// The answers as the page receives them: the selection and the staged restore
+// (the latest run's is its repository's, backup_summary_fields).
 RecordFields<RestoreSelection> restore_selection_fields();
 RecordFields<PreparedRestoreSummary> restore_preparation_fields();
 
