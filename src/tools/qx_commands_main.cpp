@@ -2,6 +2,7 @@
 // request per line on standard input, one JSON answer per line on standard output.
 // See the README for the protocol. `qx-commands --describe` prints the commands
 // and records the page is built against instead (tools/contract_description.h).
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -274,6 +275,10 @@ int main(int argc, char** argv) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << error << "\n";
     return 101;
   }
+  // A list's answer is megabytes on one line: through the pipe's default 64 KiB
+  // its reader was woken, and this process stopped, every 64 KiB of it. A
+  // larger pipe (where standard output is one) lets it go in far fewer steps.
+  (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
   LineReader input;
   std::string line;
   bool too_long = false;
