@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "db/text_fold.h"
 #include "dispatch_harness.h"
 #include "repositories/case_repository.h"
 #include "repositories/client_repository.h"
@@ -27,14 +26,7 @@ inline constexpr const char* kOpponents =
 inline void bare_case_list(sqlite3* h, const CaseListFilter& filter, std::string& out) {
   SqlParameters params;
   const std::string sql = list_cases_sql(filter, params);
-  std::vector<std::string> values;
-  if (filter.client_id) values.push_back(*filter.client_id);
-  if (const auto q = db::normalize_optional_text(filter.query))
-    values.push_back(db::build_like_pattern(db::normalize_search_text(*q)));
-  if (filter.status) values.insert(values.begin(), *filter.status);
-  std::vector<const char*> bound;
-  for (const auto& v : values) bound.push_back(v.c_str());
-  bare_json(h, sql.c_str(), bound, out);
+  bare_json(h, sql.c_str(), bound_texts(params), out);
   if (!case_list_reads_relations_apart(filter)) return;
   bare_json(h, std::string(client_names_sql()).c_str(), {}, out);
   bare_json(h, std::string(case_list_links_sql()).c_str(), {}, out);

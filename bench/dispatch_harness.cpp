@@ -93,6 +93,26 @@ db::Connection bare_open(const fs::path& path, const DataKey& key) {
   return conn;
 }
 
+bool take_flag(int& argc, char** argv, std::string_view flag) {
+  bool found = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (flag == argv[i]) {
+      found = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return found;
+}
+
+std::vector<const char*> bound_texts(const SqlParameters& params) {
+  std::vector<const char*> texts;
+  for (const std::string& v : params.values()) texts.push_back(v.c_str());
+  return texts;
+}
+
 sqlite3* kept_bare(const fs::path& path, const DataKey& key) {
   static std::map<fs::path, db::Connection> kept;
   auto found = kept.find(path);

@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/application.h"
 #include "db/connection.h"
+#include "db/rows.h"
 #include "shell/scripted_shell.h"
 #include "base/secret.h"
 
@@ -56,6 +58,13 @@ db::Connection bare_open(const std::filesystem::path& path, const DataKey& key);
 // and kept for the rest of the run, as the back end keeps its session's: a read
 // command opens nothing, so neither does its bare work.
 sqlite3* kept_bare(const std::filesystem::path& path, const DataKey& key);
+
+// Takes `flag` ("--stress") out of the arguments, saying whether it was there:
+// what is left are the benchmark's numbers, at argv[1] on.
+bool take_flag(int& argc, char** argv, std::string_view flag);
+
+// The values a repository's statement builder gave its parameters, as bare_json binds them.
+std::vector<const char*> bound_texts(const SqlParameters& params);
 
 using BareRows = std::vector<std::vector<std::string>>;
 // Runs one statement bare: binds the texts (a null pointer for NULL) to ?1, ?2,

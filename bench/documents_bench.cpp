@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "bench/dispatch_harness.h"
 #include "db/connection.h"
@@ -58,17 +57,9 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool stress = false;
-  std::vector<const char*> numbers;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--stress") {
-      stress = true;
-    } else {
-      numbers.push_back(argv[i]);
-    }
-  }
-  const std::uint64_t mib = !numbers.empty() ? std::strtoull(numbers[0], nullptr, 10) : 1024;
-  const int runs = numbers.size() > 1 ? std::atoi(numbers[1]) : 3;
+  const bool stress = bench::take_flag(argc, argv, "--stress");
+  const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   const int documents = stress ? 100'000 : 10'000;
   bench::BenchBackEnd back;
   const ojson client =

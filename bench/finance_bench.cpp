@@ -28,15 +28,8 @@ constexpr const char* kFee =
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool stress = false;
-  int runs = 15;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--stress") {
-      stress = true;
-    } else {
-      runs = std::atoi(argv[i]);
-    }
-  }
+  const bool stress = take_flag(argc, argv, "--stress");
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
   const MoneyScale scale = stress ? MoneyScale::stress() : MoneyScale::office();
   BenchBackEnd back;
   const DataKey key = back.key();

@@ -42,14 +42,8 @@ constexpr const char* kLawyers =
 void bare_list(sqlite3* h, const PowerOfAttorneyListFilter& filter) {
   SqlParameters params;
   const std::string sql = select_powers_of_attorney_sql(filter, params);
-  std::vector<std::string> values;
-  if (filter.client_id) values.push_back(*filter.client_id);
-  if (const auto q = db::normalize_optional_text(filter.query))
-    values.push_back(db::build_like_pattern(db::normalize_search_text(*q)));
-  std::vector<const char*> bound;
-  for (const auto& v : values) bound.push_back(v.c_str());
   std::string answer;
-  bare_json(h, sql.c_str(), bound, answer);
+  bare_json(h, sql.c_str(), bound_texts(params), answer);
   if (!power_of_attorney_list_reads_clients_apart(filter)) return;
   bare_json(h, std::string(client_names_sql()).c_str(), {}, answer);
   bare_json(h, std::string(power_of_attorney_links_sql()).c_str(), {}, answer);
@@ -67,15 +61,8 @@ void bare_detail(sqlite3* h, const std::string& id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool stress = false;
-  int runs = 15;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--stress") {
-      stress = true;
-    } else {
-      runs = std::atoi(argv[i]);
-    }
-  }
+  const bool stress = take_flag(argc, argv, "--stress");
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
   BenchBackEnd back;
   const DataKey key = back.key();
   GeneratedRecords records;

@@ -39,15 +39,8 @@ constexpr const char* kSearch =
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool stress = false;
-  int runs = 15;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--stress") {
-      stress = true;
-    } else {
-      runs = std::atoi(argv[i]);
-    }
-  }
+  const bool stress = take_flag(argc, argv, "--stress");
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
   const RecordsScale scale = stress ? RecordsScale::stress() : RecordsScale::office();
   BenchBackEnd back;
   const DataKey key = back.key();
