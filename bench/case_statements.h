@@ -1,15 +1,16 @@
 // The case statements of the case commands, as the repositories run them, for
-// the bare side of the benchmarks that time those commands.
+// the bare side of the benchmarks that time those commands. The list's are the
+// repository's own builders, so the bare side follows the command's query.
 #pragma once
+
+#include <string>
+
+#include "dispatch_harness.h"
+#include "repositories/case_repository.h"
+#include "repositories/client_repository.h"
 
 namespace tavrilo::bench {
 
-inline constexpr const char* kCaseList =
-    "SELECT c.id, c.internal_number, c.official_number, c.official_year, c.status, c.archived_at, "
-    "(SELECT json_group_array(cl.full_name) FROM case_clients AS cc JOIN clients AS cl ON cl.id = cc.client_id "
-    "WHERE cc.case_id = c.id), c.judicial_year, c.court_name, "
-    "(SELECT min(h.hearing_date) FROM hearings AS h WHERE h.case_id = c.id AND h.status = 'SCHEDULED') "
-    "FROM cases AS c WHERE 1 AND c.archived_at IS NULL";
 inline constexpr const char* kFindCase =
     "SELECT id, internal_number, official_number, official_year, case_type, litigation_degree, court_name, "
     "circuit_name, status, filed_on, closed_on, subject, notes, archived_at, created_at, updated_at, judicial_year "
@@ -17,5 +18,25 @@ inline constexpr const char* kFindCase =
 inline constexpr const char* kOpponents =
     "SELECT id, case_id, full_name, legal_capacity, lawyer_name, phone, address, notes FROM case_opponents "
     "WHERE case_id = ?1 ORDER BY julianday(created_at), rowid";
+
+// The bare work of case_list narrowed by `filter`: its statement, and for a list
+// of most of the office (no client, no query) the reads beside it, every
+// client's name, every link and each case's next hearing, each appended to
+// `out` as JSON text.
+inline void bare_case_list(sqlite3* h, const CaseListFilter& filter, std::string& out) {
+  SqlParameters params;
+  const std::string sql = list_cases_sql(filter, params);
+  bare_json(h, sql.c_str(), bound_texts(params), out);
+  if (!case_list_reads_relations_apart(filter)) return;
+  bare_json(h, std::string(client_names_sql()).c_str(), {}, out);
+  bare_json(h, std::string(case_list_links_sql()).c_str(), {}, out);
+  bare_json(h, std::string(case_list_next_hearings_sql()).c_str(), {}, out);
+}
+
+inline std::string bare_case_list(sqlite3* h, const CaseListFilter& filter) {
+  std::string out;
+  bare_case_list(h, filter, out);
+  return out;
+}
 
 }  // namespace tavrilo::bench

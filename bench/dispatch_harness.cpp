@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "bare_json.h"
 #include "db/database.h"
@@ -57,6 +58,11 @@ std::size_t BenchBackEnd::answer(const std::string& cmd, ojson args) {
   return take_wire(r).json.size();
 }
 
+void BenchBackEnd::reopen() {
+  call_ok("app_lock");
+  call_ok("app_unlock", {{"password", "benchmark password"}});
+}
+
 fs::path BenchBackEnd::database() const { return dir_ / "TavriloVandi" / "tavrilo.sqlite"; }
 
 DataKey BenchBackEnd::key() {
@@ -79,10 +85,39 @@ db::Connection bare_open(const fs::path& path, const DataKey& key) {
   db::Connection conn(raw);
   sqlite3_key_v2(raw, "main", text.data(), static_cast<int>(text.size()));
   wipe(text);
-  if (sqlite3_exec(raw, "PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+  // The page cache the back end's connections are given (db/database.cpp).
+  if (sqlite3_exec(raw, "PRAGMA foreign_keys = ON; PRAGMA cache_size = -16384; SELECT count(*) FROM sqlite_master",
+                   nullptr, nullptr, nullptr) != SQLITE_OK)
     die("bare read failed");
   if (!db::register_sql_functions(conn).ok()) die("bare functions failed");
   return conn;
+}
+
+bool take_flag(int& argc, char** argv, std::string_view flag) {
+  bool found = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (flag == argv[i]) {
+      found = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return found;
+}
+
+std::vector<const char*> bound_texts(const SqlParameters& params) {
+  std::vector<const char*> texts;
+  for (const std::string& v : params.values()) texts.push_back(v.c_str());
+  return texts;
+}
+
+sqlite3* kept_bare(const fs::path& path, const DataKey& key) {
+  static std::map<fs::path, db::Connection> kept;
+  auto found = kept.find(path);
+  if (found == kept.end()) found = kept.emplace(path, bare_open(path, key)).first;
+  return found->second.handle();
 }
 
 namespace {

@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/application.h"
 #include "db/connection.h"
+#include "db/rows.h"
 #include "shell/scripted_shell.h"
 #include "base/secret.h"
 
@@ -35,6 +37,9 @@ class BenchBackEnd {
   // strings wiped as the dispatcher's reply path does (what a read command's
   // timing must include). Returns the text's length.
   std::size_t answer(const std::string& cmd, ojson args = ojson::object());
+  // Locks and unlocks: the session's connection opens again, on the vault as a
+  // benchmark filled it beside the back end, as at a real unlock.
+  void reopen();
   std::filesystem::path database() const;
   DataKey key();
   // The shell whose dialogs the benchmark answers.
@@ -49,6 +54,17 @@ class BenchBackEnd {
 // A connection opened the bare way: open, raw key, first read, and the two SQL
 // functions the statements call.
 db::Connection bare_open(const std::filesystem::path& path, const DataKey& key);
+// The bare side's connection to `path`, opened (as bare_open does) on first use
+// and kept for the rest of the run, as the back end keeps its session's: a read
+// command opens nothing, so neither does its bare work.
+sqlite3* kept_bare(const std::filesystem::path& path, const DataKey& key);
+
+// Takes `flag` ("--stress") out of the arguments, saying whether it was there:
+// what is left are the benchmark's numbers, at argv[1] on.
+bool take_flag(int& argc, char** argv, std::string_view flag);
+
+// The values a repository's statement builder gave its parameters, as bare_json binds them.
+std::vector<const char*> bound_texts(const SqlParameters& params);
 
 using BareRows = std::vector<std::vector<std::string>>;
 // Runs one statement bare: binds the texts (a null pointer for NULL) to ?1, ?2,

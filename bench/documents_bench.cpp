@@ -3,10 +3,11 @@
 //     attachment_add (streamed copy, flush, read-back digest, commit) beside
 //     `cp` followed by `sha256sum` of the same file, with the peak resident
 //     memory of the process before and after;
-//   - attachment_list of 10,000 rows through the dispatcher beside its bare
-//     statement (open, key, the same SELECT, every column read).
+//   - attachment_list of 10,000 rows (--stress: 100,000) through the
+//     dispatcher beside its bare statement (the repository's SELECT on a
+//     connection opened once and kept, every row written as JSON text).
 //
-//   build/bin/qx-bench-documents [MiB, default 1024] [runs, default 3]
+//   build/bin/qx-bench-documents [--stress] [MiB, default 1024; 0: no add] [runs, default 3]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 
 #include "bench/dispatch_harness.h"
 #include "db/connection.h"
+#include "repositories/document_repository.h"
 
 using namespace tavrilo;
 namespace fs = std::filesystem;
@@ -51,57 +53,57 @@ void write_random_file(const fs::path& path, std::uint64_t mib) {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-constexpr const char* kListSql =
-    "SELECT id, client_id, case_id, power_of_attorney_id, expense_id, original_filename, stored_filename, "
-    "relative_path, mime_type, file_size_bytes, sha256, category, description, document_date, created_at, "
-    "updated_at FROM attachments ORDER BY created_at DESC";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool stress = bench::take_flag(argc, argv, "--stress");
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int documents = stress ? 100'000 : 10'000;
   bench::BenchBackEnd back;
   const ojson client =
       back.call_ok("client_create", {{"input", {{"internalNumber", "C-1"}, {"fullName", "Bench Client"}, {"confirmDuplicate", true}}}});
   const std::string client_id = client["id"];
 
   // One large document.
-  const fs::path work = fs::temp_directory_path() / ("qx-bench-documents-" + std::to_string(::getpid()));
-  fs::create_directories(work);
-  const fs::path source = work / "scan.pdf";
-  write_random_file(source, mib);
-  const long rss_before = peak_rss_kib();
-  double ours_total = 0, bare_total = 0;
-  std::vector<double> ours, bare;
-  for (int i = 0; i < runs; ++i) {
-    const fs::path copy = work / "copy.pdf";
-    auto start = Clock::now();
-    const std::string command = "cp '" + source.string() + "' '" + copy.string() + "' && sync -f '" + copy.string() +
-                                "' && sha256sum '" + copy.string() + "' > /dev/null";
-    if (std::system(command.c_str()) != 0) bench::die("cp or sha256sum failed");
-    bare.push_back(seconds_since(start));
-    fs::remove(copy);
+  if (mib > 0) {
+    const fs::path work = fs::temp_directory_path() / ("qx-bench-documents-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    const fs::path source = work / "scan.pdf";
+    write_random_file(source, mib);
+    const long rss_before = peak_rss_kib();
+    double ours_total = 0, bare_total = 0;
+    std::vector<double> ours, bare;
+    for (int i = 0; i < runs; ++i) {
+      const fs::path copy = work / "copy.pdf";
+      auto start = Clock::now();
+      const std::string command = "cp '" + source.string() + "' '" + copy.string() + "' && sync -f '" + copy.string() +
+                                  "' && sha256sum '" + copy.string() + "' > /dev/null";
+      if (std::system(command.c_str()) != 0) bench::die("cp or sha256sum failed");
+      bare.push_back(seconds_since(start));
+      fs::remove(copy);
 
-    back.shell().queue_dialog(DialogAnswer{DialogAnswer::Kind::Chosen, {source}});
-    const std::string token = back.call_ok("attachment_select_source")["sourceToken"];
-    start = Clock::now();
-    const ojson record = back.call_ok(
-        "attachment_add", {{"input", {{"clientId", client_id}, {"sourceToken", token}, {"category", "OTHER"}}}});
-    ours.push_back(seconds_since(start));
-    back.call_ok("attachment_remove", {{"id", record["id"]}});
+      back.shell().queue_dialog(DialogAnswer{DialogAnswer::Kind::Chosen, {source}});
+      const std::string token = back.call_ok("attachment_select_source")["sourceToken"];
+      start = Clock::now();
+      const ojson record = back.call_ok(
+          "attachment_add", {{"input", {{"clientId", client_id}, {"sourceToken", token}, {"category", "OTHER"}}}});
+      ours.push_back(seconds_since(start));
+      back.call_ok("attachment_remove", {{"id", record["id"]}});
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(bare.begin(), bare.end());
+    ours_total = ours[ours.size() / 2];
+    bare_total = bare[bare.size() / 2];
+    std::printf("attachment_add, %llu MiB: %.2f s; cp + sync + sha256sum: %.2f s; ratio %.2f\n",
+                static_cast<unsigned long long>(mib), ours_total, bare_total, ours_total / bare_total);
+    std::printf("peak resident memory: %ld KiB before the adds, %ld KiB after (%+ld KiB)\n", rss_before, peak_rss_kib(),
+                peak_rss_kib() - rss_before);
+    fs::remove_all(work);
   }
-  std::sort(ours.begin(), ours.end());
-  std::sort(bare.begin(), bare.end());
-  ours_total = ours[ours.size() / 2];
-  bare_total = bare[bare.size() / 2];
-  std::printf("attachment_add, %llu MiB: %.2f s; cp + sync + sha256sum: %.2f s; ratio %.2f\n",
-              static_cast<unsigned long long>(mib), ours_total, bare_total, ours_total / bare_total);
-  std::printf("peak resident memory: %ld KiB before the adds, %ld KiB after (%+ld KiB)\n", rss_before, peak_rss_kib(),
-              peak_rss_kib() - rss_before);
-  fs::remove_all(work);
 
-  // 10,000 rows for the list.
+  // The rows for the list.
   {
     db::Connection conn = bench::bare_open(back.database(), back.key());
     if (!conn.execute_batch("BEGIN").ok()) bench::die("begin");
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
         "sha256, category, description, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, 'CASE_FILE', "
         "?7, ?8, ?8)");
     if (!st.ok()) bench::die("prepare insert");
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < documents; ++i) {
       char id[37];
       std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012d", i, i);
       char at[32];
@@ -123,9 +125,12 @@ int main(int argc, char** argv) {
     }
     if (!conn.execute_batch("COMMIT").ok()) bench::die("commit");
   }
+  back.reopen();
   const DataKey key = back.key();
-  bench::compare("attachment_list, 10,000 rows", runs < 5 ? 15 : runs,
+  const std::string list_sql = attachment_list_sql({});
+  const std::string name = "attachment_list, " + std::to_string(documents) + " rows";
+  bench::compare(name.c_str(), runs < 5 ? 15 : runs,
                  [&] { back.answer("attachment_list", {{"input", ojson::object()}}); },
-                 [&] { bench::bare_answer(bench::bare_open(back.database(), key).handle(), kListSql); });
+                 [&] { bench::bare_answer(bench::kept_bare(back.database(), key), list_sql.c_str()); });
   return 0;
 }

@@ -1,9 +1,9 @@
 // qx-bench-finances: the finance reads through the dispatcher, each beside the
-// bare SQLCipher statements it needs (open, key and first read included on both
-// sides), on a generated office with 20,000 payments and 10,000 expenses over
-// its 5,000 cases.
+// bare SQLCipher statements it needs on a connection opened once and kept (as
+// the session keeps its own), on a generated office with 20,000 payments and
+// 10,000 expenses over its 5,000 cases (--stress: ten times each).
 //
-//   build/bin/qx-bench-finances [runs]
+//   build/bin/qx-bench-finances [--stress] [runs]
 //
 // Each line gives the medians and the ratio command / bare.
 #include <cstdio>
@@ -28,7 +28,9 @@ constexpr const char* kFee =
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool stress = take_flag(argc, argv, "--stress");
   const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+  const MoneyScale scale = stress ? MoneyScale::stress() : MoneyScale::office();
   BenchBackEnd back;
   const DataKey key = back.key();
   GeneratedRecords records;
@@ -36,12 +38,12 @@ int main(int argc, char** argv) {
   {
     auto conn = db::open_vault_database(back.database(), key);
     if (!conn.ok()) die("open");
-    records = generate_records(*conn, RecordsScale::office());
-    money = generate_money(*conn, records, MoneyScale::office());
+    records = generate_records(*conn, stress ? RecordsScale::stress() : RecordsScale::office());
+    money = generate_money(*conn, records, scale);
   }
-  const MoneyScale scale = MoneyScale::office();
-  std::printf("office: %zu cases, %d fee agreements, %d payments, %d expenses\n", records.case_ids.size(),
-              money.fee_agreements, scale.payments, scale.expenses);
+  back.reopen();
+  std::printf("%s: %zu cases, %d fee agreements, %d payments, %d expenses\n", stress ? "stress" : "office",
+              records.case_ids.size(), money.fee_agreements, scale.payments, scale.expenses);
   std::printf("runs: %d, medians\n  %-44s %12s %12s %8s\n", runs, "command", "dispatcher", "bare", "ratio");
 
   const auto path = back.database();
@@ -58,31 +60,31 @@ int main(int argc, char** argv) {
 
   compare("finance_case_summary, busiest case", runs, [&] { back.answer("finance_case_summary", {{"id", kase}}); },
           [&] {
-            auto c = bare_open(path, key);
+            sqlite3* c = kept_bare(path, key);
             std::string answer;
-            bare_json(c.handle(), kFee, {kase}, answer);
-            bare_json(c.handle(), sum_case_payments.c_str(), {kase}, answer);
-            bare_json(c.handle(), sum_case_expenses.c_str(), {kase}, answer);
+            bare_json(c, kFee, {kase}, answer);
+            bare_json(c, sum_case_payments.c_str(), {kase}, answer);
+            bare_json(c, sum_case_expenses.c_str(), {kase}, answer);
           });
   compare("finance_client_summary, busiest client", runs,
           [&] { back.answer("finance_client_summary", {{"id", client}}); },
           [&] {
-            auto c = bare_open(path, key);
+            sqlite3* c = kept_bare(path, key);
             std::string answer;
-            bare_json(c.handle(), sum_payer.c_str(), {client}, answer);
-            bare_json(c.handle(), sum_client_expenses.c_str(), {client}, answer);
+            bare_json(c, sum_payer.c_str(), {client}, answer);
+            bare_json(c, sum_client_expenses.c_str(), {client}, answer);
           });
   // The statements bind their filters to fixed numbers: ?2 is the case, ?1 the client.
   compare("payment_list, one case", runs, [&] { back.answer("payment_list", {{"input", {{"caseId", kase}}}}); },
-          [&] { bare_answer(bare_open(path, key).handle(), payments_of_case.c_str(), {nullptr, kase}); });
+          [&] { bare_answer(kept_bare(path, key), payments_of_case.c_str(), {nullptr, kase}); });
   compare("payment_list, the whole office", runs,
           [&] { back.answer("payment_list", {{"input", ojson::object()}}); },
-          [&] { bare_answer(bare_open(path, key).handle(), payments_all.c_str()); });
+          [&] { bare_answer(kept_bare(path, key), payments_all.c_str()); });
   compare("expense_list, one client", runs,
           [&] { back.answer("expense_list", {{"input", {{"clientId", client}}}}); },
-          [&] { bare_answer(bare_open(path, key).handle(), expenses_of_client.c_str(), {client}); });
+          [&] { bare_answer(kept_bare(path, key), expenses_of_client.c_str(), {client}); });
   compare("expense_list, the whole office", runs,
           [&] { back.answer("expense_list", {{"input", ojson::object()}}); },
-          [&] { bare_answer(bare_open(path, key).handle(), expenses_all.c_str()); });
+          [&] { bare_answer(kept_bare(path, key), expenses_all.c_str()); });
   return 0;
 }

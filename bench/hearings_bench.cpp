@@ -7,11 +7,11 @@
 //   build/bin/qx-bench-hearings --gen-office HOME (the records office with them, for bench/answers.sh)
 //
 // "Ours" is the command called by name with JSON arguments through the
-// dispatcher, exactly as the page calls it (gate, session, open + key + check of
-// the vault, the statements, the JSON result). "Bare" is a plain SQLCipher
-// connection opened and keyed for the call, as every command opens its own, and
-// the same statements prepared, stepped and every column read, without any of
-// our layers. The catch-all form "(?1 IS NULL OR case_id = ?1) AND ..." that no
+// dispatcher, exactly as the page calls it (gate, session, the check of the
+// vault's file and its kept connection, the statements, the JSON text). "Bare"
+// is a plain SQLCipher connection opened and keyed once and kept, as the
+// session keeps its own, and the same statements prepared, stepped and every
+// row written as JSON text, without any of our layers. The catch-all form "(?1 IS NULL OR case_id = ?1) AND ..." that no
 // index can serve is timed as well, bare, to show what the fixed fragments save.
 #include <sqlite3.h>
 #include <unistd.h>
@@ -36,6 +36,7 @@
 #include "shell/scripted_shell.h"
 #include "base/secret.h"
 #include "records_generator.h"
+#include "repositories/hearing_repository.h"
 #include "services/search_service.h"
 
 using namespace tavrilo;
@@ -91,6 +92,7 @@ struct Office {
   std::vector<std::string> cases;
   std::vector<std::string> clients;
   std::string busy_case;  // a case with the usual number of hearings
+  std::string some_hearing;
   std::string task_client;
 };
 
@@ -145,6 +147,8 @@ Office fill(const fs::path& database, const DataKey& key, int cases, int hearing
     check(link->execute(office.cases.back(), office.clients.back(), now), "link");
   }
   for (int i = 0; i < hearings; ++i) {
+    const std::string id = new_uuid_v4();
+    if (i == hearings / 2) office.some_hearing = id;
     const int day = today - 2260 + static_cast<int>(rng() % 2555);
     const bool past = day < today;
     const bool cancelled = rng() % 50 == 0;
@@ -152,7 +156,7 @@ Office fill(const fs::path& database, const DataKey& key, int cases, int hearing
     const bool completed = std::string(status) == "COMPLETED";
     const std::optional<std::string> time =
         rng() % 4 == 0 ? std::nullopt : std::optional<std::string>(rng() % 2 ? "09:00" : "11:30");
-    check(hearing->execute(new_uuid_v4(), office.cases[rng() % office.cases.size()], date_of(day), time,
+    check(hearing->execute(id, office.cases[rng() % office.cases.size()], date_of(day), time,
                            completed ? std::optional<std::string>("تأجيل لجلسة لاحقة") : std::nullopt, status,
                            completed ? std::optional<std::string>(now) : std::nullopt, now),
           "hearing");
@@ -188,16 +192,33 @@ std::string raw_key_text(const DataKey& key) {
   return text + "'";
 }
 
-// The bare work of one command: open + raw key + first read, then statements.
-class Bare {
+// The bare side's connection: a plain open + raw key + first read, made once
+// and kept for the run, as the back end keeps its session's connection.
+class BareConnection {
  public:
-  Bare(const fs::path& path, const std::string& key_text) {
+  BareConnection(const fs::path& path, const std::string& key_text) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       die("bare open");
     sqlite3_key_v2(db_, "main", key_text.data(), static_cast<int>(key_text.size()));
-    exec("SELECT count(*) FROM sqlite_master");
+    // The page cache the back end's connections are given (db/database.cpp).
+    if (sqlite3_exec(db_, "PRAGMA cache_size = -16384; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
+      die("bare first read");
   }
-  ~Bare() { sqlite3_close_v2(db_); }
+  ~BareConnection() { sqlite3_close_v2(db_); }
+  BareConnection(const BareConnection&) = delete;
+  BareConnection& operator=(const BareConnection&) = delete;
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// The bare work of one command on the kept connection: its statements, every
+// row of each appended to one answer.
+class Bare {
+ public:
+  explicit Bare(const BareConnection& conn) : db_(conn.handle()) {}
   // Runs one statement with text parameters, every row appended to the answer's
   // JSON text as ours writes its answer for the page.
   std::size_t query(const char* sql, const std::vector<const char*>& params = {}) {
@@ -266,7 +287,11 @@ void run_scale(int factor, int runs) {
     auto key = unlock_with_password(*header, kPassword);
     check(key, "key");
     const Office office = fill(database, *key, cases, hearings, tasks, kTodayNumber);
+    // The session's connection opens on the filled vault, as at an unlock.
+    call(app, "app_lock", {});
+    call(app, "app_unlock", {{"password", kPassword}});
     const std::string key_text = raw_key_text(*key);
+    const BareConnection bare_connection(database, key_text);
     std::printf("\n%d cases, %d hearings, %d tasks (database %.1f MiB), today %s, medians of %d runs\n", cases,
                 hearings, tasks, static_cast<double>(fs::file_size(database)) / 1048576.0, kToday, runs);
 
@@ -287,7 +312,7 @@ void run_scale(int factor, int runs) {
         }
         auto t1 = Clock::now();
         {
-          Bare b(database, key_text);
+          Bare b(bare_connection);
           rows = bare(b);
         }
         auto t2 = Clock::now();
@@ -295,7 +320,7 @@ void run_scale(int factor, int runs) {
         bare_t.push_back(ms_between(t1, t2));
         if (catch_all) {
           auto t3 = Clock::now();
-          Bare b(database, key_text);
+          Bare b(bare_connection);
           (void)catch_all(b);
           all_t.push_back(ms_between(t3, Clock::now()));
         }
@@ -340,6 +365,17 @@ void run_scale(int factor, int runs) {
                          {"2026-03-01", "2026-03-31"});
         },
         [&](Bare& b) { return b.query(CATCH_ALL_HEARINGS, {nullptr, "2026-03-01", "2026-03-31", nullptr}); });
+
+    measure("hearing_get", "hearing_get", {{"id", office.some_hearing}}, [&](Bare& b) {
+      return b.query(HEARING_COLUMNS " WHERE id=?1", {office.some_hearing.c_str()});
+    });
+    {
+      // The list view's earlier days: the dates before today.
+      const std::string dates_sql = select_hearing_dates_sql({std::nullopt, std::nullopt, "2026-03-09", std::nullopt});
+      measure("hearing_dates before today", "hearing_dates", {{"input", {{"toDate", "2026-03-09"}}}}, [&](Bare& b) {
+        return b.query(dates_sql.c_str(), {nullptr, nullptr, "2026-03-09"});
+      });
+    }
 
     struct View {
       const char* name;
@@ -403,7 +439,7 @@ void run_scale(int factor, int runs) {
         ours(mine);
         auto t1 = Clock::now();
         {
-          Bare b(database, key_text);
+          Bare b(bare_connection);
           bare(b, theirs);
         }
         auto t2 = Clock::now();

@@ -1,9 +1,10 @@
 // qx-bench-poa: power_of_attorney_list, _get and _create through the dispatcher,
-// each beside the bare SQLCipher statements it needs (open, key and first read
-// included on both sides), on the generated office (2,000 powers of attorney,
-// about 2,500 client links, their lawyers).
+// each beside the bare SQLCipher statements it needs on a connection opened
+// once and kept (as the session keeps its own), on the generated office (2,000
+// powers of attorney, about 2,500 client links, their lawyers; --stress: ten
+// times that).
 //
-//   build/bin/qx-bench-poa [runs]
+//   build/bin/qx-bench-poa [--stress] [runs]
 //
 // Each line gives the medians and the ratio command / bare.
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "db/text_fold.h"
 #include "dispatch_harness.h"
 #include "records_generator.h"
+#include "repositories/client_repository.h"
 #include "repositories/power_of_attorney_repository.h"
 #include "services/search_service.h"
 
@@ -24,16 +26,6 @@ using namespace tavrilo::bench;
 namespace {
 
 // The statements of the commands, as the repository runs them.
-constexpr const char* kList =
-    "SELECT p.id, p.internal_sequence, p.official_number, p.issue_year, p.archived_at, "
-    "json_group_array(cl.full_name ORDER BY cl.full_name, cl.id), json_group_array(cl.id ORDER BY cl.full_name, cl.id) "
-    "FROM powers_of_attorney AS p LEFT JOIN power_of_attorney_clients AS pc ON pc.power_of_attorney_id = p.id "
-    "LEFT JOIN clients AS cl ON cl.id = pc.client_id WHERE 1 AND p.archived_at IS NULL";
-constexpr const char* kListQuery =
-    " AND (qx_normalize(p.internal_sequence || ' ' || coalesce(p.official_number, '') || ' ' || "
-    "coalesce(p.notary_office, '')) LIKE ?1 ESCAPE '\\' OR EXISTS (SELECT 1 FROM power_of_attorney_clients AS qc "
-    "JOIN clients AS ql ON ql.id = qc.client_id WHERE qc.power_of_attorney_id = p.id AND qx_normalize(ql.full_name) "
-    "LIKE ?1 ESCAPE '\\'))";
 constexpr const char* kFind =
     "SELECT id, internal_sequence, official_number, issue_year, issue_date, notary_office, notes, archived_at, "
     "created_at, updated_at FROM powers_of_attorney WHERE id = ?1";
@@ -43,6 +35,19 @@ constexpr const char* kClients =
 constexpr const char* kLawyers =
     "SELECT id, full_name, bar_number, notes FROM power_of_attorney_lawyers WHERE power_of_attorney_id = ?1 "
     "ORDER BY full_name, rowid";
+
+// The bare work of power_of_attorney_list narrowed by `filter`: the
+// repository's statement, and for a list of most of the office (no client, no
+// query) the reads beside it, every client's name and every link.
+void bare_list(sqlite3* h, const PowerOfAttorneyListFilter& filter) {
+  SqlParameters params;
+  const std::string sql = select_powers_of_attorney_sql(filter, params);
+  std::string answer;
+  bare_json(h, sql.c_str(), bound_texts(params), answer);
+  if (!power_of_attorney_list_reads_clients_apart(filter)) return;
+  bare_json(h, std::string(client_names_sql()).c_str(), {}, answer);
+  bare_json(h, std::string(power_of_attorney_links_sql()).c_str(), {}, answer);
+}
 
 void bare_detail(sqlite3* h, const std::string& id) {
   static const std::string cases = power_of_attorney_case_ids_sql();
@@ -56,6 +61,7 @@ void bare_detail(sqlite3* h, const std::string& id) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool stress = take_flag(argc, argv, "--stress");
   const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
   BenchBackEnd back;
   const DataKey key = back.key();
@@ -63,34 +69,34 @@ int main(int argc, char** argv) {
   {
     auto conn = db::open_vault_database(back.database(), key);
     if (!conn.ok()) die("open");
-    records = generate_records(*conn, RecordsScale::office());
+    records = generate_records(*conn, stress ? RecordsScale::stress() : RecordsScale::office());
     if (!rebuild_search_index_in_transaction(*conn).ok()) die("rebuild");
   }
-  std::printf("office scale: %zu powers of attorney, %d client links, %zu clients\n",
-              records.power_of_attorney_ids.size(), records.power_of_attorney_links, records.client_ids.size());
+  back.reopen();
+  std::printf("%s scale: %zu powers of attorney, %d client links, %zu clients\n",
+              stress ? "stress" : "office", records.power_of_attorney_ids.size(), records.power_of_attorney_links, records.client_ids.size());
   std::printf("runs: %d, medians\n  %-44s %12s %12s %8s\n", runs, "command", "dispatcher", "bare", "ratio");
   const auto path = back.database();
 
   compare("power_of_attorney_list, no query", runs,
           [&] { back.answer("power_of_attorney_list", {{"input", ojson::object()}}); },
-          [&] {
-            const std::string sql = std::string(kList) + " GROUP BY p.id";
-            bare_answer(bare_open(path, key).handle(), sql.c_str());
-          });
-  const std::string pattern = db::build_like_pattern(db::normalize_search_text("محمد"));
+          [&] { bare_list(kept_bare(path, key), {}); });
+  compare("power_of_attorney_list, with archived", runs,
+          [&] { back.answer("power_of_attorney_list", {{"input", {{"includeArchived", true}}}}); },
+          [&] { bare_list(kept_bare(path, key), PowerOfAttorneyListFilter{std::nullopt, true, std::nullopt}); });
   compare("power_of_attorney_list, query \"محمد\"", runs,
           [&] { back.answer("power_of_attorney_list", {{"input", {{"query", "محمد"}}}}); },
-          [&] {
-            const std::string sql = std::string(kList) + kListQuery + " GROUP BY p.id";
-            bare_answer(bare_open(path, key).handle(), sql.c_str(), {pattern.c_str()});
-          });
+          [&] { bare_list(kept_bare(path, key), PowerOfAttorneyListFilter{"محمد", false, std::nullopt}); });
+  compare("power_of_attorney_list, the busy client's", runs,
+          [&] { back.answer("power_of_attorney_list", {{"input", {{"clientId", records.busy_client_id}}}}); },
+          [&] { bare_list(kept_bare(path, key), PowerOfAttorneyListFilter{std::nullopt, false, records.busy_client_id}); });
   // The power of attorney of the busy client: the most cases to list.
   std::string busy = records.power_of_attorney_ids.front();
   for (std::size_t i = 0; i < records.client_ids.size() && i < records.power_of_attorney_ids.size(); ++i)
     if (records.client_ids[i] == records.busy_client_id) busy = records.power_of_attorney_ids[i];
   compare("power_of_attorney_get, the busiest client's", runs,
           [&] { back.answer("power_of_attorney_get", {{"id", busy}}); },
-          [&] { bare_detail(bare_open(path, key).handle(), busy); });
+          [&] { bare_detail(kept_bare(path, key), busy); });
 
   // power_of_attorney_create for a client without an active one, two lawyers:
   // insert, links (with the one-active trigger), lawyers, read-back, entry.
@@ -115,8 +121,7 @@ int main(int argc, char** argv) {
                                          {{"fullName", "أ. كريم عادل"}}}}}}});
           },
           [&] {
-            auto c = bare_open(path, key);
-            sqlite3* h = c.handle();
+            sqlite3* h = kept_bare(path, key);
             const std::string id = new_uuid_v4();
             const std::string sequence = "ب-" + std::to_string(++serial);
             const std::string& who = client();

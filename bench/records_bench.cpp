@@ -1,6 +1,7 @@
-// qx-bench-records: the client, case and search commands through the dispatcher,
-// each beside the bare SQLCipher statements it needs (open, key and first read
-// included on both sides), on a generated office (or ten offices: --stress).
+// qx-bench-records: the client, case, search, profile and settings commands
+// through the dispatcher, each beside the bare SQLCipher statements it needs on
+// a connection opened once and kept (as the session keeps its own), on a
+// generated office (or ten offices: --stress).
 //
 //   build/bin/qx-bench-records [--stress] [runs]
 //
@@ -15,6 +16,7 @@
 #include "dispatch_harness.h"
 #include "records_generator.h"
 #include "repositories/case_repository.h"
+#include "repositories/client_repository.h"
 #include "services/search_service.h"
 
 using namespace tavrilo;
@@ -23,16 +25,13 @@ using namespace tavrilo::bench;
 namespace {
 
 // The statements of the commands, as the repositories run them.
-constexpr const char* kCaseListQuery =
-    " AND (qx_normalize(c.internal_number || ' ' || coalesce(c.official_number, '') || ' ' || "
-    "coalesce(CAST(c.official_year AS TEXT), '') || ' ' || coalesce(CAST(c.judicial_year AS TEXT), '') || ' ' || "
-    "coalesce(c.court_name, '') || ' ' || coalesce(c.circuit_name, '') || ' ' || coalesce(c.case_type, '')) "
-    "LIKE ?1 ESCAPE '\\' OR EXISTS (SELECT 1 FROM case_clients AS qc JOIN clients AS ql ON ql.id = qc.client_id "
-    "WHERE qc.case_id = c.id AND qx_normalize(ql.full_name) LIKE ?1 ESCAPE '\\') "
-    "OR EXISTS (SELECT 1 FROM case_opponents AS qo WHERE qo.case_id = c.id AND qx_normalize(qo.full_name) LIKE ?1 "
-    "ESCAPE '\\'))";
-constexpr const char* kClientList =
-    "SELECT id, internal_number, full_name, primary_phone, archived_at FROM clients WHERE 1 AND archived_at IS NULL";
+constexpr const char* kFindClient =
+    "SELECT id, internal_number, full_name, national_id, primary_phone, email, address, notes, archived_at, "
+    "created_at, updated_at FROM clients WHERE id = ?1";
+constexpr const char* kProfile = "SELECT full_name, bar_number, phone, office_address FROM lawyer_profile WHERE id = 1";
+constexpr const char* kSettings =
+    "SELECT language, theme, date_format, week_starts_on, usage_counters_enabled, lock_timeout_minutes, "
+    "keep_running_in_tray FROM app_settings WHERE id = 1";
 constexpr const char* kSearch =
     "SELECT entity_type, entity_id, title, subtitle FROM search_index WHERE normalized_text LIKE ?1 ESCAPE '\\' "
     "ORDER BY entity_type, title";
@@ -40,15 +39,8 @@ constexpr const char* kSearch =
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool stress = false;
-  int runs = 15;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--stress") {
-      stress = true;
-    } else {
-      runs = std::atoi(argv[i]);
-    }
-  }
+  const bool stress = take_flag(argc, argv, "--stress");
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
   const RecordsScale scale = stress ? RecordsScale::stress() : RecordsScale::office();
   BenchBackEnd back;
   const DataKey key = back.key();
@@ -59,6 +51,7 @@ int main(int argc, char** argv) {
     records = generate_records(*conn, scale);
     if (!rebuild_search_index_in_transaction(*conn).ok()) die("rebuild");
   }
+  back.reopen();
   std::printf("%s scale: %d clients (%d archived), %d cases (%d archived, %d opponents), %d powers of attorney\n",
               stress ? "stress" : "office", scale.clients, records.archived_clients, scale.cases,
               records.archived_cases, records.opponents, scale.powers_of_attorney);
@@ -70,31 +63,45 @@ int main(int argc, char** argv) {
   const std::string case_id = records.case_ids[records.case_ids.size() / 2];
   const std::string q1 = db::build_like_pattern(db::normalize_search_text("م"));
   const std::string q10 = db::build_like_pattern(db::normalize_search_text("عبد الرحمن"));
-  const std::string qlist = db::build_like_pattern(db::normalize_search_text("محمد"));
 
   compare("case_list, no query", runs, [&] { back.answer("case_list", {{"input", ojson::object()}}); },
-          [&] { bare_answer(bare_open(path, key).handle(), kCaseList); });
+          [&] { bare_case_list(kept_bare(path, key), {}); });
+  compare("case_list, with archived", runs,
+          [&] { back.answer("case_list", {{"input", {{"includeArchived", true}}}}); },
+          [&] { bare_case_list(kept_bare(path, key), CaseListFilter{std::nullopt, std::nullopt, std::nullopt, true}); });
   compare("case_list, query \"محمد\"", runs,
           [&] { back.answer("case_list", {{"input", {{"query", "محمد"}}}}); },
-          [&] {
-            const std::string sql = std::string(kCaseList) + kCaseListQuery;
-            bare_answer(bare_open(path, key).handle(), sql.c_str(), {qlist.c_str()});
-          });
+          [&] { bare_case_list(kept_bare(path, key), CaseListFilter{"محمد", std::nullopt, std::nullopt, false}); });
+  compare("case_list, the busy client's", runs,
+          [&] { back.answer("case_list", {{"input", {{"clientId", records.busy_client_id}}}}); },
+          [&] { bare_case_list(kept_bare(path, key), CaseListFilter{std::nullopt, std::nullopt, records.busy_client_id, false}); });
+  SqlParameters no_params;
+  const std::string client_list = select_clients_sql(std::nullopt, false, no_params);
+  const std::string client_list_all = select_clients_sql(std::nullopt, true, no_params);
   compare("client_list", runs, [&] { back.answer("client_list", {{"input", ojson::object()}}); },
-          [&] { bare_answer(bare_open(path, key).handle(), kClientList); });
+          [&] { bare_answer(kept_bare(path, key), client_list.c_str()); });
+  compare("client_list, with archived", runs,
+          [&] { back.answer("client_list", {{"input", {{"includeArchived", true}}}}); },
+          [&] { bare_answer(kept_bare(path, key), client_list_all.c_str()); });
+  compare("client_get", runs, [&] { back.answer("client_get", {{"id", records.busy_client_id}}); },
+          [&] { bare_answer(kept_bare(path, key), kFindClient, {records.busy_client_id.c_str()}); });
   compare("case_get", runs, [&] { back.answer("case_get", {{"id", case_id}}); },
           [&] {
-            auto c = bare_open(path, key);
+            sqlite3* c = kept_bare(path, key);
             std::string answer;
-            bare_json(c.handle(), kFindCase, {case_id.c_str()}, answer);
-            bare_json(c.handle(), case_clients.c_str(), {case_id.c_str()}, answer);
-            bare_json(c.handle(), kOpponents, {case_id.c_str()}, answer);
+            bare_json(c, kFindCase, {case_id.c_str()}, answer);
+            bare_json(c, case_clients.c_str(), {case_id.c_str()}, answer);
+            bare_json(c, kOpponents, {case_id.c_str()}, answer);
           });
   compare("search_global, one letter \"م\"", runs, [&] { back.answer("search_global", {{"query", "م"}}); },
-          [&] { bare_answer(bare_open(path, key).handle(), kSearch, {q1.c_str()}); });
+          [&] { bare_answer(kept_bare(path, key), kSearch, {q1.c_str()}); });
   compare("search_global, ten letters \"عبد الرحمن\"", runs,
           [&] { back.answer("search_global", {{"query", "عبد الرحمن"}}); },
-          [&] { bare_answer(bare_open(path, key).handle(), kSearch, {q10.c_str()}); });
+          [&] { bare_answer(kept_bare(path, key), kSearch, {q10.c_str()}); });
+  compare("profile_get", runs, [&] { back.answer("profile_get"); },
+          [&] { bare_answer(kept_bare(path, key), kProfile); });
+  compare("settings_get", runs, [&] { back.answer("settings_get"); },
+          [&] { bare_answer(kept_bare(path, key), kSettings); });
 
   // case_create with two clients: checks, insert, links, read-back, entry.
   int serial = 0;
@@ -112,8 +119,7 @@ int main(int argc, char** argv) {
                                            {"clients", clients}}}});
           },
           [&] {
-            auto c = bare_open(path, key);
-            sqlite3* h = c.handle();
+            sqlite3* h = kept_bare(path, key);
             const std::string id = new_uuid_v4();
             const std::string number = "B-" + std::to_string(++serial);
             const std::string now = db::format_timestamp_now();
@@ -155,8 +161,7 @@ int main(int argc, char** argv) {
                                              {"primaryPhone", "01001234567"}}}});
           },
           [&] {
-            auto c = bare_open(path, key);
-            sqlite3* h = c.handle();
+            sqlite3* h = kept_bare(path, key);
             const std::string now = db::format_timestamp_now();
             const std::string name = records.busy_client_name + (++flip % 2 ? " أ" : "");
             bare_exec(h, "BEGIN");

@@ -55,6 +55,8 @@ struct MoneyScale {
   int expenses;
   // 20,000 payments and 10,000 expenses (over the office's 5,000 cases).
   static MoneyScale office() { return {20'000, 10'000}; }
+  // Ten times the office's (over the stress office's 50,000 cases).
+  static MoneyScale stress() { return {200'000, 100'000}; }
 };
 
 struct GeneratedMoney {

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     records = generate_records(*conn, scale);
     if (!rebuild_search_index_in_transaction(*conn).ok()) die("rebuild");
   }
+  back.reopen();
   const auto path = back.database();
   const std::string case_clients = case_clients_sql();
   const std::vector<std::string> ids = listed_ids(back.call_ok("case_list", {{"input", ojson::object()}}));
@@ -74,17 +75,17 @@ int main(int argc, char** argv) {
   };
 
   compare("first: case_list + case_get of each", runs, first_opening, [&] {
-    auto c = bare_open(path, key);
-    bare_answer(c.handle(), kCaseList);
-    for (const auto& id : ids) bare_details(c.handle(), id);
+    sqlite3* c = kept_bare(path, key);
+    bare_case_list(c, {});
+    for (const auto& id : ids) bare_details(c, id);
   });
   compare("first, bare opened per case", runs, first_opening, [&] {
-    bare_answer(bare_open(path, key).handle(), kCaseList);
+    bare_case_list(bare_open(path, key).handle(), {});
     for (const auto& id : ids) bare_details(bare_open(path, key).handle(), id);
   });
   compare("later, after a case write: case_list", runs,
           [&] { back.answer("case_list", {{"input", ojson::object()}}); },
-          [&] { bare_answer(bare_open(path, key).handle(), kCaseList); });
+          [&] { bare_case_list(kept_bare(path, key), {}); });
   std::printf("targets: a first opening within 2000 ms, a later one within 50 ms (one without a write sends nothing)\n");
   return 0;
 }

@@ -238,9 +238,15 @@ class NaturallyOrderedRows {
  private:
   JsonText text_;
   std::vector<std::size_t> starts_;
-  std::vector<std::string> keys_;  // natural_sort_key of each record's key
+  // The natural_sort_key of each record's key, one after another in one text
+  // (a key each would be an allocation each), and where each starts.
+  std::string keys_;
+  std::vector<std::size_t> key_starts_;
+  std::string folded_;  // the key being folded, its storage kept from row to row
   std::vector<int> ranks_;
-  std::vector<std::string> ties_;  // empty, or one for every record
+  // Empty, or the tie of every record, kept the same way.
+  std::string ties_;
+  std::vector<std::size_t> tie_starts_;
 };
 
 }  // namespace rows

@@ -126,27 +126,47 @@ Status write_count(JsonText& out, const db::Statement& st, int column) {
 
 JsonText& NaturallyOrderedRows::next(std::string_view key, int rank) {
   starts_.push_back(text_.size());
-  keys_.push_back(db::natural_sort_key_of(key));
+  key_starts_.push_back(keys_.size());
+  db::normalize_search_text_into(key, folded_);
+  db::append_natural_sort_key(folded_, keys_);
   ranks_.push_back(rank);
   return text_;
 }
 
 JsonText& NaturallyOrderedRows::next(std::string_view key, int rank, std::string_view tie) {
-  ties_.emplace_back(tie);
+  tie_starts_.push_back(ties_.size());
+  ties_ += tie;
   return next(key, rank);
 }
+
+namespace {
+
+// The texts written one after another into `text`, each from its start to the next one's.
+std::vector<std::string_view> ordered_rows_texts_at(std::string_view text, const std::vector<std::size_t>& starts) {
+  std::vector<std::string_view> views;
+  views.reserve(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    views.push_back(text.substr(starts[i], end - starts[i]));
+  }
+  return views;
+}
+
+}  // namespace
 
 void NaturallyOrderedRows::write(JsonText& out) const {
   if (text_.failed()) {
     out.raw(text_);
     return;
   }
+  const std::vector<std::string_view> keys = ordered_rows_texts_at(keys_, key_starts_);
+  const std::vector<std::string_view> ties = ordered_rows_texts_at(ties_, tie_starts_);
   const std::string_view text = text_.view();
+  const std::vector<std::string_view> values = ordered_rows_texts_at(text, starts_);
   out.reserve(out.size() + text.size() + 2);
   out.begin_array();
-  for (std::uint32_t i : db::natural_order(keys_, ranks_, ties_)) {
-    const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text.size();
-    std::string_view value = text.substr(starts_[i], end - starts_[i]);
+  for (std::uint32_t i : db::natural_order(keys, ranks_, ties)) {
+    std::string_view value = values[i];
     if (i > 0) value.remove_prefix(1);  // the separator the writer put before it
     out.raw(value);
   }

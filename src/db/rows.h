@@ -31,6 +31,8 @@ class SqlParameters {
     for (std::size_t i = 0; i < values_.size(); ++i) QX_TRY(st.bind_text(static_cast<int>(i + 1), values_[i]));
     return {};
   }
+  // The values in the order of their numbers.
+  const std::vector<std::string>& values() const { return values_; }
 
  private:
   std::vector<std::string> values_;

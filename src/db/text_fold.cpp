@@ -176,10 +176,16 @@ std::string keep_ascii_digits(std::string_view text) {
 }
 
 std::string normalize_search_text(std::string_view text) {
+  std::string out;
+  normalize_search_text_into(text, out);
+  return out;
+}
+
+void normalize_search_text_into(std::string_view text, std::string& out) {
   // One pass does the digit and letter folding, the white-space collapse and the
   // ASCII lower-casing; ICU runs only when a code point outside ASCII and the
   // Arabic blocks may change when lower-cased.
-  std::string out;
+  out.clear();
   out.reserve(text.size());
   bool pending_space = false;
   bool needs_icu = false;
@@ -228,8 +234,7 @@ std::string normalize_search_text(std::string_view text) {
       append_utf8(out, cp);
     }
   }
-  if (needs_icu) return lower_with_icu(out);
-  return out;
+  if (needs_icu) out = lower_with_icu(out);
 }
 
 std::string build_like_pattern(std::string_view text) {
@@ -332,6 +337,11 @@ std::strong_ordering compare_natural_folded(std::string_view a, std::string_view
 std::string natural_sort_key(std::string_view folded) {
   std::string key;
   key.reserve(folded.size() + 8);
+  append_natural_sort_key(folded, key);
+  return key;
+}
+
+void append_natural_sort_key(std::string_view folded, std::string& key) {
   while (!folded.empty()) {
     if (!is_ascii_digit(folded.front())) {
       key.push_back(folded.front());
@@ -350,13 +360,19 @@ std::string natural_sort_key(std::string_view folded) {
     key.push_back(static_cast<char>(n & 0xFF));
     key.append(run);
   }
-  return key;
 }
 
 std::string natural_sort_key_of(std::string_view text) { return natural_sort_key(normalize_search_text(text)); }
 
 std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, const std::vector<int>& ranks,
                                          const std::vector<std::string>& ties) {
+  const std::vector<std::string_view> key_views(keys.begin(), keys.end());
+  const std::vector<std::string_view> tie_views(ties.begin(), ties.end());
+  return natural_order(key_views, ranks, tie_views);
+}
+
+std::vector<std::uint32_t> natural_order(std::span<const std::string_view> keys, std::span<const int> ranks,
+                                         std::span<const std::string_view> ties) {
   struct Entry {
     int rank;
     std::uint32_t index;

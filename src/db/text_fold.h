@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,9 @@ std::string keep_ascii_digits(std::string_view text);
 // Digits folded, letters folded, white space collapsed to single spaces and
 // trimmed, then full Unicode lower-casing.
 std::string normalize_search_text(std::string_view text);
+// The same folding written into `out` (its earlier text dropped, its storage
+// reused: a list folds one key per row).
+void normalize_search_text_into(std::string_view text, std::string& out);
 // "%" + text with "%", "_" and "\" escaped by a backslash + "%", for LIKE ... ESCAPE '\'.
 std::string build_like_pattern(std::string_view text);
 // Trims Unicode white space at both ends; absent or empty gives absent.
@@ -62,6 +66,8 @@ std::strong_ordering compare_natural_folded(std::string_view a, std::string_view
 // its length without leading zeros in four bytes, most significant first, and
 // those digits. Two keys are equal exactly when their texts compare equal.
 std::string natural_sort_key(std::string_view folded);
+// The same key appended to `key`.
+void append_natural_sort_key(std::string_view folded, std::string& key);
 // natural_sort_key(normalize_search_text(text)).
 std::string natural_sort_key_of(std::string_view text);
 
@@ -72,6 +78,10 @@ std::string natural_sort_key_of(std::string_view text);
 // than moving strings through the merge sort.
 std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, const std::vector<int>& ranks,
                                          const std::vector<std::string>& ties = {});
+// The same over views of keys and ties kept elsewhere (a list's keys written
+// one after another into one buffer).
+std::vector<std::uint32_t> natural_order(std::span<const std::string_view> keys, std::span<const int> ranks,
+                                         std::span<const std::string_view> ties);
 
 // Sorts `items` stably in natural order of key(item), folding each key once.
 // `rank(item)` (a small integer) orders groups first: the case and power-of-

@@ -21,6 +21,10 @@ struct KeptVaultConnection final : KeptResource {
   // The file as it stood when the last command that used the connection ended
   // (none: not known).
   std::optional<db::FileStamp> left_at;
+  // The file as this use found it, and the connection's count of changed rows
+  // then (none: the connection was opened for this use).
+  db::FileStamp found_at{};
+  std::optional<std::int64_t> changes_found;
 };
 
 bool still_current(const KeptVaultConnection& kept, std::uint64_t generation, const std::filesystem::path& path,
@@ -63,31 +67,43 @@ SessionDatabase::~SessionDatabase() {
   if (conn_ != nullptr && !fit_for_reuse(*conn_)) {
     use_.held().reset();
   } else if (auto* kept = dynamic_cast<KeptVaultConnection*>(use_.held().get())) {
-    auto now = db::check_vault_file(kept->path);
     kept->left_at.reset();
-    if (now.ok() && now->identity == kept->file) kept->left_at = now->stamp;
+    if (kept->changes_found && *kept->changes_found == sqlite3_total_changes64(kept->conn.handle())) {
+      // A use that changed no row leaves the file as it found it. Should the
+      // file have changed meanwhile all the same, the next use finds another
+      // stamp and reads every page again, as after any change.
+      kept->left_at = kept->found_at;
+    } else {
+      auto now = db::check_vault_file(kept->path);
+      if (now.ok() && now->identity == kept->file) kept->left_at = now->stamp;
+    }
   }
   use_.release();
 }
 
 Result<SessionDatabase> open_session_database(const App& app) {
   AppState& state = *app.state;
-  // Read before the key: a lock or unlock in between leaves a stamp that no
-  // longer matches, so the next command opens again.
+  // Read before the session: a lock or unlock in between leaves a stamp that
+  // no longer matches, so the next command opens again.
   const std::uint64_t generation = state.current_generation();
-  QX_ASSIGN(DataKey key, state.require_unlocked());
+  // The key itself (a copy in locked memory) is taken only when a connection
+  // must be opened: most commands find the kept one current.
+  if (!state.is_unlocked()) return ErrorKind::Locked;
   QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
   QX_ASSIGN(db::VaultFileState state_now, db::check_vault_file(paths.database));
   const db::FileIdentity& file = state_now.identity;
 
   KeptConnectionSlot::Use use = state.kept_connection.try_use();
   if (!use) {
+    QX_ASSIGN(DataKey key, state.require_unlocked());
     QX_ASSIGN(db::Connection own, db::open_vault_database(paths.database, key));
     return SessionDatabase(std::move(own));
   }
   auto* kept = dynamic_cast<KeptVaultConnection*>(use.held().get());
-  if (kept == nullptr || !still_current(*kept, generation, paths.database, file)) {
+  const bool opened_now = kept == nullptr || !still_current(*kept, generation, paths.database, file);
+  if (opened_now) {
     use.held().reset();
+    QX_ASSIGN(DataKey key, state.require_unlocked());
     QX_ASSIGN(db::Connection opened, db::open_vault_database(paths.database, key));
     auto fresh = std::make_unique<KeptVaultConnection>();
     fresh->conn = std::move(opened);
@@ -104,6 +120,13 @@ Result<SessionDatabase> open_session_database(const App& app) {
     // A file nobody touched since keeps its cache, which is most of what
     // keeping the connection is for.
     sqlite3_db_release_memory(kept->conn.handle());
+  }
+  // A connection opened just now may have added the list indexes to the file
+  // after its stamp was taken: its use ends with the file's stamp read again.
+  kept->changes_found.reset();
+  if (!opened_now) {
+    kept->found_at = state_now.stamp;
+    kept->changes_found = sqlite3_total_changes64(kept->conn.handle());
   }
   return SessionDatabase(std::move(use), &kept->conn);
 }

@@ -2,7 +2,9 @@
 // request per line on standard input, one JSON answer per line on standard output.
 // See the README for the protocol. `qx-commands --describe` prints the commands
 // and records the page is built against instead (tools/contract_description.h).
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +117,49 @@ void write_all(std::string_view text) {
   }
 }
 
+// One output line in three parts: the envelope's head, the command's answer as
+// the wire carries it, and the tail. They are written together without being
+// joined first: a list's answer may be megabytes, and copying it into one line
+// cost as much as writing it.
+struct Answer {
+  Answer() = default;
+  // A whole line made here (an error, the shell's log, a dialog's null).
+  Answer(std::string whole) : head(std::move(whole)) {}
+  Answer(const char* whole) : head(whole) {}
+
+  std::string head;
+  std::string body;
+  std::string_view tail = "\n";
+  // The line holds no secret, so it need not be wiped once written; every other
+  // line (a new recovery key, the shell's log with what was printed) is.
+  bool plain = false;
+
+  void write() const {
+    iovec parts[3] = {{const_cast<char*>(head.data()), head.size()},
+                      {const_cast<char*>(body.data()), body.size()},
+                      {const_cast<char*>(tail.data()), tail.size()}};
+    int first = 0;
+    while (first < 3) {
+      ssize_t n = ::writev(STDOUT_FILENO, parts + first, 3 - first);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      auto done = static_cast<std::size_t>(n);
+      while (first < 3 && done >= parts[first].iov_len) {
+        done -= parts[first].iov_len;
+        ++first;
+      }
+      if (first < 3) {
+        parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
+        parts[first].iov_len -= done;
+      }
+    }
+  }
+  void wipe() {
+    tavrilo::wipe(head);
+    tavrilo::wipe(body);
+  }
+};
+
 struct Runner {
   std::filesystem::path app_dir;
   std::unique_ptr<tavrilo::ScriptedShell> shell = std::make_unique<tavrilo::ScriptedShell>();
@@ -131,7 +176,7 @@ struct Runner {
     return true;
   }
 
-  std::string call(ajson& request) {
+  Answer call(ajson& request) {
     const auto& cmd = request["cmd"];
     if (!cmd.is_string()) return err_line("\"cmd\" must be a string");
     tavrilo::Call c;
@@ -139,25 +184,15 @@ struct Runner {
     if (auto args = request.find("args"); args != request.end()) c.args = std::move(*args);
     tavrilo::Reply reply = app->dispatcher().call_and_wait(std::move(c));
     tavrilo::WireReply wire = tavrilo::take_wire(reply);
-    std::string out;
-    out.reserve(wire.json.size() + 8);
-    out += wire.ok ? "{\"ok\":" : "{\"err\":";
-    out += wire.json;
-    out += '}';
-    if (wire.secret) {
-      tavrilo::wipe(wire.json);
-    } else {
-      plain_answer = true;
-    }
+    Answer out;
+    out.head = wire.ok ? "{\"ok\":" : "{\"err\":";
+    out.body = std::move(wire.json);
+    out.tail = "}\n";
+    out.plain = !wire.secret;
     return out;
   }
 
-  // The last line answered a command whose reply holds no secret, so it need
-  // not be wiped; every other line (a new recovery key, the shell's log with
-  // what was printed) is.
-  bool plain_answer = false;
-
-  std::string dialog(const ajson& answer) {
+  Answer dialog(const ajson& answer) {
     tavrilo::DialogAnswer a;
     if (answer.is_null()) {
       a.kind = tavrilo::DialogAnswer::Kind::Cancelled;
@@ -179,7 +214,7 @@ struct Runner {
     return "{\"ok\":null}";
   }
 
-  std::string handle(const std::string& line) {
+  Answer handle(const std::string& line) {
     auto parsed = tavrilo::read_call_json(line);
     if (auto* why = std::get_if<std::string>(&parsed)) return err_line("malformed line: " + *why);
     ajson& request = std::get<ajson>(parsed);
@@ -240,18 +275,20 @@ int main(int argc, char** argv) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << error << "\n";
     return 101;
   }
+  // A list's answer is megabytes on one line: through the pipe's default 64 KiB
+  // its reader was woken, and this process stopped, every 64 KiB of it. A
+  // larger pipe (where standard output is one) lets it go in far fewer steps.
+  (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
   LineReader input;
   std::string line;
   bool too_long = false;
   while (input.next(line, too_long)) {
-    std::string answer = too_long ? err_line("malformed line: the call is larger than " +
-                                             std::to_string(tavrilo::kMaxCallBytes >> 20) + " MiB")
-                                  : runner.handle(line);
+    Answer answer = too_long ? Answer(err_line("malformed line: the call is larger than " +
+                                               std::to_string(tavrilo::kMaxCallBytes >> 20) + " MiB"))
+                             : runner.handle(line);
     tavrilo::wipe(line);
-    write_all(answer);
-    write_all("\n");
-    if (!runner.plain_answer) tavrilo::wipe(answer);
-    runner.plain_answer = false;
+    answer.write();
+    if (!answer.plain) answer.wipe();
   }
   runner.app->shut_down();
   allow_leak_check();

@@ -164,6 +164,25 @@ TEST(NaturalOrder, SortKeysOrderAsTheComparison) {
   }
 }
 
+TEST(NaturalOrder, KeysFoldedIntoReusedBuffersAreTheKeysOfEachText) {
+  // A list folds every row's key into one reused buffer and appends the keys
+  // one after another: a longer text before a shorter one, the lower-casing
+  // of ICU after a plain one, must leave nothing of the one before.
+  const std::vector<std::string> texts = {"محمد أحمد عبد الله 12", "K-7", "ΟΔΟΣ ΟΔΟΣ", "a", "", "İstanbul 007",
+                                          "  مدرسة   ٣٤  ", "Client 10", "ـ"};
+  std::string folded = "left over from an earlier row";
+  std::string keys;
+  std::string expected_keys;
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t);
+    db::normalize_search_text_into(t, folded);
+    EXPECT_EQ(folded, db::normalize_search_text(t));
+    db::append_natural_sort_key(folded, keys);
+    expected_keys += db::natural_sort_key_of(t);
+    EXPECT_EQ(keys, expected_keys);
+  }
+}
+
 struct Row {
   std::string name;
   bool archived;
