@@ -361,6 +361,13 @@ const AGENDA_OPEN_PROBE = clickProbe(
    return !!period && period.getAttribute("aria-busy") !== "true" && !!period.querySelector("[role=grid]");`,
 );
 
+// The tasks screen opened from Today, drawn with its first task: its heading
+// is the screen's (Today's own tasks have the same checkboxes).
+const TASKS_OPEN_PROBE = clickProbe(
+  `Array.from(document.querySelectorAll("a")).find((a) => a.getClientRects().length > 0 && a.textContent.trim() === name)`,
+  `return location.pathname === "/tasks" && Array.from(document.querySelectorAll("main h1")).some((h) => h.textContent.trim() === ${JSON.stringify(AR.tasks.title)}) && !!document.querySelector("main li input[type=checkbox]");`,
+);
+
 const toToday = async (d) => {
   await click(d, AR.nav.today);
   await waitFor("Today", () => d.executeScript("return !!document.querySelector('main h1') && location.pathname === '/'"), 60000);
@@ -563,11 +570,11 @@ async function scale(factor) {
     }
     // The tasks screen opens on today's tasks, with the case and client pickers.
     if (!ONLY_VIEWS && !ONLY_AGENDA) opened.push(
-      await openings(d, "open the tasks screen", AR.nav.tasks, "main li input[type=checkbox]", [
+      await openings(d, "open the tasks screen", AR.nav.tasks, null, [
         ["task_list", { input: { view: "TODAY", referenceDate: todayIso } }],
         ["case_list", { input: { includeArchived: true } }],
         ["client_list", { input: { includeArchived: true } }],
-      ]),
+      ], { probe: TASKS_OPEN_PROBE }),
     );
     await idle(1000);
 
