@@ -22,7 +22,10 @@ const ONLY_VIEWS = process.env.QX_BENCH_ONLY === "views";
 // QX_BENCH_ONLY=agenda: only the agenda (its period steps and view switches; no openings, no tasks screen).
 const ONLY_AGENDA = process.env.QX_BENCH_ONLY === "agenda";
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const median = (xs) => {
+  const known = xs.filter((x) => !Number.isNaN(x)).sort((a, b) => a - b);
+  return known.length ? known[Math.floor(known.length / 2)] : NaN;
+};
 const f = (x) => x.toFixed(1).padStart(8);
 
 // Clicks the control named `name` and resolves with the milliseconds until the
@@ -233,6 +236,15 @@ const SCROLL_PARTS_PROBE = `
   window.scrollTo({ top: 0, behavior: "instant" });
   return { script: summary(parts.script), layout: summary(parts.layout), frame: summary(parts.frame), drawn: document.querySelectorAll("[data-agenda-period] li[data-row]").length, lines: document.querySelectorAll("[data-agenda-period] li[data-row] button > span > span").length };`;
 
+// The bare side of a view's switch: a failure (a refused or broken answer) is
+// written down and counted as no figure, so the run goes on to the next view.
+async function bare(d, calls) {
+  return measured(d, BARE_PROBE, calls).catch((e) => {
+    console.log(`the bare side of ${calls.map(([cmd, input]) => `${cmd} ${JSON.stringify(input)}`).join(" + ")} failed: ${String(e.message).split("\n")[0].slice(0, 200)}`);
+    return NaN;
+  });
+}
+
 async function measured(d, probe, ...args) {
   const r = await inPage(d, probe, ...args);
   if (!r.ok) {
@@ -273,15 +285,15 @@ async function viewSwitches(d, range, today) {
       console.log(`the list view scrolled 30 steps, each taken apart (median, longest ms): the scroll's script ${parts.script}, layout ${parts.layout}, to the next frame ${parts.frame}; ${parts.drawn} days drawn with ${parts.lines} lines`);
       await idle(1000);
     }
-    rows.list.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { fromDate: today } }], ["hearing_dates", { input: { toDate: yesterday } }]]));
+    rows.list.bare.push(await bare(d, [["hearing_list", { input: { fromDate: today } }], ["hearing_dates", { input: { toDate: yesterday } }]]));
     await idle(1000);
     rows.earlier.ours.push(await measured(d, EARLIER_PROBE, showPast, today));
     await idle(1000);
-    rows.earlier.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { toDate: yesterday } }]]));
+    rows.earlier.bare.push(await bare(d, [["hearing_list", { input: { toDate: yesterday } }]]));
     await idle(1000);
     rows.month.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.month, "month"));
     await idle(1000);
-    rows.month.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { fromDate: range[0], toDate: range[1] } }]]));
+    rows.month.bare.push(await bare(d, [["hearing_list", { input: { fromDate: range[0], toDate: range[1] } }]]));
   }
   return [rows.list, rows.earlier, rows.month];
 }
@@ -294,11 +306,11 @@ async function taskViews(d, today) {
     rows.all.ours.push(await measured(d, TASK_VIEW_PROBE, AR.tasks.views.ALL));
     await idle(1000);
     if (i === 0) rows.all.scroll = await measured(d, SCROLL_PROBE, 60, 300);
-    rows.all.bare.push(await measured(d, BARE_PROBE, [["task_list", { input: { view: "ALL", referenceDate: today } }]]));
+    rows.all.bare.push(await bare(d, [["task_list", { input: { view: "ALL", referenceDate: today } }]]));
     await idle(1000);
     rows.today.ours.push(await measured(d, TASK_VIEW_PROBE, AR.tasks.views.TODAY));
     await idle(1000);
-    rows.today.bare.push(await measured(d, BARE_PROBE, [["task_list", { input: { view: "TODAY", referenceDate: today } }]]));
+    rows.today.bare.push(await bare(d, [["task_list", { input: { view: "TODAY", referenceDate: today } }]]));
     await idle(1000);
   }
   return [rows.all, rows.today];
