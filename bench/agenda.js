@@ -22,7 +22,10 @@ const ONLY_VIEWS = process.env.QX_BENCH_ONLY === "views";
 // QX_BENCH_ONLY=agenda: only the agenda (its period steps and view switches; no openings, no tasks screen).
 const ONLY_AGENDA = process.env.QX_BENCH_ONLY === "agenda";
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const median = (xs) => {
+  const known = xs.filter((x) => !Number.isNaN(x)).sort((a, b) => a - b);
+  return known.length ? known[Math.floor(known.length / 2)] : NaN;
+};
 const f = (x) => x.toFixed(1).padStart(8);
 
 // Clicks the control named `name` and resolves with the milliseconds until the
@@ -71,7 +74,9 @@ const SPLIT_PROBE = `
 // Clicks what `find` finds (named `name`) and resolves with the milliseconds
 // until the first animation frame after `ready` holds, and the longest frame
 // on the way.
-const clickProbe = (find, ready) => `
+// With \`poll\`, \`ready\` is also checked at every frame (a command answered
+// with nothing new to draw changes no element).
+const clickProbe = (find, ready, { poll = false } = {}) => `
   const [name] = args;
   const target = ${find};
   if (!target) throw new Error("nothing to click named " + name);
@@ -81,9 +86,11 @@ const clickProbe = (find, ready) => `
     let last = start;
     let longest = 0;
     let done = false;
+    let finishing = false;
     const tick = (now) => {
       longest = Math.max(longest, now - last);
       last = now;
+      if (${poll} && !finishing && ready()) { finishing = true; observer.disconnect(); finish(); }
       if (!done) requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
@@ -92,10 +99,10 @@ const clickProbe = (find, ready) => `
       longest = Math.max(longest, now - last);
       resolve({ wait: performance.now() - start, longest });
     });
-    const observer = new MutationObserver(() => { if (ready()) { observer.disconnect(); finish(); } });
+    const observer = new MutationObserver(() => { if (!finishing && ready()) { finishing = true; observer.disconnect(); finish(); } });
     observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
     target.click();
-    if (ready()) { observer.disconnect(); finish(); }
+    if (!finishing && ready()) { finishing = true; observer.disconnect(); finish(); }
   });`;
 
 // Clicks the navigation link named `name` and resolves with the milliseconds
@@ -229,6 +236,15 @@ const SCROLL_PARTS_PROBE = `
   window.scrollTo({ top: 0, behavior: "instant" });
   return { script: summary(parts.script), layout: summary(parts.layout), frame: summary(parts.frame), drawn: document.querySelectorAll("[data-agenda-period] li[data-row]").length, lines: document.querySelectorAll("[data-agenda-period] li[data-row] button > span > span").length };`;
 
+// The bare side of a view's switch: a failure (a refused or broken answer) is
+// written down and counted as no figure, so the run goes on to the next view.
+async function bare(d, calls) {
+  return measured(d, BARE_PROBE, calls).catch((e) => {
+    console.log(`the bare side of ${calls.map(([cmd, input]) => `${cmd} ${JSON.stringify(input)}`).join(" + ")} failed: ${String(e.message).split("\n")[0].slice(0, 200)}`);
+    return NaN;
+  });
+}
+
 async function measured(d, probe, ...args) {
   const r = await inPage(d, probe, ...args);
   if (!r.ok) {
@@ -269,15 +285,15 @@ async function viewSwitches(d, range, today) {
       console.log(`the list view scrolled 30 steps, each taken apart (median, longest ms): the scroll's script ${parts.script}, layout ${parts.layout}, to the next frame ${parts.frame}; ${parts.drawn} days drawn with ${parts.lines} lines`);
       await idle(1000);
     }
-    rows.list.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { fromDate: today } }], ["hearing_dates", { input: { toDate: yesterday } }]]));
+    rows.list.bare.push(await bare(d, [["hearing_list", { input: { fromDate: today } }], ["hearing_dates", { input: { toDate: yesterday } }]]));
     await idle(1000);
     rows.earlier.ours.push(await measured(d, EARLIER_PROBE, showPast, today));
     await idle(1000);
-    rows.earlier.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { toDate: yesterday } }]]));
+    rows.earlier.bare.push(await bare(d, [["hearing_list", { input: { toDate: yesterday } }]]));
     await idle(1000);
     rows.month.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.month, "month"));
     await idle(1000);
-    rows.month.bare.push(await measured(d, BARE_PROBE, [["hearing_list", { input: { fromDate: range[0], toDate: range[1] } }]]));
+    rows.month.bare.push(await bare(d, [["hearing_list", { input: { fromDate: range[0], toDate: range[1] } }]]));
   }
   return [rows.list, rows.earlier, rows.month];
 }
@@ -290,11 +306,11 @@ async function taskViews(d, today) {
     rows.all.ours.push(await measured(d, TASK_VIEW_PROBE, AR.tasks.views.ALL));
     await idle(1000);
     if (i === 0) rows.all.scroll = await measured(d, SCROLL_PROBE, 60, 300);
-    rows.all.bare.push(await measured(d, BARE_PROBE, [["task_list", { input: { view: "ALL", referenceDate: today } }]]));
+    rows.all.bare.push(await bare(d, [["task_list", { input: { view: "ALL", referenceDate: today } }]]));
     await idle(1000);
     rows.today.ours.push(await measured(d, TASK_VIEW_PROBE, AR.tasks.views.TODAY));
     await idle(1000);
-    rows.today.bare.push(await measured(d, BARE_PROBE, [["task_list", { input: { view: "TODAY", referenceDate: today } }]]));
+    rows.today.bare.push(await bare(d, [["task_list", { input: { view: "TODAY", referenceDate: today } }]]));
     await idle(1000);
   }
   return [rows.all, rows.today];
@@ -327,23 +343,83 @@ async function switches(d, view) {
   return { view, ours, bare };
 }
 
-// A screen opened from Today by its navigation link, `OPENINGS` times (the
-// first with the screen's code and its first answer, the others with the
-// answer cached and asked again), each beside its command alone.
+// Counts the commands the page has sent and not yet seen answered
+// (window.__qxPending), so an opening can wait for every answer it asked for.
+const COUNT_PENDING = `
+  const handler = window.webkit.messageHandlers.qaderly;
+  if (!handler.__counted) {
+    const post = handler.postMessage;
+    window.__qxPending = 0;
+    handler.postMessage = function (message) {
+      window.__qxPending++;
+      return post.call(handler, message).finally(() => { window.__qxPending--; });
+    };
+    handler.__counted = true;
+  }
+  return true;`;
+
+// A case's page opened from the case list by the link of its row (args[0],
+// counted from 0), drawn with every answer it asked for: its heading, its tabs
+// and the summary's hearings and tasks.
+const CASE_OPEN_PROBE = clickProbe(
+  `document.querySelectorAll("main table tbody tr a")[Number(name)]`,
+  `return !!document.querySelector("main h1") && !!document.querySelector("main [role=tabpanel]") && window.__qxPending === 0 && location.pathname.startsWith("/cases/");`,
+  { poll: true },
+);
+// The agenda opened on its month, drawn with the month's hearings and every task.
+const AGENDA_OPEN_PROBE = clickProbe(
+  `Array.from(document.querySelectorAll("a")).find((a) => a.getClientRects().length > 0 && a.textContent.trim() === name)`,
+  `const period = document.querySelector("[data-agenda-period=month]");
+   return !!period && period.getAttribute("aria-busy") !== "true" && !!period.querySelector("[role=grid]");`,
+);
+
+// The tasks screen opened from Today, drawn with its first task: its heading
+// is the screen's (Today's own tasks have the same checkboxes).
+const TASKS_OPEN_PROBE = clickProbe(
+  `Array.from(document.querySelectorAll("a")).find((a) => a.getClientRects().length > 0 && a.textContent.trim() === name)`,
+  `return location.pathname === "/tasks" && Array.from(document.querySelectorAll("main h1")).some((h) => h.textContent.trim() === ${JSON.stringify(AR.tasks.title)}) && !!document.querySelector("main li input[type=checkbox]");`,
+);
+
+const toToday = async (d) => {
+  await click(d, AR.nav.today);
+  await waitFor("Today", () => d.executeScript("return !!document.querySelector('main h1') && location.pathname === '/'"), 60000);
+};
+const toCases = async (d) => {
+  await click(d, AR.nav.cases);
+  await waitFor("the case list", () => d.executeScript("return !!document.querySelector('main table tbody tr a') && location.pathname === '/cases'"), 60000);
+};
+
+// A screen opened `OPENINGS` times from where `from` leads (Today by default)
+// by the probe's click (the navigation link named `name`, or what the probe
+// finds for the opening's number): the first with the screen's code and its
+// first answer, the others with the answer cached and asked again (or, for a
+// case's page, another case each time). Each beside its commands alone
+// (`calls`, or `calls(d, i)` for the opening's own).
 const OPENINGS = 5;
-async function openings(d, what, name, selector, calls) {
+async function openings(d, what, name, selector, calls, { probe = OPEN_PROBE, from = toToday } = {}) {
   const ours = [];
   const bare = [];
   for (let i = 0; i < OPENINGS; i++) {
-    await click(d, AR.nav.today);
-    await waitFor("Today", () => d.executeScript("return !!document.querySelector('main h1') && location.pathname === '/'"), 60000);
+    await from(d);
     await idle(1000);
-    ours.push(await measured(d, OPEN_PROBE, name, selector));
+    const these = typeof calls === "function" ? await calls(d, i) : calls;
+    ours.push(await measured(d, probe, name ?? String(i), selector));
     await idle(1000);
-    bare.push(await measured(d, BARE_PROBE, calls));
+    bare.push(await measured(d, BARE_PROBE, these));
   }
   return { what, ours, bare };
 }
+
+// The commands of a case's page: the case, its hearings and its tasks.
+const caseCalls = async (d, i) => {
+  const href = await d.executeScript(`return document.querySelectorAll("main table tbody tr a")[${i}].getAttribute("href")`);
+  const id = decodeURIComponent(href.split("/").pop());
+  return [
+    ["case_get", { id }],
+    ["hearing_list", { input: { caseId: id } }],
+    ["task_list", { input: { view: "ALL", referenceDate: "9999-12-31", caseId: id } }],
+  ];
+};
 
 // The password typed as a user would, then the click timed in the page: to the
 // workspace's first frame (the unlock, the password's deliberate cost
@@ -372,18 +448,29 @@ async function todayAfterUnlock(d) {
        let frame;
        let heading;
        const start = performance.now();
+       // The longest frame from the workspace's first one to Today's tiles.
+       let longest = 0;
+       let last;
+       let ticking = true;
+       const tick = (now) => {
+         if (frame !== undefined) { if (last !== undefined) longest = Math.max(longest, now - last); last = now; }
+         if (ticking) requestAnimationFrame(tick);
+       };
+       requestAnimationFrame(tick);
        const check = () => {
          if (frame === undefined && document.querySelector("nav")) frame = performance.now();
          if (heading === undefined && document.querySelector("main h1")) heading = performance.now();
          if (frame !== undefined && document.querySelector(\`main ul[aria-label="\${tiles}"]\`)) {
            observer.disconnect();
            const inserted = performance.now();
-           requestAnimationFrame(() => {
+           requestAnimationFrame((now) => {
              const end = performance.now();
+             ticking = false;
+             if (last !== undefined) longest = Math.max(longest, now - last);
              handler.postMessage = post;
              const at = (t) => (t === undefined ? null : Math.round(t - frame));
              const trace = sent.map((e) => ({ cmd: e.cmd, sent: at(e.sent), answered: at(e.answered), chars: e.chars ?? null }));
-             resolve({ unlock: frame - start, today: end - frame, heading: at(heading), inserted: at(inserted), trace });
+             resolve({ unlock: frame - start, today: end - frame, longest, heading: at(heading), inserted: at(inserted), trace });
            });
          }
        };
@@ -452,6 +539,34 @@ async function scale(factor) {
       const parts = await measured(d, SPLIT_PROBE, todayCalls);
       for (const p of parts) console.log(`  ${p.cmd.padEnd(28)} alone: round trip ${f(p.roundTrip)} ms, JSON.parse ${f(p.parse)} ms, ${p.chars} chars`);
     }
+    // The unlock's bare side: locked again, the same unlock sent through the
+    // bridge alone, then Today's three commands at once and one frame; the page
+    // stays on its gate meanwhile, so it is locked and unlocked through it again.
+    let unlockBare = NaN;
+    if (!Number.isNaN(todayBare)) {
+      // Locked by the page's own button, so the page shows its gate.
+      await click(d, AR.nav.lock);
+      await waitScreen(d, "unlock", 60000);
+      unlockBare = await measured(
+        d,
+        `const [password, calls] = args;
+         const start = performance.now();
+         await window.__SHELL__.invoke("app_unlock", { password });
+         await Promise.all(calls.map(([cmd, input]) => window.__SHELL__.invoke(cmd, input)));
+         return await new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now() - start)));`,
+        PASSWORD,
+        todayCalls,
+      ).catch((e) => {
+        console.log(`the unlock's bare side: ${e.message.slice(0, 200)}`);
+        return NaN;
+      });
+      // The page still shows its gate: the vault is locked again under it.
+      await invoke(d, "app_lock", {});
+      await fill(d, AR.gate.fields.password, PASSWORD);
+      await click(d, AR.gate.submit.unlock);
+      await waitScreen(d, "ready", 600000);
+      await idle(1000);
+    }
     if (Number.isNaN(todayBare)) {
       await waitScreen(d, "unlock");
       await fill(d, AR.gate.fields.password, PASSWORD);
@@ -459,21 +574,42 @@ async function scale(factor) {
       await waitScreen(d, "ready", 600000);
     }
 
+    await measured(d, COUNT_PENDING);
     const opened = ONLY_VIEWS || ONLY_AGENDA ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]])];
+    if (!ONLY_VIEWS && !ONLY_AGENDA) {
+      opened.push(await openings(d, "open a case page", null, null, caseCalls, { probe: CASE_OPEN_PROBE, from: toCases }));
+      opened.push(await openings(d, "open the clients list", AR.nav.clients, "main table tbody tr[data-index]", [["client_list", { input: { includeArchived: false } }]]));
+    }
     // The tasks screen opens on today's tasks, with the case and client pickers.
     if (!ONLY_VIEWS && !ONLY_AGENDA) opened.push(
-      await openings(d, "open the tasks screen", AR.nav.tasks, "main li input[type=checkbox]", [
+      await openings(d, "open the tasks screen", AR.nav.tasks, null, [
         ["task_list", { input: { view: "TODAY", referenceDate: todayIso } }],
         ["case_list", { input: { includeArchived: true } }],
         ["client_list", { input: { includeArchived: true } }],
-      ]),
+      ], { probe: TASKS_OPEN_PROBE }),
     );
     await idle(1000);
 
-    await click(d, AR.nav.agenda);
-    const loaded = Date.now();
-    await waitFor("the agenda's month", () => d.executeScript("return !!document.querySelector('[data-agenda-period=month] [role=grid]')"), 600000);
-    console.log(`first agenda load (every task, the visible month's hearings): ${((Date.now() - loaded) / 1000).toFixed(2)} s`);
+    // The agenda opened on its month: every task, the month's hearings, the cases (and the day panel's day).
+    if (ONLY_VIEWS || ONLY_AGENDA) {
+      await click(d, AR.nav.agenda);
+      await waitFor("the agenda's month", () => d.executeScript("return !!document.querySelector('[data-agenda-period=month] [role=grid]')"), 600000);
+    } else {
+      const monthOf = await d.executeScript(`
+        const t = new Date();
+        const iso = (d) => [d.getFullYear(), d.getMonth() + 1, d.getDate()].map((n) => String(n).padStart(2, "0")).join("-");
+        return [iso(new Date(t.getFullYear(), t.getMonth(), 1)), iso(new Date(t.getFullYear(), t.getMonth() + 1, 0))];`);
+      opened.push(
+        await openings(d, "open the agenda (month)", AR.nav.agenda, null, [
+          ["hearing_list", { input: { fromDate: monthOf[0], toDate: monthOf[1] } }],
+          ["task_list", { input: { view: "ALL", referenceDate: todayIso } }],
+          ["case_list", { input: { includeArchived: true } }],
+          ["hearing_list", { input: { fromDate: todayIso, toDate: todayIso } }],
+        ], { probe: AGENDA_OPEN_PROBE }),
+      );
+      await click(d, AR.nav.agenda);
+      await waitFor("the agenda's month", () => d.executeScript("return !!document.querySelector('[data-agenda-period=month] [role=grid]')"), 600000);
+    }
     await idle(1000);
     const rows = ONLY_VIEWS ? [] : [await switches(d, "month")];
     await click(d, AR.agenda.views.week);
@@ -488,6 +624,8 @@ async function scale(factor) {
     console.log(`                                   median ms   worst ms    bare ms   ratio`);
     console.log(`unlock to the workspace's frame    ${f(today.unlock)}`);
     console.log(`frame to Today's tiles             ${f(today.today)}   ${f(today.today)}   ${f(todayBare)}   ${(today.today / todayBare).toFixed(2)}`);
+    console.log(`unlock to Today's tiles            ${f(today.unlock + today.today)}   ${f(today.unlock + today.today)}   ${f(unlockBare)}   ${((today.unlock + today.today) / unlockBare).toFixed(2)}`);
+    console.log(`${"  longest frame on the way".padEnd(35)}${f(today.longest)}   (from the workspace's first frame)`);
     for (const { what, ours, bare } of opened) {
       const waits = ours.map((o) => o.wait);
       console.log(`${`${what} (${ours.length})`.padEnd(35)}${f(median(waits))}   ${f(Math.max(...waits))}   ${f(median(bare))}   ${(median(waits) / median(bare)).toFixed(2)}`);

@@ -213,7 +213,8 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
       </aside>
 
       <div className="flex min-w-0 flex-1 flex-col">
-        <header className="no-print sticky top-0 z-20 flex items-center gap-2 border-b border-border bg-background/95 px-4 py-2 backdrop-blur">
+        {/* Opaque, with no backdrop filter: a blurred backdrop under a sticky header is drawn again at every frame of every scroll, a quarter of a scroll frame in this window. */}
+        <header className="no-print sticky top-0 z-20 flex items-center gap-2 border-b border-border bg-background px-4 py-2">
           <Button variant="ghost" size="icon" className="wide:hidden" aria-label={t("app.openMenu")} onClick={open_drawer}>
             <Icon name="menu" />
           </Button>

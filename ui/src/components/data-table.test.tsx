@@ -1,9 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
 import { useMemo } from "react";
 import { render, screen, within } from "@testing-library/react";
+import { createTable, getCoreRowModel, getSortedRowModel, type SortingState } from "@tanstack/react-table";
 import userEvent from "@testing-library/user-event";
 import ar from "@/locales/ar.json";
-import { DataTable, type TableColumn } from "./data-table";
+import { DataTable, sorted_rows, type TableColumn } from "./data-table";
 
 interface Client {
   n: number;
@@ -98,5 +99,49 @@ describe("DataTable", () => {
     // Descending over all 5,000 rows: the last one first.
     expect(body_rows()[0]?.textContent).toBe("C-5000");
     expect(drawn.size).toBe(50);
+  });
+
+  it("orders the rows as the table library's own sorted model does: each column in turn, descending where asked, ties in the answer's order", () => {
+    // Numbers inside texts, equal texts, empty texts, Arabic and Latin, upper and lower case.
+    interface Case {
+      id: number;
+      number: string;
+      client: string;
+      court: string;
+    }
+    const courts = ["محكمة القاهرة", "", "محكمة الجيزة", "Cairo Court", "cairo court"];
+    const cases: Case[] = Array.from({ length: 240 }, (_, id) => ({
+      id,
+      number: `${["ق", "C-", "c-", ""][id % 4]}${(id * 37) % 50}/${2020 + (id % 3)}`,
+      client: ["أحمد", "Ahmed", "ahmed", "—", "منى 2", "منى 10"][(id * 7) % 6]!,
+      court: courts[(id * 11) % courts.length]!,
+    }));
+    const columns: TableColumn<Case>[] = [
+      { header: "number", text: (item) => item.number },
+      { header: "client", text: (item) => item.client },
+      { header: "court", text: (item) => item.court },
+    ];
+    const library_order = (sorting: SortingState) => {
+      const table = createTable<Case>({
+        data: cases,
+        columns: columns.map((column, index) => ({ id: String(index), accessorFn: (row: Case) => column.text(row), sortingFn: "alphanumeric", sortDescFirst: false })),
+        state: { sorting },
+        onStateChange: () => undefined,
+        renderFallbackValue: null,
+        getCoreRowModel: getCoreRowModel(),
+        getSortedRowModel: getSortedRowModel(),
+      });
+      return table.getSortedRowModel().rows.map((row) => row.original.id);
+    };
+    const states: SortingState[] = [
+      [],
+      [{ id: "0", desc: false }],
+      [{ id: "0", desc: true }],
+      [{ id: "1", desc: false }],
+      [{ id: "2", desc: true }],
+      [{ id: "2", desc: false }, { id: "1", desc: true }],
+      [{ id: "1", desc: false }, { id: "2", desc: false }, { id: "0", desc: true }],
+    ];
+    for (const sorting of states) expect(sorted_rows(cases, columns, sorting).map((item) => item.id), JSON.stringify(sorting)).toEqual(library_order(sorting));
   });
 });

@@ -1,16 +1,19 @@
 // A table of records, sortable by any column and paged at 25 rows. It is
 // built from the rows' data and each column's text (what the cell shows,
 // which is also its sort key): sorting reads those texts once per answer or
-// header click, and only the rows of the page shown are drawn.
+// header click, and only the rows of the page shown are drawn. The table
+// library keeps the sorting and paging state and its header handlers, and is
+// handed only the page's rows: its row model of a whole register (5,000
+// cases) took longer to build than the page took to draw.
 
 import { useMemo, useState, type MouseEvent, type ReactNode } from "react";
 import {
   getCoreRowModel,
-  getPaginationRowModel,
-  getSortedRowModel,
+  sortingFns,
   useReactTable,
   type ColumnDef,
   type PaginationState,
+  type Row as TableRow,
   type SortingState,
 } from "@tanstack/react-table";
 import { useNavigate } from "react-router";
@@ -68,15 +71,22 @@ export function DataTable<Row>({ rows, columns, rowKey, caption, captionClassNam
     if (pagination.pageIndex !== 0) set_pagination((p) => ({ ...p, pageIndex: 0 }));
   }
 
+  const ordered = useMemo(() => sorted_rows(rows, columns, sorting), [rows, columns, sorting]);
+  const page = useMemo(
+    () => ordered.slice(pagination.pageIndex * pagination.pageSize, (pagination.pageIndex + 1) * pagination.pageSize),
+    [ordered, pagination],
+  );
+
   const table = useReactTable({
-    data: rows as Row[],
+    data: page as Row[],
     columns: definitions,
     state: { sorting, pagination },
     onSortingChange: set_sorting,
     onPaginationChange: set_pagination,
     getCoreRowModel: getCoreRowModel(),
-    getSortedRowModel: getSortedRowModel(),
-    getPaginationRowModel: getPaginationRowModel(),
+    manualSorting: true,
+    manualPagination: true,
+    rowCount: rows.length,
     autoResetPageIndex: false,
     enableSortingRemoval: true,
     getRowId: rowKey,
@@ -150,6 +160,28 @@ export function DataTable<Row>({ rows, columns, rowKey, caption, captionClassNam
       )}
     </div>
   );
+}
+
+/**
+ * The rows in the order of the sorting state, as the table library's own
+ * sorted model orders them: by each sorted column in turn with its
+ * alphanumeric comparison (descending where asked), ties in the rows' order.
+ * Each sorted column's texts are read once.
+ */
+export function sorted_rows<Row>(rows: readonly Row[], columns: readonly TableColumn<Row>[], sorting: SortingState): readonly Row[] {
+  const sorts = sorting.filter((sort) => columns[Number(sort.id)] !== undefined);
+  if (sorts.length === 0 || rows.length < 2) return rows;
+  const texts = new Map(sorts.map((sort) => [sort.id, rows.map((row) => columns[Number(sort.id)]!.text(row))]));
+  // The comparison reads a row's value by column id; each stand-in row answers from the texts read above.
+  const keyed = rows.map((_, index) => ({ index, getValue: (id: string) => texts.get(id)![index] })) as unknown as Array<TableRow<Row>>;
+  keyed.sort((a, b) => {
+    for (const sort of sorts) {
+      const order = sortingFns.alphanumeric(a, b, sort.id);
+      if (order !== 0) return sort.desc ? -order : order;
+    }
+    return a.index - b.index;
+  });
+  return keyed.map((row) => rows[row.index]!);
 }
 
 /** A register's table: one row a record, a click on the row opens its page. */

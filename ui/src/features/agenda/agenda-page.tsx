@@ -20,7 +20,7 @@ import { Tabs, TabsList } from "@/components/ui/tabs";
 import { cn } from "@/lib/cn";
 import type { CaseListItem, HearingRecord, Id, TaskRecord } from "@/lib/commands/types";
 import { add_days, date_of_iso, is_real_date, today_iso } from "@/lib/format/dates";
-import { useFormatContext } from "@/lib/format/format-context";
+import { useFormatContext, useFormatters } from "@/lib/format/format-context";
 import {
   DayMap,
   by_hearing_time,
@@ -43,7 +43,6 @@ import {
 } from "@/lib/schedule/calendar";
 import { by_id } from "@/lib/records/by-id";
 import { shared_case_context_text } from "@/lib/schedule/context";
-import { useSharedFormatters } from "@/lib/schedule/formatters";
 import { hearing_list_query, useDeleteHearing, useHearing, useHearingDates, useHearingList, useTaskList } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
 import { RecordsLoadError } from "@/lib/schedule/load-error";
@@ -247,7 +246,7 @@ export function AgendaPage() {
 
 function Toolbar({ view, cursor, rtl, onView, onStep, onToday }: { view: AgendaView; cursor: string; rtl: boolean; onView: (view: AgendaView) => void; onStep: (step: 1 | -1) => void; onToday: () => void }) {
   const { t } = useTranslation();
-  const format = useSharedFormatters();
+  const format = useFormatters();
   return (
     <div className="flex flex-wrap items-center justify-between gap-3">
       <div className="flex items-center gap-2">
@@ -314,7 +313,7 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
   onMove: (day: string) => void;
 }) {
   const { t } = useTranslation();
-  const format = useSharedFormatters();
+  const format = useFormatters();
   const days = month_grid(cursor, weekStart);
   const month = cursor.slice(0, 7);
   const focus_day = days.includes(selected) ? selected : `${month}-01`;
@@ -398,7 +397,7 @@ export const DAY_LINES_TASKS = 30;
 
 function DayLines({ entry, cases }: { entry: DayEntry | undefined; cases: ReadonlyMap<Id, CaseListItem> }) {
   const { t } = useTranslation();
-  const format = useSharedFormatters();
+  const format = useFormatters();
   if (!entry || (entry.hearings.length === 0 && entry.tasks.length === 0)) return <span className="text-sm text-muted-foreground">{t("agenda.noEvents")}</span>;
   // Sorted and counted once for each day's entry, not on every render.
   const { hearings, open, completed } = day_line_source(entry);
@@ -478,7 +477,7 @@ function DayButton({ day, label, selected, today, onSelect, place, children }: {
 }
 
 function WeekList({ days, selected, today, dayMap, cases, onSelect }: { days: string[]; selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
-  const format = useSharedFormatters();
+  const format = useFormatters();
   return (
     <ul className="flex flex-col gap-2">
       {days.map((day) => (
@@ -584,7 +583,7 @@ const AgendaDay = memo(function AgendaDay({ day, index, count, space, selected, 
   cases: ReadonlyMap<Id, CaseListItem>;
   onSelect: (day: string) => void;
 }) {
-  const format = useSharedFormatters();
+  const format = useFormatters();
   return (
     <DayButton day={day} label={format.dateLong(day)} selected={selected} today={today} onSelect={onSelect} place={{ index, count, space }}>
       <DayLines entry={entry} cases={cases} />
@@ -606,7 +605,7 @@ const DayPanel = memo(function DayPanel({ day, entry, loading, cases, unavailabl
   onDelete: (hearing: HearingRecord) => void;
 }) {
   const { t } = useTranslation();
-  const format = useSharedFormatters();
+  const format = useFormatters();
   const heading_id = useId();
   const hearings = useMemo(() => by_hearing_time(entry?.hearings ?? []), [entry]);
   const tasks = entry?.tasks ?? [];
@@ -716,7 +715,7 @@ function PanelHearing({ hearing, place, cases, onEdit, onDecide, onDelete }: {
   onDelete: (hearing: HearingRecord) => void;
 }) {
   const { t } = useTranslation();
-  const format = useSharedFormatters();
+  const format = useFormatters();
   const where = [hearing.location, hearing.circuitName].filter(Boolean).join(" · ");
   const scheduled = hearing.status === "SCHEDULED";
   return (

@@ -40,6 +40,20 @@ function open_case() {
 }
 
 describe("case page", () => {
+  it("asks for the case's hearings and tasks with the case itself, the case first, and draws the summary once all three are in", async () => {
+    const shell = office().hold("case_get");
+    open_case();
+    await waitFor(() => expect(shell.calls_of("task_list")).toHaveLength(1));
+    expect(shell.calls.map((call) => call.cmd).filter((cmd) => ["case_get", "hearing_list", "task_list"].includes(cmd))).toEqual(["case_get", "hearing_list", "task_list"]);
+    expect(shell.calls_of("hearing_list")[0]?.args).toEqual({ input: { caseId: "c1" } });
+    expect(shell.calls_of("task_list")[0]?.args).toEqual({ input: { view: "ALL", referenceDate: "9999-12-31", caseId: "c1" } });
+    shell.release("case_get");
+    expect(await screen.findByRole("heading", { name: t("cases.detail.awaitingDecision") })).toBeTruthy();
+    // The summary's own reads found the answers already asked for.
+    expect(shell.calls_of("hearing_list")).toHaveLength(1);
+    expect(shell.calls_of("task_list")).toHaveLength(1);
+  });
+
   it("calls a past scheduled hearing one awaiting its decision and offers the decision there", async () => {
     office();
     open_case();

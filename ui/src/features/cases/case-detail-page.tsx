@@ -14,6 +14,7 @@ import { Button } from "@/components/ui/button";
 import { Tabs, TabsList, TabsPanel } from "@/components/ui/tabs";
 import type { CaseDetail, Id } from "@/lib/commands/types";
 import { useCase } from "@/lib/records/cases";
+import { usePrefetchCaseSchedule } from "./api/case-schedule";
 import { CaseEditDialog } from "./case-edit-dialog";
 import { CaseFileHeader } from "./case-file-header";
 import { CaseHearingsTab } from "./case-hearings-tab";
@@ -36,6 +37,7 @@ export function CaseDetailPage({ slots = {} }: { slots?: CaseSlots }) {
   const { id = "" } = useParams();
   const { t } = useTranslation();
   const detail = useCase(id);
+  usePrefetchCaseSchedule(id);
   if (detail.isPending && !detail.isError) {
     return <QuietStatus>{t("records.loading")}</QuietStatus>;
   }

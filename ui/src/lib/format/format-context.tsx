@@ -1,7 +1,7 @@
 // The formatting of every date, time, number and amount shown on the page.
 // Digits are always 0-9, also in Arabic; stored values never change form.
 
-import { createContext, useContext, useMemo, type ReactNode } from "react";
+import { createContext, useContext, type ReactNode } from "react";
 import { arEG, enUS, type Locale } from "date-fns/locale";
 import type { DateFormat, Language } from "@/lib/commands/types";
 import { direction_of, type Direction } from "@/lib/i18n";
@@ -112,7 +112,39 @@ export function make_formatters(context: FormatContextValue): Formatters {
   };
 }
 
+const shared = new WeakMap<FormatContextValue, Formatters>();
+
+/**
+ * The formatters of a format context, made once for it and shared by every
+ * part of the page. Building a set of Intl formatters costs milliseconds: a
+ * screen whose rows each built their own (Today's hearings, a week of the
+ * agenda) spent longer on that than on drawing the rows.
+ */
+export function formatters_of(context: FormatContextValue): Formatters {
+  let formatters = shared.get(context);
+  if (!formatters) {
+    const made = make_formatters(context);
+    // A weekday's name depends only on the weekday and the width; the
+    // formatter that names it is otherwise built anew on every call.
+    const names = new Map<string, string>();
+    formatters = {
+      ...made,
+      weekday: (date, width = "short") => {
+        const key = `${width}:${date.getDay()}`;
+        let name = names.get(key);
+        if (name === undefined) {
+          name = made.weekday(date, width);
+          names.set(key, name);
+        }
+        return name;
+      },
+    };
+    shared.set(context, formatters);
+  }
+  return formatters;
+}
+
+/** The formatters of the current format context, the same object for every component that reads them. */
 export function useFormatters(): Formatters {
-  const context = useFormatContext();
-  return useMemo(() => make_formatters(context), [context]);
+  return formatters_of(useFormatContext());
 }

@@ -2,16 +2,40 @@
 // schedule's shared hooks, under the keys every screen of hearings and tasks
 // shares) and their orders.
 
+import { useEffect } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import type { HearingRecord, Id, TaskRecord } from "@/lib/commands/types";
-import { useHearingList, useTaskList } from "@/lib/schedule/hooks";
+import { hearing_list_query, task_list_query } from "@/lib/schedule/hooks";
+
+// The file reads its case's hearings and tasks as it opens; a tab that shows
+// them a moment later uses those answers instead of reading them again. A
+// write of a hearing or task marks them stale at once, whatever their age.
+const JUST_READ_MS = 3000;
+
+const case_hearings_query = (case_id: Id) => ({ ...hearing_list_query({ caseId: case_id }), staleTime: JUST_READ_MS });
+/** Every task of the case, done or not, whatever its date. */
+const case_tasks_query = (case_id: Id) => ({ ...task_list_query({ view: "ALL", referenceDate: "9999-12-31", caseId: case_id }), staleTime: JUST_READ_MS });
 
 export function useCaseHearings(case_id: Id) {
-  return useHearingList({ caseId: case_id });
+  return useQuery(case_hearings_query(case_id));
 }
 
-/** Every task of the case, done or not, whatever its date. */
 export function useCaseTasks(case_id: Id) {
-  return useTaskList({ view: "ALL", referenceDate: "9999-12-31", caseId: case_id });
+  return useQuery(case_tasks_query(case_id));
+}
+
+/**
+ * Asks for the case's hearings and tasks right after the case itself, as
+ * its file opens: the first tab reads them, and waiting for the case to be
+ * drawn before asking cost a second round trip and a frame.
+ */
+export function usePrefetchCaseSchedule(case_id: Id) {
+  const client = useQueryClient();
+  useEffect(() => {
+    if (!case_id) return;
+    void client.prefetchQuery(case_hearings_query(case_id));
+    void client.prefetchQuery(case_tasks_query(case_id));
+  }, [client, case_id]);
 }
 
 const moment = (hearing: HearingRecord) => `${hearing.hearingDate}${hearing.hearingTime ?? ""}`;

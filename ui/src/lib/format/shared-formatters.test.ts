@@ -1,8 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { make_format_context, make_formatters } from "@/lib/format/format-context";
-import { formatters_of } from "./formatters";
+import { formatters_of, make_format_context, make_formatters } from "./format-context";
 
-describe("the agenda's shared formatters", () => {
+describe("the page's shared formatters", () => {
   it.each(["ar", "en"] as const)("name every weekday in every width as the page's formatters do, in %s, one set per context", (language) => {
     const context = make_format_context(language, { weekStartsOn: 6, dateFormat: "dd/MM/yyyy" });
     const shared = formatters_of(context);
