@@ -41,38 +41,50 @@ inline void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-// Steps a prepared statement to its end, appending `[{"column":value,...},...]`.
-// Returns the number of rows, or -1 when a step fails.
-inline long append_rows_json(sqlite3_stmt* st, std::string& out) {
+// Each column's name as the key of a row's object, `"name":`, once per statement.
+inline std::vector<std::string> column_keys(sqlite3_stmt* st) {
   const int n = sqlite3_column_count(st);
   std::vector<std::string> keys(static_cast<std::size_t>(n));
   for (int c = 0; c < n; ++c) {
     append_json_string(keys[static_cast<std::size_t>(c)], sqlite3_column_name(st, c));
     keys[static_cast<std::size_t>(c)].push_back(':');
   }
+  return keys;
+}
+
+// The statement's current row as `{"column":value,...}`.
+inline void append_row_json(sqlite3_stmt* st, const std::vector<std::string>& keys, std::string& out) {
+  out.push_back('{');
+  for (std::size_t c = 0; c < keys.size(); ++c) {
+    if (c > 0) out.push_back(',');
+    out += keys[c];
+    const int column = static_cast<int>(c);
+    const int type = sqlite3_column_type(st, column);
+    if (type == SQLITE_NULL) {
+      out += "null";
+      continue;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    const std::string_view value(text, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+      out += value;
+    } else {
+      append_json_string(out, value);
+    }
+  }
+  out.push_back('}');
+}
+
+// Steps a prepared statement to its end, appending `[{"column":value,...},...]`.
+// Returns the number of rows, or -1 when a step fails.
+inline long append_rows_json(sqlite3_stmt* st, std::string& out) {
+  const std::vector<std::string> keys = column_keys(st);
   out.push_back('[');
   int rc;
   long rows = 0;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     if (rows++ > 0) out.push_back(',');
-    out.push_back('{');
-    for (int c = 0; c < n; ++c) {
-      if (c > 0) out.push_back(',');
-      out += keys[static_cast<std::size_t>(c)];
-      const int type = sqlite3_column_type(st, c);
-      if (type == SQLITE_NULL) {
-        out += "null";
-        continue;
-      }
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-      const std::string_view value(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
-      if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        out += value;
-      } else {
-        append_json_string(out, value);
-      }
-    }
-    out.push_back('}');
+    append_row_json(st, keys, out);
   }
   out.push_back(']');
   return rc == SQLITE_DONE ? rows : -1;

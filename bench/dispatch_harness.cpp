@@ -166,6 +166,13 @@ std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const ch
   return out;
 }
 
+void bare_json_in_natural_order(sqlite3* db, const char* sql, const std::vector<const char*>& params,
+                                NaturalListColumns columns, std::string& out, std::vector<std::string>* ids) {
+  sqlite3_stmt* st = prepare_bound(db, sql, params);
+  if (append_rows_json_in_natural_order(st, columns, out, ids) < 0) die(std::string("bare step: ") + sqlite3_errmsg(db));
+  sqlite3_finalize(st);
+}
+
 void bare_exec(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(std::string(sql) + ": " + sqlite3_errmsg(db));
 }
@@ -195,6 +202,24 @@ void compare(const char* name, int runs, const std::function<void()>& ours, cons
   const double ma = a[a.size() / 2];
   const double mb = b[b.size() / 2];
   std::printf("  %-44s %9.2f ms %9.2f ms %7.2fx\n", name, ma, mb, ma / mb);
+}
+
+void compare_list(const char* name, int runs, BenchBackEnd& back, const std::string& cmd, const ojson& args,
+                  const std::function<void(std::vector<std::string>*)>& bare) {
+  const ojson list = back.call_ok(cmd, args);
+  if (!list.is_array()) die(std::string(name) + ": the answer is not a list");
+  std::vector<std::string> ids;
+  bare(&ids);
+  if (ids.size() != list.size())
+    die(std::string(name) + ": the bare side lists " + std::to_string(ids.size()) + " records, the command " +
+        std::to_string(list.size()));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string ours = list[i].at("id").get<std::string>();
+    if (ids[i] != ours)
+      die(std::string(name) + ": the bare order differs from the command's at record " + std::to_string(i) +
+          ": bare " + ids[i] + ", command " + ours);
+  }
+  compare(name, runs, [&] { back.answer(cmd, args); }, [&] { bare(nullptr); });
 }
 
 }  // namespace tavrilo::bench

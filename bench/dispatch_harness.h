@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "bare_natural.h"
 #include "db/connection.h"
 #include "db/rows.h"
 #include "shell/scripted_shell.h"
@@ -78,6 +79,12 @@ void bare_json(sqlite3* db, const char* sql, const std::vector<const char*>& par
 // bare_json of one statement into a new text: the whole answer of a list.
 std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const char*>& params = {});
 
+// bare_json of a list the command puts in natural order after its read: the
+// rows appended in that order by the bare side's own sort (bare_natural.h);
+// `ids`, when given, receives each row's id (its first column) in that order.
+void bare_json_in_natural_order(sqlite3* db, const char* sql, const std::vector<const char*>& params,
+                                NaturalListColumns columns, std::string& out, std::vector<std::string>* ids = nullptr);
+
 // Runs SQL without parameters or rows ("BEGIN", "COMMIT"), failing the run on an error.
 void bare_exec(sqlite3* db, const char* sql);
 
@@ -91,5 +98,12 @@ double median_ms(int runs, const std::function<void()>& work);
 
 // Times `ours` and `bare` alternately and prints both medians and their ratio.
 void compare(const char* name, int runs, const std::function<void()>& ours, const std::function<void()>& bare);
+
+// compare() of a list command beside its bare work, once the bare work is
+// seen to list the same records in the same order as the command's answer
+// (`bare(ids)` appends the ids it wrote, in order, when `ids` is given; `bare(nullptr)` is timed):
+// a bare side in another order fails the run, since it would not be the same work.
+void compare_list(const char* name, int runs, BenchBackEnd& back, const std::string& cmd, const ojson& args,
+                  const std::function<void(std::vector<std::string>*)>& bare);
 
 }  // namespace tavrilo::bench

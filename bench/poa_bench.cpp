@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "db/database.h"
 #include "db/text_fold.h"
@@ -36,14 +37,21 @@ constexpr const char* kLawyers =
     "SELECT id, full_name, bar_number, notes FROM power_of_attorney_lawyers WHERE power_of_attorney_id = ?1 "
     "ORDER BY full_name, rowid";
 
+// The columns of select_powers_of_attorney_sql that order the list: the
+// sequence, the archived ones after the active ones, and the id among
+// sequences that fold alike.
+constexpr NaturalListColumns kListOrder{1, 4, 0};
+
 // The bare work of power_of_attorney_list narrowed by `filter`: the
-// repository's statement, and for a list of most of the office (no client, no
-// query) the reads beside it, every client's name and every link.
-void bare_list(sqlite3* h, const PowerOfAttorneyListFilter& filter) {
+// repository's statement, its rows put in the list's natural order
+// (bare_natural.h), and for a list of most of the office (no client, no query)
+// the reads beside it, every client's name and every link. `ids`, when given,
+// receives the listed ids in order.
+void bare_list(sqlite3* h, const PowerOfAttorneyListFilter& filter, std::vector<std::string>* ids) {
   SqlParameters params;
   const std::string sql = select_powers_of_attorney_sql(filter, params);
   std::string answer;
-  bare_json(h, sql.c_str(), bound_texts(params), answer);
+  bare_json_in_natural_order(h, sql.c_str(), bound_texts(params), kListOrder, answer, ids);
   if (!power_of_attorney_list_reads_clients_apart(filter)) return;
   bare_json(h, std::string(client_names_sql()).c_str(), {}, answer);
   bare_json(h, std::string(power_of_attorney_links_sql()).c_str(), {}, answer);
@@ -78,18 +86,17 @@ int main(int argc, char** argv) {
   std::printf("runs: %d, medians\n  %-44s %12s %12s %8s\n", runs, "command", "dispatcher", "bare", "ratio");
   const auto path = back.database();
 
-  compare("power_of_attorney_list, no query", runs,
-          [&] { back.answer("power_of_attorney_list", {{"input", ojson::object()}}); },
-          [&] { bare_list(kept_bare(path, key), {}); });
-  compare("power_of_attorney_list, with archived", runs,
-          [&] { back.answer("power_of_attorney_list", {{"input", {{"includeArchived", true}}}}); },
-          [&] { bare_list(kept_bare(path, key), PowerOfAttorneyListFilter{std::nullopt, true, std::nullopt}); });
-  compare("power_of_attorney_list, query \"محمد\"", runs,
-          [&] { back.answer("power_of_attorney_list", {{"input", {{"query", "محمد"}}}}); },
-          [&] { bare_list(kept_bare(path, key), PowerOfAttorneyListFilter{"محمد", false, std::nullopt}); });
-  compare("power_of_attorney_list, the busy client's", runs,
-          [&] { back.answer("power_of_attorney_list", {{"input", {{"clientId", records.busy_client_id}}}}); },
-          [&] { bare_list(kept_bare(path, key), PowerOfAttorneyListFilter{std::nullopt, false, records.busy_client_id}); });
+  auto list = [&](const char* name, ojson input, const PowerOfAttorneyListFilter& filter) {
+    compare_list(name, runs, back, "power_of_attorney_list", {{"input", std::move(input)}},
+                 [&](std::vector<std::string>* ids) { bare_list(kept_bare(path, key), filter, ids); });
+  };
+  list("power_of_attorney_list, no query", ojson::object(), {});
+  list("power_of_attorney_list, with archived", {{"includeArchived", true}},
+       PowerOfAttorneyListFilter{std::nullopt, true, std::nullopt});
+  list("power_of_attorney_list, query \"محمد\"", {{"query", "محمد"}},
+       PowerOfAttorneyListFilter{"محمد", false, std::nullopt});
+  list("power_of_attorney_list, the busy client's", {{"clientId", records.busy_client_id}},
+       PowerOfAttorneyListFilter{std::nullopt, false, records.busy_client_id});
   // The power of attorney of the busy client: the most cases to list.
   std::string busy = records.power_of_attorney_ids.front();
   for (std::size_t i = 0; i < records.client_ids.size() && i < records.power_of_attorney_ids.size(); ++i)

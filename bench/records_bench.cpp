@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "db/text_fold.h"
@@ -64,25 +65,29 @@ int main(int argc, char** argv) {
   const std::string q1 = db::build_like_pattern(db::normalize_search_text("م"));
   const std::string q10 = db::build_like_pattern(db::normalize_search_text("عبد الرحمن"));
 
-  compare("case_list, no query", runs, [&] { back.answer("case_list", {{"input", ojson::object()}}); },
-          [&] { bare_case_list(kept_bare(path, key), {}); });
-  compare("case_list, with archived", runs,
-          [&] { back.answer("case_list", {{"input", {{"includeArchived", true}}}}); },
-          [&] { bare_case_list(kept_bare(path, key), CaseListFilter{std::nullopt, std::nullopt, std::nullopt, true}); });
-  compare("case_list, query \"محمد\"", runs,
-          [&] { back.answer("case_list", {{"input", {{"query", "محمد"}}}}); },
-          [&] { bare_case_list(kept_bare(path, key), CaseListFilter{"محمد", std::nullopt, std::nullopt, false}); });
-  compare("case_list, the busy client's", runs,
-          [&] { back.answer("case_list", {{"input", {{"clientId", records.busy_client_id}}}}); },
-          [&] { bare_case_list(kept_bare(path, key), CaseListFilter{std::nullopt, std::nullopt, records.busy_client_id, false}); });
-  SqlParameters no_params;
-  const std::string client_list = select_clients_sql(std::nullopt, false, no_params);
-  const std::string client_list_all = select_clients_sql(std::nullopt, true, no_params);
-  compare("client_list", runs, [&] { back.answer("client_list", {{"input", ojson::object()}}); },
-          [&] { bare_answer(kept_bare(path, key), client_list.c_str()); });
-  compare("client_list, with archived", runs,
-          [&] { back.answer("client_list", {{"input", {{"includeArchived", true}}}}); },
-          [&] { bare_answer(kept_bare(path, key), client_list_all.c_str()); });
+  // The lists, each beside its statements stepped and its rows put in the same
+  // natural order by the bare side's own sort.
+  auto case_list = [&](const char* name, ojson input, const CaseListFilter& filter) {
+    compare_list(name, runs, back, "case_list", {{"input", std::move(input)}},
+                 [&](std::vector<std::string>* ids) { bare_case_list(kept_bare(path, key), filter, ids); });
+  };
+  case_list("case_list, no query", ojson::object(), {});
+  case_list("case_list, with archived", {{"includeArchived", true}},
+            CaseListFilter{std::nullopt, std::nullopt, std::nullopt, true});
+  case_list("case_list, query \"محمد\"", {{"query", "محمد"}}, CaseListFilter{"محمد", std::nullopt, std::nullopt, false});
+  case_list("case_list, the busy client's", {{"clientId", records.busy_client_id}},
+            CaseListFilter{std::nullopt, std::nullopt, records.busy_client_id, false});
+  // The client list is ordered by name (select_clients_sql's third column) alone.
+  auto client_list = [&](const char* name, ojson input, bool include_archived) {
+    SqlParameters no_params;
+    const std::string sql = select_clients_sql(std::nullopt, include_archived, no_params);
+    compare_list(name, runs, back, "client_list", {{"input", std::move(input)}}, [&](std::vector<std::string>* ids) {
+      std::string answer;
+      bare_json_in_natural_order(kept_bare(path, key), sql.c_str(), {}, NaturalListColumns{2}, answer, ids);
+    });
+  };
+  client_list("client_list", ojson::object(), false);
+  client_list("client_list, with archived", {{"includeArchived", true}}, true);
   compare("client_get", runs, [&] { back.answer("client_get", {{"id", records.busy_client_id}}); },
           [&] { bare_answer(kept_bare(path, key), kFindClient, {records.busy_client_id.c_str()}); });
   compare("case_get", runs, [&] { back.answer("case_get", {{"id", case_id}}); },
