@@ -75,6 +75,8 @@ export function make_formatters(context: FormatContextValue): Formatters {
   const number = new Intl.NumberFormat(tag);
   const one_decimal = new Intl.NumberFormat(tag, { maximumFractionDigits: 1 });
   const no_decimal = new Intl.NumberFormat(tag, { maximumFractionDigits: 0 });
+  // One formatter per width, made when a weekday is first named in it.
+  const weekdays = new Map<"long" | "short" | "narrow", Intl.DateTimeFormat>();
   const with_iso = (iso: string, format: Intl.DateTimeFormat) => {
     const date = date_of_iso(iso);
     return date ? format.format(date) : iso;
@@ -88,7 +90,14 @@ export function make_formatters(context: FormatContextValue): Formatters {
       return Number.isNaN(at.getTime()) ? timestamp : date_time.format(at);
     },
     monthYear: (date) => month_year.format(date),
-    weekday: (date, width = "short") => intl({ weekday: width }).format(date),
+    weekday: (date, width = "short") => {
+      let format = weekdays.get(width);
+      if (!format) {
+        format = intl({ weekday: width });
+        weekdays.set(width, format);
+      }
+      return format.format(date);
+    },
     time: (hhmm) => {
       if (!is_valid_time(hhmm)) return hhmm;
       const [h, m] = hhmm.split(":").map(Number) as [number, number];
@@ -123,22 +132,7 @@ const shared = new WeakMap<FormatContextValue, Formatters>();
 export function formatters_of(context: FormatContextValue): Formatters {
   let formatters = shared.get(context);
   if (!formatters) {
-    const made = make_formatters(context);
-    // A weekday's name depends only on the weekday and the width; the
-    // formatter that names it is otherwise built anew on every call.
-    const names = new Map<string, string>();
-    formatters = {
-      ...made,
-      weekday: (date, width = "short") => {
-        const key = `${width}:${date.getDay()}`;
-        let name = names.get(key);
-        if (name === undefined) {
-          name = made.weekday(date, width);
-          names.set(key, name);
-        }
-        return name;
-      },
-    };
+    formatters = make_formatters(context);
     shared.set(context, formatters);
   }
   return formatters;
