@@ -39,6 +39,16 @@ std::map<std::string, V> entries(Harness& h) {
   return out;
 }
 
+// Every entry carries one time, a rebuild's, and none the damaged rows' "n".
+void expect_one_rebuild_stamp(Harness& h) {
+  db::Connection conn = open_vault(h);
+  auto stamps = conn.prepare("SELECT count(DISTINCT updated_at), min(updated_at) FROM search_index");
+  ASSERT_TRUE(stamps.ok());
+  ASSERT_TRUE(stamps->step().value());
+  EXPECT_EQ(stamps->column_int64(0), 1);
+  EXPECT_NE(stamps->column_text(1), "n");
+}
+
 // The exact text of each kind's entry, and the rebuild at unlock writes the
 // very entries the single writers wrote.
 TEST(SearchIndex, GoldenEntriesAndTheRebuildAgreesWithTheWriters) {
@@ -110,12 +120,7 @@ TEST(SearchIndex, ARebuildRepairsWhateverTheIndexHeld) {
   EXPECT_EQ(entries(h), written);
   EXPECT_EQ(search_ids(h, "stale"), V{});
   EXPECT_EQ(search_ids(h, "Badr").size(), 2u);  // the client and the case that names it
-  db::Connection conn = open_vault(h);
-  auto stamps = conn.prepare("SELECT count(DISTINCT updated_at), min(updated_at) FROM search_index");
-  ASSERT_TRUE(stamps.ok());
-  ASSERT_TRUE(stamps->step().value());
-  EXPECT_EQ(stamps->column_int64(0), 1);
-  EXPECT_NE(stamps->column_text(1), "n");
+  expect_one_rebuild_stamp(h);
 }
 
 // Each kind of damage an index can hold, put there while the vault is locked:
@@ -156,12 +161,7 @@ TEST(SearchIndex, TheUnlockRepairsADamagedIndex) {
     EXPECT_EQ(search_ids(h, "احمد"), (V{kase, ahmad}));  // by kind, then title
     EXPECT_EQ(search_ids(h, "gone"), V{});
     EXPECT_EQ(entries(h), written);
-    db::Connection conn = open_vault(h);
-    auto stamps = conn.prepare("SELECT count(DISTINCT updated_at), min(updated_at) FROM search_index");
-    ASSERT_TRUE(stamps.ok());
-    ASSERT_TRUE(stamps->step().value());
-    EXPECT_EQ(stamps->column_int64(0), 1);
-    EXPECT_NE(stamps->column_text(1), "n");
+    expect_one_rebuild_stamp(h);
   }
 }
 
