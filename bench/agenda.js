@@ -21,6 +21,8 @@ const TASK_VIEW_LIMIT_S = Number(process.env.QX_BENCH_VIEW_LIMIT_S || 120);
 const ONLY_VIEWS = process.env.QX_BENCH_ONLY === "views";
 // QX_BENCH_ONLY=agenda: only the agenda (its period steps and view switches; no openings, no tasks screen).
 const ONLY_AGENDA = process.env.QX_BENCH_ONLY === "agenda";
+// QX_BENCH_ONLY=today: only the unlock and Today's tiles after it, with their bare sides.
+const ONLY_TODAY = process.env.QX_BENCH_ONLY === "today";
 
 const median = (xs) => {
   const known = xs.filter((x) => !Number.isNaN(x)).sort((a, b) => a - b);
@@ -435,6 +437,11 @@ async function todayAfterUnlock(d) {
      const handler = window.webkit.messageHandlers.qaderly;
      const post = handler.postMessage;
      const sent = [];
+     // Every JSON.parse of more than 2 ms and every frame over 20 ms, for the trace.
+     const parse = JSON.parse;
+     const parses = [];
+     JSON.parse = function (...a) { const s = performance.now(); const r = parse.apply(JSON, a); const e = performance.now() - s; if (e > 2) parses.push([s, e]); return r; };
+     const frames = [];
      handler.postMessage = function (message) {
        const entry = { cmd: message.cmd, sent: performance.now() };
        sent.push(entry);
@@ -452,7 +459,10 @@ async function todayAfterUnlock(d) {
        let longest = 0;
        let last;
        let ticking = true;
+       let previous;
        const tick = (now) => {
+         if (previous !== undefined && now - previous > 20) frames.push([previous, now - previous]);
+         previous = now;
          if (frame !== undefined) { if (last !== undefined) longest = Math.max(longest, now - last); last = now; }
          if (ticking) requestAnimationFrame(tick);
        };
@@ -468,9 +478,11 @@ async function todayAfterUnlock(d) {
              ticking = false;
              if (last !== undefined) longest = Math.max(longest, now - last);
              handler.postMessage = post;
+             JSON.parse = parse;
              const at = (t) => (t === undefined ? null : Math.round(t - frame));
              const trace = sent.map((e) => ({ cmd: e.cmd, sent: at(e.sent), answered: at(e.answered), chars: e.chars ?? null }));
-             resolve({ unlock: frame - start, today: end - frame, longest, heading: at(heading), inserted: at(inserted), trace });
+             const slow = { parses: parses.map(([s, e]) => [at(s), Math.round(e)]), frames: frames.map(([s, e]) => [at(s), Math.round(e)]) };
+             resolve({ unlock: frame - start, today: end - frame, longest, heading: at(heading), inserted: at(inserted), trace, slow });
            });
          }
        };
@@ -517,6 +529,8 @@ async function scale(factor) {
       console.log(`commands from the unlock to Today's tiles (${today.trace.length}), ms from the workspace's frame:`);
       for (const e of today.trace) console.log(`  ${e.cmd.padEnd(28)} sent ${String(e.sent).padStart(6)}   answered ${String(e.answered).padStart(6)}   ${e.chars ?? "-"} chars`);
       console.log(`  Today's heading in the page at ${today.heading}, its tiles at ${today.inserted}, their frame at ${Math.round(today.today)}`);
+      console.log(`  JSON.parse over 2 ms (start+length): ${today.slow.parses.map(([at, length]) => `${at}+${length}`).join(", ")}`);
+      console.log(`  frames over 20 ms (start+length): ${today.slow.frames.map(([at, length]) => `${at}+${length}`).join(", ")}`);
     }
     await waitScreen(d, "ready", 600000).catch(async (e) => {
       throw new Error(`${e.message}: ${await d.executeScript("return document.body.innerText.slice(0, 400)")}`);
@@ -574,6 +588,17 @@ async function scale(factor) {
       await waitScreen(d, "ready", 600000);
     }
 
+    const printToday = () => {
+      console.log(`                                   median ms   worst ms    bare ms   ratio`);
+      console.log(`unlock to the workspace's frame    ${f(today.unlock)}`);
+      console.log(`frame to Today's tiles             ${f(today.today)}   ${f(today.today)}   ${f(todayBare)}   ${(today.today / todayBare).toFixed(2)}`);
+      console.log(`unlock to Today's tiles            ${f(today.unlock + today.today)}   ${f(today.unlock + today.today)}   ${f(unlockBare)}   ${((today.unlock + today.today) / unlockBare).toFixed(2)}`);
+      console.log(`${"  longest frame on the way".padEnd(35)}${f(today.longest)}   (from the workspace's first frame)`);
+    };
+    if (ONLY_TODAY) {
+      printToday();
+      return;
+    }
     await measured(d, COUNT_PENDING);
     const opened = ONLY_VIEWS || ONLY_AGENDA ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]])];
     if (!ONLY_VIEWS && !ONLY_AGENDA) {
@@ -621,11 +646,7 @@ async function scale(factor) {
     await idle(1000);
     const listed = await viewSwitches(d, await periodRange(d), todayIso);
 
-    console.log(`                                   median ms   worst ms    bare ms   ratio`);
-    console.log(`unlock to the workspace's frame    ${f(today.unlock)}`);
-    console.log(`frame to Today's tiles             ${f(today.today)}   ${f(today.today)}   ${f(todayBare)}   ${(today.today / todayBare).toFixed(2)}`);
-    console.log(`unlock to Today's tiles            ${f(today.unlock + today.today)}   ${f(today.unlock + today.today)}   ${f(unlockBare)}   ${((today.unlock + today.today) / unlockBare).toFixed(2)}`);
-    console.log(`${"  longest frame on the way".padEnd(35)}${f(today.longest)}   (from the workspace's first frame)`);
+    printToday();
     for (const { what, ours, bare } of opened) {
       const waits = ours.map((o) => o.wait);
       console.log(`${`${what} (${ours.length})`.padEnd(35)}${f(median(waits))}   ${f(Math.max(...waits))}   ${f(median(bare))}   ${(median(waits) / median(bare)).toFixed(2)}`);

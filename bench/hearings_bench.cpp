@@ -510,8 +510,17 @@ int generate(const fs::path& home, int factor, bool with_records = false) {
   check(header, "security file");
   auto key = unlock_with_password(*header, kPassword);
   check(key, "key");
-  (void)fill(app_dir / "TavriloVandi" / "tavrilo.sqlite", *key, 5'000 * factor, 30'000 * factor, 20'000 * factor,
-             local_today_number(), with_records);
+  const fs::path database = app_dir / "TavriloVandi" / "tavrilo.sqlite";
+  (void)fill(database, *key, 5'000 * factor, 30'000 * factor, 20'000 * factor, local_today_number(), with_records);
+  // Every write of the application keeps the search index current, so the
+  // folder is left with the entries of the clients and cases written above:
+  // an unlock of it is then an office's unlock, not the repair of an index
+  // that has none.
+  if (!with_records) {
+    auto conn = db::open_vault_database(database, *key);
+    check(conn, "open");
+    check(rebuild_search_index_in_transaction(*conn), "search index");
+  }
   call(app, "app_lock", {});
   return 0;
 }

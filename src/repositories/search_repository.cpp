@@ -49,21 +49,47 @@ Status SearchEntryWriter::write(const SearchEntry& e) {
   return st_.execute(e.entity_type, e.entity_id, e.title, e.subtitle, e.normalized_text, now_);
 }
 
+namespace {
+
+std::string held_key(std::string_view entity_type, std::string_view entity_id) {
+  std::string key;
+  key.reserve(entity_type.size() + 1 + entity_id.size());
+  key += entity_type;
+  key += '/';
+  key += entity_id;
+  return key;
+}
+
+}  // namespace
+
 Result<SearchEntryWriter> SearchEntryWriter::prepare_rebuild(db::Connection& conn, std::string now) {
   QX_ASSIGN(SearchEntryWriter writer, prepare(conn, std::move(now)));
-  QX_ASSIGN(db::Statement in_place,
-            conn.prepare("UPDATE search_index SET title = ?3, subtitle = ?4, updated_at = ?6 "
-                         "WHERE entity_type = ?1 AND entity_id = ?2 AND normalized_text = ?5"));
-  writer.in_place_.emplace(std::move(in_place));
+  QX_ASSIGN(db::Statement st,
+            conn.prepare("SELECT entity_type, entity_id, title, subtitle, normalized_text FROM search_index"));
+  auto& held = writer.held_.emplace();
+  QX_TRY(for_each_row(st, [&](const db::Statement& row) -> Status {
+    held.emplace(held_key(row.column_text_view(0), row.column_text_view(1)),
+                 Held{std::string(row.column_text_view(2)), row.column_optional_text(3),
+                      std::string(row.column_text_view(4))});
+    return {};
+  }));
   return writer;
 }
 
 Status SearchEntryWriter::rewrite(const SearchEntry& e) {
-  if (in_place_) {
-    QX_TRY(in_place_->execute(e.entity_type, e.entity_id, e.title, e.subtitle, e.normalized_text, now_));
-    if (conn_->changes() == 1) return {};
+  if (held_) {
+    const auto found = held_->find(held_key(e.entity_type, e.entity_id));
+    if (found != held_->end() && found->second.title == e.title && found->second.subtitle == e.subtitle &&
+        found->second.normalized_text == e.normalized_text)
+      return {};
   }
   return write(e);
+}
+
+Status SearchEntryWriter::finish_rebuild() {
+  if (!held_) return {};
+  held_.reset();
+  return conn_->execute("UPDATE search_index SET updated_at = ?1 WHERE updated_at IS NOT ?1", now_);
 }
 
 Status drop_orphan_search_entries(db::Connection& conn) {

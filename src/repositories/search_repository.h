@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
@@ -51,20 +52,31 @@ class SearchEntryWriter {
   static Result<SearchEntryWriter> prepare(db::Connection& conn, std::string now);
   Status write(const SearchEntry& entry);
 
-  // For a full rebuild over the index as it stands. An entry whose folded text
-  // has not changed is rewritten in its row alone, which leaves the text's
-  // b-tree untouched (a rebuild at every unlock finds almost every entry so);
-  // any other is written as `write` does. The rows end up the same either way.
+  // For a full rebuild over the index as it stands. The index's entries are
+  // read once; an entry found exactly as composed (title, subtitle and text)
+  // is not written again, any other is written as `write` does, and
+  // `finish_rebuild` then stamps every entry with the rebuild's time. The rows
+  // end up as if every entry had been written, while a rebuild at every unlock
+  // (which finds almost every entry current) spends one statement on them
+  // instead of one per entry.
   static Result<SearchEntryWriter> prepare_rebuild(db::Connection& conn, std::string now);
   // Without `prepare_rebuild`, the same as `write`.
   Status rewrite(const SearchEntry& entry);
+  Status finish_rebuild();
 
  private:
+  // An entry as the index holds it, by kind and id.
+  struct Held {
+    std::string title;
+    std::optional<std::string> subtitle;
+    std::string normalized_text;
+  };
+
   SearchEntryWriter(db::Connection& conn, db::Statement st, std::string now)
       : conn_(&conn), st_(std::move(st)), now_(std::move(now)) {}
   db::Connection* conn_;
   db::Statement st_;
-  std::optional<db::Statement> in_place_;
+  std::optional<std::unordered_map<std::string, Held>> held_;
   std::string now_;
 };
 

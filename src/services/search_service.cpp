@@ -155,14 +155,15 @@ Result<CaseDetail> load_case_detail(db::Connection& conn, std::string_view case_
 
 Result<std::int64_t> rebuild_search_index(db::Connection& conn) {
   // Over the index as it stands rather than from empty: the entries of records
-  // gone are dropped and every other entry is written anew, most of them in
-  // place, which spares a rebuild at every unlock the b-tree work (and the
+  // gone are dropped, the entries that changed are written and the rest only
+  // stamped, which spares a rebuild at every unlock the b-tree work (and the
   // allocations SQLCipher locks and wipes one by one) of inserting them all.
   QX_ASSIGN(SearchEntryWriter writer, SearchEntryWriter::prepare_rebuild(conn, db::format_timestamp_now()));
   QX_TRY(drop_orphan_search_entries(conn));
   QX_ASSIGN(std::int64_t clients, write_client_entries(conn, writer));
   QX_ASSIGN(std::int64_t cases, write_case_entries(conn, writer, std::nullopt));
   QX_ASSIGN(std::int64_t powers, write_power_of_attorney_entries(conn, writer, std::nullopt));
+  QX_TRY(writer.finish_rebuild());
   return clients + cases + powers;
 }
 

@@ -131,6 +131,30 @@ Result<SessionDatabase> open_session_database(const App& app) {
   return SessionDatabase(std::move(use), &kept->conn);
 }
 
+void keep_unlock_connection(const App& app, db::Connection conn, std::uint64_t generation) {
+  AppState& state = *app.state;
+  if (!fit_for_reuse(conn)) return;
+  auto paths = resolve_vault_paths(app);
+  if (!paths.ok()) return;
+  auto file = db::check_vault_file(paths->database);
+  if (!file.ok()) return;
+  {
+    KeptConnectionSlot::Use use = state.kept_connection.try_use();
+    if (!use) return;
+    auto kept = std::make_unique<KeptVaultConnection>();
+    kept->conn = std::move(conn);
+    kept->generation = generation;
+    kept->path = paths->database;
+    kept->file = file->identity;
+    // The file as the unlock left it: the next command keeps the pages read.
+    kept->left_at = file->stamp;
+    use.held() = std::move(kept);
+  }
+  // A lock moves the generation before it drops the slot: one that came in
+  // before the connection was in place is seen here, any later one drops it.
+  if (state.current_generation() != generation || !state.is_unlocked()) state.kept_connection.drop_soon();
+}
+
 void close_kept_database(const App& app) { app.state->kept_connection.drop_now(); }
 
 }  // namespace tavrilo

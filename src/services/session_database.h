@@ -49,6 +49,13 @@ class SessionDatabase {
 
 Result<SessionDatabase> open_session_database(const App& app);
 
+// Hands the connection the unlock opened, prepared and read through to the
+// session as its kept connection, so the session's first commands neither open
+// another one nor decrypt again the pages the unlock read. Call it once the
+// session has started, with the generation it started under; when the slot is
+// busy, or a lock came in meanwhile, the connection is closed as before.
+void keep_unlock_connection(const App& app, db::Connection conn, std::uint64_t generation);
+
 // For the operations that need the file to themselves: waits for the command
 // using the kept connection, then closes it. Call it holding the gate and no
 // other lock.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "db/database.h"
 #include "state/app_state.h"
 #include "support/records_fixture.h"
 #include "support/vault_fixture.h"
@@ -70,6 +71,70 @@ TEST(KeptConnection, EveryLockClosesItAndTheNextSessionOpensItsOwn) {
   make_client(h, "2", "Adel");
   EXPECT_EQ(client_names(h), (std::vector<std::string>{"Adel", "Mona"}));
   EXPECT_TRUE(kept(h));
+}
+
+// The unlock's own connection goes on as the session's: a lock right after it
+// closes it, an unlock that finds the slot busy closes its own as before, and a
+// wrong password leaves the session's connection and data as they were.
+TEST(KeptConnection, TheUnlockHandsItsConnectionToTheSession) {
+  Harness h;
+  init_vault(h);
+  make_client(h, "1", "Mona");
+  ASSERT_TRUE(h.call("app_lock").ok);
+  ASSERT_FALSE(kept(h));
+
+  ASSERT_EQ(unlock_code(h, kPassword), "");
+  EXPECT_TRUE(kept(h));
+  ASSERT_TRUE(h.call("app_lock").ok);
+  EXPECT_FALSE(kept(h));
+  EXPECT_EQ(client_names(h), std::vector<std::string>{"error APP_LOCKED"});
+
+  ASSERT_EQ(unlock_code(h, kPassword), "");
+  {
+    // Stands for a command on the kept connection while the vault is unlocked again.
+    KeptConnectionSlot::Use busy = h.state().kept_connection.try_use();
+    ASSERT_TRUE(busy);
+    ASSERT_EQ(unlock_code(h, kPassword), "");
+    make_client(h, "2", "Adel");
+  }
+  EXPECT_EQ(client_names(h), (std::vector<std::string>{"Adel", "Mona"}));
+  EXPECT_TRUE(kept(h));
+
+  EXPECT_EQ(unlock_code(h, "not the password at all"), "INVALID_PASSWORD");
+  EXPECT_TRUE(kept(h));
+  EXPECT_EQ(client_names(h), (std::vector<std::string>{"Adel", "Mona"}));
+}
+
+// A lock that comes in while the unlock hands its connection over wins: the
+// connection is closed when the vault is locked or the session it was opened
+// for has ended, and kept only for the session still current.
+TEST(KeptConnection, AConnectionHandedOverAfterALockIsClosed) {
+  struct Case {
+    const char* name;
+    bool locked;
+    std::uint64_t generation_back;  // how many sessions before the current one
+    bool kept;
+  };
+  const Case cases[] = {
+      {"locked", true, 0, false},
+      {"a later session", false, 1, false},
+      {"the current session", false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    init_vault(h);
+    ASSERT_TRUE(h.call("app_lock").ok);
+    if (!c.locked) {
+      ASSERT_EQ(unlock_code(h, kPassword), "");
+    }
+    h.state().kept_connection.drop_now();
+    auto conn = db::open_vault_database(database(h), testing::data_key_of(h.data_dir()));
+    ASSERT_TRUE(conn.ok());
+    keep_unlock_connection(h.application().app(), std::move(conn).value(),
+                           h.state().current_generation() - c.generation_back);
+    EXPECT_EQ(kept(h), c.kept);
+  }
 }
 
 TEST(KeptConnection, ALockWhileACommandHoldsItClosesItWhenThatCommandEnds) {

@@ -3,6 +3,7 @@
 #include "services/attachment_store.h"
 #include "services/export_service.h"
 #include "services/search_service.h"
+#include "services/session_database.h"
 #include "services/vault/vault_service.h"
 #include "state/app_state.h"
 #include "state/session.h"
@@ -23,10 +24,14 @@ Status unlock_vault(const App& app, std::string_view password,
   (void)rebuild_search_index_in_transaction(conn);
   sweep_attachment_store_at_unlock(app, conn);
   exports::remove_interrupted_exports(vault.data_dir);
-  conn.close();
   state.advance_generation();
   QX_TRY(state.clear_restore());
-  return start_session(state, data_key);
+  const std::uint64_t generation = state.current_generation();
+  QX_TRY(start_session(state, data_key));
+  // The session goes on with the connection the unlock opened and read
+  // through, rather than closing it and opening another for the next command.
+  keep_unlock_connection(app, std::move(conn), generation);
+  return {};
 }
 
 }  // namespace tavrilo

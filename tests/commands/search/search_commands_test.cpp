@@ -39,6 +39,16 @@ std::map<std::string, V> entries(Harness& h) {
   return out;
 }
 
+// Every entry carries one time, a rebuild's, and none the damaged rows' "n".
+void expect_one_rebuild_stamp(Harness& h) {
+  db::Connection conn = open_vault(h);
+  auto stamps = conn.prepare("SELECT count(DISTINCT updated_at), min(updated_at) FROM search_index");
+  ASSERT_TRUE(stamps.ok());
+  ASSERT_TRUE(stamps->step().value());
+  EXPECT_EQ(stamps->column_int64(0), 1);
+  EXPECT_NE(stamps->column_text(1), "n");
+}
+
 // The exact text of each kind's entry, and the rebuild at unlock writes the
 // very entries the single writers wrote.
 TEST(SearchIndex, GoldenEntriesAndTheRebuildAgreesWithTheWriters) {
@@ -110,12 +120,49 @@ TEST(SearchIndex, ARebuildRepairsWhateverTheIndexHeld) {
   EXPECT_EQ(entries(h), written);
   EXPECT_EQ(search_ids(h, "stale"), V{});
   EXPECT_EQ(search_ids(h, "Badr").size(), 2u);  // the client and the case that names it
-  db::Connection conn = open_vault(h);
-  auto stamps = conn.prepare("SELECT count(DISTINCT updated_at), min(updated_at) FROM search_index");
-  ASSERT_TRUE(stamps.ok());
-  ASSERT_TRUE(stamps->step().value());
-  EXPECT_EQ(stamps->column_int64(0), 1);
-  EXPECT_NE(stamps->column_text(1), "n");
+  expect_one_rebuild_stamp(h);
+}
+
+// Each kind of damage an index can hold, put there while the vault is locked:
+// the unlock's rebuild ends with the writers' entries alone, all stamped with
+// its time, and a search right after the unlock finds by the true text.
+TEST(SearchIndex, TheUnlockRepairsADamagedIndex) {
+  struct Damage {
+    const char* what;
+    std::string sql;  // {A}: the client Ahmad's id, {K}: the case's
+  };
+  const Damage damages[] = {
+      {"an entry of a record gone",
+       "INSERT INTO search_index VALUES ('CLIENT', '00000000-0000-4000-8000-00000000dead', 'Gone', NULL, 'gone', 'n')"},
+      {"an entry under another kind", "INSERT INTO search_index VALUES ('CASE', '{A}', 'x', NULL, 'gone', 'n')"},
+      {"a missing entry", "DELETE FROM search_index WHERE entity_id = '{A}'"},
+      {"a stale title under the right text", "UPDATE search_index SET title = 'Old' WHERE entity_id = '{A}'"},
+      {"a subtitle where there is none", "UPDATE search_index SET subtitle = 'gone' WHERE entity_id = '{K}'"},
+      {"no subtitle where there is one", "UPDATE search_index SET subtitle = NULL WHERE entity_id = '{A}'"},
+      {"a stale text", "UPDATE search_index SET normalized_text = 'gone' WHERE entity_id = '{K}'"},
+      {"an empty index", "DELETE FROM search_index"},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    Harness h;
+    init_vault(h);
+    const std::string ahmad = make_client(h, "C-1", "أحمد", {{"primaryPhone", "0100"}});
+    const std::string kase = make_case(h, "K-1", {ahmad});
+    const auto written = entries(h);
+    ASSERT_EQ(written.size(), 2u);
+    ASSERT_TRUE(h.call("app_lock").ok);
+    std::string sql = damage.sql;
+    for (const auto& [mark, id] : {std::pair{std::string("{A}"), ahmad}, std::pair{std::string("{K}"), kase}})
+      for (auto at = sql.find(mark); at != std::string::npos; at = sql.find(mark)) sql.replace(at, mark.size(), id);
+    testing::run_sql(h, sql);
+    ASSERT_NE(entries(h), written);
+
+    ASSERT_TRUE(h.call("app_unlock", {{"password", testing::kPassword}}).ok);
+    EXPECT_EQ(search_ids(h, "احمد"), (V{kase, ahmad}));  // by kind, then title
+    EXPECT_EQ(search_ids(h, "gone"), V{});
+    EXPECT_EQ(entries(h), written);
+    expect_one_rebuild_stamp(h);
+  }
 }
 
 TEST(SearchIndex, ARebuildOfAnEmptyVaultWritesNothing) {
