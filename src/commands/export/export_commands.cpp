@@ -12,10 +12,7 @@ namespace {
 
 // The native dialog for one folder, with nothing of the application's own in it.
 Result<fs::path> pick_export_folder(const App& app) {
-  const DialogAnswer answer = app.shell->pick_folder_dialog(FileDialogOptions{});
-  if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
-  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
-  return answer.paths[0];
+  return single_chosen_path(app.shell->pick_folder_dialog(FileDialogOptions{}));
 }
 
 constexpr RecordField<ExportCreated> kExportResultFields[] = {
