@@ -67,9 +67,7 @@ Result<JsonText> attachment_select_source(Context& ctx) {
               return single_chosen_path(app.shell->open_file_dialog(FileDialogOptions{}, false));
             }));
   QX_ASSIGN(AttachmentSource source, remember_attachment_source(ctx.state(), path));
-  JsonText out;
-  write_record<AttachmentSource>(out, kAttachmentSourceFields, source);
-  return out;
+  return record_text(kAttachmentSourceFields, source);
 }
 
 Reply attachment_add(Context& ctx, const AttachmentInput& input) {

@@ -35,9 +35,7 @@ Result<JsonText> export_create(Context& ctx, const ExportArgs& args) {
   const App& app = ctx.app;
   QX_ASSIGN(fs::path picked, ctx.with_gate_free([&] { return pick_export_folder(app); }));
   QX_ASSIGN(ExportCreated created, create_export(app, picked, args.case_id, args.stamp, ctx.generation()));
-  JsonText out;
-  write_record<ExportCreated>(out, kExportResultFields, created);
-  return out;
+  return record_text(kExportResultFields, created);
 }
 
 Status export_reveal(Context& ctx, const std::string& token) {
