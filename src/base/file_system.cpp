@@ -423,6 +423,17 @@ OpenDescriptor::~OpenDescriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+Status OpenDescriptor::seek(std::int64_t offset, int whence) {
+  if (::lseek(fd_, offset, whence) < 0) return fail(errno, path_);
+  return {};
+}
+
+Result<std::uint64_t> OpenDescriptor::tell() {
+  off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return fail(errno, path_);
+  return static_cast<std::uint64_t>(at);
+}
+
 Result<Folder> Folder::open(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return fail(errno, path);
@@ -564,14 +575,7 @@ Result<std::size_t> OutFile::copy_from(InFile& source, std::size_t max_bytes, st
 
 Status OutFile::seek(std::int64_t offset, int whence) {
   if (int e = injected(Op::Write, path_)) return fail(e, path_);
-  if (::lseek(fd_, offset, whence) < 0) return fail(errno, path_);
-  return {};
-}
-
-Result<std::uint64_t> OutFile::tell() {
-  off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) return fail(errno, path_);
-  return static_cast<std::uint64_t>(at);
+  return OpenDescriptor::seek(offset, whence);
 }
 
 Status OutFile::sync() { return fsync_fd(fd_, path_); }
@@ -606,16 +610,6 @@ Result<std::size_t> InFile::read_at(std::uint64_t offset, char* data, std::size_
   }
 }
 
-Status InFile::seek(std::int64_t offset, int whence) {
-  if (::lseek(fd_, offset, whence) < 0) return fail(errno, path_);
-  return {};
-}
-
-Result<std::uint64_t> InFile::tell() {
-  off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) return fail(errno, path_);
-  return static_cast<std::uint64_t>(at);
-}
 
 Result<std::uint64_t> InFile::size() {
   struct stat st {};

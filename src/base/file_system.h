@@ -184,6 +184,9 @@ class OpenDescriptor {
   ~OpenDescriptor();
 
   const fs::path& path() const { return path_; }
+  // Moves the file position (SEEK_SET, SEEK_CUR or SEEK_END).
+  Status seek(std::int64_t offset, int whence);
+  Result<std::uint64_t> tell();
 
  protected:
   int fd_ = -1;
@@ -211,9 +214,9 @@ class OutFile : private OpenDescriptor {
   // most one buffer at a time. One read of the source and one write of this file
   // for the seam; a failing write leaves half of the chunk, as a crash would.
   Result<std::size_t> copy_from(InFile& source, std::size_t max_bytes, std::span<char> buffer);
-  // Moves the write position (SEEK_SET, SEEK_CUR or SEEK_END).
+  // Moves the write position (SEEK_SET, SEEK_CUR or SEEK_END); one write for the seam.
   Status seek(std::int64_t offset, int whence);
-  Result<std::uint64_t> tell();
+  using OpenDescriptor::tell;
   Status sync();
   Status close();
   using OpenDescriptor::path;
@@ -241,8 +244,8 @@ class InFile : private OpenDescriptor {
   Result<std::size_t> read(char* data, std::size_t size);
   // Reads at an absolute position without moving the read position.
   Result<std::size_t> read_at(std::uint64_t offset, char* data, std::size_t size);
-  Status seek(std::int64_t offset, int whence);
-  Result<std::uint64_t> tell();
+  using OpenDescriptor::seek;
+  using OpenDescriptor::tell;
   Result<std::uint64_t> size();
   using OpenDescriptor::path;
 
