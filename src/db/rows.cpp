@@ -18,15 +18,15 @@ int type_of(const db::Statement& st, int column) { return sqlite3_column_type(st
 }  // namespace
 
 Result<std::string> text(const db::Statement& st, int column) {
-  if (type_of(st, column) != SQLITE_TEXT) return conversion_error(column, "text");
-  return st.column_text(column);
+  std::string out;
+  QX_TRY(text_into(st, column, out));
+  return out;
 }
 
 Result<std::optional<std::string>> optional_text(const db::Statement& st, int column) {
-  const int type = type_of(st, column);
-  if (type == SQLITE_NULL) return std::optional<std::string>{};
-  if (type != SQLITE_TEXT) return conversion_error(column, "text or null");
-  return std::optional<std::string>(st.column_text(column));
+  std::optional<std::string> out;
+  QX_TRY(optional_text_into(st, column, out));
+  return out;
 }
 
 Status text_into(const db::Statement& st, int column, std::string& out) {
