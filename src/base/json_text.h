@@ -24,10 +24,10 @@ class JsonText {
   explicit JsonText(std::size_t reserve) { out_.reserve(reserve); }
 
   // Objects and arrays; a member's key is a fixed ASCII name needing no escapes.
-  void begin_object() { open('{'); }
-  void end_object() { close('}'); }
-  void begin_array() { open('['); }
-  void end_array() { close(']'); }
+  void begin_object() { begin_nested('{'); }
+  void end_object() { end_nested('}'); }
+  void begin_array() { begin_nested('['); }
+  void end_array() { end_nested(']'); }
   void key(std::string_view name) {
     separate();
     out_ += '"';
@@ -74,12 +74,12 @@ class JsonText {
   }
   // An object's or array's bracket: the first member after an opening one
   // needs no comma, the value after a closing one does.
-  void open(char bracket) {
+  void begin_nested(char bracket) {
     separate();
     out_ += bracket;
     comma_ = false;
   }
-  void close(char bracket) {
+  void end_nested(char bracket) {
     out_ += bracket;
     comma_ = true;
   }
