@@ -74,12 +74,6 @@ Reply attachment_add(Context& ctx, const AttachmentInput& input) {
   return text_reply_of(add_attachment(ctx.app, input));
 }
 
-Result<JsonText> attachment_list(Context& ctx, const AttachmentFilter& filter) {
-  JsonText out;
-  QX_TRY(write_attachments(ctx.db(), filter, out));
-  return out;
-}
-
 Result<JsonText> attachment_update(Context& ctx, const AttachmentUpdateInput& input) {
   QX_ASSIGN(AttachmentRecord record, update_attachment(ctx.db(), input));
   return answer_json(record);
