@@ -1,7 +1,5 @@
 #include "repositories/expense_repository.h"
 
-#include <algorithm>
-
 #include "repositories/finance_rows.h"
 #include "db/rows.h"
 
@@ -37,7 +35,7 @@ std::array<finance_rows::Condition, 4> conditions_of(const ExpenseFilter& f) {
 RecordFields<ExpenseRecord> expense_fields() { return kExpenseFields; }
 
 bool is_expense_type(std::string_view text) {
-  return std::ranges::find(kExpenseTypes, text) != std::end(kExpenseTypes);
+  return kExpenseTypeList.holds(text);
 }
 
 Result<ExpenseRecord> get_expense(db::Connection& conn, std::string_view id) {

@@ -1,7 +1,5 @@
 #include "repositories/payment_repository.h"
 
-#include <algorithm>
-
 #include "repositories/finance_rows.h"
 #include "db/rows.h"
 
@@ -45,7 +43,7 @@ Status exists(db::Connection& conn, std::string_view sql, ErrorKind missing, std
 RecordFields<PaymentRecord> payment_fields() { return kPaymentFields; }
 
 bool is_payment_method(std::string_view text) {
-  return std::ranges::find(kPaymentMethods, text) != std::end(kPaymentMethods);
+  return kPaymentMethodList.holds(text);
 }
 
 Result<PaymentRecord> get_payment(db::Connection& conn, std::string_view id) {
