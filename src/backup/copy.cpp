@@ -100,10 +100,7 @@ Result<fs::path> pick_backup_destination(const App& app, const std::string& defa
   FileDialogOptions options;
   options.proposed_name = default_name;
   options.filters.push_back({kBackupFilterName, {"*.qxvbackup"}});
-  const DialogAnswer answer = app.shell->save_file_dialog(options);
-  if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
-  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
-  return answer.paths[0];
+  return single_chosen_path(app.shell->save_file_dialog(options));
 }
 
 }  // namespace tavrilo::backup

@@ -329,10 +329,7 @@ Status check_restore_allowed(const App& app) {
 Result<fs::path> pick_backup_source(const App& app) {
   FileDialogOptions options;
   options.filters.push_back({kBackupFilterName, {"*.qxvbackup"}});
-  const DialogAnswer answer = app.shell->open_file_dialog(options, false);
-  if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
-  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
-  return answer.paths[0];
+  return single_chosen_path(app.shell->open_file_dialog(options, false));
 }
 
 void sweep_leftovers(const fs::path& data_dir) {

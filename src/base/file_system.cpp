@@ -407,15 +407,10 @@ Result<std::vector<std::string>> list_dir(const fs::path& dir) {
   return read_names(d, dir);
 }
 
-Result<Folder> Folder::open(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return fail(errno, path);
-  return Folder(fd, path);
-}
+OpenDescriptor::OpenDescriptor(OpenDescriptor&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
-Folder::Folder(Folder&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
+OpenDescriptor& OpenDescriptor::operator=(OpenDescriptor&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
@@ -424,8 +419,25 @@ Folder& Folder::operator=(Folder&& other) noexcept {
   return *this;
 }
 
-Folder::~Folder() {
+OpenDescriptor::~OpenDescriptor() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+Status OpenDescriptor::seek(std::int64_t offset, int whence) {
+  if (::lseek(fd_, offset, whence) < 0) return fail(errno, path_);
+  return {};
+}
+
+Result<std::uint64_t> OpenDescriptor::tell() {
+  off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return fail(errno, path_);
+  return static_cast<std::uint64_t>(at);
+}
+
+Result<Folder> Folder::open(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(errno, path);
+  return Folder(fd, path);
 }
 
 Result<std::optional<Info>> Folder::entry_status(const std::string& name) const {
@@ -504,25 +516,6 @@ Result<OutFile> OutFile::create(const fs::path& path, Create mode) {
   return OutFile(fd, path);
 }
 
-OutFile::OutFile(OutFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      kernel_copy_refused_(other.kernel_copy_refused_) {}
-
-OutFile& OutFile::operator=(OutFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    kernel_copy_refused_ = other.kernel_copy_refused_;
-  }
-  return *this;
-}
-
-OutFile::~OutFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Status OutFile::write(std::string_view bytes) {
   if (fd_ < 0) return fail(EBADF, path_);
   return write_all(fd_, path_, bytes);
@@ -582,14 +575,7 @@ Result<std::size_t> OutFile::copy_from(InFile& source, std::size_t max_bytes, st
 
 Status OutFile::seek(std::int64_t offset, int whence) {
   if (int e = injected(Op::Write, path_)) return fail(e, path_);
-  if (::lseek(fd_, offset, whence) < 0) return fail(errno, path_);
-  return {};
-}
-
-Result<std::uint64_t> OutFile::tell() {
-  off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) return fail(errno, path_);
-  return static_cast<std::uint64_t>(at);
+  return OpenDescriptor::seek(offset, whence);
 }
 
 Status OutFile::sync() { return fsync_fd(fd_, path_); }
@@ -604,21 +590,6 @@ Result<InFile> InFile::open(const fs::path& path, ErrorKind not_regular) {
   if (int e = injected(Op::Read, path)) return fail(e, path);
   QX_ASSIGN(int fd, open_regular(path, not_regular));
   return InFile(fd, path);
-}
-
-InFile::InFile(InFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-
-InFile& InFile::operator=(InFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-InFile::~InFile() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 Result<std::size_t> InFile::read(char* data, std::size_t size) {
@@ -639,16 +610,6 @@ Result<std::size_t> InFile::read_at(std::uint64_t offset, char* data, std::size_
   }
 }
 
-Status InFile::seek(std::int64_t offset, int whence) {
-  if (::lseek(fd_, offset, whence) < 0) return fail(errno, path_);
-  return {};
-}
-
-Result<std::uint64_t> InFile::tell() {
-  off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) return fail(errno, path_);
-  return static_cast<std::uint64_t>(at);
-}
 
 Result<std::uint64_t> InFile::size() {
   struct stat st {};

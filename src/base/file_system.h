@@ -172,16 +172,34 @@ Status rename_no_replace(const fs::path& from, const fs::path& to);
 
 class InFile;
 
+// A descriptor held open and the path it was opened at, closed when it goes
+// and handed on when it is moved: what a file or a folder held open owns.
+class OpenDescriptor {
+ public:
+  OpenDescriptor(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+  OpenDescriptor(OpenDescriptor&& other) noexcept;
+  OpenDescriptor& operator=(OpenDescriptor&& other) noexcept;
+  OpenDescriptor(const OpenDescriptor&) = delete;
+  OpenDescriptor& operator=(const OpenDescriptor&) = delete;
+  ~OpenDescriptor();
+
+  const fs::path& path() const { return path_; }
+  // Moves the file position (SEEK_SET, SEEK_CUR or SEEK_END).
+  Status seek(std::int64_t offset, int whence);
+  Result<std::uint64_t> tell();
+
+ protected:
+  int fd_ = -1;
+  fs::path path_;
+};
+
 // A file written piece by piece (archives and backups too large for memory).
 // Each call is one operation of the seam. Closed (not flushed) on destruction.
-class OutFile {
+class OutFile : private OpenDescriptor {
  public:
   static Result<OutFile> create(const fs::path& path, Create mode);
-  OutFile(OutFile&& other) noexcept;
-  OutFile& operator=(OutFile&& other) noexcept;
-  OutFile(const OutFile&) = delete;
-  OutFile& operator=(const OutFile&) = delete;
-  ~OutFile();
+  OutFile(OutFile&& other) noexcept = default;
+  OutFile& operator=(OutFile&& other) noexcept = default;
 
   Status write(std::string_view bytes);
   // Writes every byte at an absolute position without moving the write
@@ -196,23 +214,21 @@ class OutFile {
   // most one buffer at a time. One read of the source and one write of this file
   // for the seam; a failing write leaves half of the chunk, as a crash would.
   Result<std::size_t> copy_from(InFile& source, std::size_t max_bytes, std::span<char> buffer);
-  // Moves the write position (SEEK_SET, SEEK_CUR or SEEK_END).
+  // Moves the write position (SEEK_SET, SEEK_CUR or SEEK_END); one write for the seam.
   Status seek(std::int64_t offset, int whence);
-  Result<std::uint64_t> tell();
+  using OpenDescriptor::tell;
   Status sync();
   Status close();
-  const fs::path& path() const { return path_; }
+  using OpenDescriptor::path;
 
  private:
-  OutFile(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+  OutFile(int fd, fs::path path) : OpenDescriptor(fd, std::move(path)) {}
   Result<std::size_t> copy_through(InFile& source, std::size_t max_bytes, std::span<char> buffer);
-  int fd_ = -1;
-  fs::path path_;
   bool kernel_copy_refused_ = false;
 };
 
 // A file read piece by piece.
-class InFile {
+class InFile : private OpenDescriptor {
  public:
   // Only a regular file (a link is followed) is opened, and never with a
   // blocking open(2): a FIFO without a writer would hold the caller, and the
@@ -221,26 +237,21 @@ class InFile {
   // descriptor it gave (a file swapped meanwhile), answers `not_regular`, at
   // once. Every file the user picks is opened this way.
   static Result<InFile> open(const fs::path& path, ErrorKind not_regular = ErrorKind::Io);
-  InFile(InFile&& other) noexcept;
-  InFile& operator=(InFile&& other) noexcept;
-  InFile(const InFile&) = delete;
-  InFile& operator=(const InFile&) = delete;
-  ~InFile();
+  InFile(InFile&& other) noexcept = default;
+  InFile& operator=(InFile&& other) noexcept = default;
 
   // Up to `size` bytes; 0 at the end of the file.
   Result<std::size_t> read(char* data, std::size_t size);
   // Reads at an absolute position without moving the read position.
   Result<std::size_t> read_at(std::uint64_t offset, char* data, std::size_t size);
-  Status seek(std::int64_t offset, int whence);
-  Result<std::uint64_t> tell();
+  using OpenDescriptor::seek;
+  using OpenDescriptor::tell;
   Result<std::uint64_t> size();
-  const fs::path& path() const { return path_; }
+  using OpenDescriptor::path;
 
  private:
   friend class OutFile;
-  InFile(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
-  int fd_ = -1;
-  fs::path path_;
+  InFile(int fd, fs::path path) : OpenDescriptor(fd, std::move(path)) {}
 };
 
 // A folder held open by its descriptor, for walks that must never follow a
@@ -249,17 +260,14 @@ class InFile {
 // swapped for a link in the middle of a walk is removed as a link, never walked
 // into. The fault hook sees the entry's full path, one operation per call
 // (opening counts with the listing that follows it).
-class Folder {
+class Folder : private OpenDescriptor {
  public:
   // The folder at `path`; a link there is refused (ELOOP/ENOTDIR).
   static Result<Folder> open(const fs::path& path);
-  Folder(Folder&& other) noexcept;
-  Folder& operator=(Folder&& other) noexcept;
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  ~Folder();
+  Folder(Folder&& other) noexcept = default;
+  Folder& operator=(Folder&& other) noexcept = default;
 
-  const fs::path& path() const { return path_; }
+  using OpenDescriptor::path;
   // The entry's own metadata (links not followed); nullopt when it is gone.
   Result<std::optional<Info>> entry_status(const std::string& name) const;
   // The entry as a folder, refused when it is a link or not a folder.
@@ -271,9 +279,7 @@ class Folder {
   Status remove_dir(const std::string& name) const;
 
  private:
-  Folder(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
-  int fd_ = -1;
-  fs::path path_;
+  Folder(int fd, fs::path path) : OpenDescriptor(fd, std::move(path)) {}
 };
 
 // A path's name with its last extension replaced ("security.json" -> "security.tmp").

@@ -49,7 +49,9 @@ void JsonText::fail(std::string why) {
   if (!error_) error_ = "[json.exception.type_error.316] " + std::move(why);
 }
 
-void JsonText::integer(std::int64_t v) {
+// Twenty-four digits hold any 64-bit integer with its sign, so to_chars never runs out of room.
+template <class Integer>
+void JsonText::decimal(Integer v) {
   separate();
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
@@ -57,13 +59,9 @@ void JsonText::integer(std::int64_t v) {
   out_.append(digits, end);
 }
 
-void JsonText::unsigned_integer(std::uint64_t v) {
-  separate();
-  char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
-  (void)ec;
-  out_.append(digits, end);
-}
+void JsonText::integer(std::int64_t v) { decimal(v); }
+
+void JsonText::unsigned_integer(std::uint64_t v) { decimal(v); }
 
 void JsonText::string(std::string_view s) {
   separate();

@@ -24,24 +24,10 @@ class JsonText {
   explicit JsonText(std::size_t reserve) { out_.reserve(reserve); }
 
   // Objects and arrays; a member's key is a fixed ASCII name needing no escapes.
-  void begin_object() {
-    separate();
-    out_ += '{';
-    comma_ = false;
-  }
-  void end_object() {
-    out_ += '}';
-    comma_ = true;
-  }
-  void begin_array() {
-    separate();
-    out_ += '[';
-    comma_ = false;
-  }
-  void end_array() {
-    out_ += ']';
-    comma_ = true;
-  }
+  void begin_object() { begin_nested('{'); }
+  void end_object() { end_nested('}'); }
+  void begin_array() { begin_nested('['); }
+  void end_array() { end_nested(']'); }
   void key(std::string_view name) {
     separate();
     out_ += '"';
@@ -86,6 +72,19 @@ class JsonText {
     if (comma_) out_ += ',';
     comma_ = true;
   }
+  // An object's or array's bracket: the first member after an opening one
+  // needs no comma, the value after a closing one does.
+  void begin_nested(char bracket) {
+    separate();
+    out_ += bracket;
+    comma_ = false;
+  }
+  void end_nested(char bracket) {
+    out_ += bracket;
+    comma_ = true;
+  }
+  template <class Integer>
+  void decimal(Integer v);
   void literal(std::string_view text) {
     separate();
     out_ += text;

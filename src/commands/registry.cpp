@@ -106,7 +106,7 @@ const CommandTable& command_table() {
         row("attachment_update", Sync, kDatabase,
             input_arg(kAttachmentUpdateInputLayout, {.after_gate = validate_attachment_update_input}),
             attachment_update),
-        row("attachment_list", Sync, kDatabase, input_arg(kAttachmentListInputLayout), attachment_list),
+        row("attachment_list", Sync, kDatabase, input_arg(kAttachmentListInputLayout), written_by<write_attachments>),
         row("attachment_open", Sync, kDatabase, id_arg, attachment_open),
         row("attachment_reveal", Sync, kDatabase, id_arg, attachment_reveal),
         row("attachment_remove", Sync, kGated, id_arg, attachment_remove),

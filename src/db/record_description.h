@@ -47,6 +47,13 @@ constexpr std::string_view field_kind_name(FieldKind kind) {
 struct ValueList {
   std::string_view name;
   std::span<const std::string_view> values;
+
+  // Whether `text` is one of the values, exactly (no folding of case or space).
+  constexpr bool holds(std::string_view text) const {
+    for (std::string_view v : values)
+      if (v == text) return true;
+    return false;
+  }
 };
 
 struct FieldDescription {

@@ -149,6 +149,24 @@ Status read_record(const db::Statement& st, RecordFields<R> fields, R& r) {
   return {};
 }
 
+// A new record with the row's fields read in; a field with no column keeps
+// what the record starts with.
+template <class R>
+Result<R> read_new_record(const db::Statement& st, std::type_identity_t<RecordFields<R>> fields) {
+  R r;
+  QX_TRY(read_record<R>(st, fields, r));
+  return r;
+}
+
+// The one row `sql` selects with `args` bound to ?1, ?2, ..., read into a new
+// record as read_new_record reads it; `missing` when the query has no row.
+template <class R, class... Args>
+Result<R> read_one(db::Connection& conn, std::string_view sql, std::type_identity_t<RecordFields<R>> fields,
+                   AppError missing, const Args&... args) {
+  QX_ASSIGN(db::Statement st, conn.query_row(sql, std::move(missing), args...));
+  return read_new_record<R>(st, fields);
+}
+
 // The fields' members of the record's JSON object (keys and values, no braces),
 // straight from the statement: a row whose object holds a value from elsewhere
 // is written in parts around it. A field with no column is not in the row: it
@@ -312,6 +330,14 @@ void write_record(JsonText& out, RecordFields<R> fields, const R& r) {
   out.begin_object();
   write_record_members(out, fields, r);
   out.end_object();
+}
+
+// The same object as a text of its own: a record answered on its own.
+template <class R>
+JsonText record_text(std::type_identity_t<RecordFields<R>> fields, const R& r) {
+  JsonText out;
+  write_record<R>(out, fields, r);
+  return out;
 }
 
 namespace detail {

@@ -18,15 +18,15 @@ int type_of(const db::Statement& st, int column) { return sqlite3_column_type(st
 }  // namespace
 
 Result<std::string> text(const db::Statement& st, int column) {
-  if (type_of(st, column) != SQLITE_TEXT) return conversion_error(column, "text");
-  return st.column_text(column);
+  std::string out;
+  QX_TRY(text_into(st, column, out));
+  return out;
 }
 
 Result<std::optional<std::string>> optional_text(const db::Statement& st, int column) {
-  const int type = type_of(st, column);
-  if (type == SQLITE_NULL) return std::optional<std::string>{};
-  if (type != SQLITE_TEXT) return conversion_error(column, "text or null");
-  return std::optional<std::string>(st.column_text(column));
+  std::optional<std::string> out;
+  QX_TRY(optional_text_into(st, column, out));
+  return out;
 }
 
 Status text_into(const db::Statement& st, int column, std::string& out) {
@@ -72,38 +72,43 @@ Result<std::uint64_t> count_at_most(const db::Statement& st, int column, std::ui
   return static_cast<std::uint64_t>(st.column_int64(column));
 }
 
-Status write_text(JsonText& out, const db::Statement& st, int column) {
-  if (type_of(st, column) != SQLITE_TEXT) return conversion_error(column, "text");
-  out.string(st.column_text_view(column));
+namespace {
+
+// A text or integer column (`storage`) written as its JSON value, a NULL in a
+// nullable one as null; anything else is the conversion failure, which says
+// what the column must hold (`expected`).
+Status write_typed_column(JsonText& out, const db::Statement& st, int column, int storage, bool nullable,
+                          const char* expected) {
+  const int type = type_of(st, column);
+  if (nullable && type == SQLITE_NULL) {
+    out.null();
+    return {};
+  }
+  if (type != storage) return conversion_error(column, expected);
+  if (storage == SQLITE_TEXT) {
+    out.string(st.column_text_view(column));
+  } else {
+    out.integer(st.column_int64(column));
+  }
   return {};
+}
+
+}  // namespace
+
+Status write_text(JsonText& out, const db::Statement& st, int column) {
+  return write_typed_column(out, st, column, SQLITE_TEXT, false, "text");
 }
 
 Status write_optional_text(JsonText& out, const db::Statement& st, int column) {
-  const int type = type_of(st, column);
-  if (type == SQLITE_NULL) {
-    out.null();
-    return {};
-  }
-  if (type != SQLITE_TEXT) return conversion_error(column, "text or null");
-  out.string(st.column_text_view(column));
-  return {};
+  return write_typed_column(out, st, column, SQLITE_TEXT, true, "text or null");
 }
 
 Status write_integer(JsonText& out, const db::Statement& st, int column) {
-  if (type_of(st, column) != SQLITE_INTEGER) return conversion_error(column, "an integer");
-  out.integer(st.column_int64(column));
-  return {};
+  return write_typed_column(out, st, column, SQLITE_INTEGER, false, "an integer");
 }
 
 Status write_optional_integer(JsonText& out, const db::Statement& st, int column) {
-  const int type = type_of(st, column);
-  if (type == SQLITE_NULL) {
-    out.null();
-    return {};
-  }
-  if (type != SQLITE_INTEGER) return conversion_error(column, "an integer or null");
-  out.integer(st.column_int64(column));
-  return {};
+  return write_typed_column(out, st, column, SQLITE_INTEGER, true, "an integer or null");
 }
 
 Status write_text_list(JsonText& out, const db::Statement& st, int column) {

@@ -37,8 +37,7 @@ Result<std::optional<BackupSummary>> latest_successful_backup(db::Connection& co
                                                  "WHERE status = 'SUCCEEDED' ORDER BY completed_at DESC LIMIT 1"));
   QX_ASSIGN(bool has_row, st.step());
   if (!has_row) return std::optional<BackupSummary>{};
-  BackupSummary summary;
-  QX_TRY(rows::read_record<BackupSummary>(st, kBackupSummaryFields, summary));
+  QX_ASSIGN(BackupSummary summary, rows::read_new_record<BackupSummary>(st, kBackupSummaryFields));
   return std::optional<BackupSummary>(std::move(summary));
 }
 

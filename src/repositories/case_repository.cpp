@@ -102,13 +102,8 @@ Status ensure_case_not_archived(db::Connection& conn, std::string_view case_id) 
 }
 
 Result<CaseDetail> find_case(db::Connection& conn, std::string_view case_id) {
-  QX_ASSIGN(db::Statement st, conn.prepare("SELECT " + std::string(kCaseColumns) + " FROM cases WHERE id = ?1"));
-  QX_TRY(st.bind_all(case_id));
-  QX_ASSIGN(bool row, st.step());
-  if (!row) return ErrorKind::CaseNotFound;
-  CaseDetail c;
-  QX_TRY(rows::read_record<CaseRow>(st, kCaseDetailFields, c));
-  return c;
+  return rows::read_one<CaseRow>(conn, "SELECT " + std::string(kCaseColumns) + " FROM cases WHERE id = ?1",
+                                 kCaseDetailFields, ErrorKind::CaseNotFound, case_id);
 }
 
 std::string case_clients_sql() {
@@ -362,14 +357,9 @@ Status replace_case_clients(db::Connection& conn, std::string_view case_id, cons
 }
 
 Result<CaseOpponent> find_case_opponent(db::Connection& conn, std::string_view opponent_id) {
-  QX_ASSIGN(db::Statement st,
-            conn.prepare("SELECT " + std::string(kOpponentColumns) + " FROM case_opponents WHERE id = ?1"));
-  QX_TRY(st.bind_all(opponent_id));
-  QX_ASSIGN(bool row, st.step());
-  if (!row) return ErrorKind::CaseNotFound;
-  CaseOpponent o;
-  QX_TRY(rows::read_record<CaseOpponentRow>(st, kCaseOpponentFields, o));
-  return o;
+  return rows::read_one<CaseOpponentRow>(
+      conn, "SELECT " + std::string(kOpponentColumns) + " FROM case_opponents WHERE id = ?1", kCaseOpponentFields,
+      ErrorKind::CaseNotFound, opponent_id);
 }
 
 Status insert_case_opponent(db::Connection& conn, const CaseOpponent& o, std::string_view now) {

@@ -44,15 +44,11 @@ RecordFields<ClientDetail> client_detail_fields() { return kClientDetailFields; 
 RecordFields<ClientDuplicateCandidate> client_duplicate_candidate_fields() { return kDuplicateCandidateFields; }
 
 Result<ClientDetail> find_client(db::Connection& conn, std::string_view id) {
-  QX_ASSIGN(db::Statement st,
-            conn.prepare("SELECT id, internal_number, full_name, national_id, primary_phone, email, address, notes, "
-                         "archived_at, created_at, updated_at FROM clients WHERE id = ?1"));
-  QX_TRY(st.bind_all(id));
-  QX_ASSIGN(bool row, st.step());
-  if (!row) return ErrorKind::ClientNotFound;
-  ClientDetail c;
-  QX_TRY(rows::read_record<CD>(st, kClientDetailFields, c));
-  return c;
+  return rows::read_one<CD>(
+      conn,
+      "SELECT id, internal_number, full_name, national_id, primary_phone, email, address, notes, "
+      "archived_at, created_at, updated_at FROM clients WHERE id = ?1",
+      kClientDetailFields, ErrorKind::ClientNotFound, id);
 }
 
 Result<std::vector<ClientDuplicateCandidate>> find_duplicate_candidates(db::Connection& conn,

@@ -47,9 +47,7 @@ Status read_attachment_row(const db::Statement& st, AttachmentRecord& r) {
 RecordFields<AttachmentRecord> attachment_fields() { return kAttachmentFields; }
 
 bool is_attachment_category(std::string_view code) {
-  for (auto c : kAttachmentCategories)
-    if (c == code) return true;
-  return false;
+  return kAttachmentCategoryList.holds(code);
 }
 
 Result<AttachmentRecord> get_attachment(db::Connection& conn, std::string_view id) {

@@ -1,7 +1,5 @@
 #include "repositories/expense_repository.h"
 
-#include <algorithm>
-
 #include "repositories/finance_rows.h"
 #include "db/rows.h"
 
@@ -25,12 +23,6 @@ constexpr RecordField<ER> kExpenseFields[] = {
     {"updatedAt", 8, &ER::updated_at},
 };
 
-Result<ExpenseRecord> map_expense_row(const db::Statement& st) {
-  ExpenseRecord r;
-  QX_TRY(rows::read_record<ER>(st, kExpenseFields, r));
-  return r;
-}
-
 std::array<finance_rows::Condition, 4> conditions_of(const ExpenseFilter& f) {
   return {{{&f.client_id, "(client_id = ?1 OR case_id IN (SELECT case_id FROM case_clients WHERE client_id = ?1))"},
            {&f.case_id, "case_id = ?2"},
@@ -43,13 +35,12 @@ std::array<finance_rows::Condition, 4> conditions_of(const ExpenseFilter& f) {
 RecordFields<ExpenseRecord> expense_fields() { return kExpenseFields; }
 
 bool is_expense_type(std::string_view text) {
-  return std::ranges::find(kExpenseTypes, text) != std::end(kExpenseTypes);
+  return kExpenseTypeList.holds(text);
 }
 
 Result<ExpenseRecord> get_expense(db::Connection& conn, std::string_view id) {
-  auto st = conn.query_row(std::string(kSelectExpenses) + " WHERE id = ?1", ErrorKind::ExpenseNotFound, id);
-  if (!st.ok()) return ErrorKind::ExpenseNotFound;
-  auto record = map_expense_row(*st);
+  auto record = rows::read_one<ER>(conn, std::string(kSelectExpenses) + " WHERE id = ?1", kExpenseFields,
+                                   ErrorKind::ExpenseNotFound, id);
   if (!record.ok()) return ErrorKind::ExpenseNotFound;
   return record;
 }

@@ -35,9 +35,7 @@ constexpr RecordField<HR> kHearingFields[] = {
 constexpr int kHearingStatusColumn = 11;
 
 Result<HearingRecord> read_hearing_row(const db::Statement& st) {
-  HearingRecord r;
-  QX_TRY(rows::read_record<HR>(st, kHearingFields, r));
-  return r;
+  return rows::read_new_record<HR>(st, kHearingFields);
 }
 
 Status one_hearing_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::HearingNotFound); }
@@ -45,9 +43,8 @@ Status one_hearing_changed(db::Connection& conn) { return rows::changed_one(conn
 }  // namespace
 
 Result<HearingRecord> find_hearing(db::Connection& conn, std::string_view id) {
-  QX_ASSIGN(db::Statement st, conn.prepare(std::string(kSelectHearings) + " WHERE id=?1"));
-  QX_TRY(st.bind_text(1, id));
-  return rows::first(st, read_hearing_row, ErrorKind::HearingNotFound);
+  return rows::read_one<HR>(conn, std::string(kSelectHearings) + " WHERE id=?1", kHearingFields,
+                            ErrorKind::HearingNotFound, id);
 }
 
 namespace {

@@ -1,7 +1,5 @@
 #include "repositories/payment_repository.h"
 
-#include <algorithm>
-
 #include "repositories/finance_rows.h"
 #include "db/rows.h"
 
@@ -25,12 +23,6 @@ constexpr RecordField<PR> kPaymentFields[] = {
     {"updatedAt", 8, &PR::updated_at},
 };
 
-Result<PaymentRecord> map_payment_row(const db::Statement& st) {
-  PaymentRecord r;
-  QX_TRY(rows::read_record<PR>(st, kPaymentFields, r));
-  return r;
-}
-
 std::array<finance_rows::Condition, 4> conditions_of(const PaymentFilter& f) {
   return {{{&f.payer_client_id, "payer_client_id = ?1"},
            {&f.case_id, "case_id = ?2"},
@@ -51,13 +43,12 @@ Status exists(db::Connection& conn, std::string_view sql, ErrorKind missing, std
 RecordFields<PaymentRecord> payment_fields() { return kPaymentFields; }
 
 bool is_payment_method(std::string_view text) {
-  return std::ranges::find(kPaymentMethods, text) != std::end(kPaymentMethods);
+  return kPaymentMethodList.holds(text);
 }
 
 Result<PaymentRecord> get_payment(db::Connection& conn, std::string_view id) {
-  auto st = conn.query_row(std::string(kSelectPayments) + " WHERE id = ?1", ErrorKind::PaymentNotFound, id);
-  if (!st.ok()) return ErrorKind::PaymentNotFound;
-  auto record = map_payment_row(*st);
+  auto record = rows::read_one<PR>(conn, std::string(kSelectPayments) + " WHERE id = ?1", kPaymentFields,
+                                   ErrorKind::PaymentNotFound, id);
   if (!record.ok()) return ErrorKind::PaymentNotFound;
   return record;
 }

@@ -176,11 +176,9 @@ Status replace_power_of_attorney_lawyers(db::Connection& conn, std::string_view 
 }
 
 Result<PowerOfAttorneyDetail> find_power_of_attorney(db::Connection& conn, std::string_view id) {
-  QX_ASSIGN(db::Statement st, conn.query_row("SELECT " + std::string(kPowerOfAttorneyColumns) + " FROM powers_of_attorney WHERE id = ?1",
-                                             ErrorKind::PowerOfAttorneyNotFound, id));
-  PowerOfAttorneyDetail p;
-  QX_TRY(rows::read_record<PoaRow>(st, kPowerOfAttorneyDetailFields, p));
-  return p;
+  return rows::read_one<PoaRow>(
+      conn, "SELECT " + std::string(kPowerOfAttorneyColumns) + " FROM powers_of_attorney WHERE id = ?1",
+      kPowerOfAttorneyDetailFields, ErrorKind::PowerOfAttorneyNotFound, id);
 }
 
 Status load_power_of_attorney_relations(db::Connection& conn, PowerOfAttorneyDetail& detail) {

@@ -45,22 +45,17 @@ RecordFields<LawyerProfileDto> lawyer_profile_fields() { return kLawyerProfileFi
 RecordFields<AppSettings> app_settings_fields() { return kAppSettingsFields; }
 
 Result<LawyerProfileDto> read_lawyer_profile(db::Connection& conn) {
-  QX_ASSIGN(db::Statement st,
-            conn.query_row("SELECT full_name, bar_number, phone, office_address FROM lawyer_profile WHERE id = 1",
-                           missing_row("lawyer_profile")));
-  LawyerProfileDto p;
-  QX_TRY(rows::read_record<LawyerProfileDto>(st, kLawyerProfileFields, p));
-  return p;
+  return rows::read_one<LawyerProfileDto>(
+      conn, "SELECT full_name, bar_number, phone, office_address FROM lawyer_profile WHERE id = 1",
+      kLawyerProfileFields, missing_row("lawyer_profile"));
 }
 
 Result<AppSettings> read_app_settings(db::Connection& conn) {
-  QX_ASSIGN(db::Statement st, conn.query_row("SELECT language, theme, date_format, week_starts_on, "
-                                             "usage_counters_enabled, lock_timeout_minutes, keep_running_in_tray "
-                                             "FROM app_settings WHERE id = 1",
-                                             missing_row("app_settings")));
-  AppSettings s;
-  QX_TRY(rows::read_record<AppSettings>(st, kAppSettingsFields, s));
-  return s;
+  return rows::read_one<AppSettings>(conn,
+                                     "SELECT language, theme, date_format, week_starts_on, "
+                                     "usage_counters_enabled, lock_timeout_minutes, keep_running_in_tray "
+                                     "FROM app_settings WHERE id = 1",
+                                     kAppSettingsFields, missing_row("app_settings"));
 }
 
 Result<LawyerProfileDto> update_lawyer_profile(db::Connection& conn, const LawyerProfileDto& profile) {

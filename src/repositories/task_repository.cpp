@@ -30,9 +30,7 @@ constexpr RecordField<TR> kTaskFields[] = {
 };
 
 Result<TaskRecord> read_task_row(const db::Statement& st) {
-  TaskRecord r;
-  QX_TRY(rows::read_record<TR>(st, kTaskFields, r));
-  return r;
+  return rows::read_new_record<TR>(st, kTaskFields);
 }
 
 Status one_task_changed(db::Connection& conn) { return rows::changed_one(conn, ErrorKind::TaskNotFound); }
@@ -54,9 +52,8 @@ const char* view_condition(const std::optional<std::string>& view) {
 }  // namespace
 
 Result<TaskRecord> find_task(db::Connection& conn, std::string_view id) {
-  QX_ASSIGN(db::Statement st, conn.prepare(std::string(kSelectTasks) + " WHERE id = ?1"));
-  QX_TRY(st.bind_text(1, id));
-  return rows::first(st, read_task_row, ErrorKind::TaskNotFound);
+  return rows::read_one<TR>(conn, std::string(kSelectTasks) + " WHERE id = ?1", kTaskFields, ErrorKind::TaskNotFound,
+                            id);
 }
 
 Result<std::string> select_tasks_sql(const std::optional<std::string>& view, bool by_case, bool by_client) {

@@ -123,10 +123,8 @@ Result<CaseDetail> case_get(const App& app, const std::string& id) {
 }
 
 Result<JsonText> case_list(const App& app, const CaseListInput& input) {
-  return with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
-    JsonText out;
-    QX_TRY(write_cases(conn, input, out));
-    return out;
+  return write_on_vault_database(app, [&](db::Connection& conn, JsonText& out) {
+    return write_cases(conn, input, out);
   });
 }
 

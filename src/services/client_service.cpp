@@ -87,10 +87,8 @@ Result<ClientDetail> client_get(const App& app, const std::string& id) {
 }
 
 Result<JsonText> client_list(const App& app, const ClientListInput& input) {
-  return with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
-    JsonText out;
-    QX_TRY(write_clients(conn, input.query, input.include_archived, out));
-    return out;
+  return write_on_vault_database(app, [&](db::Connection& conn, JsonText& out) {
+    return write_clients(conn, input.query, input.include_archived, out);
   });
 }
 

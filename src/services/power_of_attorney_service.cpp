@@ -109,10 +109,8 @@ Result<PowerOfAttorneyDetail> get_power_of_attorney(const App& app, const std::s
 }
 
 Result<JsonText> list_powers_of_attorney(const App& app, const PowerOfAttorneyListInput& input) {
-  return with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
-    JsonText out;
-    QX_TRY(write_powers_of_attorney(conn, input, out));
-    return out;
+  return write_on_vault_database(app, [&](db::Connection& conn, JsonText& out) {
+    return write_powers_of_attorney(conn, input, out);
   });
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "base/app.h"
+#include "base/json_text.h"
 #include "base/result.h"
 #include "db/connection.h"
 #include "state/kept_connection.h"
@@ -66,6 +67,17 @@ template <class F>
 auto with_vault_database(const App& app, F&& work) -> decltype(work(std::declval<db::Connection&>())) {
   QX_ASSIGN(SessionDatabase session, open_session_database(app));
   return std::forward<F>(work)(*session);
+}
+
+// The JSON text `write(conn, out)` writes on the session's database: a list
+// written straight from its rows.
+template <class F>
+Result<JsonText> write_on_vault_database(const App& app, F&& write) {
+  return with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
+    JsonText out;
+    QX_TRY(std::forward<F>(write)(conn, out));
+    return out;
+  });
 }
 
 }  // namespace tavrilo

@@ -238,10 +238,7 @@ Result<fs::path> pick_support_bundle_destination(const App& app, const std::stri
   FileDialogOptions options;
   options.proposed_name = kSupportBundleFileName;
   options.filters.push_back({filter_label, {"*.zip"}});
-  const DialogAnswer answer = app.shell->save_file_dialog(options);
-  if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
-  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
-  return answer.paths[0];
+  return single_chosen_path(app.shell->save_file_dialog(options));
 }
 
 Status save_support_bundle(const App& app, const fs::path& destination, std::uint64_t generation) {

@@ -37,6 +37,15 @@ struct DialogAnswer {
   std::vector<std::filesystem::path> paths;  // one for single choices
 };
 
+// The one path a single-choice dialog was answered with: OPERATION_CANCELLED
+// when the user cancelled, OPERATION_FAILED for a choice that is no path or not
+// exactly one.
+inline Result<std::filesystem::path> single_chosen_path(const DialogAnswer& answer) {
+  if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
+  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
+  return answer.paths.front();
+}
+
 // Tray menu texts, already localised.
 struct TrayTexts {
   std::string tooltip;

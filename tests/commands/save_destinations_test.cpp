@@ -53,5 +53,49 @@ TEST(SaveDestinations, WhatIsNotOfTheKindSavedThereIsRefusedAndKept) {
   }
 }
 
+// Every dialog that picks one path, answered with a choice that is not exactly
+// one path (none, two, or something that is no path), fails without writing or
+// remembering anything, and a cancel is a cancel.
+TEST(SaveDestinations, ASingleChoiceAnsweredWithOtherThanOnePathFails) {
+  Harness h;
+  testing::init_vault(h);
+  ASSERT_TRUE(h.call("backup_create", {{"stamp", "2026-01-05-10-00-00"}}).ok);
+  testing::TempDir out;
+  const fs::path first = out.path() / "first";
+  const fs::path second = out.path() / "second";
+  struct Dialog {
+    const char* name;
+    std::function<Reply()> run;
+  };
+  const std::vector<Dialog> dialogs = {
+      {"recovery key", [&] { return h.call("app_save_recovery_key", {{"recoveryKey", kRecoveryKeyText}}); }},
+      {"support bundle", [&] { return h.call("support_bundle_save", {{"filterLabel", "ZIP"}}); }},
+      {"backup copy", [&] { return h.call("backup_save_copy"); }},
+      {"export folder", [&] { return h.call("export_create", {{"stamp", "2026-01-05-1000"}}); }},
+      {"restore selection", [&] { return h.call("backup_select_for_restore"); }},
+      {"document source", [&] { return h.call("attachment_select_source"); }},
+  };
+  struct Answer {
+    const char* name;
+    DialogAnswer answer;
+    const char* code;
+  };
+  const std::vector<Answer> answers = {
+      {"no path", DialogAnswer{DialogAnswer::Kind::Chosen, {}}, "OPERATION_FAILED"},
+      {"two paths", DialogAnswer{DialogAnswer::Kind::Chosen, {first, second}}, "OPERATION_FAILED"},
+      {"not a path", DialogAnswer{DialogAnswer::Kind::NotAPath, {first}}, "OPERATION_FAILED"},
+      {"cancelled", DialogAnswer{DialogAnswer::Kind::Cancelled, {first}}, "OPERATION_CANCELLED"},
+  };
+  for (const auto& dialog : dialogs) {
+    for (const auto& answer : answers) {
+      SCOPED_TRACE(std::string(dialog.name) + ", " + answer.name);
+      h.shell().queue_dialog(answer.answer);
+      EXPECT_EQ(error_code(dialog.run()), answer.code);
+      EXPECT_TRUE(testing::names_in(out.path()).empty());
+    }
+  }
+  EXPECT_EQ((*h.state().attachment_sources.lock())->size(), 0u);
+}
+
 }  // namespace
 }  // namespace tavrilo

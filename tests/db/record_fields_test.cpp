@@ -93,6 +93,45 @@ TEST(RecordCountField, IsReadFromAColumnOnlyWhenNotNegative) {
   expect_columns<Tally>(conn, kTallyFields, cases);
 }
 
+// The plain kinds, a text and an integer each required or nullable: a column
+// of another storage class, or NULL where the field is required, is the
+// conversion failure both ways, and a NULL where it may be is null.
+struct ColumnKinds {
+  std::string name;
+  std::string text;
+  std::optional<std::string> note;
+  std::int64_t number = 0;
+  std::optional<std::int64_t> rank;
+};
+
+constexpr RecordField<ColumnKinds> kColumnKindsFields[] = {
+    {"name", 0, &ColumnKinds::name},
+    {"text", 1, &ColumnKinds::text},
+    {"note", 2, &ColumnKinds::note},
+    {"number", 3, &ColumnKinds::number},
+    {"rank", 4, &ColumnKinds::rank},
+};
+
+TEST(RecordPlainFields, AreReadAndWrittenFromAColumnOnlyOfTheirStorageClass) {
+  testing::TempDir dir;
+  const DataKey key = DataKey::random();
+  db::Connection conn = testing::make_vault(dir.path() / "v.sqlite", key);
+  const ColumnCase cases[] = {
+      {"'t', 'n', 5, 6", R"({"name":"a","text":"t","note":"n","number":5,"rank":6})"},
+      {"'t', NULL, -5, NULL", R"({"name":"a","text":"t","note":null,"number":-5,"rank":null})"},
+      {"NULL, 'n', 5, 6", nullptr},
+      {"'t', 'n', NULL, 6", nullptr},
+      {"5, 'n', 5, 6", nullptr},
+      {"'t', 7, 5, 6", nullptr},
+      {"'t', X'6E', 5, 6", nullptr},
+      {"'t', 'n', '5', 6", nullptr},
+      {"'t', 'n', 5, '6'", nullptr},
+      {"'t', 'n', 1.5, 6", nullptr},
+      {"'t', 'n', 5, 1.5", nullptr},
+  };
+  expect_columns<ColumnKinds>(conn, kColumnKindsFields, cases);
+}
+
 // Records nested in a record: one, an optional one and a list of them, each
 // written where its field stands among the plain ones, by its own description.
 struct Tag {

@@ -36,15 +36,11 @@ const RecordLayout<LawyerProfileDto> kLawyerProfileLayout{
 namespace {
 
 JsonText settings_json(const AppSettings& s) {
-  JsonText out;
-  write_record(out, app_settings_fields(), s);
-  return out;
+  return record_text(app_settings_fields(), s);
 }
 
 JsonText profile_json(const LawyerProfileDto& p) {
-  JsonText out;
-  write_record(out, lawyer_profile_fields(), p);
-  return out;
+  return record_text(lawyer_profile_fields(), p);
 }
 
 Result<JsonText> read_settings_json(const App& app, db::Connection& conn, bool apply_to_tray) {

@@ -79,9 +79,7 @@ Reply app_get_status(Context& ctx) {
   auto status = get_vault_status(ctx.app);
   if (!status.ok()) return error_reply(status.error());
   const VaultStatusAnswer answer{status->initialized, status->unlocked, std::string(vault_state_text(status->state))};
-  JsonText out;
-  write_record<VaultStatusAnswer>(out, kVaultStatusFields, answer);
-  return to_reply(Result<JsonText>(std::move(out)));
+  return to_reply(Result<JsonText>(record_text(kVaultStatusFields, answer)));
 }
 
 Reply app_initialize(Context& ctx, const InitializeInput& input) {

@@ -208,17 +208,13 @@ Result<JsonText> backup_select_for_restore(Context& ctx) {
   QX_ASSIGN(RestoreSelection selection, select_backup_for_restore(app, [&] {
               return ctx.with_gate_free([&] { return backup::pick_backup_source(app); });
             }));
-  JsonText out;
-  write_record<RestoreSelection>(out, kRestoreSelectionFields, selection);
-  return out;
+  return record_text(kRestoreSelectionFields, selection);
 }
 
 Result<JsonText> backup_prepare_restore(Context& ctx, PrepareRestoreArgs& args) {
   QX_ASSIGN(PreparedRestoreSummary prepared,
             prepare_selected_restore(ctx.app, args.token, args.credential, ctx.generation()));
-  JsonText out;
-  write_record<PreparedRestoreSummary>(out, kRestorePreparationFields, prepared);
-  return out;
+  return record_text(kRestorePreparationFields, prepared);
 }
 
 Status backup_commit_restore(Context& ctx, const std::string& token) { return commit_prepared_restore(ctx.app, token); }

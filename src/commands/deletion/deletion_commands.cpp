@@ -136,15 +136,11 @@ RecordFields<DeletionCommitResult> deletion_commit_result_fields() { return kDel
 RecordFields<DeletionPreview> deletion_preview_fields() { return kDeletionPreviewFields; }
 
 JsonText deletion_preview_json(const DeletionPreview& preview) {
-  JsonText out;
-  write_record<DeletionPreview>(out, kDeletionPreviewFields, preview);
-  return out;
+  return record_text(kDeletionPreviewFields, preview);
 }
 
 JsonText deletion_commit_result_json(const DeletionCommitResult& result) {
-  JsonText out;
-  write_record<DeletionCommitResult>(out, kDeletionCommitResultFields, result);
-  return out;
+  return record_text(kDeletionCommitResultFields, result);
 }
 
 Result<JsonText> deletion_preview(Context& ctx, const DeletionTarget& target) {

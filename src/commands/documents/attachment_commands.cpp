@@ -64,25 +64,14 @@ RecordFields<AttachmentSource> attachment_source_fields() { return kAttachmentSo
 Result<JsonText> attachment_select_source(Context& ctx) {
   const App& app = ctx.app;
   QX_ASSIGN(fs::path path, ctx.with_gate_free([&]() -> Result<fs::path> {
-              const DialogAnswer answer = app.shell->open_file_dialog(FileDialogOptions{}, false);
-              if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
-              if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
-              return answer.paths.front();
+              return single_chosen_path(app.shell->open_file_dialog(FileDialogOptions{}, false));
             }));
   QX_ASSIGN(AttachmentSource source, remember_attachment_source(ctx.state(), path));
-  JsonText out;
-  write_record<AttachmentSource>(out, kAttachmentSourceFields, source);
-  return out;
+  return record_text(kAttachmentSourceFields, source);
 }
 
 Reply attachment_add(Context& ctx, const AttachmentInput& input) {
   return text_reply_of(add_attachment(ctx.app, input));
-}
-
-Result<JsonText> attachment_list(Context& ctx, const AttachmentFilter& filter) {
-  JsonText out;
-  QX_TRY(write_attachments(ctx.db(), filter, out));
-  return out;
 }
 
 Result<JsonText> attachment_update(Context& ctx, const AttachmentUpdateInput& input) {

@@ -24,7 +24,6 @@ Result<JsonText> attachment_select_source(Context& ctx);
 // Its answer as the page receives it: the token that stands for the file, and the file's name.
 RecordFields<AttachmentSource> attachment_source_fields();
 Reply attachment_add(Context& ctx, const AttachmentInput& input);
-Result<JsonText> attachment_list(Context& ctx, const AttachmentFilter& filter);
 Result<JsonText> attachment_update(Context& ctx, const AttachmentUpdateInput& input);
 Status attachment_open(Context& ctx, const std::string& id);
 Status attachment_reveal(Context& ctx, const std::string& id);

@@ -12,10 +12,7 @@ namespace {
 
 // The native dialog for one folder, with nothing of the application's own in it.
 Result<fs::path> pick_export_folder(const App& app) {
-  const DialogAnswer answer = app.shell->pick_folder_dialog(FileDialogOptions{});
-  if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
-  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
-  return answer.paths[0];
+  return single_chosen_path(app.shell->pick_folder_dialog(FileDialogOptions{}));
 }
 
 constexpr RecordField<ExportCreated> kExportResultFields[] = {
@@ -38,9 +35,7 @@ Result<JsonText> export_create(Context& ctx, const ExportArgs& args) {
   const App& app = ctx.app;
   QX_ASSIGN(fs::path picked, ctx.with_gate_free([&] { return pick_export_folder(app); }));
   QX_ASSIGN(ExportCreated created, create_export(app, picked, args.case_id, args.stamp, ctx.generation()));
-  JsonText out;
-  write_record<ExportCreated>(out, kExportResultFields, created);
-  return out;
+  return record_text(kExportResultFields, created);
 }
 
 Status export_reveal(Context& ctx, const std::string& token) {

@@ -23,9 +23,7 @@ RecordFields<SearchRebuildResult> search_rebuild_result_fields() { return kSearc
 
 Result<JsonText> search_rebuild_index(Context& ctx) {
   QX_ASSIGN(std::int64_t count, tavrilo::search_rebuild_index(ctx.app));
-  JsonText out;
-  write_record<SearchRebuildResult>(out, kSearchRebuildResultFields, SearchRebuildResult{count});
-  return out;
+  return record_text(kSearchRebuildResultFields, SearchRebuildResult{count});
 }
 
 }  // namespace tavrilo::commands

@@ -79,10 +79,7 @@ Result<std::filesystem::path> pick_recovery_key_destination(const App& app) {
   FileDialogOptions options;
   options.proposed_name = kRecoveryKeyFileName;
   options.filters.push_back({kRecoveryKeyFilterName, {"*.txt"}});
-  const DialogAnswer answer = app.shell->save_file_dialog(options);
-  if (answer.kind == DialogAnswer::Kind::Cancelled) return ErrorKind::Cancelled;
-  if (answer.kind != DialogAnswer::Kind::Chosen || answer.paths.size() != 1) return ErrorKind::Operation;
-  return answer.paths[0];
+  return single_chosen_path(app.shell->save_file_dialog(options));
 }
 
 Status save_recovery_key(const App& app, std::string_view typed,
