@@ -192,17 +192,20 @@ class RowsStore {
     return measured_range(this.offsets, offset, height, OVERSCAN_ROWS, OVERSCAN_PX);
   }
 
-  // The same object while the rows drawn still cover the view and a row past
-  // each of its edges and no height changed, so a scroll within them draws
-  // nothing.
+  // The same object while no height changed and the rows drawn still cover
+  // the view and a row past each of its edges, reaching no further past them
+  // than twice the overscan (a view that shrank, a box laid out after its
+  // list was drawn, draws its own rows), so a scroll within them draws nothing.
   readonly snapshot = (): Snapshot => {
     const { offset, height } = this.view();
     const shown = this.shown;
+    const next = measured_range(this.offsets, offset, height, OVERSCAN_ROWS, OVERSCAN_PX);
     if (shown && shown.offsets === this.offsets) {
       const needed = measured_range(this.offsets, offset, height, KEPT_ROWS);
-      if (needed.first >= shown.first && needed.last <= shown.last) return shown;
+      const covered = needed.first >= shown.first && needed.last <= shown.last;
+      const near = shown.first >= 2 * next.first - needed.first && shown.last <= 2 * next.last - needed.last;
+      if (covered && near) return shown;
     }
-    const next = measured_range(this.offsets, offset, height, OVERSCAN_ROWS, OVERSCAN_PX);
     if (!shown || shown.first !== next.first || shown.last !== next.last || shown.offsets !== this.offsets) this.shown = { ...next, offsets: this.offsets };
     return this.shown!;
   };
