@@ -185,10 +185,10 @@ const print_trace = (title, r) => {
 };
 
 // Scrolls the page `steps` frames by `step` pixels each, then to its end and
-// back to its top, a frame each, and resolves with the median and longest frame.
-const SCROLL_PROBE = `
-  const [steps, step] = args;
-  return await new Promise((resolve) => {
+// back to its top, a frame each, and resolves with the median and longest
+// frame (page code, shared by our side and the bare one).
+const SCROLL_FRAMES = `
+  const scroll_frames = (steps, step) => new Promise((resolve) => {
     const frames = [];
     let last;
     let i = 0;
@@ -208,6 +208,10 @@ const SCROLL_PROBE = `
     };
     requestAnimationFrame((now) => { last = now; requestAnimationFrame(tick); });
   });`;
+const SCROLL_PROBE = `
+  const [steps, step] = args;
+  ${SCROLL_FRAMES}
+  return await scroll_frames(steps, step);`;
 
 // The bare side of a scroll: the same rows, scrolled the same way, drawn
 // without React. First the page's own list is scrolled through the same
@@ -221,6 +225,7 @@ const SCROLL_PROBE = `
 // scroll is measured on it, and the page's own screen shown again.
 const BARE_SCROLL_PROBE = `
   const [steps, step] = args;
+  ${SCROLL_FRAMES}
   const frame = () => new Promise((r) => requestAnimationFrame(r));
   const main = document.querySelector("main");
   const lists_of = (root) => Array.from(new Set(Array.from(root.querySelectorAll("[data-row]"), (row) => row.parentElement)));
@@ -280,26 +285,7 @@ const BARE_SCROLL_PROBE = `
   window.addEventListener("scroll", draw, { passive: true });
   draw();
   await frame(); await frame();
-  const result = await new Promise((resolve) => {
-    const frames = [];
-    let last;
-    let i = 0;
-    const tick = (now) => {
-      frames.push(now - last);
-      last = now;
-      if (i < steps) window.scrollBy({ top: step, behavior: "instant" });
-      else if (i === steps) window.scrollTo({ top: document.documentElement.scrollHeight, behavior: "instant" });
-      else if (i === steps + 1) window.scrollTo({ top: 0, behavior: "instant" });
-      else {
-        const measured = frames.slice(1);
-        const sorted = [...measured].sort((a, b) => a - b);
-        return resolve({ median: sorted[Math.floor(sorted.length / 2)], longest: sorted[sorted.length - 1], rows: lists.map((list) => list.rows.size) });
-      }
-      i++;
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame((now) => { last = now; requestAnimationFrame(tick); });
-  });
+  const result = { ...(await scroll_frames(steps, step)), rows: lists.map((list) => list.rows.size) };
   window.removeEventListener("scroll", draw);
   copy.remove();
   main.style.display = "";
