@@ -187,10 +187,10 @@ const print_trace = (title, r) => {
 };
 
 // Scrolls the page `steps` frames by `step` pixels each, then to its end and
-// back to its top, a frame each, and resolves with the median and longest frame.
-const SCROLL_PROBE = `
-  const [steps, step] = args;
-  return await new Promise((resolve) => {
+// back to its top, a frame each, and resolves with the median and longest
+// frame (page code, shared by our side and the bare one).
+const SCROLL_FRAMES = `
+  const scroll_frames = (steps, step) => new Promise((resolve) => {
     const frames = [];
     let last;
     let i = 0;
@@ -210,6 +210,90 @@ const SCROLL_PROBE = `
     };
     requestAnimationFrame((now) => { last = now; requestAnimationFrame(tick); });
   });`;
+const SCROLL_PROBE = `
+  const [steps, step] = args;
+  ${SCROLL_FRAMES}
+  return await scroll_frames(steps, step);`;
+
+// The bare side of a scroll: the same rows, scrolled the same way, drawn
+// without React. First the page's own list is scrolled through the same
+// steps and its end (unmeasured), and every row each of its windowed lists
+// (the list view's days, the day panel's cards and tasks, the tasks) draws is
+// written down: its markup and its height. Then the screen's markup is cloned
+// in place of the page's (hidden meanwhile), each list emptied, and a plain
+// scroll handler puts in the rows in view and 200 px or four rows beyond each
+// edge from the markup written down, and takes out those that left, with the
+// space of the others above and below, as the page's lists do; the same
+// scroll is measured on it, and the page's own screen shown again.
+const BARE_SCROLL_PROBE = `
+  const [steps, step] = args;
+  ${SCROLL_FRAMES}
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  const main = document.querySelector("main");
+  const lists_of = (root) => Array.from(new Set(Array.from(root.querySelectorAll("[data-row]"), (row) => row.parentElement)));
+  const seen = lists_of(main).map((list) => ({ rows: new Map(), count: Number(list.querySelector(":scope > [data-row]").getAttribute("aria-setsize")), gap: Number.parseFloat(getComputedStyle(list).rowGap) || 0 }));
+  const write_down = () => lists_of(main).forEach((list, i) => {
+    for (const row of list.children) {
+      const index = row.getAttribute("data-row");
+      if (index !== null && seen[i] && !seen[i].rows.has(Number(index))) seen[i].rows.set(Number(index), { html: row.outerHTML, height: row.getBoundingClientRect().height });
+    }
+  });
+  window.scrollTo({ top: 0, behavior: "instant" });
+  await frame(); await frame();
+  for (let i = 0; i < steps; i++) { window.scrollBy({ top: step, behavior: "instant" }); await frame(); write_down(); }
+  window.scrollTo({ top: document.documentElement.scrollHeight, behavior: "instant" });
+  await frame(); await frame(); write_down();
+  window.scrollTo({ top: 0, behavior: "instant" });
+  await frame(); await frame();
+
+  const copy = main.cloneNode(true);
+  const template = document.createElement("template");
+  const lists = lists_of(copy).map((element, i) => {
+    const { rows, count, gap } = seen[i];
+    const known = Array.from(rows.values());
+    const average = known.reduce((sum, row) => sum + row.height, 0) / Math.max(1, known.length);
+    const offsets = new Float64Array(count + 1);
+    for (let row = 0; row < count; row++) offsets[row + 1] = offsets[row] + (rows.get(row)?.height ?? average) + gap;
+    element.replaceChildren();
+    return { element, rows, count, offsets, drawn: new Map(), first: 0, last: 0 };
+  });
+  const row_at = (offsets, y) => { let lo = 0, hi = offsets.length - 2; while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (offsets[mid] <= y) lo = mid; else hi = mid - 1; } return Math.max(0, lo); };
+  const draw = () => {
+    for (const list of lists) {
+      const { element, rows, count, offsets, drawn } = list;
+      const top = -element.getBoundingClientRect().top;
+      const first = Math.max(0, Math.min(row_at(offsets, top) - 4, row_at(offsets, top - 200)));
+      const last = Math.min(count, Math.max(row_at(offsets, top + innerHeight) + 5, row_at(offsets, top + innerHeight + 200) + 1));
+      if (first === list.first && last === list.last && drawn.size > 0) continue;
+      for (const [index, row] of drawn) if (index < first || index >= last) { row.remove(); drawn.delete(index); }
+      for (let index = last - 1; index >= first; index--) {
+        if (drawn.has(index) || !rows.has(index)) continue;
+        template.innerHTML = rows.get(index).html;
+        const row = template.content.firstElementChild;
+        const next = Array.from(drawn.keys()).filter((k) => k > index).sort((a, b) => a - b)[0];
+        element.insertBefore(row, next === undefined ? null : drawn.get(next));
+        drawn.set(index, row);
+      }
+      const order = Array.from(drawn.keys()).sort((a, b) => a - b);
+      let end = 0;
+      for (const index of order) { const row = drawn.get(index); row.style.marginTop = offsets[index] - end > 0 ? (offsets[index] - end) + "px" : ""; end = offsets[index + 1]; }
+      element.style.paddingBottom = Math.max(0, offsets[count] - end) + "px";
+      list.first = first;
+      list.last = last;
+    }
+  };
+  main.style.display = "none";
+  main.after(copy);
+  window.addEventListener("scroll", draw, { passive: true });
+  draw();
+  await frame(); await frame();
+  const result = { ...(await scroll_frames(steps, step)), rows: lists.map((list) => list.rows.size) };
+  window.removeEventListener("scroll", draw);
+  copy.remove();
+  main.style.display = "";
+  window.scrollTo({ top: 0, behavior: "instant" });
+  await frame(); await frame();
+  return result;`;
 
 // QX_BENCH_TRACE=1: scroll steps taken apart. Each step scrolls the page
 // and sends the scroll event at once, so the page's handler and what React
@@ -224,6 +308,10 @@ const SCROLL_PARTS_PROBE = `
     const t0 = performance.now();
     window.scrollBy({ top: step, behavior: "instant" });
     window.dispatchEvent(new Event("scroll"));
+    // React draws a change of the window in a task queued as a microtask by
+    // the scroll event: let it run, so its render is in the script's part.
+    await Promise.resolve();
+    await Promise.resolve();
     const t1 = performance.now();
     document.documentElement.getBoundingClientRect();
     void document.body.offsetHeight;
@@ -280,7 +368,12 @@ async function viewSwitches(d, range, today) {
       print_trace("the first switch to the list view", trace);
     } else rows.list.ours.push(await measured(d, AGENDA_VIEW_PROBE, views.list, "list"));
     await idle(1000);
-    if (i === 0) rows.list.scroll = await measured(d, SCROLL_PROBE, 60, 300);
+    if (i === 0) {
+      rows.list.scroll = await measured(d, SCROLL_PROBE, 60, 300);
+      await idle(1000);
+      rows.list.scroll.bare = await measured(d, BARE_SCROLL_PROBE, 60, 300);
+      await idle(1000);
+    }
     if (i === 0 && process.env.QX_BENCH_TRACE) {
       await idle(1000);
       const parts = await measured(d, SCROLL_PARTS_PROBE, 30, 300);
@@ -307,7 +400,12 @@ async function taskViews(d, today) {
   for (let i = 0; i < Math.min(SWITCHES, 6); i++) {
     rows.all.ours.push(await measured(d, TASK_VIEW_PROBE, AR.tasks.views.ALL));
     await idle(1000);
-    if (i === 0) rows.all.scroll = await measured(d, SCROLL_PROBE, 60, 300);
+    if (i === 0) {
+      rows.all.scroll = await measured(d, SCROLL_PROBE, 60, 300);
+      await idle(1000);
+      rows.all.scroll.bare = await measured(d, BARE_SCROLL_PROBE, 60, 300);
+      await idle(1000);
+    }
     rows.all.bare.push(await bare(d, [["task_list", { input: { view: "ALL", referenceDate: today } }]]));
     await idle(1000);
     rows.today.ours.push(await measured(d, TASK_VIEW_PROBE, AR.tasks.views.TODAY));
@@ -658,7 +756,10 @@ async function scale(factor) {
       const waits = ours.map((o) => o.wait);
       console.log(`${`${what} (${ours.length})`.padEnd(35)}${f(median(waits))}   ${f(Math.max(...waits))}   ${f(median(bare))}   ${(median(waits) / median(bare)).toFixed(2)}`);
       console.log(`${"  longest frame on the way".padEnd(35)}${f(median(ours.map((o) => o.longest)))}   ${f(Math.max(...ours.map((o) => o.longest)))}   (first: ${f(ours[0].wait)} ms, frame ${f(ours[0].longest)} ms)`);
-      if (scroll) console.log(`${"  scrolled down, to the end, back".padEnd(35)}${f(scroll.median)}   ${f(scroll.longest)}   (frames: median, longest; the jump to the end ${f(scroll.end)}, back to the top ${f(scroll.top)}, the longest after step ${scroll.longestAt})`);
+      if (scroll) {
+        console.log(`${"  scrolled down, to the end, back".padEnd(35)}${f(scroll.median)}   ${f(scroll.longest)}   ${f(scroll.bare.median)}   ${(scroll.median / scroll.bare.median).toFixed(2)}   (frames: median, longest; the jump to the end ${f(scroll.end)}, back to the top ${f(scroll.top)}, the longest after step ${scroll.longestAt})`);
+        console.log(`${"    bare: the same rows without React".padEnd(35)}${f(scroll.bare.median)}   ${f(scroll.bare.longest)}   (rows written down for each list: ${scroll.bare.rows.join(", ")})`);
+      }
     };
     listed.forEach(timed);
 

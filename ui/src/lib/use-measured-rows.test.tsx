@@ -112,6 +112,37 @@ describe("useMeasuredRows", () => {
     expect(tall.drawn()).toEqual(range(2, 12));
   });
 
+  it("leaves the rows drawn while a scroll stays a row inside their edges, then draws the full overscan again", () => {
+    const layout = lay_out_list("[data-testid=rows]", tall([]));
+    render(<Rows names={names(1000)} />);
+    // The view (768 px) at 150 px shows rows 3 to 18: rows 0 to 19 still reach a row past it.
+    layout.scroll_to(150);
+    expect(layout.drawn()).toEqual(range(0, 20));
+    // At 200 px row 19 is in view, the last drawn: four rows past each edge again.
+    layout.scroll_to(200);
+    expect(layout.drawn()).toEqual(range(0, 24));
+    // Up again a few rows: the rows drawn still reach past the view.
+    layout.scroll_to(50 * 500);
+    layout.scroll_to(50 * 500 - 120);
+    expect(layout.drawn()).toEqual(range(496, 520));
+    // Scrolled down and up in small steps, every row in view and the one past
+    // each edge is drawn at every step, while a redraw comes once in several rows.
+    let windows = 0;
+    let last = "";
+    for (const offset of [...range(0, 200), ...range(0, 200).reverse()].map((step) => 30 * step)) {
+      layout.scroll_to(offset);
+      const drawn = layout.drawn();
+      const first_in_view = Math.floor(offset / 50);
+      const last_in_view = Math.ceil((offset + 768) / 50) - 1;
+      expect(drawn[0]).toBeLessThanOrEqual(Math.max(0, first_in_view - 1));
+      expect(drawn.at(-1)).toBeGreaterThanOrEqual(last_in_view + 1);
+      if (drawn.join() !== last) windows++;
+      last = drawn.join();
+    }
+    // 400 steps of 30 px pass 240 rows, down and up: a redraw at every row would be 240.
+    expect(windows).toBeLessThan(100);
+  });
+
   it("places the rows by their measured heights, and keeps what is in view still when rows above it prove taller", () => {
     const layout = lay_out_list("[data-testid=rows]", tall([491, 493, 505]));
     render(<Rows names={names(1000)} />);

@@ -37,6 +37,14 @@ import type { RowWindow } from "./window-range";
 // such a jump take several passes in one frame.
 const OVERSCAN_PX = 200;
 const OVERSCAN_ROWS = 4;
+// The rows drawn stay as they are while they still reach this many rows past
+// each edge of the view: a scroll redraws the list when its edge comes near,
+// with the full overscan again, not at every row that passes. Each redraw
+// repaints the rows that moved, and on a large office's agenda (a day panel
+// of a hundred hearing cards beside the list) a repaint of the panel is most
+// of a frame, so a scroll that redraws one time in three paints a third as
+// much. One row is what keeps Tab's next row in the page.
+const KEPT_ROWS = 1;
 
 /** The attribute that holds a drawn row's index in the list, on the row's element (a child of the list's element). */
 export const ROW_INDEX_ATTRIBUTE = "data-row";
@@ -184,11 +192,20 @@ class RowsStore {
     return measured_range(this.offsets, offset, height, OVERSCAN_ROWS, OVERSCAN_PX);
   }
 
-  // The same object while the same rows are in view and no height changed, so
-  // an unchanged window draws nothing.
+  // The same object while no height changed and the rows drawn still cover
+  // the view and a row past each of its edges, reaching no further past them
+  // than twice the overscan (a view that shrank, a box laid out after its
+  // list was drawn, draws its own rows), so a scroll within them draws nothing.
   readonly snapshot = (): Snapshot => {
-    const next = this.range();
+    const { offset, height } = this.view();
     const shown = this.shown;
+    const next = measured_range(this.offsets, offset, height, OVERSCAN_ROWS, OVERSCAN_PX);
+    if (shown && shown.offsets === this.offsets) {
+      const needed = measured_range(this.offsets, offset, height, KEPT_ROWS);
+      const covered = needed.first >= shown.first && needed.last <= shown.last;
+      const near = shown.first >= 2 * next.first - needed.first && shown.last <= 2 * next.last - needed.last;
+      if (covered && near) return shown;
+    }
     if (!shown || shown.first !== next.first || shown.last !== next.last || shown.offsets !== this.offsets) this.shown = { ...next, offsets: this.offsets };
     return this.shown!;
   };

@@ -609,8 +609,12 @@ const DayPanel = memo(function DayPanel({ day, entry, loading, cases, unavailabl
   const heading_id = useId();
   const hearings = useMemo(() => by_hearing_time(entry?.hearings ?? []), [entry]);
   const tasks = entry?.tasks ?? [];
+  // Its paint is contained: a very large office's day makes the panel as tall
+  // as a hundred hearing cards, and without containment each change of the
+  // cards drawn in view (a scroll of the page) repainted the whole card with
+  // its shadow, most of a frame's time; nothing in it is drawn past its edges.
   return (
-    <Card role="region" className="flex flex-col gap-3" aria-labelledby={heading_id}>
+    <Card role="region" className="flex flex-col gap-3 contain-layout contain-paint" aria-labelledby={heading_id}>
       <div>
         <p className="text-sm font-semibold text-primary">{t("agenda.dayDetails")}</p>
         <h2 id={heading_id} className="text-lg font-bold">
