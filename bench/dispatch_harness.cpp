@@ -167,9 +167,10 @@ std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const ch
 }
 
 void bare_json_in_natural_order(sqlite3* db, const char* sql, const std::vector<const char*>& params,
-                                NaturalListColumns columns, std::string& out, std::vector<std::string>* ids) {
+                                NaturalListColumns columns, std::string& out, std::vector<std::string>* ids,
+                                const BareRowMembers& members) {
   sqlite3_stmt* st = prepare_bound(db, sql, params);
-  if (append_rows_json_in_natural_order(st, columns, out, ids) < 0) die(std::string("bare step: ") + sqlite3_errmsg(db));
+  if (append_rows_json_in_natural_order(st, columns, out, ids, members) < 0) die(std::string("bare step: ") + sqlite3_errmsg(db));
   sqlite3_finalize(st);
 }
 

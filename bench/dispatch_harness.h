@@ -83,7 +83,8 @@ std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const ch
 // rows appended in that order by the bare side's own sort (bare_natural.h);
 // `ids`, when given, receives each row's id (its first column) in that order.
 void bare_json_in_natural_order(sqlite3* db, const char* sql, const std::vector<const char*>& params,
-                                NaturalListColumns columns, std::string& out, std::vector<std::string>* ids = nullptr);
+                                NaturalListColumns columns, std::string& out, std::vector<std::string>* ids = nullptr,
+                                const BareRowMembers& members = nullptr);
 
 // Runs SQL without parameters or rows ("BEGIN", "COMMIT"), failing the run on an error.
 void bare_exec(sqlite3* db, const char* sql);

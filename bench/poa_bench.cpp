@@ -8,11 +8,15 @@
 //
 // Each line gives the medians and the ratio command / bare.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "bare_json.h"
 #include "db/database.h"
 #include "db/text_fold.h"
 #include "dispatch_harness.h"
@@ -45,16 +49,46 @@ constexpr NaturalListColumns kListOrder{1, 4, 0};
 // The bare work of power_of_attorney_list narrowed by `filter`: the
 // repository's statement, its rows put in the list's natural order
 // (bare_natural.h), and for a list of most of the office (no client, no query)
-// the reads beside it, every client's name and every link. `ids`, when given,
-// receives the listed ids in order.
+// the reads beside it, every client's name and every link, with each listed
+// power of attorney's clients written into its row in order of name, then id
+// (both byte by byte), as the command writes them. `ids`, when given, receives
+// the listed ids in order.
 void bare_list(sqlite3* h, const PowerOfAttorneyListFilter& filter, std::vector<std::string>* ids) {
   SqlParameters params;
   const std::string sql = select_powers_of_attorney_sql(filter, params);
   std::string answer;
-  bare_json_in_natural_order(h, sql.c_str(), bound_texts(params), kListOrder, answer, ids);
-  if (!power_of_attorney_list_reads_clients_apart(filter)) return;
-  bare_json(h, std::string(client_names_sql()).c_str(), {}, answer);
-  bare_json(h, std::string(power_of_attorney_links_sql()).c_str(), {}, answer);
+  if (!power_of_attorney_list_reads_clients_apart(filter)) {
+    bare_json_in_natural_order(h, sql.c_str(), bound_texts(params), kListOrder, answer, ids);
+    return;
+  }
+  std::unordered_map<std::string, std::string> names;
+  for (auto& row : bare_run(h, std::string(client_names_sql()).c_str())) names.emplace(std::move(row[0]), std::move(row[1]));
+  std::unordered_map<std::string, std::vector<const std::string*>> links;  // a power of attorney's clients' ids
+  const BareRows link_rows = bare_run(h, std::string(power_of_attorney_links_sql()).c_str());
+  for (const auto& row : link_rows) links[row[0]].push_back(&row[1]);
+  std::vector<std::pair<const std::string*, const std::string*>> clients;  // name, id
+  auto members = [&](sqlite3_stmt* st, std::string& out) {
+    clients.clear();
+    const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (auto found = links.find(id); found != links.end())
+      for (const std::string* client : found->second) clients.emplace_back(&names.at(*client), client);
+    std::sort(clients.begin(), clients.end(), [](const auto& a, const auto& b) {
+      if (const int c = a.first->compare(*b.first); c != 0) return c < 0;
+      return *a.second < *b.second;
+    });
+    out += ",\"clientNames\":[";
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      append_json_string(out, *clients[i].first);
+    }
+    out += "],\"clientIds\":[";
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      append_json_string(out, *clients[i].second);
+    }
+    out.push_back(']');
+  };
+  bare_json_in_natural_order(h, sql.c_str(), bound_texts(params), kListOrder, answer, ids, members);
 }
 
 void bare_detail(sqlite3* h, const std::string& id) {
