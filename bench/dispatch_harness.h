@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -98,7 +99,11 @@ inline constexpr const char* kUpsertSearchEntry =
 double median_ms(int runs, const std::function<void()>& work);
 
 // Times `ours` and `bare` alternately and prints both medians and their ratio.
-void compare(const char* name, int runs, const std::function<void()>& ours, const std::function<void()>& bare);
+// With a `pause`, each timed call follows that long an untimed wait, as a
+// lone call from the page does: the command thread has gone to sleep by then
+// (calls one after another find it still awake, see dispatch/dispatcher.h).
+void compare(const char* name, int runs, const std::function<void()>& ours, const std::function<void()>& bare,
+             std::chrono::microseconds pause = std::chrono::microseconds{0});
 
 // compare() of a list command beside its bare work, once the bare work is
 // seen to list the same records in the same order as the command's answer
