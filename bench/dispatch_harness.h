@@ -100,8 +100,7 @@ double median_ms(int runs, const std::function<void()>& work);
 
 // Times `ours` and `bare` alternately and prints both medians and their ratio.
 // With a `pause`, each timed call follows that long an untimed wait, as a
-// lone call from the page does: the command thread has gone to sleep by then
-// (calls one after another find it still awake, see dispatch/dispatcher.h).
+// lone call from the page does: the command thread has long gone to sleep.
 void compare(const char* name, int runs, const std::function<void()>& ours, const std::function<void()>& bare,
              std::chrono::microseconds pause = std::chrono::microseconds{0});
 

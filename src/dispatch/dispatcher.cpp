@@ -1,7 +1,6 @@
 #include "dispatch/dispatcher.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -76,7 +75,6 @@ void WorkQueue::post(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     jobs_.push_back(std::move(job));
-    queued_.fetch_add(1, std::memory_order_release);
   }
   cv_.notify_one();
 }
@@ -85,7 +83,6 @@ void WorkQueue::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    queued_.fetch_add(1, std::memory_order_release);  // ends a worker's watch at once
   }
   cv_.notify_all();
   for (auto& t : threads_)
@@ -93,34 +90,17 @@ void WorkQueue::stop() {
   threads_.clear();
 }
 
-void WorkQueue::watch_for_a_job() const {
-  const auto until = std::chrono::steady_clock::now() + kWatchAfterAJob;
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (queued_.load(std::memory_order_acquire) != 0) return;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    if (std::chrono::steady_clock::now() >= until) return;
-  }
-}
-
 void WorkQueue::run() {
-  bool just_worked = false;
   for (;;) {
     std::function<void()> job;
     {
-      if (just_worked) watch_for_a_job();
       std::unique_lock lock(mutex_);
       cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
-      queued_.fetch_sub(1, std::memory_order_relaxed);
     }
     job();
-    just_worked = true;
   }
 }
 

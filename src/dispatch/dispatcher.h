@@ -9,8 +9,6 @@
 // small pool and take the gate themselves.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -116,12 +114,6 @@ std::string command_table_fault(const CommandTable& table);
 void require_sound_command_table(const CommandTable& table);
 
 // First-in first-out worker threads.
-//
-// A worker that has just finished a job watches the queue for a short while
-// before it sleeps: the page sends its queries in bursts (a screen's three
-// commands, a case after the list), and a command that finds its thread awake
-// is spared the wake-up, which on a loaded machine costs more than a small
-// read itself. The watch reads one counter and pauses; an idle queue sleeps.
 class WorkQueue {
  public:
   explicit WorkQueue(std::size_t threads);
@@ -133,14 +125,8 @@ class WorkQueue {
   void stop();
 
  private:
-  // How long a worker watches for the next job before it sleeps.
-  static constexpr std::chrono::microseconds kWatchAfterAJob{50};
-
   void run();
-  void watch_for_a_job() const;
   std::mutex mutex_;
-  // jobs_.size(), and one more once stopping: read without the lock while a worker watches.
-  std::atomic<std::size_t> queued_{0};
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;

@@ -233,9 +233,10 @@ TEST(Dispatcher, SynchronousCommandsRunOneAfterAnother) {
   EXPECT_FALSE(overlapped);
 }
 
-// The command thread watches for the next call a moment after each answer, then
-// sleeps: a call must be taken in its turn whichever state it finds the thread
-// in, and the thread must stop with the dispatcher, running what was queued.
+// A call must be taken in its turn whatever state it finds the command thread in
+// (just done with the last answer, asleep after a pause, or still inside the
+// last call's answer, which sends it), and the thread stops with the dispatcher
+// only after running what was queued.
 TEST(Dispatcher, CallsAreTakenInTurnWhetherTheCommandThreadIsAwakeOrAsleep) {
   Harness h;
   std::mutex seen_mutex;
@@ -255,7 +256,7 @@ TEST(Dispatcher, CallsAreTakenInTurnWhetherTheCommandThreadIsAwakeOrAsleep) {
     c.args = {{"n", n}};
     return h.application().dispatcher().call_and_wait(std::move(c)).value;
   };
-  // One after another as fast as the answers come: each finds the thread still awake.
+  // One after another as fast as the answers come.
   for (int n = 0; n < 200; ++n) ASSERT_EQ(call(n), n);
   // A pause before each: the thread has gone to sleep and must be woken.
   for (int n = 200; n < 205; ++n) {
