@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -122,12 +123,19 @@ struct NaturalListColumns {
   int tie = -1;
 };
 
+// What a list writes into each row's object beside its columns (a power of
+// attorney's clients, read apart): appends `,"key":value...` for the statement's
+// current row.
+using BareRowMembers = std::function<void(sqlite3_stmt*, std::string&)>;
+
 // Steps a prepared statement to its end and appends its rows as
 // `[{"column":value,...},...]` in natural order of `columns`, stably. `ids`,
-// when given, receives the first column of each row in that order. Returns the
-// number of rows, or -1 when a step fails.
+// when given, receives the first column of each row in that order; `members`,
+// when given, adds to each row's object. Returns the number of rows, or -1 when
+// a step fails.
 inline long append_rows_json_in_natural_order(sqlite3_stmt* st, NaturalListColumns columns, std::string& out,
-                                              std::vector<std::string>* ids = nullptr) {
+                                              std::vector<std::string>* ids = nullptr,
+                                              const BareRowMembers& members = nullptr) {
   auto text_of = [&](int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
     return std::string(text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
@@ -147,6 +155,11 @@ inline long append_rows_json_in_natural_order(sqlite3_stmt* st, NaturalListColum
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     const std::size_t start = text.size();
     append_row_json(st, keys, text);
+    if (members) {
+      text.pop_back();  // the object's '}', written again after the members
+      members(st, text);
+      text.push_back('}');
+    }
     rows.push_back({start, text.size() - start,
                     columns.archived >= 0 && sqlite3_column_type(st, columns.archived) != SQLITE_NULL ? 1 : 0,
                     bare_fold(text_of(columns.key)), columns.tie >= 0 ? text_of(columns.tie) : std::string()});

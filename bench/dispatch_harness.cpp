@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include "bare_json.h"
 #include "db/database.h"
@@ -167,9 +168,10 @@ std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const ch
 }
 
 void bare_json_in_natural_order(sqlite3* db, const char* sql, const std::vector<const char*>& params,
-                                NaturalListColumns columns, std::string& out, std::vector<std::string>* ids) {
+                                NaturalListColumns columns, std::string& out, std::vector<std::string>* ids,
+                                const BareRowMembers& members) {
   sqlite3_stmt* st = prepare_bound(db, sql, params);
-  if (append_rows_json_in_natural_order(st, columns, out, ids) < 0) die(std::string("bare step: ") + sqlite3_errmsg(db));
+  if (append_rows_json_in_natural_order(st, columns, out, ids, members) < 0) die(std::string("bare step: ") + sqlite3_errmsg(db));
   sqlite3_finalize(st);
 }
 
@@ -188,20 +190,25 @@ double median_ms(int runs, const std::function<void()>& work) {
   return times[times.size() / 2];
 }
 
-void compare(const char* name, int runs, const std::function<void()>& ours, const std::function<void()>& bare) {
+void compare(const char* name, int runs, const std::function<void()>& ours, const std::function<void()>& bare,
+             std::chrono::microseconds pause) {
   std::vector<double> a;
   std::vector<double> b;
   ours();  // warm the page cache of the file for both sides
   bare();
   for (int i = 0; i < runs; ++i) {
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
     a.push_back(median_ms(1, ours));
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
     b.push_back(median_ms(1, bare));
   }
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   const double ma = a[a.size() / 2];
   const double mb = b[b.size() / 2];
-  std::printf("  %-44s %9.2f ms %9.2f ms %7.2fx\n", name, ma, mb, ma / mb);
+  // Three decimals below a millisecond, where the smallest reads are.
+  const int places = ma < 1 || mb < 1 ? 3 : 2;
+  std::printf("  %-44s %9.*f ms %9.*f ms %7.2fx\n", name, places, ma, places, mb, ma / mb);
 }
 
 void compare_list(const char* name, int runs, BenchBackEnd& back, const std::string& cmd, const ojson& args,

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -83,7 +84,8 @@ std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const ch
 // rows appended in that order by the bare side's own sort (bare_natural.h);
 // `ids`, when given, receives each row's id (its first column) in that order.
 void bare_json_in_natural_order(sqlite3* db, const char* sql, const std::vector<const char*>& params,
-                                NaturalListColumns columns, std::string& out, std::vector<std::string>* ids = nullptr);
+                                NaturalListColumns columns, std::string& out, std::vector<std::string>* ids = nullptr,
+                                const BareRowMembers& members = nullptr);
 
 // Runs SQL without parameters or rows ("BEGIN", "COMMIT"), failing the run on an error.
 void bare_exec(sqlite3* db, const char* sql);
@@ -97,7 +99,10 @@ inline constexpr const char* kUpsertSearchEntry =
 double median_ms(int runs, const std::function<void()>& work);
 
 // Times `ours` and `bare` alternately and prints both medians and their ratio.
-void compare(const char* name, int runs, const std::function<void()>& ours, const std::function<void()>& bare);
+// With a `pause`, each timed call follows that long an untimed wait, as a
+// lone call from the page does: the command thread has long gone to sleep.
+void compare(const char* name, int runs, const std::function<void()>& ours, const std::function<void()>& bare,
+             std::chrono::microseconds pause = std::chrono::microseconds{0});
 
 // compare() of a list command beside its bare work, once the bare work is
 // seen to list the same records in the same order as the command's answer

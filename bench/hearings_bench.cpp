@@ -301,7 +301,10 @@ void run_scale(int factor, int runs) {
                        const std::function<std::size_t(Bare&)>& catch_all = {}) {
       std::size_t rows = 0;
       Row row{what, 0, 0, 0, 0};
-      // Interleaved so both see the same cache and machine state.
+      // Interleaved so both see the same cache and machine state: each side
+      // follows the other, and the catch-all form (a scan of the whole table,
+      // after which the command thread has gone to sleep and the processor's
+      // caches hold other rows) is timed in a loop of its own after them.
       std::vector<double> ours_t, bare_t, all_t;
       for (int i = 0; i < runs; ++i) {
         auto t0 = Clock::now();
@@ -318,12 +321,12 @@ void run_scale(int factor, int runs) {
         auto t2 = Clock::now();
         ours_t.push_back(ms_between(t0, t1));
         bare_t.push_back(ms_between(t1, t2));
-        if (catch_all) {
-          auto t3 = Clock::now();
-          Bare b(bare_connection);
-          (void)catch_all(b);
-          all_t.push_back(ms_between(t3, Clock::now()));
-        }
+      }
+      for (int i = 0; catch_all && i < runs; ++i) {
+        auto t3 = Clock::now();
+        Bare b(bare_connection);
+        (void)catch_all(b);
+        all_t.push_back(ms_between(t3, Clock::now()));
       }
       row.ours = median(ours_t);
       row.bare = median(bare_t);

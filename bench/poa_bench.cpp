@@ -8,11 +8,17 @@
 //
 // Each line gives the medians and the ratio command / bare.
 #include <cstdio>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "bare_json.h"
 #include "db/database.h"
 #include "db/text_fold.h"
 #include "dispatch_harness.h"
@@ -45,16 +51,91 @@ constexpr NaturalListColumns kListOrder{1, 4, 0};
 // The bare work of power_of_attorney_list narrowed by `filter`: the
 // repository's statement, its rows put in the list's natural order
 // (bare_natural.h), and for a list of most of the office (no client, no query)
-// the reads beside it, every client's name and every link. `ids`, when given,
-// receives the listed ids in order.
+// the reads beside it, every client's name and every link, with each listed
+// power of attorney's clients written into its row in order of name, then id
+// (both byte by byte), as the command writes them. `ids`, when given, receives
+// the listed ids in order.
 void bare_list(sqlite3* h, const PowerOfAttorneyListFilter& filter, std::vector<std::string>* ids) {
   SqlParameters params;
   const std::string sql = select_powers_of_attorney_sql(filter, params);
   std::string answer;
-  bare_json_in_natural_order(h, sql.c_str(), bound_texts(params), kListOrder, answer, ids);
-  if (!power_of_attorney_list_reads_clients_apart(filter)) return;
-  bare_json(h, std::string(client_names_sql()).c_str(), {}, answer);
-  bare_json(h, std::string(power_of_attorney_links_sql()).c_str(), {}, answer);
+  if (!power_of_attorney_list_reads_clients_apart(filter)) {
+    bare_json_in_natural_order(h, sql.c_str(), bound_texts(params), kListOrder, answer, ids);
+    return;
+  }
+  // Every client's id and name, kept in one text, and the ids of the powers of
+  // attorney in another (the views into each are taken once it is complete);
+  // then every link, grouped by power of attorney as the links' statement
+  // orders them.
+  struct Texts {
+    std::string all;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // offset and length in `all`
+    std::uint32_t keep(sqlite3_stmt* st, int column) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+      spans.emplace_back(all.size(), static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+      all.append(t != nullptr ? t : "", spans.back().second);
+      return static_cast<std::uint32_t>(spans.size() - 1);
+    }
+    std::string_view operator[](std::uint32_t i) const {
+      return std::string_view(all).substr(spans[i].first, spans[i].second);
+    }
+  };
+  Texts client_texts;
+  Texts poa_ids;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> clients;  // id, name
+  std::unordered_map<std::string_view, std::uint32_t> client_of_id;
+  std::vector<std::uint32_t> linked;  // clients' indexes, a power of attorney's together
+  std::vector<std::tuple<std::uint32_t, std::size_t, std::size_t>> groups;  // its id, first link, end
+  {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, std::string(client_names_sql()).c_str(), -1, &st, nullptr) != SQLITE_OK) die("prepare");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const std::uint32_t id = client_texts.keep(st, 0);
+      clients.emplace_back(id, client_texts.keep(st, 1));
+    }
+    sqlite3_finalize(st);
+    client_of_id.reserve(clients.size());
+    for (std::uint32_t c = 0; c < clients.size(); ++c) client_of_id.emplace(client_texts[clients[c].first], c);
+    if (sqlite3_prepare_v2(h, std::string(power_of_attorney_links_sql()).c_str(), -1, &st, nullptr) != SQLITE_OK)
+      die("prepare");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* poa = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      const auto* client = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      if (groups.empty() || poa_ids[std::get<0>(groups.back())] != poa)
+        groups.emplace_back(poa_ids.keep(st, 0), linked.size(), linked.size());
+      linked.push_back(client_of_id.at(client));
+      std::get<2>(groups.back()) = linked.size();
+    }
+    sqlite3_finalize(st);
+  }
+  std::unordered_map<std::string_view, std::size_t> group_of;
+  group_of.reserve(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) group_of.emplace(poa_ids[std::get<0>(groups[g])], g);
+  std::vector<std::uint32_t> order;
+  auto members = [&](sqlite3_stmt* st, std::string& out) {
+    order.clear();
+    const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (auto found = group_of.find(id); found != group_of.end()) {
+      const auto& [poa_id, first, end] = groups[found->second];
+      order.assign(linked.begin() + static_cast<std::ptrdiff_t>(first), linked.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (const int c = client_texts[clients[a].second].compare(client_texts[clients[b].second]); c != 0) return c < 0;
+      return client_texts[clients[a].first] < client_texts[clients[b].first];
+    });
+    out += ",\"clientNames\":[";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      append_json_string(out, client_texts[clients[order[i]].second]);
+    }
+    out += "],\"clientIds\":[";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      append_json_string(out, client_texts[clients[order[i]].first]);
+    }
+    out.push_back(']');
+  };
+  bare_json_in_natural_order(h, sql.c_str(), bound_texts(params), kListOrder, answer, ids, members);
 }
 
 void bare_detail(sqlite3* h, const std::string& id) {

@@ -6,6 +6,7 @@
 //   build/bin/qx-bench-records [--stress] [runs]
 //
 // Each line gives the medians and the ratio command / bare.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -107,6 +108,13 @@ int main(int argc, char** argv) {
           [&] { bare_answer(kept_bare(path, key), kProfile); });
   compare("settings_get", runs, [&] { back.answer("settings_get"); },
           [&] { bare_answer(kept_bare(path, key), kSettings); });
+  // The same small reads alone, as the page sends one now and then: each after
+  // a pause in which the command thread has gone to sleep.
+  constexpr std::chrono::microseconds kLone{2000};
+  compare("client_get, alone", runs, [&] { back.answer("client_get", {{"id", records.busy_client_id}}); },
+          [&] { bare_answer(kept_bare(path, key), kFindClient, {records.busy_client_id.c_str()}); }, kLone);
+  compare("settings_get, alone", runs, [&] { back.answer("settings_get"); },
+          [&] { bare_answer(kept_bare(path, key), kSettings); }, kLone);
 
   // case_create with two clients: checks, insert, links, read-back, entry.
   int serial = 0;

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "commands/registry.h"
 #include "commands/frame.h"
@@ -229,6 +231,70 @@ TEST(Dispatcher, SynchronousCommandsRunOneAfterAnother) {
     EXPECT_EQ(r.value, i);  // answered in arrival order
   }
   EXPECT_FALSE(overlapped);
+}
+
+// A call must be taken in its turn whatever state it finds the command thread in
+// (just done with the last answer, asleep after a pause, or still inside the
+// last call's answer, which sends it), and the thread stops with the dispatcher
+// only after running what was queued.
+TEST(Dispatcher, CallsAreTakenInTurnWhetherTheCommandThreadIsAwakeOrAsleep) {
+  Harness h;
+  std::mutex seen_mutex;
+  std::vector<int> seen;
+  h.application().dispatcher().set_handler(
+      "client_list", commands::row("client_list", Route::Sync, commands::frames::kGated, commands::no_args,
+                                   [&](commands::Context& ctx) {
+                                     const int n = ctx.call.args["n"].get<int>();
+                                     std::lock_guard lock(seen_mutex);
+                                     seen.push_back(n);
+                                     return Reply::success(n);
+                                   })
+                         .handler);
+  auto call = [&](int n) {
+    Call c;
+    c.cmd = "client_list";
+    c.args = {{"n", n}};
+    return h.application().dispatcher().call_and_wait(std::move(c)).value;
+  };
+  // One after another as fast as the answers come.
+  for (int n = 0; n < 200; ++n) ASSERT_EQ(call(n), n);
+  // A pause before each: the thread has gone to sleep and must be woken.
+  for (int n = 200; n < 205; ++n) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(call(n), n);
+  }
+  // Each call sent from the previous one's answer, on the command thread itself,
+  // before its job has ended; the last one's answer is awaited here.
+  std::promise<void> chain_done;
+  std::function<void(int)> send = [&](int n) {
+    Call c;
+    c.cmd = "client_list";
+    c.args = {{"n", n}};
+    h.application().dispatcher().submit(std::move(c), [&, n](Reply r) {
+      EXPECT_EQ(r.value, n);
+      if (n + 1 < 230) {
+        send(n + 1);
+      } else {
+        chain_done.set_value();
+      }
+    });
+  };
+  send(205);
+  chain_done.get_future().get();
+  // Sent at once and left queued: shutting the dispatcher down runs every one first.
+  std::atomic<int> answered{0};
+  for (int n = 230; n < 260; ++n) {
+    Call c;
+    c.cmd = "client_list";
+    c.args = {{"n", n}};
+    h.application().dispatcher().submit(std::move(c), [&](Reply) { answered.fetch_add(1); });
+  }
+  h.application().dispatcher().shutdown();
+  EXPECT_EQ(answered.load(), 30);
+  std::vector<int> expected(260);
+  for (int n = 0; n < 260; ++n) expected[static_cast<std::size_t>(n)] = n;
+  std::lock_guard lock(seen_mutex);
+  EXPECT_EQ(seen, expected);  // every call run once, in arrival order
 }
 
 TEST(Dispatcher, StressEveryCallAnsweredExactlyOnce) {
