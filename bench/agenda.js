@@ -141,8 +141,9 @@ const TASK_VIEW_PROBE = clickProbe(
 // QX_BENCH_TRACE=1: a probe taken apart: every frame from the click (its
 // start and length), when each command was sent and answered through the
 // shell's message handler, how long each JSON.parse of more than 2 ms took,
-// and when the page changed.
-const traced = (probe) => probe.replace(
+// and when the page changed. `follow` is awaited after the probe's frame,
+// before the trace ends (by default half a second).
+const traced = (probe, follow = "await new Promise((r) => setTimeout(r, 500));") => probe.replace(
   "return await new Promise((resolve) => {",
   `const handler = window.webkit.messageHandlers.qaderly;
    const post = handler.postMessage;
@@ -166,7 +167,7 @@ const traced = (probe) => probe.replace(
    const restore = () => { ticking = false; watch.disconnect(); handler.postMessage = post; JSON.parse = parse; };
    const inner = await new Promise((resolve) => {`,
 ).replace(/\}\);\s*$/, `});
-   await new Promise((r) => setTimeout(r, 500));
+   ${follow}
    restore();
    return { ...(typeof inner === "number" ? { wait: inner } : inner), events, frames: frames.filter(([, length]) => length > 20) };`);
 
@@ -179,6 +180,15 @@ const TRACE_PROBE = traced(clickProbe(
 ));
 // A step of a period taken apart, and half a second after it.
 const STEP_TRACE_PROBE = traced(SWITCH_PROBE);
+// The first switch to every task taken apart, followed until an answer the
+// switch asked for in the background has landed and been drawn (a second
+// after it), or for fifteen seconds when none was asked for.
+const TASK_TRACE_PROBE = traced(TASK_VIEW_PROBE, `
+   const asked = () => events.some(([what]) => what.startsWith("sent task_list"));
+   const landed = () => events.some(([what]) => what.startsWith("answered task_list"));
+   const until = performance.now() + 15000;
+   while (performance.now() < until && !(asked() && landed())) await new Promise((r) => setTimeout(r, 100));
+   await new Promise((r) => setTimeout(r, 1000));`);
 
 const print_trace = (title, r) => {
   console.log(`${title}, ms from the click (drawn at ${Math.round(r.wait)}):`);
@@ -398,7 +408,11 @@ async function viewSwitches(d, range, today) {
 async function taskViews(d, today) {
   const rows = { all: { what: "tasks: today to all", ours: [], bare: [] }, today: { what: "tasks: all to today", ours: [], bare: [] } };
   for (let i = 0; i < Math.min(SWITCHES, 6); i++) {
-    rows.all.ours.push(await measured(d, TASK_VIEW_PROBE, AR.tasks.views.ALL));
+    if (i === 0 && process.env.QX_BENCH_TRACE) {
+      const trace = await measured(d, TASK_TRACE_PROBE, AR.tasks.views.ALL);
+      rows.all.ours.push(trace);
+      print_trace("the first switch to every task", trace);
+    } else rows.all.ours.push(await measured(d, TASK_VIEW_PROBE, AR.tasks.views.ALL));
     await idle(1000);
     if (i === 0) {
       rows.all.scroll = await measured(d, SCROLL_PROBE, 60, 300);

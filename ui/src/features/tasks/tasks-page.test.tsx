@@ -114,6 +114,44 @@ describe("tasks screen", () => {
   });
 });
 
+describe("tasks screen's views shown again", () => {
+  const reads = (shell: ReturnType<typeof office>, view: string, filter: Record<string, string> = {}) =>
+    shell.calls_of("task_list").filter((call) => JSON.stringify(call.args.input) === JSON.stringify({ view, referenceDate: today, ...filter })).length;
+  const show = async (user: ReturnType<typeof userEvent.setup>, view: string) => {
+    await user.click(screen.getByRole("tab", { name: t(`tasks.views.${view}`) }));
+    await screen.findByRole("heading", { name: t(`tasks.views.${view}`) });
+  };
+
+  it("draws a view shown again from its held answer, and reads it again once a task write marked it stale", async () => {
+    const shell = office().on("task_complete", (args: Record<string, unknown>) => task({ id: String(args.id), completed: true }));
+    const user = userEvent.setup();
+    render_at("/tasks?view=ALL", <TasksPage />);
+    await screen.findByRole("button", { name: "متأخرة" });
+    await show(user, "TODAY");
+    await show(user, "ALL");
+    await screen.findByRole("button", { name: "متأخرة" });
+    expect([reads(shell, "ALL"), reads(shell, "TODAY")]).toEqual([1, 1]);
+
+    shell.on("task_list", TASKS.map((item) => (item.id === "t1" ? { ...item, completed: true, completedAt: `${today}T09:00:00Z` } : item)));
+    await user.click(screen.getByRole("checkbox", { name: t("tasks.completeAria", { title: "متأخرة" }) }));
+    // The screen shows the write's change, and the view not shown is read again when it is.
+    await waitFor(() => expect(within(row("متأخرة")).getByText(t("tasks.completed"))).toBeTruthy());
+    expect(reads(shell, "ALL")).toBe(2);
+    await show(user, "TODAY");
+    await waitFor(() => expect(reads(shell, "TODAY")).toBe(2));
+  });
+
+  it("reads a client's tasks again each time they are shown: they follow its cases' clients, which case writes change", async () => {
+    const shell = office();
+    const user = userEvent.setup();
+    render_at("/tasks?view=ALL&client=k1", <TasksPage />);
+    await screen.findByRole("button", { name: "متأخرة" });
+    await show(user, "TODAY");
+    await show(user, "ALL");
+    await waitFor(() => expect(reads(shell, "ALL", { clientId: "k1" })).toBe(2));
+  });
+});
+
 describe("task form", () => {
   async function open_new(path = "/tasks") {
     render_at(path, <TasksPage />);

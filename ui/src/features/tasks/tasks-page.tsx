@@ -68,7 +68,11 @@ export function TasksPage() {
   const [handled_task, set_handled_task] = useState<string | null>(null);
   const [dismissed_task, set_dismissed_task] = useState<string | null>(null);
 
-  const list = useTaskList(task_list_input(view, today, case_filter, client_filter));
+  // A view or filter shown again draws the answer held, which every task
+  // write marks stale: at a large office, reading every task again at each
+  // switch to "All" held the window for seconds when its answer landed. The
+  // date views key on today, so a new day reads them afresh.
+  const list = useTaskList(task_list_input(view, today, case_filter, client_filter), { heldIsFresh: client_filter === "" });
   const cases = useCaseList({ includeArchived: true });
   const clients = useClientList({ includeArchived: true });
   const complete = useCompleteTask();

@@ -41,8 +41,15 @@ export function task_list_query(input: TaskListInput) {
   return { queryKey: QUERY_KEYS.areaList("tasks", input), queryFn: () => CommandClient.taskList(input) };
 }
 
-export function useTaskList(input: TaskListInput) {
-  return useQuery(task_list_query(input));
+/**
+ * `heldIsFresh` shows an answer already held without reading it again when
+ * the list is shown or its input changes; an answer not held yet, or marked
+ * stale by a write, is read all the same. Only for an answer that no write
+ * changes without marking the tasks stale: not one filtered by a client,
+ * whose tasks follow the case's clients, which a case's writes change.
+ */
+export function useTaskList(input: TaskListInput, options: { heldIsFresh?: boolean } = {}) {
+  return useQuery({ ...task_list_query(input), staleTime: options.heldIsFresh ? Infinity : undefined });
 }
 
 export function useDashboardSummary(today: IsoDate) {
