@@ -37,7 +37,7 @@ inline void bare_case_list(sqlite3* h, const CaseListFilter& filter, std::string
   if (!case_list_reads_relations_apart(filter)) return;
   bare_json(h, std::string(client_names_sql()).c_str(), {}, out);
   bare_json(h, std::string(case_list_links_sql()).c_str(), {}, out);
-  bare_json(h, std::string(case_list_next_hearings_sql()).c_str(), {}, out);
+  bare_json_first_of_each(h, std::string(case_list_next_hearings_sql()).c_str(), out);
 }
 
 inline std::string bare_case_list(sqlite3* h, const CaseListFilter& filter, std::vector<std::string>* ids = nullptr) {

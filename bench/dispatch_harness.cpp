@@ -161,6 +161,27 @@ void bare_json(sqlite3* db, const char* sql, const std::vector<const char*>& par
   sqlite3_finalize(st);
 }
 
+void bare_json_first_of_each(sqlite3* db, const char* sql, std::string& out) {
+  sqlite3_stmt* st = prepare_bound(db, sql, {});
+  const std::vector<std::string> keys = column_keys(st);
+  std::string previous;
+  bool any = false;
+  out.push_back('[');
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    const std::string_view record(id != nullptr ? id : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+    if (any && record == previous) continue;
+    if (any) out.push_back(',');
+    any = true;
+    previous.assign(record);
+    append_row_json(st, keys, out);
+  }
+  out.push_back(']');
+  if (rc != SQLITE_DONE) die(std::string("bare step: ") + sqlite3_errmsg(db));
+  sqlite3_finalize(st);
+}
+
 std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const char*>& params) {
   std::string out;
   bare_json(db, sql, params, out);

@@ -77,6 +77,10 @@ BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& 
 // appends every row, as an object of its columns, to `out` as JSON text
 // (bare_json.h). A command whose answer takes several statements appends each.
 void bare_json(sqlite3* db, const char* sql, const std::vector<const char*>& params, std::string& out);
+// bare_json of a statement whose rows come with each record's (its first
+// column's) together, of which only the first of each record is wanted: the
+// others are stepped past, not written.
+void bare_json_first_of_each(sqlite3* db, const char* sql, std::string& out);
 // bare_json of one statement into a new text: the whole answer of a list.
 std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const char*>& params = {});
 

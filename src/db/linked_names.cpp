@@ -57,6 +57,7 @@ Status TextOfRecord::read(Statement& rows) {
   std::vector<Entry> entries;
   QX_TRY(for_each_row(rows, [&](const Statement& row) {
     const std::string_view id = row.column_text_view(0);
+    if (!entries.empty() && std::string_view(text_).substr(entries.back().at, entries.back().id_size) == id) return;
     const std::string_view text = row.column_text_view(1);
     entries.push_back({text_.size(), id.size(), text.size()});
     text_ += id;

@@ -58,7 +58,8 @@ class LinkedNames {
 };
 
 // One text per record of a long list (a case's next hearing), read beside the
-// list from rows of (record id, text); a record without a row has none.
+// list from rows of (record id, text) with each record's rows together: the
+// first row of a record gives its text, and a record without a row has none.
 class TextOfRecord {
  public:
   Status read(Statement& rows);

@@ -467,9 +467,13 @@ constexpr std::array<Migration, 6> kMigrations{{
 //   come in the order they came in before these indexes (by status, by whether
 //   the task is done, then as stored), as the indexes they were read through
 //   and sorted from gave it.
-// The first three hold only the rows their statements ask for, so no other
-// statement's plan changes with them.
-constexpr std::array<std::string_view, 6> kListIndexes{{
+// - the list of active clients: every column it reads, in the order of the
+//   index of active internal numbers that it walks (so its ties on the name
+//   keep their order), so that it reads the index alone instead of the row of
+//   each client in that order, scattered over the table.
+// The first three and the last hold only the rows their statements ask for, so
+// no other statement's plan changes with them.
+constexpr std::array<std::string_view, 7> kListIndexes{{
     "CREATE INDEX IF NOT EXISTS idx_cases_active_list ON cases (internal_number, id, official_number, official_year, "
     "judicial_year, status, archived_at, court_name, circuit_name, case_type) WHERE archived_at IS NULL",
     "CREATE INDEX IF NOT EXISTS idx_hearings_scheduled_case_date ON hearings (case_id, hearing_date, status) "
@@ -478,6 +482,8 @@ constexpr std::array<std::string_view, 6> kListIndexes{{
     "CREATE INDEX IF NOT EXISTS idx_hearings_date_time ON hearings (hearing_date, hearing_time, status)",
     "CREATE INDEX IF NOT EXISTS idx_tasks_due_title ON tasks (due_date, title, completed)",
     "CREATE INDEX IF NOT EXISTS idx_tasks_open_due_title ON tasks (due_date, title) WHERE completed = 0",
+    "CREATE INDEX IF NOT EXISTS idx_clients_active_list ON clients (internal_number, id, full_name, primary_phone, "
+    "archived_at) WHERE archived_at IS NULL",
 }};
 
 }  // namespace

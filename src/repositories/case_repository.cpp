@@ -188,7 +188,10 @@ std::string list_cases_sql(const CaseListFilter& filter, SqlParameters& params) 
 }
 
 std::string_view case_list_next_hearings_sql() {
-  return "SELECT case_id, min(hearing_date) FROM hearings WHERE status = 'SCHEDULED' GROUP BY case_id";
+  // Every scheduled hearing in the index's order, of which the first of each
+  // case is its earliest: an aggregate of each case's dates copied and
+  // compared every date of the office into its running minimum.
+  return "SELECT case_id, hearing_date FROM hearings WHERE status = 'SCHEDULED' ORDER BY case_id, hearing_date";
 }
 
 std::string_view case_list_links_sql() {

@@ -188,7 +188,8 @@ TEST_F(QueryPlan, EveryOtherListStatement) {
        "c USING COVERING INDEX idx_cases_active_list"},
       {"cases found by a query", cases(text, none, none, true), "idx_case_opponents_case", "c"},
       {"cases of a client", cases(none, none, id, true), "idx_case_clients_client"},
-      {"the client list", clients(std::nullopt, false), "", "clients"},
+      {"the client list", clients(std::nullopt, false), "idx_clients_active_list",
+       "clients USING COVERING INDEX idx_clients_active_list"},
       {"clients found by a query", clients(std::string("0123"), true), "", "clients"},
       // The lists of most of the office read their records' clients beside
       // them: every link, in order of its record, from its key, and every name.
@@ -392,6 +393,7 @@ std::vector<std::string> answers_of_every_list(testing::Harness& h) {
       {"case_list", {{"input", {{"status", "ACTIVE"}}}}},
       {"case_list", {{"input", {{"query", "opponent"}}}}},
       {"case_get", {{"id", numbered_id(11)}}},
+      {"client_list", {{"input", ojson::object()}}},
       {"client_list", {{"input", {{"includeArchived", true}}}}},
       {"client_list", {{"input", {{"query", "0123"}}}}},
       {"power_of_attorney_list", {{"input", {{"includeArchived", true}}}}},
