@@ -27,6 +27,18 @@ struct KeptVaultConnection final : KeptResource {
   std::optional<std::int64_t> changes_found;
 };
 
+// A connection just opened on the vault's file, kept for the session it was
+// opened under.
+std::unique_ptr<KeptVaultConnection> kept_for(db::Connection conn, std::uint64_t generation,
+                                              const std::filesystem::path& path, const db::FileIdentity& file) {
+  auto kept = std::make_unique<KeptVaultConnection>();
+  kept->conn = std::move(conn);
+  kept->generation = generation;
+  kept->path = path;
+  kept->file = file;
+  return kept;
+}
+
 bool still_current(const KeptVaultConnection& kept, std::uint64_t generation, const std::filesystem::path& path,
                    const db::FileIdentity& file) {
   return kept.conn.is_open() && kept.generation == generation && kept.path == path && kept.file == file;
@@ -105,11 +117,7 @@ Result<SessionDatabase> open_session_database(const App& app) {
     use.held().reset();
     QX_ASSIGN(DataKey key, state.require_unlocked());
     QX_ASSIGN(db::Connection opened, db::open_vault_database(paths.database, key));
-    auto fresh = std::make_unique<KeptVaultConnection>();
-    fresh->conn = std::move(opened);
-    fresh->generation = generation;
-    fresh->path = paths.database;
-    fresh->file = file;
+    auto fresh = kept_for(std::move(opened), generation, paths.database, file);
     kept = fresh.get();
     use.held() = std::move(fresh);
   } else if (kept->left_at != state_now.stamp) {
@@ -141,11 +149,7 @@ void keep_unlock_connection(const App& app, db::Connection conn, std::uint64_t g
   {
     KeptConnectionSlot::Use use = state.kept_connection.try_use();
     if (!use) return;
-    auto kept = std::make_unique<KeptVaultConnection>();
-    kept->conn = std::move(conn);
-    kept->generation = generation;
-    kept->path = paths->database;
-    kept->file = file->identity;
+    auto kept = kept_for(std::move(conn), generation, paths->database, file->identity);
     // The file as the unlock left it: the next command keeps the pages read.
     kept->left_at = file->stamp;
     use.held() = std::move(kept);
