@@ -118,14 +118,19 @@ struct NoArgs {
 };
 inline constexpr NoArgs no_args{};
 
-// One text argument: the work is `work(ctx, text)`.
-struct TextArg {
-  using Value = std::string;
+// One plain value under its key, read by the reader of its type (`read`) and
+// described to the page as `kind`: the work is `work(ctx, value)`.
+template <class T, std::optional<T> (Args::*read)(std::string_view), ArgKind kind>
+struct ValueArg {
+  using Value = T;
   std::string_view key;
   ArgChecks<Value> checks{};
-  std::optional<Value> decode(Args& a) const { return a.text(key); }
-  constexpr ArgDescription describe() const { return {ArgKind::Text, key}; }
+  std::optional<Value> decode(Args& a) const { return (a.*read)(key); }
+  constexpr ArgDescription describe() const { return {kind, key}; }
 };
+
+// One text argument: the work is `work(ctx, text)`.
+using TextArg = ValueArg<std::string, &Args::text, ArgKind::Text>;
 inline constexpr TextArg text_arg(std::string_view key, ArgChecks<std::string> checks = {}) {
   return TextArg{key, checks};
 }
@@ -133,13 +138,7 @@ inline constexpr TextArg text_arg(std::string_view key, ArgChecks<std::string> c
 inline constexpr TextArg id_arg{"id"};
 
 // One true-or-false argument.
-struct FlagArg {
-  using Value = bool;
-  std::string_view key;
-  ArgChecks<Value> checks{};
-  std::optional<Value> decode(Args& a) const { return a.boolean(key); }
-  constexpr ArgDescription describe() const { return {ArgKind::Flag, key}; }
-};
+using FlagArg = ValueArg<bool, &Args::boolean, ArgKind::Flag>;
 inline constexpr FlagArg flag_arg(std::string_view key) { return FlagArg{key}; }
 
 // One argument of a shape no layout describes, read by the command's own

@@ -3,18 +3,19 @@
 namespace tavrilo::commands {
 
 const RecordLayout<HearingInput>& hearing_input_layout() {
+  using HI = HearingInput;
   static const RecordLayout<HearingInput> layout{
       "HearingInput",
       {
-          field::optional_text("id", &HearingInput::id),
-          field::text("caseId", &HearingInput::case_id),
-          field::text("hearingDate", &HearingInput::hearing_date),
-          field::optional_text("hearingTime", &HearingInput::hearing_time),
-          field::optional_text("hearingType", &HearingInput::hearing_type),
-          field::optional_text("location", &HearingInput::location),
-          field::optional_text("circuitName", &HearingInput::circuit_name),
-          field::optional_text("requiredDocuments", &HearingInput::required_documents),
-          field::optional_text("notes", &HearingInput::notes),
+          field::optional_text("id", &HI::id),
+          field::text<HI>("caseId", &HI::case_id),
+          field::text<HI>("hearingDate", &HI::hearing_date),
+          field::optional_text<HI>("hearingTime", &HI::hearing_time),
+          field::optional_text<HI>("hearingType", &HI::hearing_type),
+          field::optional_text<HI>("location", &HI::location),
+          field::optional_text<HI>("circuitName", &HI::circuit_name),
+          field::optional_text<HI>("requiredDocuments", &HI::required_documents),
+          field::optional_text<HI>("notes", &HI::notes),
       }};
   return layout;
 }

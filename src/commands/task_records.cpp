@@ -3,16 +3,17 @@
 namespace tavrilo::commands {
 
 const RecordLayout<TaskInput>& task_input_layout() {
+  using TI = TaskInput;
   static const RecordLayout<TaskInput> layout{
       "TaskInput",
       {
-          field::optional_text("id", &TaskInput::id),
-          field::optional_text("clientId", &TaskInput::client_id),
-          field::optional_text("caseId", &TaskInput::case_id),
-          field::text("title", &TaskInput::title),
-          field::optional_text("details", &TaskInput::details),
-          field::optional_text("notes", &TaskInput::notes),
-          field::text("dueDate", &TaskInput::due_date),
+          field::optional_text("id", &TI::id),
+          field::optional_text<TI>("clientId", &TI::client_id),
+          field::optional_text<TI>("caseId", &TI::case_id),
+          field::text<TI>("title", &TI::title),
+          field::optional_text<TI>("details", &TI::details),
+          field::optional_text<TI>("notes", &TI::notes),
+          field::text<TI>("dueDate", &TI::due_date),
       }};
   return layout;
 }

@@ -39,10 +39,7 @@ bool is_expense_type(std::string_view text) {
 }
 
 Result<ExpenseRecord> get_expense(db::Connection& conn, std::string_view id) {
-  auto record = rows::read_one<ER>(conn, std::string(kSelectExpenses) + " WHERE id = ?1", kExpenseFields,
-                                   ErrorKind::ExpenseNotFound, id);
-  if (!record.ok()) return ErrorKind::ExpenseNotFound;
-  return record;
+  return finance_rows::read_by_id<ER>(conn, kSelectExpenses, kExpenseFields, ErrorKind::ExpenseNotFound, id);
 }
 
 // Newest date first; within a date the later entry first, its time compared as
@@ -53,9 +50,7 @@ std::string list_expenses_sql(const ExpenseFilter& filter) {
 }
 
 Status write_expenses(db::Connection& conn, const ExpenseFilter& filter, JsonText& out) {
-  QX_ASSIGN(db::Statement st, conn.prepare(list_expenses_sql(filter)));
-  QX_TRY(finance_rows::bind_filters(st, conditions_of(filter)));
-  return rows::write_rows<ER>(out, st, kExpenseFields);
+  return finance_rows::write_filtered<ER>(conn, list_expenses_sql(filter), conditions_of(filter), kExpenseFields, out);
 }
 
 Status insert_expense(db::Connection& conn, const ExpenseRecord& r) {

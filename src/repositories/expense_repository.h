@@ -22,15 +22,21 @@
 
 namespace tavrilo {
 
-// One row of `expenses`; the field order is the column order of every read.
-struct ExpenseRecord {
-  std::string id;
+// What the user writes about an expense: the form sends it and the row stores it.
+struct ExpenseFields {
   std::optional<std::string> case_id;
   std::optional<std::string> client_id;
   std::int64_t amount_minor = 0;
   std::string expense_date;
   std::string expense_type;
   std::optional<std::string> notes;
+  bool operator==(const ExpenseFields&) const = default;
+};
+
+// One row of `expenses`; its columns, in the order of every read, are the id,
+// the expense's fields, then the two times (expense_fields()).
+struct ExpenseRecord : ExpenseFields {
+  std::string id;
   std::string created_at;
   std::string updated_at;
   bool operator==(const ExpenseRecord&) const = default;

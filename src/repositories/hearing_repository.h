@@ -20,11 +20,9 @@
 
 namespace tavrilo {
 
-// One row of `hearings`; the field order is the column order of every read.
-struct HearingRecord {
-  std::string id;
+// What the hearing form sends and the row stores alike.
+struct HearingFields {
   std::string case_id;
-  std::optional<std::string> previous_hearing_id;
   std::string hearing_date;
   std::optional<std::string> hearing_time;
   std::optional<std::string> hearing_type;
@@ -32,6 +30,14 @@ struct HearingRecord {
   std::optional<std::string> circuit_name;
   std::optional<std::string> required_documents;
   std::optional<std::string> notes;
+  bool operator==(const HearingFields&) const = default;
+};
+
+// One row of `hearings`: the hearing's fields and what the row adds to them
+// (the column order of every read is hearing_fields()'s).
+struct HearingRecord : HearingFields {
+  std::string id;
+  std::optional<std::string> previous_hearing_id;
   std::optional<std::string> decision_text;
   std::string status;
   std::optional<std::string> completed_at;
@@ -41,16 +47,8 @@ struct HearingRecord {
 };
 
 // What the hearing form sends, for a new hearing (no id) or a change of one.
-struct HearingInput {
+struct HearingInput : HearingFields {
   std::optional<std::string> id;
-  std::string case_id;
-  std::string hearing_date;
-  std::optional<std::string> hearing_time;
-  std::optional<std::string> hearing_type;
-  std::optional<std::string> location;
-  std::optional<std::string> circuit_name;
-  std::optional<std::string> required_documents;
-  std::optional<std::string> notes;
 };
 
 // The filters of the hearing list; an absent filter does not restrict.

@@ -47,10 +47,7 @@ bool is_payment_method(std::string_view text) {
 }
 
 Result<PaymentRecord> get_payment(db::Connection& conn, std::string_view id) {
-  auto record = rows::read_one<PR>(conn, std::string(kSelectPayments) + " WHERE id = ?1", kPaymentFields,
-                                   ErrorKind::PaymentNotFound, id);
-  if (!record.ok()) return ErrorKind::PaymentNotFound;
-  return record;
+  return finance_rows::read_by_id<PR>(conn, kSelectPayments, kPaymentFields, ErrorKind::PaymentNotFound, id);
 }
 
 // Newest date first; within a date the later entry first, its time compared as
@@ -61,9 +58,7 @@ std::string list_payments_sql(const PaymentFilter& filter) {
 }
 
 Status write_payments(db::Connection& conn, const PaymentFilter& filter, JsonText& out) {
-  QX_ASSIGN(db::Statement st, conn.prepare(list_payments_sql(filter)));
-  QX_TRY(finance_rows::bind_filters(st, conditions_of(filter)));
-  return rows::write_rows<PR>(out, st, kPaymentFields);
+  return finance_rows::write_filtered<PR>(conn, list_payments_sql(filter), conditions_of(filter), kPaymentFields, out);
 }
 
 Status insert_payment(db::Connection& conn, const PaymentRecord& r) {

@@ -22,15 +22,21 @@
 
 namespace tavrilo {
 
-// One row of `payments`; the field order is the column order of every read.
-struct PaymentRecord {
-  std::string id;
+// What the user writes about a payment: the form sends it and the row stores it.
+struct PaymentFields {
   std::string case_id;
   std::string payer_client_id;
   std::int64_t amount_minor = 0;
   std::string payment_date;
   std::optional<std::string> payment_method;
   std::optional<std::string> notes;
+  bool operator==(const PaymentFields&) const = default;
+};
+
+// One row of `payments`; its columns, in the order of every read, are the id,
+// the payment's fields, then the two times (payment_fields()).
+struct PaymentRecord : PaymentFields {
+  std::string id;
   std::string created_at;
   std::string updated_at;
   bool operator==(const PaymentRecord&) const = default;

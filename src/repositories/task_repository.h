@@ -19,15 +19,21 @@
 
 namespace tavrilo {
 
-// One row of `tasks`; the field order is the column order of every read.
-struct TaskRecord {
-  std::string id;
+// What the task form sends and the row stores alike.
+struct TaskFields {
   std::optional<std::string> client_id;
   std::optional<std::string> case_id;
   std::string title;
   std::optional<std::string> details;
   std::optional<std::string> notes;
   std::string due_date;
+  bool operator==(const TaskFields&) const = default;
+};
+
+// One row of `tasks`: the task's fields and what the row adds to them (the
+// column order of every read is task_fields()'s).
+struct TaskRecord : TaskFields {
+  std::string id;
   bool completed = false;
   std::optional<std::string> completed_at;
   std::string created_at;
@@ -36,14 +42,8 @@ struct TaskRecord {
 };
 
 // What the task form sends, for a new task (no id) or a change of one.
-struct TaskInput {
+struct TaskInput : TaskFields {
   std::optional<std::string> id;
-  std::optional<std::string> client_id;
-  std::optional<std::string> case_id;
-  std::string title;
-  std::optional<std::string> details;
-  std::optional<std::string> notes;
-  std::string due_date;
 };
 
 // The views of the task list; no view is "ALL".

@@ -45,67 +45,81 @@ Result<FeeAgreement> save_fee_agreement(db::Connection& conn, const FeeAgreement
                               input.notes, db::format_timestamp_now());
 }
 
-Result<PaymentRecord> save_payment(db::Connection& conn, const PaymentInput& input) {
-  QX_TRY(verify_payment_links(conn, input.case_id, input.payer_client_id));
-  QX_TRY(ensure_case_not_archived(conn, input.case_id));
+namespace {
+
+// How a save reaches one kind of finance row, and what a change of a stored row
+// checks first (the money of an archived case never moves).
+template <class Record>
+struct FinanceRowStore {
+  Result<Record> (*get)(db::Connection& conn, std::string_view id);
+  Status (*may_change)(db::Connection& conn, const Record& stored);
+  Status (*insert)(db::Connection& conn, const Record& record);
+  Status (*update)(db::Connection& conn, const Record& record);
+};
+
+// The row a checked form becomes, stored: its fields as sent, the notes trimmed
+// (blank ones absent); a new row gets a new id and now for both times, a
+// changed one keeps its id and its creation time.
+template <class Fields, class Record, class Input>
+Result<Record> save_finance_row(db::Connection& conn, const Input& input, const FinanceRowStore<Record>& store) {
   const std::string now = db::format_timestamp_now();
-  PaymentRecord record{.id = input.id.value_or(std::string()),
-                       .case_id = input.case_id,
-                       .payer_client_id = input.payer_client_id,
-                       .amount_minor = input.amount_minor,
-                       .payment_date = input.payment_date,
-                       .payment_method = input.payment_method,
-                       .notes = db::normalize_optional_text(input.notes),
-                       .created_at = now,
-                       .updated_at = now};
+  Record record;
+  static_cast<Fields&>(record) = input;
+  record.notes = db::normalize_optional_text(input.notes);
+  record.created_at = now;
+  record.updated_at = now;
   if (input.id) {
-    // A payment may move to another case or payer, never out of an archived case.
-    QX_ASSIGN(PaymentRecord stored, get_payment(conn, *input.id));
-    QX_TRY(ensure_case_not_archived(conn, stored.case_id));
+    QX_ASSIGN(Record stored, store.get(conn, *input.id));
+    QX_TRY(store.may_change(conn, stored));
+    record.id = *input.id;
     record.created_at = stored.created_at;
-    QX_TRY(update_payment(conn, record));
+    QX_TRY(store.update(conn, record));
   } else {
     record.id = new_uuid_v4();
-    QX_TRY(insert_payment(conn, record));
+    QX_TRY(store.insert(conn, record));
   }
   return record;
 }
 
+// A payment may move to another case or payer, never out of an archived case.
+Status payment_may_change(db::Connection& conn, const PaymentRecord& stored) {
+  return ensure_case_not_archived(conn, stored.case_id);
+}
+
+// An expense may move between a case, a client and the office, never out of an archived case.
+Status expense_may_change(db::Connection& conn, const ExpenseRecord& stored) {
+  if (stored.case_id) QX_TRY(ensure_case_not_archived(conn, *stored.case_id));
+  return {};
+}
+
+constexpr FinanceRowStore<PaymentRecord> kPaymentRows{get_payment, payment_may_change, insert_payment,
+                                                      update_payment};
+constexpr FinanceRowStore<ExpenseRecord> kExpenseRows{get_expense, expense_may_change, insert_expense,
+                                                      update_expense};
+
+}  // namespace
+
+Result<PaymentRecord> save_payment(db::Connection& conn, const PaymentInput& input) {
+  QX_TRY(verify_payment_links(conn, input.case_id, input.payer_client_id));
+  QX_TRY(ensure_case_not_archived(conn, input.case_id));
+  return save_finance_row<PaymentFields>(conn, input, kPaymentRows);
+}
+
 Status remove_payment(db::Connection& conn, const std::string& id) {
   QX_ASSIGN(PaymentRecord stored, get_payment(conn, id));
-  QX_TRY(ensure_case_not_archived(conn, stored.case_id));
+  QX_TRY(payment_may_change(conn, stored));
   return delete_payment(conn, id);
 }
 
 Result<ExpenseRecord> save_expense(db::Connection& conn, const ExpenseInput& input) {
   if (input.case_id) QX_TRY(ensure_case_not_archived(conn, *input.case_id));
   if (input.client_id) QX_TRY(ensure_client_exists(conn, *input.client_id));
-  const std::string now = db::format_timestamp_now();
-  ExpenseRecord record{.id = input.id.value_or(std::string()),
-                       .case_id = input.case_id,
-                       .client_id = input.client_id,
-                       .amount_minor = input.amount_minor,
-                       .expense_date = input.expense_date,
-                       .expense_type = input.expense_type,
-                       .notes = db::normalize_optional_text(input.notes),
-                       .created_at = now,
-                       .updated_at = now};
-  if (input.id) {
-    // An expense may move between a case, a client and the office, never out of an archived case.
-    QX_ASSIGN(ExpenseRecord stored, get_expense(conn, *input.id));
-    if (stored.case_id) QX_TRY(ensure_case_not_archived(conn, *stored.case_id));
-    record.created_at = stored.created_at;
-    QX_TRY(update_expense(conn, record));
-  } else {
-    record.id = new_uuid_v4();
-    QX_TRY(insert_expense(conn, record));
-  }
-  return record;
+  return save_finance_row<ExpenseFields>(conn, input, kExpenseRows);
 }
 
 Status remove_expense(db::Connection& conn, const std::string& id) {
   QX_ASSIGN(ExpenseRecord stored, get_expense(conn, id));
-  if (stored.case_id) QX_TRY(ensure_case_not_archived(conn, *stored.case_id));
+  QX_TRY(expense_may_change(conn, stored));
   return delete_expense(conn, id);
 }
 

@@ -27,24 +27,12 @@ struct FeeAgreementInput {
   std::optional<std::string> notes;
 };
 
-struct PaymentInput {
+struct PaymentInput : PaymentFields {
   std::optional<std::string> id;  // absent: a new payment
-  std::string case_id;
-  std::string payer_client_id;
-  std::int64_t amount_minor = 0;
-  std::string payment_date;
-  std::optional<std::string> payment_method;
-  std::optional<std::string> notes;
 };
 
-struct ExpenseInput {
+struct ExpenseInput : ExpenseFields {
   std::optional<std::string> id;  // absent: a new expense
-  std::optional<std::string> case_id;
-  std::optional<std::string> client_id;
-  std::int64_t amount_minor = 0;
-  std::string expense_date;
-  std::string expense_type;
-  std::optional<std::string> notes;
 };
 
 // The largest amount the page reads back exactly (2^53 - 1, its largest safe

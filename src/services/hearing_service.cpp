@@ -23,16 +23,12 @@ Status validate_hearing_input(const HearingInput& input) {
 HearingRecord build_hearing_record(const HearingInput& input, const HearingRecord* stored,
                                    std::optional<std::string> previous_hearing_id, std::string_view now) {
   HearingRecord r;
+  static_cast<HearingFields&>(r) = input;  // the case and the date as given: the check fixed their form
+  db::normalize_optional_texts<HearingFields>(
+      r, {&HearingFields::hearing_time, &HearingFields::hearing_type, &HearingFields::location,
+          &HearingFields::circuit_name, &HearingFields::required_documents, &HearingFields::notes});
   r.id = input.id ? *input.id : new_uuid_v4();
-  r.case_id = input.case_id;
   r.previous_hearing_id = std::move(previous_hearing_id);
-  r.hearing_date = input.hearing_date;
-  r.hearing_time = db::normalize_optional_text(input.hearing_time);
-  r.hearing_type = db::normalize_optional_text(input.hearing_type);
-  r.location = db::normalize_optional_text(input.location);
-  r.circuit_name = db::normalize_optional_text(input.circuit_name);
-  r.required_documents = db::normalize_optional_text(input.required_documents);
-  r.notes = db::normalize_optional_text(input.notes);
   r.updated_at = std::string(now);
   if (stored != nullptr) {
     r.status = stored->status;

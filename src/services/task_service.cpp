@@ -37,12 +37,9 @@ Result<TaskRecord> save_task(db::Connection& conn, const TaskInput& input) {
     record.created_at = now;
   }
   // The input's links replace the stored ones: a link it leaves out is removed.
-  record.client_id = input.client_id;
-  record.case_id = input.case_id;
+  static_cast<TaskFields&>(record) = input;
   record.title = *db::normalize_optional_text(input.title);
-  record.details = db::normalize_optional_text(input.details);
-  record.notes = db::normalize_optional_text(input.notes);
-  record.due_date = input.due_date;
+  db::normalize_optional_texts<TaskFields>(record, {&TaskFields::details, &TaskFields::notes});
   record.updated_at = now;
   if (input.id) {
     QX_TRY(update_task(conn, record));

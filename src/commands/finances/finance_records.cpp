@@ -16,17 +16,20 @@ const RecordLayout<FeeAgreementInput>& fee_agreement_input_layout() {
   return layout;
 }
 
+// The fields an input shares with its stored record are members of their
+// common base, so each names the input (`<PI>`) as the record it reads into.
 const RecordLayout<PaymentInput>& payment_input_layout() {
+  using PI = PaymentInput;
   static const RecordLayout<PaymentInput> layout{
       "PaymentInput",
       {
-          field::optional_text("id", &PaymentInput::id),
-          field::text("caseId", &PaymentInput::case_id),
-          field::text("payerClientId", &PaymentInput::payer_client_id),
-          field::i64("amountMinor", &PaymentInput::amount_minor),
-          field::text("paymentDate", &PaymentInput::payment_date),
-          field::one_of(field::optional_text("paymentMethod", &PaymentInput::payment_method), kPaymentMethodList),
-          field::optional_text("notes", &PaymentInput::notes),
+          field::optional_text("id", &PI::id),
+          field::text<PI>("caseId", &PI::case_id),
+          field::text<PI>("payerClientId", &PI::payer_client_id),
+          field::i64<PI>("amountMinor", &PI::amount_minor),
+          field::text<PI>("paymentDate", &PI::payment_date),
+          field::one_of(field::optional_text<PI>("paymentMethod", &PI::payment_method), kPaymentMethodList),
+          field::optional_text<PI>("notes", &PI::notes),
       }};
   return layout;
 }
@@ -44,16 +47,17 @@ const RecordLayout<PaymentFilter>& payment_list_input_layout() {
 }
 
 const RecordLayout<ExpenseInput>& expense_input_layout() {
+  using EI = ExpenseInput;
   static const RecordLayout<ExpenseInput> layout{
       "ExpenseInput",
       {
-          field::optional_text("id", &ExpenseInput::id),
-          field::optional_text("caseId", &ExpenseInput::case_id),
-          field::optional_text("clientId", &ExpenseInput::client_id),
-          field::i64("amountMinor", &ExpenseInput::amount_minor),
-          field::text("expenseDate", &ExpenseInput::expense_date),
-          field::one_of(field::text("expenseType", &ExpenseInput::expense_type), kExpenseTypeList),
-          field::optional_text("notes", &ExpenseInput::notes),
+          field::optional_text("id", &EI::id),
+          field::optional_text<EI>("caseId", &EI::case_id),
+          field::optional_text<EI>("clientId", &EI::client_id),
+          field::i64<EI>("amountMinor", &EI::amount_minor),
+          field::text<EI>("expenseDate", &EI::expense_date),
+          field::one_of(field::text<EI>("expenseType", &EI::expense_type), kExpenseTypeList),
+          field::optional_text<EI>("notes", &EI::notes),
       }};
   return layout;
 }

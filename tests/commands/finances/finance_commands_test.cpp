@@ -291,9 +291,9 @@ TEST(Expenses, LinksTheTriggerTheClientFilterAndDocuments) {
   EXPECT_EQ(ids(ojson::object()).size(), 5u);  // the office's own expense only unfiltered
 
   // The triggers hold whoever writes: a row with both links is refused.
-  ExpenseRecord both{.id = new_uuid_v4(), .case_id = shared, .client_id = a, .amount_minor = 1,
-                     .expense_date = "2026-01-01", .expense_type = "OTHER", .notes = std::nullopt,
-                     .created_at = RecordRows::kStamp, .updated_at = RecordRows::kStamp};
+  ExpenseRecord both{{.case_id = shared, .client_id = a, .amount_minor = 1, .expense_date = "2026-01-01",
+                      .expense_type = "OTHER", .notes = std::nullopt},
+                     new_uuid_v4(), RecordRows::kStamp, RecordRows::kStamp};
   EXPECT_EQ(insert_expense(rows.conn(), both).error().code(), "LINK_CASE_OR_CLIENT");
   both.id = own_a["id"];
   EXPECT_EQ(update_expense(rows.conn(), both).error().code(), "LINK_CASE_OR_CLIENT");
