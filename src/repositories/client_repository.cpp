@@ -43,6 +43,12 @@ constexpr RecordField<DC> kDuplicateCandidateFields[] = {
 RecordFields<ClientDetail> client_detail_fields() { return kClientDetailFields; }
 RecordFields<ClientDuplicateCandidate> client_duplicate_candidate_fields() { return kDuplicateCandidateFields; }
 
+Status ensure_client_exists(db::Connection& conn, std::string_view client_id) {
+  if (!conn.query_row("SELECT 1 FROM clients WHERE id = ?1", ErrorKind::ClientNotFound, client_id).ok())
+    return ErrorKind::ClientNotFound;
+  return {};
+}
+
 Result<ClientDetail> find_client(db::Connection& conn, std::string_view id) {
   return rows::read_one<CD>(
       conn,

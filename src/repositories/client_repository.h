@@ -60,6 +60,9 @@ struct ClientValues : ClientFields {
 std::optional<std::string> phone_key(const std::optional<std::string>& folded_phone);
 
 Result<ClientDetail> find_client(db::Connection& conn, std::string_view id);
+// The client exists, archived or not; no row and any failure give CLIENT_NOT_FOUND
+// (what a payment's payer and an expense's client are checked by).
+Status ensure_client_exists(db::Connection& conn, std::string_view client_id);
 // A client as the page receives it, read from find_client's row.
 RecordFields<ClientDetail> client_detail_fields();
 // A probable duplicate's candidate as the page receives it (an error's details).

@@ -81,12 +81,6 @@ Status delete_expense(db::Connection& conn, std::string_view id) {
   return rows::changed_one(conn, ErrorKind::ExpenseNotFound);
 }
 
-Status ensure_client_exists(db::Connection& conn, std::string_view client_id) {
-  if (!conn.query_row("SELECT 1 FROM clients WHERE id = ?1", ErrorKind::ClientNotFound, client_id).ok())
-    return ErrorKind::ClientNotFound;
-  return {};
-}
-
 Result<std::int64_t> sum_expenses_of_case(db::Connection& conn, std::string_view case_id) {
   return finance_rows::sum(conn, kSumExpensesOfCaseSql, case_id);
 }

@@ -74,9 +74,6 @@ Status update_expense(db::Connection& conn, const ExpenseRecord& record);
 // expense; EXPENSE_NOT_FOUND when there was no row.
 Status delete_expense(db::Connection& conn, std::string_view id);
 
-// The client exists; no row and any failure give CLIENT_NOT_FOUND.
-Status ensure_client_exists(db::Connection& conn, std::string_view client_id);
-
 // Sums by the database, 0 over no rows; a sum beyond 64 bits is OPERATION_FAILED.
 Result<std::int64_t> sum_expenses_of_case(db::Connection& conn, std::string_view case_id);
 // Each expense once: the client's own and every expense of the client's cases.

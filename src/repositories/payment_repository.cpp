@@ -1,5 +1,6 @@
 #include "repositories/payment_repository.h"
 
+#include "repositories/client_repository.h"
 #include "repositories/finance_rows.h"
 #include "db/rows.h"
 
@@ -83,7 +84,7 @@ Status delete_payment(db::Connection& conn, std::string_view id) {
 
 Status verify_payment_links(db::Connection& conn, std::string_view case_id, std::string_view payer_client_id) {
   QX_TRY(exists(conn, "SELECT 1 FROM cases WHERE id = ?1", ErrorKind::CaseNotFound, case_id));
-  QX_TRY(exists(conn, "SELECT 1 FROM clients WHERE id = ?1", ErrorKind::ClientNotFound, payer_client_id));
+  QX_TRY(ensure_client_exists(conn, payer_client_id));
   return exists(conn, "SELECT 1 FROM case_clients WHERE case_id = ?1 AND client_id = ?2", ErrorKind::Validation,
                 case_id, payer_client_id);
 }

@@ -4,6 +4,7 @@
 #include "db/calendar_date.h"
 #include "db/text_fold.h"
 #include "repositories/case_repository.h"
+#include "repositories/client_repository.h"
 
 namespace tavrilo {
 namespace {
