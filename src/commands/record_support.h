@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/args.h"
+#include "commands/frame.h"
 #include "commands/json_fields.h"
 #include "dispatch/call.h"
 #include "commands/support.h"
@@ -17,3 +18,20 @@ Reply text_reply_of(const Result<T>& result) {
 }
 
 }  // namespace tavrilo
+
+namespace tavrilo::commands {
+
+// The work of an archive or a restore command: the record's service sets its
+// archived state (`archive`: true archives, false restores) and the answer is
+// the record as it then stands.
+//   row("client_archive", Sync, kGated, id_arg, archived_by<set_client_archived, true>)
+template <auto Service, bool archive>
+struct ArchivedBy {
+  Reply operator()(Context& ctx, const std::string& id) const {
+    return text_reply_of(Service(ctx.app, id, archive));
+  }
+};
+template <auto Service, bool archive>
+inline constexpr ArchivedBy<Service, archive> archived_by{};
+
+}  // namespace tavrilo::commands

@@ -17,6 +17,7 @@
 #include "commands/backup/backup_commands.h"
 #include "commands/documents/attachment_commands.h"
 #include "commands/finances/finance_commands.h"
+#include "commands/record_support.h"
 #include "commands/service_work.h"
 #include "commands/export/export_commands.h"
 #include "commands/deletion/deletion_commands.h"
@@ -56,15 +57,15 @@ const CommandTable& command_table() {
         row("client_update", Sync, kGated, input_arg(kClientUpdateInputLayout), client_update),
         row("client_get", Sync, kGated, id_arg, client_get),
         row("client_list", Sync, kGated, input_arg(kClientListInputLayout), client_list),
-        row("client_archive", Sync, kGated, id_arg, client_archive),
-        row("client_restore", Sync, kGated, id_arg, client_restore),
+        row("client_archive", Sync, kGated, id_arg, archived_by<set_client_archived, true>),
+        row("client_restore", Sync, kGated, id_arg, archived_by<set_client_archived, false>),
         // Cases
         row("case_create", Sync, kGated, input_arg(kCaseCreateInputLayout), case_create),
         row("case_update", Sync, kGated, input_arg(kCaseUpdateInputLayout), case_update),
         row("case_get", Sync, kGated, id_arg, case_get),
         row("case_list", Sync, kGated, input_arg(kCaseListInputLayout), case_list),
-        row("case_archive", Sync, kGated, id_arg, case_archive),
-        row("case_restore", Sync, kGated, id_arg, case_restore),
+        row("case_archive", Sync, kGated, id_arg, archived_by<set_case_archived, true>),
+        row("case_restore", Sync, kGated, id_arg, archived_by<set_case_archived, false>),
         row("case_set_clients", Sync, kGated, input_arg(kCaseSetClientsInputLayout), case_set_clients),
         row("case_remove_opponent", Sync, kGated, id_arg, case_remove_opponent),
         row("case_add_opponent", Sync, kGated, input_arg(kCaseOpponentInputLayout), case_add_opponent),
@@ -74,8 +75,8 @@ const CommandTable& command_table() {
         row("power_of_attorney_update", Sync, kGated, input_arg(kPowerOfAttorneyInputLayout), power_of_attorney_save),
         row("power_of_attorney_get", Sync, kGated, id_arg, power_of_attorney_get),
         row("power_of_attorney_list", Sync, kGated, input_arg(kPowerOfAttorneyListInputLayout), power_of_attorney_list),
-        row("power_of_attorney_archive", Sync, kGated, id_arg, power_of_attorney_archive),
-        row("power_of_attorney_restore", Sync, kGated, id_arg, power_of_attorney_restore),
+        row("power_of_attorney_archive", Sync, kGated, id_arg, archived_by<set_power_of_attorney_archived, true>),
+        row("power_of_attorney_restore", Sync, kGated, id_arg, archived_by<set_power_of_attorney_archived, false>),
         // Search
         row("search_global", Sync, kGated, text_arg("query"), search_global),
         row("search_rebuild_index", Sync, kGated, no_args, search_rebuild_index),

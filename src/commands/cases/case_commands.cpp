@@ -21,14 +21,6 @@ Reply case_set_clients(Context& ctx, const CaseSetClientsInput& input) {
   return text_reply_of(tavrilo::case_set_clients(ctx.app, input));
 }
 
-Reply case_archive(Context& ctx, const std::string& id) {
-  return text_reply_of(set_case_archived(ctx.app, id, true));
-}
-
-Reply case_restore(Context& ctx, const std::string& id) {
-  return text_reply_of(set_case_archived(ctx.app, id, false));
-}
-
 Reply case_add_opponent(Context& ctx, const CaseOpponentInput& input) {
   return text_reply_of(tavrilo::case_add_opponent(ctx.app, input));
 }

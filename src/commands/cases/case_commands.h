@@ -14,8 +14,6 @@ Reply case_update(Context& ctx, CaseUpdateInput& input);
 Reply case_get(Context& ctx, const std::string& id);
 Reply case_list(Context& ctx, const CaseListInput& input);
 Reply case_set_clients(Context& ctx, const CaseSetClientsInput& input);
-Reply case_archive(Context& ctx, const std::string& id);
-Reply case_restore(Context& ctx, const std::string& id);
 Reply case_add_opponent(Context& ctx, const CaseOpponentInput& input);
 Reply case_update_opponent(Context& ctx, const CaseOpponentUpdateInput& input);
 Status case_remove_opponent(Context& ctx, const std::string& id);

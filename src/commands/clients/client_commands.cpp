@@ -18,12 +18,4 @@ Reply client_list(Context& ctx, const ClientListInput& input) {
   return to_reply(tavrilo::client_list(ctx.app, input));
 }
 
-Reply client_archive(Context& ctx, const std::string& id) {
-  return text_reply_of(set_client_archived(ctx.app, id, true));
-}
-
-Reply client_restore(Context& ctx, const std::string& id) {
-  return text_reply_of(set_client_archived(ctx.app, id, false));
-}
-
 }  // namespace tavrilo::commands

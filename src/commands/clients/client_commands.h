@@ -13,7 +13,5 @@ Reply client_create(Context& ctx, const ClientCreateInput& input);
 Reply client_update(Context& ctx, const ClientUpdateInput& input);
 Reply client_get(Context& ctx, const std::string& id);
 Reply client_list(Context& ctx, const ClientListInput& input);
-Reply client_archive(Context& ctx, const std::string& id);
-Reply client_restore(Context& ctx, const std::string& id);
 
 }  // namespace tavrilo::commands

@@ -17,12 +17,4 @@ Reply power_of_attorney_list(Context& ctx, const PowerOfAttorneyListInput& input
   return to_reply(list_powers_of_attorney(ctx.app, input));
 }
 
-Reply power_of_attorney_archive(Context& ctx, const std::string& id) {
-  return text_reply_of(set_power_of_attorney_archived(ctx.app, id, true));
-}
-
-Reply power_of_attorney_restore(Context& ctx, const std::string& id) {
-  return text_reply_of(set_power_of_attorney_archived(ctx.app, id, false));
-}
-
 }  // namespace tavrilo::commands

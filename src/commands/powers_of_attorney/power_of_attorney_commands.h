@@ -13,7 +13,5 @@ namespace tavrilo::commands {
 Reply power_of_attorney_save(Context& ctx, PowerOfAttorneyInput& input);
 Reply power_of_attorney_get(Context& ctx, const std::string& id);
 Reply power_of_attorney_list(Context& ctx, const PowerOfAttorneyListInput& input);
-Reply power_of_attorney_archive(Context& ctx, const std::string& id);
-Reply power_of_attorney_restore(Context& ctx, const std::string& id);
 
 }  // namespace tavrilo::commands
