@@ -18,9 +18,14 @@
 #include <vector>
 
 #include "app/application.h"
+#include "bench/case_statements.h"
+#include "bench/dispatch_harness.h"
 #include "bench/office.h"
 #include "db/database.h"
 #include "db/rows.h"
+#include "dispatch/call_json.h"
+#include "repositories/hearing_repository.h"
+#include "repositories/task_repository.h"
 #include "repositories/settings_repository.h"
 #include "services/attachment_store.h"
 #include "services/export_service.h"
@@ -105,6 +110,31 @@ RebuildReads time_rebuild_reads(db::Connection& conn) {
   return out;
 }
 
+// The bare work of one of Today's three commands: the statements it runs,
+// every row written as JSON text (the lists in natural order, the case list
+// with the reads beside it), as qx-bench-hearings and qx-bench-records time them.
+std::string bare_today(sqlite3* h, int which, const std::string& today) {
+  std::string out;
+  if (which == 0) {
+    const HearingListInput day{std::nullopt, today, today, std::nullopt};
+    const HearingListInput upcoming{std::nullopt, today, std::nullopt, std::string("SCHEDULED")};
+    bench::bare_json(h, select_hearings_sql(day).c_str(), {nullptr, today.c_str(), today.c_str()}, out);
+    for (const char* view : {"TODAY", "OVERDUE"}) {
+      auto sql = select_tasks_sql(std::string(view), false, false);
+      if (!sql.ok()) std::abort();
+      bench::bare_json(h, sql->c_str(), {today.c_str()}, out);
+    }
+    bench::bare_json(h, select_hearings_sql(upcoming).c_str(), {nullptr, today.c_str(), nullptr, "SCHEDULED"}, out);
+  } else if (which == 1) {
+    SqlParameters none;
+    const std::string sql = select_clients_sql(std::nullopt, true, none);
+    bench::bare_json_in_natural_order(h, sql.c_str(), {}, bench::NaturalListColumns{2}, out);
+  } else {
+    bench::bare_case_list(h, CaseListFilter{std::nullopt, std::nullopt, std::nullopt, true}, out);
+  }
+  return out;
+}
+
 // One unlock of HOME's vault taken apart, the unlock's own functions called in
 // its order, then one through the dispatcher with the first read after it.
 int steps(const fs::path& home, int runs) {
@@ -167,14 +197,45 @@ int steps(const fs::path& home, int runs) {
     add("app_unlock through the dispatcher", ms(u1 - u0));
     add("then the first read (settings_get)", ms(u2 - u1));
     // Today's three commands right after the unlock, then once more: what the
-    // session's first reads pay for a page cache that starts empty.
+    // session's first reads pay for a page cache that starts empty. Each is
+    // timed as the page receives it (its wire text taken), then the same
+    // statements on a bare connection just opened and keyed, first and again.
     const std::string today = db::format_timestamp_now().substr(0, 10);
+    const ojson today_args[] = {{{"today", today}},
+                                {{"input", {{"includeArchived", true}}}},
+                                {{"input", {{"includeArchived", true}}}}};
+    const char* today_cmds[] = {"dashboard_get_summary", "client_list", "case_list"};
     for (const char* when : {"first", "again"}) {
-      auto c0 = Clock::now();
-      if (!bench::call(app, "dashboard_get_summary", {{"today", today}}).ok) return 1;
-      if (!bench::call(app, "client_list", {{"input", {{"includeArchived", true}}}}).ok) return 1;
-      if (!bench::call(app, "case_list", {{"input", {{"includeArchived", true}}}}).ok) return 1;
-      add(std::string("then Today's three commands, ") + when, ms(Clock::now() - c0));
+      double sum = 0;
+      for (int c = 0; c < 3; ++c) {
+        auto c0 = Clock::now();
+        Reply r = bench::call(app, today_cmds[c], today_args[c]);
+        if (!r.ok) return 1;
+        (void)take_wire(r);
+        const double t_c = ms(Clock::now() - c0);
+        sum += t_c;
+        add(std::string("  ") + today_cmds[c] + ", " + when, t_c);
+      }
+      add(std::string("then Today's three commands, ") + when, sum);
+    }
+    auto key = app.state().require_unlocked();
+    if (!key.ok()) return 1;
+    {
+      auto b0 = Clock::now();
+      db::Connection bare = bench::bare_open(home / "com.tavrilo.vandi" / "TavriloVandi" / "tavrilo.sqlite", *key);
+      add("bare open, key, first read", ms(Clock::now() - b0));
+      for (const char* when : {"first", "again"}) {
+        double sum = 0;
+        for (int c = 0; c < 3; ++c) {
+          auto c0 = Clock::now();
+          std::string out = bare_today(bare.handle(), c, today);
+          const double t_c = ms(Clock::now() - c0);
+          if (out.empty()) return 1;
+          sum += t_c;
+          add(std::string("  bare ") + today_cmds[c] + ", " + when, t_c);
+        }
+        add(std::string("bare Today's three, ") + when, sum);
+      }
     }
   }
   std::printf("runs: %d (medians, ms)\n", runs);

@@ -1,9 +1,44 @@
 #include "db/linked_names.h"
 
+#include <functional>
+#include <utility>
+
 #include "db/rows.h"
 #include "db/text_fold.h"
 
 namespace tavrilo::db {
+
+std::uint64_t TextIndex::hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+void TextIndex::build(std::vector<std::string_view> texts) {
+  texts_ = std::move(texts);
+  std::size_t size = 16;
+  while (size < 2 * texts_.size()) size *= 2;  // at most half full, so probes stay short
+  slots_.assign(size, 0);
+  mask_ = size - 1;
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    const std::uint64_t h = hash_of(texts_[i]);
+    for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
+      const std::uint64_t slot = slots_[at];
+      if (slot == 0) {
+        slots_[at] = (h & 0xFFFF'FFFF'0000'0000ULL) | (i + 1);
+        break;
+      }
+      if ((slot >> 32) == (h >> 32) && texts_[(slot & 0xFFFF'FFFFULL) - 1] == texts_[i]) break;  // the first stays
+    }
+  }
+}
+
+std::optional<std::uint32_t> TextIndex::find(std::string_view text) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint64_t h = hash_of(text);
+  for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
+    const std::uint64_t slot = slots_[at];
+    if (slot == 0) return std::nullopt;
+    const auto number = static_cast<std::uint32_t>((slot & 0xFFFF'FFFFULL) - 1);
+    if ((slot >> 32) == (h >> 32) && texts_[number] == text) return number;
+  }
+}
 
 Status LinkedNames::read(Statement& clients, Statement& links) {
   // The texts go into one buffer as they are read; the maps of views into it
@@ -18,36 +53,38 @@ Status LinkedNames::read(Statement& clients, Statement& links) {
     text_ += id;
     text_ += name;
   }));
-  std::unordered_map<std::string_view, std::uint32_t> client_of;
-  client_of.reserve(clients_.size());
-  for (std::size_t i = 0; i < clients_.size(); ++i)
-    client_of.emplace(text(clients_[i].id), static_cast<std::uint32_t>(i));
+  std::vector<std::string_view> client_ids;
+  client_ids.reserve(clients_.size());
+  for (const Client& c : clients_) client_ids.push_back(text(c.id));
+  TextIndex client_of;
+  client_of.build(std::move(client_ids));
 
   // The records' ids go into a buffer of their own: the map above holds views into the first.
   std::vector<Span> record_ids;
   auto record_text = [&](Span s) { return std::string_view(record_text_).substr(s.at, s.size); };
   QX_TRY(for_each_row(links, [&](const Statement& row) {
-    const auto client = client_of.find(row.column_text_view(1));
-    if (client == client_of.end()) return;
+    const std::optional<std::uint32_t> client = client_of.find(row.column_text_view(1));
+    if (!client) return;
     const std::string_view record = row.column_text_view(0);
     if (record_ids.empty() || record_text(record_ids.back()) != record) {
       record_ids.push_back({record_text_.size(), record.size()});
       record_text_ += record;
       starts_.push_back(links_.size());
     }
-    links_.push_back(client->second);
+    links_.push_back(*client);
   }));
   starts_.push_back(links_.size());
-  records_.reserve(record_ids.size());
-  for (std::size_t i = 0; i < record_ids.size(); ++i) records_.emplace(record_text(record_ids[i]), static_cast<std::uint32_t>(i));
+  std::vector<std::string_view> records;
+  records.reserve(record_ids.size());
+  for (const Span s : record_ids) records.push_back(record_text(s));
+  records_.build(std::move(records));
   return {};
 }
 
 std::span<const std::uint32_t> LinkedNames::of(std::string_view record_id) const {
-  const auto found = records_.find(record_id);
-  if (found == records_.end()) return {};
-  return std::span<const std::uint32_t>(links_).subspan(starts_[found->second],
-                                                        starts_[found->second + 1] - starts_[found->second]);
+  const std::optional<std::uint32_t> found = records_.find(record_id);
+  if (!found) return {};
+  return std::span<const std::uint32_t>(links_).subspan(starts_[*found], starts_[*found + 1] - starts_[*found]);
 }
 
 Status TextOfRecord::read(Statement& rows) {
@@ -63,16 +100,22 @@ Status TextOfRecord::read(Statement& rows) {
     text_ += id;
     text_ += text;
   }));
-  of_.reserve(entries.size());
   const std::string_view all = text_;
-  for (const Entry& e : entries) of_.emplace(all.substr(e.at, e.id_size), all.substr(e.at + e.id_size, e.text_size));
+  std::vector<std::string_view> ids;
+  ids.reserve(entries.size());
+  texts_.reserve(entries.size());
+  for (const Entry& e : entries) {
+    ids.push_back(all.substr(e.at, e.id_size));
+    texts_.push_back(all.substr(e.at + e.id_size, e.text_size));
+  }
+  ids_.build(std::move(ids));
   return {};
 }
 
 std::optional<std::string_view> TextOfRecord::of(std::string_view record_id) const {
-  const auto found = of_.find(record_id);
-  if (found == of_.end()) return std::nullopt;
-  return found->second;
+  const std::optional<std::uint32_t> found = ids_.find(record_id);
+  if (!found) return std::nullopt;
+  return texts_[*found];
 }
 
 }  // namespace tavrilo::db

@@ -11,13 +11,32 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
 #include "db/connection.h"
 
 namespace tavrilo::db {
+
+// The number of each of a list of texts, found by its text: one open-addressed
+// table of numbers, built once the texts no longer move. A map of its own per
+// list, as these lists had, made one allocation per record and followed two
+// pointers per look-up, which cost a list of the office a tenth of its time.
+// Of texts that are equal, the first is found.
+class TextIndex {
+ public:
+  // The views must stay valid while the index is used.
+  void build(std::vector<std::string_view> texts);
+  std::optional<std::uint32_t> find(std::string_view text) const;
+
+ private:
+  static std::uint64_t hash_of(std::string_view text);
+  std::vector<std::string_view> texts_;
+  // Each slot: the text's number plus one (0: empty) in the low half, the high
+  // half of its hash in the high half, so most misses compare no text.
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
+};
 
 class LinkedNames {
  public:
@@ -54,7 +73,7 @@ class LinkedNames {
   std::vector<Client> clients_;
   std::vector<std::uint32_t> links_;  // the client of every link, in order
   std::vector<std::size_t> starts_;   // where each record's links start in links_, then their end
-  std::unordered_map<std::string_view, std::uint32_t> records_;  // a record's id to its number
+  TextIndex records_;                 // a record's id to its number
 };
 
 // One text per record of a long list (a case's next hearing), read beside the
@@ -67,7 +86,8 @@ class TextOfRecord {
 
  private:
   std::string text_;  // every record's id, then its text
-  std::unordered_map<std::string_view, std::string_view> of_;
+  std::vector<std::string_view> texts_;  // each record's text, by its number in ids_
+  TextIndex ids_;
 };
 
 }  // namespace tavrilo::db

@@ -470,10 +470,15 @@ constexpr std::array<Migration, 6> kMigrations{{
 // - the list of active clients: every column it reads, in the order of the
 //   index of active internal numbers that it walks (so its ties on the name
 //   keep their order), so that it reads the index alone instead of the row of
-//   each client in that order, scattered over the table.
-// The first three and the last hold only the rows their statements ask for, so
-// no other statement's plan changes with them.
-constexpr std::array<std::string_view, 7> kListIndexes{{
+//   each client in that order, scattered over the table;
+// - every client's id and name, which the case list and the list of powers of
+//   attorney read beside their rows to name each one's clients: the index
+//   alone, where the table's scan went through every column of every client
+//   (address, notes, phones) to reach those two. The names are found by id,
+//   so the order they come in changes no answer.
+// The first three and the seventh hold only the rows their statements ask for,
+// so no other statement's plan changes with them.
+constexpr std::array<std::string_view, 8> kListIndexes{{
     "CREATE INDEX IF NOT EXISTS idx_cases_active_list ON cases (internal_number, id, official_number, official_year, "
     "judicial_year, status, archived_at, court_name, circuit_name, case_type) WHERE archived_at IS NULL",
     "CREATE INDEX IF NOT EXISTS idx_hearings_scheduled_case_date ON hearings (case_id, hearing_date, status) "
@@ -484,6 +489,7 @@ constexpr std::array<std::string_view, 7> kListIndexes{{
     "CREATE INDEX IF NOT EXISTS idx_tasks_open_due_title ON tasks (due_date, title) WHERE completed = 0",
     "CREATE INDEX IF NOT EXISTS idx_clients_active_list ON clients (internal_number, id, full_name, primary_phone, "
     "archived_at) WHERE archived_at IS NULL",
+    "CREATE INDEX IF NOT EXISTS idx_clients_names ON clients (id, full_name)",
 }};
 
 }  // namespace
