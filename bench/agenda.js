@@ -773,12 +773,11 @@ async function scale(factor) {
       opened.push(await openings(d, "open a case page", null, null, caseCalls, { probe: CASE_OPEN_PROBE, from: toCases }));
       opened.push(await openings(d, "open the clients list", AR.nav.clients, "main table tbody tr[data-index]", [["client_list", { input: { includeArchived: false } }]]));
     }
-    // The tasks screen opens on today's tasks, with the case and client pickers.
+    // The tasks screen opens on today's tasks; its case and client pickers
+    // draw the lists Today has just read, so it asks for today's tasks alone.
     if (!ONLY_VIEWS && !ONLY_AGENDA) opened.push(
       await openings(d, "open the tasks screen", AR.nav.tasks, null, [
         ["task_list", { input: { view: "TODAY", referenceDate: todayIso } }],
-        ["case_list", { input: { includeArchived: true } }],
-        ["client_list", { input: { includeArchived: true } }],
       ], { probe: TASKS_OPEN_PROBE }),
     );
     await idle(1000);
