@@ -57,6 +57,14 @@ const BARE_PROBE = `
   await Promise.all(calls.map(([cmd, input]) => window.__SHELL__.invoke(cmd, input)));
   return await new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now() - start)));`;
 
+// The bare side of a write: its command, then the read it makes, one after
+// the other through the bridge as the page sends them, then one frame.
+const BARE_IN_TURN_PROBE = `
+  const [calls] = args;
+  const start = performance.now();
+  for (const [cmd, input] of calls) await window.__SHELL__.invoke(cmd, input);
+  return await new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now() - start)));`;
+
 // One command at a time through the shell's message handler itself, so the
 // answer's text is timed apart from its parsing.
 const SPLIT_PROBE = `
@@ -430,6 +438,54 @@ async function taskViews(d, today) {
   return [rows.all, rows.today];
 }
 
+// A task ticked off on the view of every task: a click on the complete box of
+// the first open task drawn, timed to the frame after its line shows it done
+// with every command the page sent for it answered (the line may also leave
+// the rows drawn, when the task moves behind open tasks of its day and title).
+const TASK_WRITE_FIND = `(() => {
+  const box = Array.from(document.querySelectorAll("main li[data-row] input[type=checkbox]")).find((b) => !b.checked && !b.disabled && b.getBoundingClientRect().top > 0);
+  window.__qxTicked = box;
+  return box;
+})()`;
+const TASK_WRITE_READY = `const box = window.__qxTicked; return window.__qxPending === 0 && (box.checked || !box.isConnected);`;
+const TASK_WRITE_PROBE = clickProbe(TASK_WRITE_FIND, TASK_WRITE_READY, { poll: true });
+// The first of them taken apart, and followed for two seconds more, so a read
+// the write started in the background shows.
+const TASK_WRITE_TRACE_PROBE = traced(TASK_WRITE_PROBE, "await new Promise((r) => setTimeout(r, 2000));");
+
+// Tasks ticked off `SWITCHES` times (three at most) on the view of every
+// task, each beside the bare work: the same `task_complete` of an open task
+// of today's through the bridge, then the view's `task_list` read again, and
+// one frame (the task is reopened after, unmeasured, for the next run).
+async function taskWrites(d, today) {
+  const row = { what: "tasks: tick a task on all", ours: [], bare: [] };
+  await click(d, AR.tasks.views.ALL);
+  await waitFor("every task", () => d.executeScript(`const h = Array.from(document.querySelectorAll("main h2")).find((e) => e.textContent.trim() === ${JSON.stringify(AR.tasks.views.ALL)}); return !!h && !!h.parentElement.parentElement.querySelector("li input[type=checkbox]") && window.__qxPending === 0;`), TASK_VIEW_LIMIT_S * 1000);
+  await idle(1000);
+  const todays = await invoke(d, "task_list", { input: { view: "TODAY", referenceDate: today } });
+  const open = todays.ok ? todays.value.find((task) => !task.completed) : undefined;
+  for (let i = 0; i < Math.min(SWITCHES, 3); i++) {
+    if (i === 0 && process.env.QX_BENCH_TRACE) {
+      const trace = await measured(d, TASK_WRITE_TRACE_PROBE, "");
+      row.ours.push(trace);
+      print_trace("a task ticked off on every task", trace);
+    } else row.ours.push(await measured(d, TASK_WRITE_PROBE, ""));
+    await idle(1000);
+    if (!open) {
+      console.log("no open task of today's for the bare side of a task ticked off");
+      row.bare.push(NaN);
+      continue;
+    }
+    row.bare.push(await measured(d, BARE_IN_TURN_PROBE, [["task_complete", { id: open.id }], ["task_list", { input: { view: "ALL", referenceDate: today } }]]).catch((e) => {
+      console.log(`the bare side of a task ticked off failed: ${String(e.message).split("\n")[0].slice(0, 200)}`);
+      return NaN;
+    }));
+    await invoke(d, "task_reopen", { id: open.id });
+    await idle(1000);
+  }
+  return row;
+}
+
 async function periodRange(d) {
   return d.executeScript(`
     const days = Array.from(document.querySelectorAll("[data-agenda-period] [data-day]")).map((b) => b.dataset.day);
@@ -717,12 +773,11 @@ async function scale(factor) {
       opened.push(await openings(d, "open a case page", null, null, caseCalls, { probe: CASE_OPEN_PROBE, from: toCases }));
       opened.push(await openings(d, "open the clients list", AR.nav.clients, "main table tbody tr[data-index]", [["client_list", { input: { includeArchived: false } }]]));
     }
-    // The tasks screen opens on today's tasks, with the case and client pickers.
+    // The tasks screen opens on today's tasks; its case and client pickers
+    // draw the lists Today has just read, so it asks for today's tasks alone.
     if (!ONLY_VIEWS && !ONLY_AGENDA) opened.push(
       await openings(d, "open the tasks screen", AR.nav.tasks, null, [
         ["task_list", { input: { view: "TODAY", referenceDate: todayIso } }],
-        ["case_list", { input: { includeArchived: true } }],
-        ["client_list", { input: { includeArchived: true } }],
       ], { probe: TASKS_OPEN_PROBE }),
     );
     await idle(1000);
@@ -786,6 +841,7 @@ async function scale(factor) {
     await d.manage().setTimeouts({ script: TASK_VIEW_LIMIT_S * 1000 });
     try {
       (await taskViews(d, todayIso)).forEach(timed);
+      timed(await taskWrites(d, todayIso));
     } catch (e) {
       console.log(`tasks: today to all                did not draw within ${TASK_VIEW_LIMIT_S} s (${String(e.message).split("\n")[0].slice(0, 120)})`);
       return;

@@ -5,7 +5,8 @@ import { add_days, today_iso } from "@/lib/format/dates";
 import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
 import { lay_out_list } from "@/testing/list-layout";
-import { render_at } from "@/testing/render";
+import { invalidate_after_write, type WriteOperation } from "@/lib/commands/cache";
+import { render_at, test_query_client } from "@/testing/render";
 import { PATIENT, case_detail, case_item, client_item, task } from "@/testing/schedule-fixtures";
 import { TasksPage } from "./tasks-page";
 
@@ -141,6 +142,63 @@ describe("tasks screen's views shown again", () => {
     await waitFor(() => expect(reads(shell, "TODAY")).toBe(2));
   });
 
+  // A write on the view of every task: the task list before it, the click
+  // (and the write's answer), what the screen then shows, and whether every
+  // task is read again (only where the held list could differ from the
+  // answer read again: it is in order of due date and title, and the back end
+  // orders the tasks of one day and title by their completion).
+  const done = (item: (typeof TASKS)[number]) => ({ ...item, completed: true, completedAt: `${today}T09:00:00Z`, updatedAt: `${today}T09:00:00Z` });
+  const TWIN = task({ id: "t5", title: "متأخرة", dueDate: add_days(today, -1) });
+  const tick = (title: string) => (user: ReturnType<typeof userEvent.setup>) => user.click(screen.getByRole("checkbox", { name: t("tasks.completeAria", { title }) }));
+  it.each<[string, (typeof TASKS)[number][], (typeof TASKS)[number][], (user: ReturnType<typeof userEvent.setup>) => Promise<void>, () => void, number]>([
+    ["a task ticked off keeps its place", TASKS, TASKS.map((item) => (item.id === "t1" ? done(item) : item)), tick("متأخرة"), () => expect(within(row("متأخرة")).getByText(t("tasks.completed"))).toBeTruthy(), 1],
+    [
+      "a task reopened keeps its place",
+      TASKS,
+      TASKS.map((item) => (item.id === "t3" ? { ...item, completed: false, completedAt: null } : item)),
+      (user) => user.click(screen.getByRole("checkbox", { name: t("tasks.reopenAria", { title: "مكتملة" }) })),
+      () => expect(screen.getByRole("checkbox", { name: t("tasks.completeAria", { title: "مكتملة" }) })).toBeTruthy(),
+      1,
+    ],
+    [
+      "a task deleted leaves its place",
+      TASKS,
+      TASKS.filter((item) => item.id !== "t2"),
+      async (user) => {
+        await user.click(screen.getByRole("button", { name: t("tasks.deleteAria", { title: "اليوم" }) }));
+        await user.click(within(await screen.findByRole("alertdialog")).getByRole("button", { name: t("tasks.deleteTitle") }));
+      },
+      () => expect(screen.queryByRole("button", { name: "اليوم" })).toBeNull(),
+      1,
+    ],
+    [
+      "a task beside another of its day and title is read again",
+      [TASKS[0]!, TWIN, ...TASKS.slice(1)],
+      [TWIN, done(TASKS[0]!), ...TASKS.slice(1)],
+      (user) => user.click(screen.getAllByRole("checkbox", { name: t("tasks.completeAria", { title: "متأخرة" }) })[0]!),
+      () => expect(screen.getAllByRole("checkbox", { name: t("tasks.completeAria", { title: "متأخرة" }) }).map((box) => box.closest("li")?.dataset.row)).toEqual(["0"]),
+      2,
+    ],
+  ])("%s: the view on screen shows it, and a view held is read again when shown", async (_, before, after, write, shows, all_reads) => {
+    const shell = office()
+      .on("task_list", before)
+      .on("task_complete", (args: Record<string, unknown>) => after.find((item) => item.id === args.id))
+      .on("task_reopen", (args: Record<string, unknown>) => after.find((item) => item.id === args.id))
+      .on("task_delete", null);
+    const user = userEvent.setup();
+    render_at("/tasks?view=TODAY", <TasksPage />);
+    await screen.findByRole("button", { name: "اليوم" });
+    await show(user, "ALL");
+    await screen.findByRole("button", { name: "مكتملة" });
+    shell.on("task_list", after);
+    await write(user);
+    await waitFor(shows);
+    await waitFor(() => expect(screen.getAllByRole("checkbox").every((box) => !(box as HTMLInputElement).disabled || box.closest("li")?.classList.contains("is-locked"))).toBe(true));
+    expect([reads(shell, "ALL"), reads(shell, "TODAY")]).toEqual([all_reads, 1]);
+    await show(user, "TODAY");
+    await waitFor(() => expect(reads(shell, "TODAY")).toBe(2));
+  });
+
   it("reads a client's tasks again each time they are shown: they follow its cases' clients, which case writes change", async () => {
     const shell = office();
     const user = userEvent.setup();
@@ -149,6 +207,56 @@ describe("tasks screen's views shown again", () => {
     await show(user, "TODAY");
     await show(user, "ALL");
     await waitFor(() => expect(reads(shell, "ALL", { clientId: "k1" })).toBe(2));
+  });
+});
+
+describe("tasks screen's names of cases and clients", () => {
+  // The screen opened again (as from Today, which reads the same lists): the
+  // lists held are drawn as they are until a write changes them.
+  // Each write, what it changes in the answers, what the screen then shows, and
+  // how many times each list (cases, clients) has been read by then.
+  it.each<[string, WriteOperation, (shell: ReturnType<typeof office>) => void, () => void, number[]]>([
+    [
+      "a case renumbered",
+      { kind: "case", caseId: "c1", clients: [{ clientId: "k1" }] },
+      (shell) => shell.on("case_list", [{ ...CASES[0]!, internalNumber: "9/2027" }, CASES[1]]),
+      () => expect(within(row("متأخرة")).getByText((text) => text.includes("9/2027"))).toBeTruthy(),
+      [2, 1],
+    ],
+    [
+      "a case archived",
+      { kind: "case", caseId: "c1", clients: [{ clientId: "k1" }] },
+      (shell) => shell.on("case_list", [{ ...CASES[0]!, archivedAt: "2027-02-01T00:00:00Z" }, CASES[1]]),
+      () => expect((within(row("متأخرة")).getByRole("checkbox") as HTMLInputElement).disabled).toBe(true),
+      [2, 1],
+    ],
+    [
+      "a client renamed",
+      { kind: "clientOrPowerOfAttorney" },
+      (shell) => shell.on("client_list", [{ ...CLIENTS[0]!, fullName: "منى عادل حسن" }, CLIENTS[1]]),
+      () => expect(within(row("اليوم")).getByText((text) => text.includes("منى عادل حسن"))).toBeTruthy(),
+      // A client's name is also in its cases' lines.
+      [2, 2],
+    ],
+  ])("draws the lists held when opened again, and reads them again after %s", async (_, write, change, shows, read_after) => {
+    const shell = office();
+    const client = test_query_client();
+    const reads = () => [shell.calls_of("case_list").length, shell.calls_of("client_list").length];
+    const open = async () => {
+      const screen_shown = render_at("/tasks?view=ALL", <TasksPage />, client);
+      await screen.findByRole("button", { name: "متأخرة" });
+      await waitFor(() => expect(within(row("متأخرة")).getByText((text) => text.includes("7/2027") || text.includes("9/2027"))).toBeTruthy());
+      return screen_shown;
+    };
+    (await open()).unmount();
+    (await open()).unmount();
+    expect(reads()).toEqual([1, 1]);
+
+    change(shell);
+    await invalidate_after_write(client, write);
+    await open();
+    await waitFor(shows);
+    expect(reads()).toEqual(read_after);
   });
 });
 

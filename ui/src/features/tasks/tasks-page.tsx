@@ -69,12 +69,18 @@ export function TasksPage() {
   const [dismissed_task, set_dismissed_task] = useState<string | null>(null);
 
   // A view or filter shown again draws the answer held, which every task
-  // write marks stale: at a large office, reading every task again at each
-  // switch to "All" held the window for seconds when its answer landed. The
-  // date views key on today, so a new day reads them afresh.
+  // write marks stale (or, for the list of every task, puts in place where a
+  // read would answer the same): at a large office, reading every task again
+  // at each switch to "All" held the window for seconds when its answer
+  // landed. The date views key on today, so a new day reads them afresh.
   const list = useTaskList(task_list_input(view, today, case_filter, client_filter), { heldIsFresh: client_filter === "" });
-  const cases = useCaseList({ includeArchived: true });
-  const clients = useClientList({ includeArchived: true });
+  // The cases and clients give the lines their names and locks and fill the
+  // pickers; a list already held (Today reads the same ones) is drawn as it is,
+  // since every write that changes a name or an archive marks them stale: at
+  // a large office their answers landing after the screen opened held the
+  // window for most of a second.
+  const cases = useCaseList({ includeArchived: true }, { heldIsFresh: true });
+  const clients = useClientList({ includeArchived: true }, { heldIsFresh: true });
   const complete = useCompleteTask();
   const reopen = useReopenTask();
   const remove = useDeleteTask();

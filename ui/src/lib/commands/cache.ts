@@ -2,7 +2,7 @@
 // arrays matched as prefixes: invalidating ["cases", id] also marks that
 // case's summary, account and relationships stale.
 
-import type { QueryClient, QueryKey } from "@tanstack/react-query";
+import { hashKey, type QueryClient, type QueryKey } from "@tanstack/react-query";
 import { CommandClient } from "./client";
 import type { Id, VaultStatus } from "./types";
 
@@ -217,9 +217,15 @@ function stale_after(operation: WriteOperation): Stale {
 /**
  * Marks stale what the writes changed, each query once, and resolves once
  * every refetch has finished (a write whose screen waits for the new state
- * returns this from its success handler; the others only start it).
+ * returns this from its success handler; the others only start it). The
+ * `kept` queries already hold what the write left (the write put it there)
+ * and stay as they are.
  */
-export function invalidate_after_write(client: QueryClient, operations: WriteOperation | ReadonlyArray<WriteOperation>): Promise<void> {
+export function invalidate_after_write(
+  client: QueryClient,
+  operations: WriteOperation | ReadonlyArray<WriteOperation>,
+  kept: ReadonlyArray<QueryKey> = [],
+): Promise<void> {
   const keys = new Map<string, QueryKey>();
   let accounts = false;
   for (const operation of Array.isArray(operations) ? operations : [operations]) {
@@ -227,7 +233,9 @@ export function invalidate_after_write(client: QueryClient, operations: WriteOpe
     for (const key of stale.keys) keys.set(JSON.stringify(key), key);
     accounts ||= stale.accounts === true;
   }
-  const refetches = [...keys.values()].map((queryKey) => client.invalidateQueries({ queryKey }));
+  const left = new Set(kept.map((key) => hashKey(key)));
+  const predicate = left.size > 0 ? (query: { queryHash: string }) => !left.has(query.queryHash) : undefined;
+  const refetches = [...keys.values()].map((queryKey) => client.invalidateQueries({ queryKey, predicate }));
   if (accounts) refetches.push(invalidate_accounts(client));
   return Promise.all(refetches).then(() => undefined);
 }

@@ -3,7 +3,7 @@
 // queries stale once it succeeds. `keep` stores what the answer already says
 // (a record as written) before anything is read again.
 
-import { useMutation, useQueryClient, type QueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient, type QueryClient, type QueryKey } from "@tanstack/react-query";
 import { invalidate_after_write, type WriteOperation } from "./cache";
 
 export type Changes = WriteOperation | ReadonlyArray<WriteOperation>;
@@ -11,8 +11,12 @@ export type Changes = WriteOperation | ReadonlyArray<WriteOperation>;
 export interface WriteOptions<A, R> {
   /** What the write changed, from its answer and its argument. */
   changes: (result: R, argument: A) => Changes;
-  /** Puts the answer in place before the stale queries are read again. */
-  keep?: (client: QueryClient, result: R, argument: A) => void;
+  /**
+   * Puts the answer in place before the stale queries are read again. The
+   * queries it returns now hold what reading them again would answer, and are
+   * left out of the reads.
+   */
+  keep?: (client: QueryClient, result: R, argument: A) => void | ReadonlyArray<QueryKey>;
   /** The mutation settles only once every stale query has been read again. */
   wait?: boolean;
   mutationKey?: readonly unknown[];
@@ -24,8 +28,8 @@ export function useWrite<A, R>(write: (argument: A) => Promise<R>, { changes, ke
     mutationKey,
     mutationFn: write,
     onSuccess: (result: R, argument: A) => {
-      keep?.(client, result, argument);
-      const refreshed = invalidate_after_write(client, changes(result, argument));
+      const kept = keep?.(client, result, argument);
+      const refreshed = invalidate_after_write(client, changes(result, argument), kept ?? []);
       return wait ? refreshed : undefined;
     },
   });

@@ -22,8 +22,13 @@ import { useRecord, useRecordList } from "./query-input";
 import { isolate, join_names } from "./labels";
 import { keep_case_written } from "./suggestions-cache";
 
-export function useCaseList(input: CaseListInput = {}) {
-  return useRecordList(input, QUERY_KEYS.caseList, CommandClient.caseList);
+/**
+ * `heldIsFresh` only for a screen that shows no case's next hearing: that
+ * follows the hearings, whose writes leave the case lists as they are; the
+ * rest of a case's line changes only by writes that mark every case list stale.
+ */
+export function useCaseList(input: CaseListInput = {}, options: { heldIsFresh?: boolean } = {}) {
+  return useRecordList(input, QUERY_KEYS.caseList, CommandClient.caseList, options);
 }
 
 export function useCase(id: Id | undefined) {

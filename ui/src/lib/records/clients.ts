@@ -8,8 +8,9 @@ import { useWrite } from "@/lib/commands/write";
 import type { ClientCreateInput, ClientDetail, ClientListInput, ClientListItem, ClientUpdateInput } from "@/lib/commands/types";
 import { useRecordList } from "./query-input";
 
-export function useClientList(input: ClientListInput = {}) {
-  return useRecordList(input, QUERY_KEYS.clientList, CommandClient.clientList);
+/** `heldIsFresh`: a client's line changes only by writes that mark every client list stale. */
+export function useClientList(input: ClientListInput = {}, options: { heldIsFresh?: boolean } = {}) {
+  return useRecordList(input, QUERY_KEYS.clientList, CommandClient.clientList, options);
 }
 
 export const CLIENT_CHANGES = { changes: () => ({ kind: "clientOrPowerOfAttorney" }) as const };
@@ -21,7 +22,9 @@ export function useCreateClient() {
 export function useUpdateClient() {
   return useWrite((input: ClientUpdateInput) => CommandClient.clientUpdate(input), {
     ...CLIENT_CHANGES,
-    keep: (client, detail: ClientDetail) => client.setQueryData(QUERY_KEYS.client(detail.id), detail),
+    keep: (client, detail: ClientDetail) => {
+      client.setQueryData(QUERY_KEYS.client(detail.id), detail);
+    },
   });
 }
 

@@ -14,10 +14,19 @@ export function useDebouncedInput<I extends { query?: string | null }>(input: I)
   return query === undefined ? input : { ...input, query };
 }
 
-/** A record list, asked for with the debounced input and cached under its key. */
-export function useRecordList<I extends { query?: string | null }, R>(input: I, key: (input: I) => QueryKey, list: (input: I) => Promise<R>) {
+/**
+ * A record list, asked for with the debounced input and cached under its key.
+ * `heldIsFresh` draws an answer already held without reading it again when
+ * the screen opens; one not held yet, or marked stale by a write, is read.
+ */
+export function useRecordList<I extends { query?: string | null }, R>(
+  input: I,
+  key: (input: I) => QueryKey,
+  list: (input: I) => Promise<R>,
+  options: { heldIsFresh?: boolean } = {},
+) {
   const debounced = useDebouncedInput(input);
-  return useQuery({ queryKey: key(debounced), queryFn: () => list(debounced) });
+  return useQuery({ queryKey: key(debounced), queryFn: () => list(debounced), staleTime: options.heldIsFresh ? Infinity : undefined });
 }
 
 /** One record by its id; nothing is asked while there is no id. */

@@ -3,7 +3,7 @@
 // shows hearings or tasks (Today, the agenda, the tasks screen, the case page)
 // refetches.
 
-import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { keepPreviousData, useQuery, type QueryClient, type QueryKey } from "@tanstack/react-query";
 import { QUERY_KEYS } from "@/lib/commands/cache";
 import { CommandClient } from "@/lib/commands/client";
 import { useWrite } from "@/lib/commands/write";
@@ -75,12 +75,59 @@ export function useDeleteHearing() {
   return useHearingWrite((hearing: HearingRecord) => CommandClient.hearingDelete(hearing.id), (_, hearing) => hearing.caseId);
 }
 
-function useTaskWrite<A>(run: (argument: A) => Promise<TaskRecord | null>, task_of: (result: TaskRecord | null, argument: A) => Pick<TaskRecord, "caseId" | "clientId">) {
+/** The list of every task of the office, under any reference date (no case, no client). */
+function is_office_task_list(key: QueryKey): boolean {
+  const input = key[2] as TaskListInput | undefined;
+  return key[0] === "tasks" && key[1] === "list" && input?.view === "ALL" && !input.caseId && !input.clientId;
+}
+
+const same_place = (a: TaskRecord, b: TaskRecord) => a.dueDate === b.dueDate && a.title === b.title;
+
+/**
+ * Puts a task ticked off, reopened (`written`) or deleted (`written` null)
+ * into each list of every task of the office that is held and up to date,
+ * where the list read again would answer the same, and returns their keys, so
+ * those lists are not read again: at a large office that answer is tens of
+ * millions of characters, and the window froze for seconds after each tick.
+ * That list is every task in order of due date, then title. A deleted task
+ * leaves its place. One ticked off or reopened keeps its place when its date
+ * and title are those held and no task beside it has both (the back end puts
+ * the open ones of a day and title before the done ones, then in its own
+ * order); any other list, or one with such a neighbour, is read again.
+ */
+function keep_in_office_lists(client: QueryClient, id: Id, written: TaskRecord | null): QueryKey[] {
+  const kept: QueryKey[] = [];
+  for (const query of client.getQueryCache().findAll({ queryKey: ["tasks", "list"] })) {
+    const { data, status, isInvalidated, fetchStatus } = query.state;
+    if (!is_office_task_list(query.queryKey) || status !== "success" || isInvalidated || fetchStatus !== "idle" || !Array.isArray(data)) continue;
+    const held = data as readonly TaskRecord[];
+    const at = held.findIndex((task) => task.id === id);
+    if (at < 0) continue;
+    const next = [...held];
+    if (written === null) next.splice(at, 1);
+    else {
+      const before = held[at - 1];
+      const after = held[at + 1];
+      if (!same_place(held[at]!, written) || (before && same_place(before, written)) || (after && same_place(after, written))) continue;
+      next[at] = written;
+    }
+    client.setQueryData(query.queryKey, next);
+    kept.push(query.queryKey);
+  }
+  return kept;
+}
+
+function useTaskWrite<A>(
+  run: (argument: A) => Promise<TaskRecord | null>,
+  task_of: (result: TaskRecord | null, argument: A) => Pick<TaskRecord, "caseId" | "clientId">,
+  keep?: (client: QueryClient, result: TaskRecord | null, argument: A) => QueryKey[],
+) {
   return useWrite(run, {
     changes: (result, argument) => {
       const task = task_of(result, argument);
       return { kind: "taskCompletion", caseId: task.caseId, clientId: task.clientId };
     },
+    keep,
   });
 }
 
@@ -90,16 +137,22 @@ export function useSaveTask() {
   return useTaskWrite((input: TaskInput) => (input.id ? CommandClient.taskUpdate(input) : CommandClient.taskCreate(input)), returned);
 }
 
+const keep_ticked = (client: QueryClient, result: TaskRecord | null, id: Id) => keep_in_office_lists(client, id, returned(result));
+
 export function useCompleteTask() {
-  return useTaskWrite((id: Id) => CommandClient.taskComplete(id), returned);
+  return useTaskWrite((id: Id) => CommandClient.taskComplete(id), returned, keep_ticked);
 }
 
 export function useReopenTask() {
-  return useTaskWrite((id: Id) => CommandClient.taskReopen(id), returned);
+  return useTaskWrite((id: Id) => CommandClient.taskReopen(id), returned, keep_ticked);
 }
 
 export function useDeleteTask() {
-  return useTaskWrite((task: TaskRecord) => CommandClient.taskDelete(task.id), (_, task) => task);
+  return useTaskWrite(
+    (task: TaskRecord) => CommandClient.taskDelete(task.id),
+    (_, task) => task,
+    (client, _, task) => keep_in_office_lists(client, task.id, null),
+  );
 }
 
 /** One hearing, read when a link names it (it may lie outside the period loaded). */
