@@ -6,7 +6,9 @@ import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
 import { lay_out_list } from "@/testing/list-layout";
 import { add_days, today_iso } from "@/lib/format/dates";
-import { render_at } from "@/testing/render";
+import type { QueryClient } from "@tanstack/react-query";
+import { invalidate_after_write, reset_to_locked } from "@/lib/commands/cache";
+import { render_at, test_query_client } from "@/testing/render";
 import { PATIENT, case_item, hearing, task } from "@/testing/schedule-fixtures";
 import { AgendaPage, DAY_LINES_HEARINGS, DAY_LINES_TASKS, PANEL_WHOLE } from "./agenda-page";
 
@@ -40,12 +42,13 @@ function after_next_frame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
-function at(path: string, week_start = 6) {
+function at(path: string, week_start = 6, client?: QueryClient) {
   return render_at(
     path,
     <FormatProvider value={make_format_context("ar", { weekStartsOn: week_start, dateFormat: "dd/MM/yyyy" })}>
       <AgendaPage />
     </FormatProvider>,
+    client,
   );
 }
 
@@ -143,6 +146,29 @@ describe("agenda", () => {
     expect([asked(march), asked(april)]).toEqual([2, 2]);
     // What the day shows is the same as before the steps.
     expect(within(document.querySelector<HTMLElement>('[data-day="2027-03-04"]')!).getByText("مرافعة")).toBeTruthy();
+  });
+
+  it.each<[string, (client: QueryClient) => Promise<unknown>]>([
+    ["a task's write", (client) => invalidate_after_write(client, { kind: "taskCompletion", caseId: "c1" })],
+    ["a permanent deletion", (client) => invalidate_after_write(client, { kind: "permanentDeletion" })],
+    ["a lock or a restore", (client) => reset_to_locked(client)],
+  ])("draws every task from the answer held at a later opening, and reads it again after %s", async (_, write) => {
+    const shell = office().on("app_get_status", { initialized: true, unlocked: true, vaultState: "UNLOCKED" });
+    const client = test_query_client();
+    const open_agenda = async () => {
+      const shown = at("/calendar?date=2027-03-04", 6, client);
+      // The day panel draws the day's task from every task.
+      expect(await within(await screen.findByRole("region", { name: /2027/ })).findByRole("link", { name: "تجهيز الحافظة" })).toBeTruthy();
+      await waitFor(() => expect(client.isFetching()).toBe(0));
+      await after_next_frame();
+      shown.unmount();
+    };
+    await open_agenda();
+    await open_agenda();
+    expect(shell.calls_of("task_list")).toHaveLength(1);
+    await write(client);
+    await open_agenda();
+    expect(shell.calls_of("task_list")).toHaveLength(2);
   });
 
   it("says when the case list failed", async () => {
