@@ -294,6 +294,40 @@ describe("the agenda's list view", () => {
     expect(drawn()).toEqual(coming.map(on));
   });
 
+  it.each<[string, (client: QueryClient) => Promise<unknown>]>([
+    ["a hearing's write", (client) => invalidate_after_write(client, { kind: "hearing", caseId: "c1" })],
+    ["a permanent deletion", (client) => invalidate_after_write(client, { kind: "permanentDeletion" })],
+  ])("shows the earlier days again from the answer held, and reads them again after %s", async (_, write) => {
+    const today = today_iso();
+    const on = (offset: number) => add_days(today, offset);
+    const hearings = [-3, -1, 2].map((offset) => hearing({ id: `h${offset}`, caseId: "c1", hearingDate: on(offset) }));
+    const shell = office().on("hearing_list", (args: Record<string, unknown>) => {
+      const { fromDate, toDate } = args.input as { fromDate?: string; toDate?: string };
+      return hearings.filter((h) => (!fromDate || h.hearingDate >= fromDate) && (!toDate || h.hearingDate <= toDate));
+    });
+    const client = test_query_client();
+    const user = userEvent.setup();
+    const earlier_reads = () => shell.calls_of("hearing_list").filter((call) => JSON.stringify(call.args.input) === JSON.stringify({ toDate: on(-1) })).length;
+    const show_earlier = async () => {
+      await user.click(await screen.findByRole("button", { name: t("agenda.showPast", { count: 2 }) }));
+      await waitFor(() => expect(document.querySelector(`[data-agenda-period=list] [data-day="${on(-3)}"]`)).toBeTruthy());
+      await waitFor(() => expect(client.isFetching()).toBe(0));
+      await after_next_frame();
+      await user.click(screen.getByRole("button", { name: t("agenda.hidePast") }));
+    };
+    at("/calendar", 6, client);
+    await user.click(await screen.findByRole("tab", { name: t("agenda.views.list") }));
+    await show_earlier();
+    // Another view and back: the list is drawn anew, its earlier days from the answer held.
+    await user.click(screen.getByRole("tab", { name: t("agenda.views.month") }));
+    await user.click(screen.getByRole("tab", { name: t("agenda.views.list") }));
+    await show_earlier();
+    expect(earlier_reads()).toBe(1);
+    await write(client);
+    await show_earlier();
+    expect(earlier_reads()).toBe(2);
+  });
+
   it("draws the days in view at a time, in date order, every day as the page scrolls to it, and the past on request", async () => {
     const today = today_iso();
     const coming = Array.from({ length: 300 }, (_, i) => task({ id: `c${i}`, title: `قادمة ${i}`, dueDate: add_days(today, i + 1) }));

@@ -516,7 +516,12 @@ function AgendaList({ selected, today, hearingDays, taskDays, earlierDates, case
 }) {
   const { t } = useTranslation();
   const [show_past, set_show_past] = useState(false);
-  const earlier = useHearingList({ toDate: add_days(today, -1) }, { enabled: show_past });
+  // Held, the earlier hearings are drawn without being read again, as every
+  // task is: a hearing list holds only the hearings' own columns, and every
+  // write that changes a hearing marks the hearing lists stale. Read again at
+  // each showing, a busy office's years of hearings (13 M characters) held the
+  // window for over a second after they were drawn.
+  const earlier = useHearingList({ toDate: add_days(today, -1) }, { enabled: show_past, heldIsFresh: true });
   const earlier_hearings = show_past ? earlier.data : undefined;
   // Made once for each answer of each read (kept for as long as they are).
   const day_map = useMemo(
