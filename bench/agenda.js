@@ -19,7 +19,7 @@ const GENERATOR = join(BUILD, "bin", "qx-bench-hearings");
 const TASK_VIEW_LIMIT_S = Number(process.env.QX_BENCH_VIEW_LIMIT_S || 120);
 // QX_BENCH_ONLY=views: only the agenda's and the tasks screen's view switches (no openings, no period steps).
 const ONLY_VIEWS = process.env.QX_BENCH_ONLY === "views";
-// QX_BENCH_ONLY=agenda: only the agenda (its period steps and view switches; no openings, no tasks screen).
+// QX_BENCH_ONLY=agenda: only the agenda (its opening from Today, its period steps and view switches; no other screen).
 const ONLY_AGENDA = process.env.QX_BENCH_ONLY === "agenda";
 // QX_BENCH_ONLY=today: only the unlock and Today's tiles after it, with their bare sides.
 const ONLY_TODAY = process.env.QX_BENCH_ONLY === "today";
@@ -164,6 +164,17 @@ const traced = (probe, follow = "await new Promise((r) => setTimeout(r, 500));")
      return post.call(handler, message).then((text) => { events.push(["answered " + message.cmd + " (" + text.length + " chars)", at()]); return text; });
    };
    JSON.parse = function (...a) { const s = performance.now(); const r = parse.apply(JSON, a); const e = performance.now() - s; if (e > 2) events.push(["JSON.parse " + Math.round(e) + " ms", Math.round(s - t0)]); return r; };
+   // A layout the page's script makes the browser do at once (a read of a
+   // box's size or place, or a focus), when it takes more than 2 ms.
+   const forced = [];
+   const timed_layout = (owner, name, label) => {
+     const original = owner[name];
+     owner[name] = function (...a) { const s = performance.now(); const r = original.apply(this, a); const e = performance.now() - s; if (e > 2) events.push([label + " " + Math.round(e) + " ms", Math.round(s - t0)]); return r; };
+     forced.push(() => { owner[name] = original; });
+   };
+   timed_layout(Element.prototype, "getBoundingClientRect", "layout read");
+   timed_layout(HTMLElement.prototype, "focus", "focus");
+   timed_layout(window, "getComputedStyle", "computed style");
    let changes = 0;
    const watch = new MutationObserver(() => { if (changes++ < 6) events.push(["page changed", at()]); });
    watch.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
@@ -172,7 +183,7 @@ const traced = (probe, follow = "await new Promise((r) => setTimeout(r, 500));")
    let ticking = true;
    const ticker = (now) => { frames.push([Math.round(frame_start - t0), Math.round(now - frame_start)]); frame_start = now; if (ticking) requestAnimationFrame(ticker); };
    requestAnimationFrame(ticker);
-   const restore = () => { ticking = false; watch.disconnect(); handler.postMessage = post; JSON.parse = parse; };
+   const restore = () => { ticking = false; watch.disconnect(); handler.postMessage = post; JSON.parse = parse; forced.forEach((undo) => undo()); };
    const inner = await new Promise((resolve) => {`,
 ).replace(/\}\);\s*$/, `});
    ${follow}
@@ -188,6 +199,14 @@ const TRACE_PROBE = traced(clickProbe(
 ));
 // A step of a period taken apart, and half a second after it.
 const STEP_TRACE_PROBE = traced(SWITCH_PROBE);
+// The agenda's first opening taken apart, followed until every command the
+// page sent meanwhile has been answered, and half a second more.
+const follow_answers = `
+   const until = performance.now() + 15000;
+   while (performance.now() < until && window.__qxPending > 0) await new Promise((r) => setTimeout(r, 50));
+   await new Promise((r) => setTimeout(r, 500));`;
+// The list view's earlier days shown the first time, taken apart the same way.
+const EARLIER_TRACE_PROBE = traced(EARLIER_PROBE, follow_answers);
 // The first switch to every task taken apart, followed until an answer the
 // switch asked for in the background has landed and been drawn (a second
 // after it), or for fifteen seconds when none was asked for.
@@ -400,7 +419,11 @@ async function viewSwitches(d, range, today) {
     }
     rows.list.bare.push(await bare(d, [["hearing_list", { input: { fromDate: today } }], ["hearing_dates", { input: { toDate: yesterday } }]]));
     await idle(1000);
-    rows.earlier.ours.push(await measured(d, EARLIER_PROBE, showPast, today));
+    if (i === 0 && process.env.QX_BENCH_TRACE) {
+      const trace = await measured(d, EARLIER_TRACE_PROBE, showPast, today);
+      rows.earlier.ours.push(trace);
+      print_trace("the list view's earlier days shown the first time", trace);
+    } else rows.earlier.ours.push(await measured(d, EARLIER_PROBE, showPast, today));
     await idle(1000);
     rows.earlier.bare.push(await bare(d, [["hearing_list", { input: { toDate: yesterday } }]]));
     await idle(1000);
@@ -542,6 +565,7 @@ const AGENDA_OPEN_PROBE = clickProbe(
   `const period = document.querySelector("[data-agenda-period=month]");
    return !!period && period.getAttribute("aria-busy") !== "true" && !!period.querySelector("[role=grid]");`,
 );
+const AGENDA_OPEN_TRACE_PROBE = traced(AGENDA_OPEN_PROBE, follow_answers);
 
 // The tasks screen opened from Today, drawn with its first task: its heading
 // is the screen's (Today's own tasks have the same checkboxes).
@@ -566,14 +590,19 @@ const toCases = async (d) => {
 // case's page, another case each time). Each beside its commands alone
 // (`calls`, or `calls(d, i)` for the opening's own).
 const OPENINGS = 5;
-async function openings(d, what, name, selector, calls, { probe = OPEN_PROBE, from = toToday } = {}) {
+// With QX_BENCH_TRACE=1 and `first`, the first opening is taken apart by that probe.
+async function openings(d, what, name, selector, calls, { probe = OPEN_PROBE, from = toToday, first } = {}) {
   const ours = [];
   const bare = [];
   for (let i = 0; i < OPENINGS; i++) {
     await from(d);
     await idle(1000);
     const these = typeof calls === "function" ? await calls(d, i) : calls;
-    ours.push(await measured(d, probe, name ?? String(i), selector));
+    if (i === 0 && first && process.env.QX_BENCH_TRACE) {
+      const trace = await measured(d, first, name ?? String(i), selector);
+      ours.push(trace);
+      print_trace(`the first ${what.replace(/^open /, "opening of ")}`, trace);
+    } else ours.push(await measured(d, probe, name ?? String(i), selector));
     await idle(1000);
     bare.push(await measured(d, BARE_PROBE, these));
   }
@@ -783,7 +812,7 @@ async function scale(factor) {
     await idle(1000);
 
     // The agenda opened on its month: every task, the month's hearings, the cases (and the day panel's day).
-    if (ONLY_VIEWS || ONLY_AGENDA) {
+    if (ONLY_VIEWS) {
       await click(d, AR.nav.agenda);
       await waitFor("the agenda's month", () => d.executeScript("return !!document.querySelector('[data-agenda-period=month] [role=grid]')"), 600000);
     } else {
@@ -797,7 +826,7 @@ async function scale(factor) {
           ["task_list", { input: { view: "ALL", referenceDate: todayIso } }],
           ["case_list", { input: { includeArchived: true } }],
           ["hearing_list", { input: { fromDate: todayIso, toDate: todayIso } }],
-        ], { probe: AGENDA_OPEN_PROBE }),
+        ], { probe: AGENDA_OPEN_PROBE, first: AGENDA_OPEN_TRACE_PROBE }),
       );
       await click(d, AR.nav.agenda);
       await waitFor("the agenda's month", () => d.executeScript("return !!document.querySelector('[data-agenda-period=month] [role=grid]')"), 600000);

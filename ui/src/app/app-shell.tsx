@@ -2,6 +2,7 @@
 // workspace, footer, the drawer of narrow windows and the search palette.
 
 import { Suspense, useEffect, useRef, useState, type ReactNode } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { Link, NavLink, useLocation, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { DeveloperContacts } from "@/components/developer-contacts";
@@ -14,7 +15,7 @@ import { Icon } from "@/components/ui/icon";
 import { Menu, MenuItem } from "@/components/ui/menu";
 import { open_developer_contact } from "@/features/settings/api/settings";
 import { cn } from "@/lib/cn";
-import { AppRoutes, ScreenLoading } from "./routes";
+import { AppRoutes, preload_navigated_screens, ScreenLoading } from "./routes";
 import { DEFAULT_LOCK_TIMEOUT_MINUTES, useIdleLock } from "./use-idle-lock";
 
 interface NavItem {
@@ -157,6 +158,9 @@ export function AppShell({ onLock, lockTimeoutMinutes, searchPalette }: { onLock
   const palette_final_focus = () =>
     palette_return !== null && palette_return.path === window.location.pathname ? (return_focus_to(palette_return.place) ?? true) : false;
   const lock = () => void onLock();
+  // The other screens' code is loaded behind the first one, once its answers have come.
+  const client = useQueryClient();
+  useEffect(() => preload_navigated_screens(client).stop, [client]);
   // Entering the workspace and every change of page put the focus on the new
   // page's heading (or the first field it focused itself).
   const main = useRef<HTMLElement>(null);

@@ -4,14 +4,16 @@ import { screen } from "@testing-library/react";
 import ar from "@/locales/ar.json";
 import { install_fake_shell } from "@/testing/fake-shell";
 import { render_at } from "@/testing/render";
-import { AppRoutes, ScreenLoading } from "./routes";
+import { test_query_client } from "@/testing/render";
+import { AppRoutes, preload_navigated_screens, ScreenLoading } from "./routes";
 
-function show(path: string) {
+function show(path: string, client = test_query_client()) {
   return render_at(
     path,
     <Suspense fallback={<ScreenLoading />}>
       <AppRoutes />
     </Suspense>,
+    client,
   );
 }
 
@@ -30,4 +32,26 @@ describe("screens loaded on demand", () => {
     expect(screen.getByRole("heading", { level: 1, name: ar.poa.title })).toBeTruthy();
     expect(screen.queryByRole("status", { name: ar.app.loadingScreen })).toBeNull();
   });
+});
+
+describe("the navigation's screens loaded behind the first one", () => {
+  it("waits for the answers awaited, then loads each screen's code, so its first showing draws at once", async () => {
+    const shell = install_fake_shell().hold("case_list").on("case_list", []).on("task_list", []).on("hearing_list", []);
+    const client = test_query_client();
+    void client.prefetchQuery({ queryKey: ["cases", "list", {}], queryFn: () => shell.bridge.invoke("case_list", {}) });
+    const preload = preload_navigated_screens(client);
+    try {
+      const loaded = () => Promise.race([preload.done.then(() => true), new Promise<boolean>((resolve) => setTimeout(() => resolve(false), 1000))]);
+      // A command the first screen awaits keeps every other screen's code back.
+      expect(await loaded()).toBe(false);
+      shell.release("case_list");
+      // The loads compile the screens' modules in the test runner: give them time.
+      await Promise.race([preload.done, new Promise((_, reject) => setTimeout(() => reject(new Error("not loaded")), 60000))]);
+    } finally {
+      preload.stop();
+    }
+    show("/calendar", client);
+    expect(screen.queryByRole("status", { name: ar.app.loadingScreen })).toBeNull();
+    expect(screen.getByRole("heading", { level: 1, name: ar.agenda.title })).toBeTruthy();
+  }, 90000);
 });

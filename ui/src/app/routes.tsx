@@ -1,4 +1,5 @@
 import { createElement, lazy, Suspense, useState, type ComponentProps, type ComponentType, type ReactNode } from "react";
+import type { QueryClient } from "@tanstack/react-query";
 import { Link, Navigate, Route, Routes } from "react-router";
 import { useTranslation } from "react-i18next";
 import { PageHeader } from "@/components/page";
@@ -16,7 +17,7 @@ import type { PowerOfAttorneySlots } from "@/features/powers-of-attorney/power-o
 const loaders: Array<() => Promise<unknown>> = [];
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- any component; the caller's type keeps its props
-function on_demand<C extends ComponentType<any>>(load: () => Promise<C>): C & { preload: () => void } {
+function on_demand<C extends ComponentType<any>>(load: () => Promise<C>): C & { preload: () => Promise<void> } {
   let loaded: C | undefined;
   let loading: Promise<C> | undefined;
   const start = () =>
@@ -34,9 +35,12 @@ function on_demand<C extends ComponentType<any>>(load: () => Promise<C>): C & { 
     const [screen] = useState<C | typeof Suspending>(() => loaded ?? Suspending);
     return createElement(screen, props);
   }
-  const screen = OnDemand as unknown as C & { preload: () => void };
+  const screen = OnDemand as unknown as C & { preload: () => Promise<void> };
   // A failure is left for the showing, which tries again and shows it.
-  screen.preload = () => void start().catch(() => undefined);
+  screen.preload = () => start().then(
+    () => undefined,
+    () => undefined,
+  );
   return screen;
 }
 
@@ -81,7 +85,48 @@ const TodayPage = on_demand(() => import("@/features/today/today-page").then((m)
  * for the screen's code.
  */
 export function preload_first_screen(): void {
-  TodayPage.preload();
+  void TodayPage.preload();
+}
+
+// How often the workspace is asked whether it has settled before the next
+// screen's code is loaded.
+const SETTLED_POLL_MS = 250;
+
+/**
+ * Loads the code of the screens the navigation leads to, one after another,
+ * each once no command is awaited and the window is idle: a screen's first
+ * opening then waits for its answers alone. Loaded on the click, the agenda's
+ * code and its forms came first and its queries only after them (about
+ * 200 ms of a busy machine). `stop` ends it (the workspace is left); `done`
+ * resolves once every screen's code is loaded.
+ */
+export function preload_navigated_screens(client: QueryClient): { stop: () => void; done: Promise<void> } {
+  const queue = [AgendaPage, TasksPage, CaseListPage, ClientListPage, PowerOfAttorneyListPage, DocumentsPage, FinancesPage, SettingsPage];
+  let stopped = false;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const settled = () =>
+    new Promise<void>((resolve) => {
+      const check = () => {
+        if (stopped) return;
+        if (client.isFetching() > 0 || client.isMutating() > 0) timer = setTimeout(check, SETTLED_POLL_MS);
+        else resolve();
+      };
+      timer = setTimeout(check, SETTLED_POLL_MS);
+    });
+  const done = (async () => {
+    for (const screen of queue) {
+      await settled();
+      if (stopped) return;
+      await screen.preload();
+    }
+  })();
+  return {
+    stop: () => {
+      stopped = true;
+      clearTimeout(timer);
+    },
+    done,
+  };
 }
 
 /** What shows while a screen's code loads: announced, never an empty workspace. */

@@ -6,7 +6,9 @@ import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
 import { lay_out_list } from "@/testing/list-layout";
 import { add_days, today_iso } from "@/lib/format/dates";
-import { render_at } from "@/testing/render";
+import type { QueryClient } from "@tanstack/react-query";
+import { invalidate_after_write, reset_to_locked } from "@/lib/commands/cache";
+import { render_at, test_query_client } from "@/testing/render";
 import { PATIENT, case_item, hearing, task } from "@/testing/schedule-fixtures";
 import { AgendaPage, DAY_LINES_HEARINGS, DAY_LINES_TASKS, PANEL_WHOLE } from "./agenda-page";
 
@@ -40,12 +42,13 @@ function after_next_frame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
-function at(path: string, week_start = 6) {
+function at(path: string, week_start = 6, client?: QueryClient) {
   return render_at(
     path,
     <FormatProvider value={make_format_context("ar", { weekStartsOn: week_start, dateFormat: "dd/MM/yyyy" })}>
       <AgendaPage />
     </FormatProvider>,
+    client,
   );
 }
 
@@ -143,6 +146,29 @@ describe("agenda", () => {
     expect([asked(march), asked(april)]).toEqual([2, 2]);
     // What the day shows is the same as before the steps.
     expect(within(document.querySelector<HTMLElement>('[data-day="2027-03-04"]')!).getByText("مرافعة")).toBeTruthy();
+  });
+
+  it.each<[string, (client: QueryClient) => Promise<unknown>]>([
+    ["a task's write", (client) => invalidate_after_write(client, { kind: "taskCompletion", caseId: "c1" })],
+    ["a permanent deletion", (client) => invalidate_after_write(client, { kind: "permanentDeletion" })],
+    ["a lock or a restore", (client) => reset_to_locked(client)],
+  ])("draws every task from the answer held at a later opening, and reads it again after %s", async (_, write) => {
+    const shell = office().on("app_get_status", { initialized: true, unlocked: true, vaultState: "UNLOCKED" });
+    const client = test_query_client();
+    const open_agenda = async () => {
+      const shown = at("/calendar?date=2027-03-04", 6, client);
+      // The day panel draws the day's task from every task.
+      expect(await within(await screen.findByRole("region", { name: /2027/ })).findByRole("link", { name: "تجهيز الحافظة" })).toBeTruthy();
+      await waitFor(() => expect(client.isFetching()).toBe(0));
+      await after_next_frame();
+      shown.unmount();
+    };
+    await open_agenda();
+    await open_agenda();
+    expect(shell.calls_of("task_list")).toHaveLength(1);
+    await write(client);
+    await open_agenda();
+    expect(shell.calls_of("task_list")).toHaveLength(2);
   });
 
   it("says when the case list failed", async () => {
@@ -266,6 +292,40 @@ describe("the agenda's list view", () => {
     expect(document.querySelector(`[data-day="${on(hearing_days[0]!)}"]`)!.textContent).toContain(t("agenda.allDay"));
     await user.click(screen.getByRole("button", { name: t("agenda.hidePast") }));
     expect(drawn()).toEqual(coming.map(on));
+  });
+
+  it.each<[string, (client: QueryClient) => Promise<unknown>]>([
+    ["a hearing's write", (client) => invalidate_after_write(client, { kind: "hearing", caseId: "c1" })],
+    ["a permanent deletion", (client) => invalidate_after_write(client, { kind: "permanentDeletion" })],
+  ])("shows the earlier days again from the answer held, and reads them again after %s", async (_, write) => {
+    const today = today_iso();
+    const on = (offset: number) => add_days(today, offset);
+    const hearings = [-3, -1, 2].map((offset) => hearing({ id: `h${offset}`, caseId: "c1", hearingDate: on(offset) }));
+    const shell = office().on("hearing_list", (args: Record<string, unknown>) => {
+      const { fromDate, toDate } = args.input as { fromDate?: string; toDate?: string };
+      return hearings.filter((h) => (!fromDate || h.hearingDate >= fromDate) && (!toDate || h.hearingDate <= toDate));
+    });
+    const client = test_query_client();
+    const user = userEvent.setup();
+    const earlier_reads = () => shell.calls_of("hearing_list").filter((call) => JSON.stringify(call.args.input) === JSON.stringify({ toDate: on(-1) })).length;
+    const show_earlier = async () => {
+      await user.click(await screen.findByRole("button", { name: t("agenda.showPast", { count: 2 }) }));
+      await waitFor(() => expect(document.querySelector(`[data-agenda-period=list] [data-day="${on(-3)}"]`)).toBeTruthy());
+      await waitFor(() => expect(client.isFetching()).toBe(0));
+      await after_next_frame();
+      await user.click(screen.getByRole("button", { name: t("agenda.hidePast") }));
+    };
+    at("/calendar", 6, client);
+    await user.click(await screen.findByRole("tab", { name: t("agenda.views.list") }));
+    await show_earlier();
+    // Another view and back: the list is drawn anew, its earlier days from the answer held.
+    await user.click(screen.getByRole("tab", { name: t("agenda.views.month") }));
+    await user.click(screen.getByRole("tab", { name: t("agenda.views.list") }));
+    await show_earlier();
+    expect(earlier_reads()).toBe(1);
+    await write(client);
+    await show_earlier();
+    expect(earlier_reads()).toBe(2);
   });
 
   it("draws the days in view at a time, in date order, every day as the page scrolls to it, and the past on request", async () => {

@@ -81,8 +81,13 @@ export function AgendaPage() {
   // after its frame (below).
   const hearings = useHearingList(to ? { fromDate: from, toDate: to } : { fromDate: from }, { keepPrevious: true, heldIsFresh: true });
   const earlier_dates = useHearingDates({ toDate: add_days(today, -1) }, { enabled: list_view });
-  // The same query as the tasks screen's "All" view, so the two share one answer.
-  const tasks = useTaskList({ view: "ALL", referenceDate: today });
+  // The same query as the tasks screen's "All" view, so the two share one
+  // answer. Held, it is drawn without being read again: it holds only the
+  // tasks' own columns, and every write that changes a task (a task's own
+  // writes, a permanent deletion, a restore, which empties the cache) marks
+  // it stale, so it is read again when it is. Read again at every opening, a
+  // very large office's tasks held the window for seconds.
+  const tasks = useTaskList({ view: "ALL", referenceDate: today }, { heldIsFresh: true });
   const cases = useCaseList({ includeArchived: true });
   const remove = useDeleteHearing();
   const case_map = by_id(cases.data);
@@ -511,7 +516,12 @@ function AgendaList({ selected, today, hearingDays, taskDays, earlierDates, case
 }) {
   const { t } = useTranslation();
   const [show_past, set_show_past] = useState(false);
-  const earlier = useHearingList({ toDate: add_days(today, -1) }, { enabled: show_past });
+  // Held, the earlier hearings are drawn without being read again, as every
+  // task is: a hearing list holds only the hearings' own columns, and every
+  // write that changes a hearing marks the hearing lists stale. Read again at
+  // each showing, a busy office's years of hearings (13 M characters) held the
+  // window for over a second after they were drawn.
+  const earlier = useHearingList({ toDate: add_days(today, -1) }, { enabled: show_past, heldIsFresh: true });
   const earlier_hearings = show_past ? earlier.data : undefined;
   // Made once for each answer of each read (kept for as long as they are).
   const day_map = useMemo(

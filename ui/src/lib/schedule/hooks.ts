@@ -16,8 +16,11 @@ export function hearing_list_query(input: HearingListInput = {}) {
 /**
  * `keepPrevious` keeps the last period's answer on screen while another loads.
  * `heldIsFresh` shows an answer already held without reading it again when
- * the list is shown or its input changes (the caller reads it again itself);
- * an answer not held yet, or marked stale by a write, is read all the same.
+ * the list is shown or its input changes (the agenda's periods are read
+ * again by the agenda itself, after their frame); an answer not held yet, or
+ * marked stale by a write, is read all the same. Every hearing list holds only
+ * the hearings' own columns, and every write that changes a hearing marks the
+ * hearing lists stale.
  */
 export function useHearingList(input: HearingListInput = {}, options: { keepPrevious?: boolean; enabled?: boolean; heldIsFresh?: boolean } = {}) {
   return useQuery({
