@@ -627,7 +627,7 @@ async function todayAfterUnlock(d) {
   await fill(d, AR.gate.fields.password, PASSWORD);
   return measured(
     d,
-    `const [submit, tiles] = args;
+    `const [submit, tiles, traced] = args;
      const button = Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === submit);
      // Each command the page sends meanwhile, by name only (the unlock carries
      // the password), with when it was sent and answered.
@@ -639,6 +639,23 @@ async function todayAfterUnlock(d) {
      const parses = [];
      JSON.parse = function (...a) { const s = performance.now(); const r = parse.apply(JSON, a); const e = performance.now() - s; if (e > 2) parses.push([s, e]); return r; };
      const frames = [];
+     // QX_BENCH_TRACE=1: the page's main thread held for over 10 ms
+     // (start+length). A message the page posts to itself again and again
+     // comes back late only while a script, a style, a layout or a paint
+     // runs there; a late frame may also be waiting for the compositor. Told
+     // apart, they show whether an answer waited for the page or the page for
+     // the answer. Only when traced: the pings cost the page some time too.
+     const held = [];
+     const channel = new MessageChannel();
+     let pinged = performance.now();
+     let pinging = traced;
+     channel.port1.onmessage = () => {
+       const now = performance.now();
+       if (now - pinged > 10) held.push([pinged, now - pinged]);
+       pinged = now;
+       if (pinging) channel.port2.postMessage(0);
+     };
+     if (pinging) channel.port2.postMessage(0);
      handler.postMessage = function (message) {
        const entry = { cmd: message.cmd, sent: performance.now() };
        sent.push(entry);
@@ -673,12 +690,13 @@ async function todayAfterUnlock(d) {
            requestAnimationFrame((now) => {
              const end = performance.now();
              ticking = false;
+             pinging = false;
              if (last !== undefined) longest = Math.max(longest, now - last);
              handler.postMessage = post;
              JSON.parse = parse;
              const at = (t) => (t === undefined ? null : Math.round(t - frame));
              const trace = sent.map((e) => ({ cmd: e.cmd, sent: at(e.sent), answered: at(e.answered), chars: e.chars ?? null }));
-             const slow = { parses: parses.map(([s, e]) => [at(s), Math.round(e)]), frames: frames.map(([s, e]) => [at(s), Math.round(e)]) };
+             const slow = { parses: parses.map(([s, e]) => [at(s), Math.round(e)]), frames: frames.map(([s, e]) => [at(s), Math.round(e)]), held: held.map(([s, e]) => [at(s), Math.round(e)]) };
              resolve({ unlock: frame - start, today: end - frame, longest, heading: at(heading), inserted: at(inserted), trace, slow });
            });
          }
@@ -689,7 +707,18 @@ async function todayAfterUnlock(d) {
      });`,
     AR.gate.submit.unlock,
     AR.dashboard.summary,
+    Boolean(process.env.QX_BENCH_TRACE),
   );
+}
+
+// QX_BENCH_TRACE=1: an unlock and Today after it taken apart.
+function print_unlock_trace(what, today) {
+  console.log(`commands from the ${what} to Today's tiles (${today.trace.length}), ms from the workspace's frame:`);
+  for (const e of today.trace) console.log(`  ${e.cmd.padEnd(28)} sent ${String(e.sent).padStart(6)}   answered ${String(e.answered).padStart(6)}   ${e.chars ?? "-"} chars`);
+  console.log(`  Today's heading in the page at ${today.heading}, its tiles at ${today.inserted}, their frame at ${Math.round(today.today)}`);
+  console.log(`  JSON.parse over 2 ms (start+length): ${today.slow.parses.map(([at, length]) => `${at}+${length}`).join(", ")}`);
+  console.log(`  frames over 20 ms (start+length): ${today.slow.frames.map(([at, length]) => `${at}+${length}`).join(", ")}`);
+  console.log(`  main thread held over 10 ms (start+length): ${today.slow.held.map(([at, length]) => `${at}+${length}`).join(", ")}`);
 }
 
 // QX_BENCH_VAULTS=DIR keeps each generated vault in DIR (made on its first
@@ -722,13 +751,7 @@ async function scale(factor) {
     const today = await todayAfterUnlock(d);
     // QX_BENCH_TRACE=1: the commands sent from the unlock click to Today's
     // tiles, in ms from the workspace's first frame.
-    if (process.env.QX_BENCH_TRACE) {
-      console.log(`commands from the unlock to Today's tiles (${today.trace.length}), ms from the workspace's frame:`);
-      for (const e of today.trace) console.log(`  ${e.cmd.padEnd(28)} sent ${String(e.sent).padStart(6)}   answered ${String(e.answered).padStart(6)}   ${e.chars ?? "-"} chars`);
-      console.log(`  Today's heading in the page at ${today.heading}, its tiles at ${today.inserted}, their frame at ${Math.round(today.today)}`);
-      console.log(`  JSON.parse over 2 ms (start+length): ${today.slow.parses.map(([at, length]) => `${at}+${length}`).join(", ")}`);
-      console.log(`  frames over 20 ms (start+length): ${today.slow.frames.map(([at, length]) => `${at}+${length}`).join(", ")}`);
-    }
+    if (process.env.QX_BENCH_TRACE) print_unlock_trace("first unlock", today);
     await waitScreen(d, "ready", 600000).catch(async (e) => {
       throw new Error(`${e.message}: ${await d.executeScript("return document.body.innerText.slice(0, 400)")}`);
     });
@@ -754,6 +777,7 @@ async function scale(factor) {
     // bridge alone, then Today's three commands at once and one frame; the page
     // stays on its gate meanwhile, so it is locked and unlocked through it again.
     let unlockBare = NaN;
+    let later;
     if (!Number.isNaN(todayBare)) {
       // Locked by the page's own button, so the page shows its gate.
       await click(d, AR.nav.lock);
@@ -761,20 +785,36 @@ async function scale(factor) {
       unlockBare = await measured(
         d,
         `const [password, calls] = args;
+         // Every frame watched, as ours watches them for its longest one.
+         let watching = true;
+         const tick = () => { if (watching) requestAnimationFrame(tick); };
+         requestAnimationFrame(tick);
          const start = performance.now();
          await window.__SHELL__.invoke("app_unlock", { password });
+         const unlocked = performance.now() - start;
          await Promise.all(calls.map(([cmd, input]) => window.__SHELL__.invoke(cmd, input)));
-         return await new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now() - start)));`,
+         return await new Promise((resolve) => requestAnimationFrame(() => {
+           watching = false;
+           resolve({ total: performance.now() - start, unlocked });
+         }));`,
         PASSWORD,
         todayCalls,
       ).catch((e) => {
         console.log(`the unlock's bare side: ${e.message.slice(0, 200)}`);
         return NaN;
       });
-      // The page still shows its gate: the vault is locked again under it.
+      if (typeof unlockBare === "object") {
+        if (process.env.QX_BENCH_TRACE) console.log(`  the unlock's bare side: unlocked at ${Math.round(unlockBare.unlocked)}, Today's commands answered and a frame at ${Math.round(unlockBare.total)}`);
+        unlockBare = unlockBare.total;
+      }
+      // The page still shows its gate: the vault is locked again under it,
+      // then unlocked through the gate and timed as the first time. The
+      // process's first unlock pays for what its later ones find ready (the
+      // key derivation's memory first touched among them): this later one is
+      // the like of the bare side's.
       await invoke(d, "app_lock", {});
-      await fill(d, AR.gate.fields.password, PASSWORD);
-      await click(d, AR.gate.submit.unlock);
+      later = await todayAfterUnlock(d);
+      if (process.env.QX_BENCH_TRACE) print_unlock_trace("later unlock", later);
       await waitScreen(d, "ready", 600000);
       await idle(1000);
     }
@@ -789,8 +829,14 @@ async function scale(factor) {
       console.log(`                                   median ms   worst ms    bare ms   ratio`);
       console.log(`unlock to the workspace's frame    ${f(today.unlock)}`);
       console.log(`frame to Today's tiles             ${f(today.today)}   ${f(today.today)}   ${f(todayBare)}   ${(today.today / todayBare).toFixed(2)}`);
-      console.log(`unlock to Today's tiles            ${f(today.unlock + today.today)}   ${f(today.unlock + today.today)}   ${f(unlockBare)}   ${((today.unlock + today.today) / unlockBare).toFixed(2)}`);
+      console.log(`unlock to Today's tiles            ${f(today.unlock + today.today)}   ${f(today.unlock + today.today)}   (the process's first unlock)`);
       console.log(`${"  longest frame on the way".padEnd(35)}${f(today.longest)}   (from the workspace's first frame)`);
+      if (later) {
+        console.log(`a later unlock to the frame        ${f(later.unlock)}`);
+        console.log(`a later unlock's frame to tiles    ${f(later.today)}   ${f(later.today)}   ${f(todayBare)}   ${(later.today / todayBare).toFixed(2)}`);
+        console.log(`a later unlock to Today's tiles    ${f(later.unlock + later.today)}   ${f(later.unlock + later.today)}   ${f(unlockBare)}   ${((later.unlock + later.today) / unlockBare).toFixed(2)}`);
+        console.log(`${"  longest frame on the way".padEnd(35)}${f(later.longest)}   (from the workspace's first frame)`);
+      }
     };
     if (ONLY_TODAY) {
       printToday();

@@ -92,6 +92,50 @@ describe("application root", () => {
     expect(screen.queryByRole("heading", { name: ar.app.notFound.title })).toBeNull();
   });
 
+  it("draws the workspace's first frame with the date and number formatters made while the gate showed", async () => {
+    let status = LOCKED;
+    // The settings stay unanswered: the workspace keeps the format it opened with.
+    shell_with(() => status)
+      .on("settings_get", () => new Promise(() => undefined))
+      .on("app_unlock", () => {
+        status = UNLOCKED;
+        return null;
+      });
+    // Every formatter the page makes, counted.
+    const made = { dates: 0, numbers: 0 };
+    const { DateTimeFormat, NumberFormat } = Intl;
+    class CountedDates extends DateTimeFormat {
+      constructor(...args: ConstructorParameters<typeof DateTimeFormat>) {
+        super(...args);
+        made.dates += 1;
+      }
+    }
+    class CountedNumbers extends NumberFormat {
+      constructor(...args: ConstructorParameters<typeof NumberFormat>) {
+        super(...args);
+        made.numbers += 1;
+      }
+    }
+    Intl.DateTimeFormat = CountedDates as typeof DateTimeFormat;
+    Intl.NumberFormat = CountedNumbers as typeof NumberFormat;
+    try {
+      start();
+      await waitFor(() => expect(gate_screen()).toBe("unlock"));
+      // Made once the gate is on screen.
+      await waitFor(() => expect(made.dates).toBeGreaterThan(0));
+      expect(made.numbers).toBeGreaterThan(0);
+      made.dates = made.numbers = 0;
+      await userEvent.type(screen.getByLabelText((text) => text.startsWith(ar.gate.fields.password), { selector: "input" }), "a password");
+      await userEvent.click(screen.getByRole("button", { name: ar.gate.submit.unlock }));
+      expect(await screen.findByRole("heading", { name: ar.dashboard.today })).toBeTruthy();
+      expect(document.querySelector("main time")?.textContent).not.toBe("");
+      expect(made).toEqual({ dates: 0, numbers: 0 });
+    } finally {
+      Intl.DateTimeFormat = DateTimeFormat;
+      Intl.NumberFormat = NumberFormat;
+    }
+  });
+
   it("shows a failed status with the start-up text and retries on request", async () => {
     let answer: () => unknown = () => {
       throw { unexpected: true };

@@ -18,7 +18,7 @@ import { QUERY_KEYS, app_status_query } from "@/lib/commands/cache";
 import { error_message_for } from "@/lib/commands/errors";
 import type { AppSettings, Language } from "@/lib/commands/types";
 import { useVaultLockedListener } from "@/lib/commands/vault-locked";
-import { FormatProvider, make_format_context } from "@/lib/format/format-context";
+import { FormatProvider, formatters_of, make_format_context, useFormatContext } from "@/lib/format/format-context";
 import { as_language, change_language, direction_of } from "@/lib/i18n";
 import { GlobalSearch } from "@/features/search/global-search";
 import { AppShell } from "./app-shell";
@@ -58,6 +58,23 @@ function Providers({ settings, children }: { settings: AppSettings | undefined; 
       </DirectionProvider>
     </FormatProvider>
   );
+}
+
+/**
+ * The workspace's date and number formatters, made while a gate screen shows
+ * rather than in the workspace's first render: the first ones a page makes
+ * load the locale's data, tens of milliseconds (about 90 in the window) by
+ * which its first frame and Today's first requests would wait. The workspace
+ * opens with the same format (its settings are read after it is drawn), so
+ * it finds them made. After the gate's own first frame, not in it.
+ */
+function FormattersAhead() {
+  const format = useFormatContext();
+  useEffect(() => {
+    const timer = window.setTimeout(() => formatters_of(format), 0);
+    return () => window.clearTimeout(timer);
+  }, [format]);
+  return null;
 }
 
 export function Gate() {
@@ -185,7 +202,10 @@ export function Gate() {
             </div>
           </main>
         ) : (
-          <GateScreens key={gate} screen={gate} recoveryKey={state.pendingRecoveryKey} {...callbacks} />
+          <>
+            <FormattersAhead />
+            <GateScreens key={gate} screen={gate} recoveryKey={state.pendingRecoveryKey} {...callbacks} />
+          </>
         )}
       </>
     );
