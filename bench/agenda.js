@@ -7,15 +7,11 @@
 // first frame after unlock to Today's tiles. Each beside the bare work
 // measured in the same window: the same commands sent through the bridge by
 // themselves, their answers read and nothing drawn.
-import { execFileSync } from "node:child_process";
-import { cpSync, existsSync, mkdirSync, renameSync, rmSync } from "node:fs";
-import { join } from "node:path";
-import { AR, BUILD, click, fill, inPage, invoke, PageApp, waitFor, waitScreen } from "../tests/e2e/helpers.js";
+import { AR, click, fill, inPage, invoke, PageApp, waitFor, waitScreen } from "../tests/e2e/helpers.js";
+import { BENCH_PASSWORD as PASSWORD, generate } from "./vaults.js";
 
-const PASSWORD = "benchmark password";
 const SWITCHES = Number(process.argv[2] || 12);
 const FACTORS = (process.argv[3] ? [process.argv[3]] : ["1", "10"]).map(Number);
-const GENERATOR = join(BUILD, "bin", "qx-bench-hearings");
 const TASK_VIEW_LIMIT_S = Number(process.env.QX_BENCH_VIEW_LIMIT_S || 120);
 // QX_BENCH_ONLY=views: only the agenda's and the tasks screen's view switches (no openings, no period steps).
 const ONLY_VIEWS = process.env.QX_BENCH_ONLY === "views";
@@ -719,23 +715,6 @@ function print_unlock_trace(what, today) {
   console.log(`  JSON.parse over 2 ms (start+length): ${today.slow.parses.map(([at, length]) => `${at}+${length}`).join(", ")}`);
   console.log(`  frames over 20 ms (start+length): ${today.slow.frames.map(([at, length]) => `${at}+${length}`).join(", ")}`);
   console.log(`  main thread held over 10 ms (start+length): ${today.slow.held.map(([at, length]) => `${at}+${length}`).join(", ")}`);
-}
-
-// QX_BENCH_VAULTS=DIR keeps each generated vault in DIR (made on its first
-// run, dated around that day) and copies it for the next runs of the same day.
-function generate(home, factor) {
-  const kept = process.env.QX_BENCH_VAULTS;
-  if (!kept) return execFileSync(GENERATOR, ["--gen", home, String(factor)]);
-  const day = new Date();
-  const source = join(kept, `agenda-${factor}-${day.getFullYear()}-${day.getMonth() + 1}-${day.getDate()}`);
-  if (!existsSync(source)) {
-    const part = `${source}.part`;
-    rmSync(part, { recursive: true, force: true });
-    mkdirSync(part, { recursive: true });
-    execFileSync(GENERATOR, ["--gen", part, String(factor)]);
-    renameSync(part, source);
-  }
-  cpSync(source, home, { recursive: true });
 }
 
 async function scale(factor) {

@@ -3,6 +3,8 @@
 # window, on vaults of office size and ten times that. Run by hand:
 #   bench/agenda.sh [SWITCHES [1|10]]
 # Needs what the end-to-end tests need (scripts/setup.sh installs it).
+# QX_BENCH_WINDOW_SCRIPT names another program of bench/ run the same way on
+# the same generated vaults (bench/bridge-answers.sh runs bridge-answers.js).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -14,4 +16,4 @@ QX_PURPOSE=bench
 # shellcheck source=../tests/e2e/display.sh
 source "$root/tests/e2e/display.sh"
 export QX_BUILD_DIR="$build" QX_WORK_DIR="$work" LIBGL_ALWAYS_SOFTWARE=1
-dbus-run-session -- node "$here/agenda.js" "$@" 2>"$work/stderr.log" || { tail -n 30 "$work/stderr.log"; exit 1; }
+dbus-run-session -- node "$here/${QX_BENCH_WINDOW_SCRIPT:-agenda.js}" "$@" 2>"$work/stderr.log" || { tail -n 30 "$work/stderr.log"; exit 1; }

@@ -199,7 +199,10 @@ void normalize_search_text_into(std::string_view text, std::string& out) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {  // the common case of Latin names and numbers
       ++i;
-      if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+      // A NUL separates words as white space does: the database's LIKE reads a
+      // text only up to its first NUL, so one kept here would hide the rest of
+      // the record (a name after its number) from every search and filter.
+      if (b == ' ' || (b >= 0x09 && b <= 0x0D) || b == 0) {
         pending_space = !out.empty();
         continue;
       }

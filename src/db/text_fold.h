@@ -29,8 +29,8 @@ std::string fold_arabic_digits(std::string_view text);
 std::string fold_arabic_letters(std::string_view text);
 // Only the ASCII digits, in order.
 std::string keep_ascii_digits(std::string_view text);
-// Digits folded, letters folded, white space collapsed to single spaces and
-// trimmed, then full Unicode lower-casing.
+// Digits folded, letters folded, white space (and NUL) collapsed to single
+// spaces and trimmed, then full Unicode lower-casing.
 std::string normalize_search_text(std::string_view text);
 // The same folding written into `out` (its earlier text dropped, its storage
 // reused: a list folds one key per row).

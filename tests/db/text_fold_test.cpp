@@ -37,6 +37,9 @@ TEST(TextFold, Examples) {
       {"normalize", normalize, "ÄÖ", "äö"},
       {"normalize", normalize, "", ""},
       {"normalize", normalize, "   ", ""},
+      // A NUL is a word's end: the database's LIKE would stop reading at it.
+      {"normalize", normalize, std::string("C-1\0محمد", 12), "c-1 محمد"},
+      {"normalize", normalize, std::string("\0a\0\0b\0", 6), "a b"},
       // Marks go before the split, so a word of tatweel leaves no double space.
       {"normalize", normalize, "a \u0640 b", "a b"},
       // Every kind of Unicode white space separates words.
