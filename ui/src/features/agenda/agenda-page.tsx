@@ -325,11 +325,18 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
   const grid = useRef<HTMLDivElement | null>(null);
   const wants_focus = useRef<string | null>(null);
 
+  // The day an arrow key moved to takes the focus once it is drawn. A render
+  // may come before the grid shows that day's month (the address changes as a
+  // transition, and an answer may land first): the wish is kept until then,
+  // or the focus would be left on the day that is about to go, and so on the
+  // page's body.
   useEffect(() => {
     const day = wants_focus.current;
     if (!day) return;
+    const button = grid.current?.querySelector<HTMLButtonElement>(`[data-day="${day}"]`);
+    if (!button) return;
     wants_focus.current = null;
-    grid.current?.querySelector<HTMLButtonElement>(`[data-day="${day}"]`)?.focus();
+    button.focus();
   });
 
   const on_key_down = (event: KeyboardEvent<HTMLButtonElement>, day: string) => {
