@@ -106,11 +106,8 @@ Result<BackupEnvelope> envelope_from_json(const ojson& value) {
 
 namespace {
 
+// After the header's four keys.
 constexpr StoredField<BackupManifest> kBackupManifestFields[] = {
-    {"formatVersion", &BackupManifest::format_version},
-    {"applicationVersion", &BackupManifest::application_version},
-    {"schemaVersion", &BackupManifest::schema_version},
-    {"createdAt", &BackupManifest::created_at},
     {"databaseEncrypted", &BackupManifest::database_encrypted},
     {"managedDocumentCount", &BackupManifest::managed_document_count},
 };
@@ -118,7 +115,7 @@ constexpr StoredField<BackupManifest> kBackupManifestFields[] = {
 }  // namespace
 
 std::string serialize_backup_manifest(const BackupManifest& m) {
-  return stored_object<BackupManifest>(kBackupManifestFields, m).dump();
+  return manifest_object<BackupManifest>(kBackupManifestFields, m).dump();
 }
 
 Result<BackupManifest> parse_backup_manifest(std::string_view text) {

@@ -21,6 +21,7 @@
 #include <sodium.h>
 
 #include "base/result.h"
+#include "services/manifest_header.h"
 #include "services/vault/security_file.h"
 #include "base/secret.h"
 #include "base/sha256.h"
@@ -65,11 +66,8 @@ std::string serialize_backup_envelope(const BackupEnvelope& envelope);
 // The envelope's rules on a parsed value (version, the four keys, the header bounds).
 Result<BackupEnvelope> envelope_from_json(const ojson& value);
 
-struct BackupManifest {
-  std::uint8_t format_version = kFormatVersion;
-  std::string application_version;
-  std::int64_t schema_version = 0;
-  std::string created_at;
+struct BackupManifest : ManifestHeader {
+  BackupManifest() : ManifestHeader(kFormatVersion) {}
   bool database_encrypted = true;
   std::uint64_t managed_document_count = 0;
 };

@@ -180,7 +180,6 @@ Result<fs::path> create_backup(const CreateBackupInput& input) {
     payload_names.push_back(std::move(name));
   }
   BackupManifest manifest;
-  manifest.application_version = QADERLY_VERSION;
   manifest.schema_version = schema_version;
   manifest.created_at = db::format_timestamp_now();
   manifest.managed_document_count = layout.files.size();

@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/text_fold.h"
 #include "db/calendar_date.h"
+#include "services/indexed_record_write.h"
 #include "services/search_service.h"
 #include "services/session_database.h"
 #include "base/secret.h"
@@ -42,12 +43,10 @@ CaseDetail build_case_record(const CaseCreateInput& in, std::string id, const st
   return r;
 }
 
-// Writes the case's search entry from the case as it now stands, and commits.
-Result<CaseDetail> finish_case_write(db::Connection& conn, db::Transaction& tx, std::string_view id,
-                                     const std::string& now) {
+// The case as it now stands, its search entry written from it.
+Result<CaseDetail> reindexed_case(db::Connection& conn, std::string_view id, const std::string& now) {
   QX_ASSIGN(CaseDetail detail, load_case_detail(conn, id));
   QX_TRY(index_case(conn, detail, now));
-  QX_TRY(tx.commit());
   return detail;
 }
 
@@ -93,10 +92,10 @@ Result<CaseDetail> case_create(const App& app, CaseCreateInput input) {
   return with_vault_database(app, [&](db::Connection& conn) -> Result<CaseDetail> {
     const std::string now = db::format_timestamp_now();
     const CaseDetail record = build_case_record(input, new_uuid_v4(), now);
-    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-    QX_TRY(insert_case(conn, record));
-    QX_TRY(replace_case_clients(conn, record.id, input.clients, now));
-    return finish_case_write(conn, tx, record.id, now);
+    return write_indexed(conn, record.id, now, [&]() -> Status {
+      QX_TRY(insert_case(conn, record));
+      return replace_case_clients(conn, record.id, input.clients, now);
+    }, reindexed_case);
   });
 }
 
@@ -109,10 +108,10 @@ Result<CaseDetail> case_update(const App& app, CaseUpdateInput input) {
     const std::string now = db::format_timestamp_now();
     CaseDetail record = build_case_record(input, input.id, now);
     record.created_at = stored.created_at;
-    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-    QX_TRY(update_case_row(conn, record));
-    QX_TRY(replace_case_clients(conn, record.id, input.clients, now));
-    return finish_case_write(conn, tx, record.id, now);
+    return write_indexed(conn, record.id, now, [&]() -> Status {
+      QX_TRY(update_case_row(conn, record));
+      return replace_case_clients(conn, record.id, input.clients, now);
+    }, reindexed_case);
   });
 }
 
@@ -130,22 +129,17 @@ Result<JsonText> case_list(const App& app, const CaseListInput& input) {
 
 Result<CaseDetail> case_set_clients(const App& app, const CaseSetClientsInput& input) {
   return with_vault_database(app, [&](db::Connection& conn) -> Result<CaseDetail> {
-    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-    QX_TRY(ensure_case_not_archived(conn, input.case_id));
     const std::string now = db::format_timestamp_now();
-    QX_TRY(replace_case_clients(conn, input.case_id, input.clients, now));
-    QX_TRY(touch_case(conn, input.case_id, now));
-    return finish_case_write(conn, tx, input.case_id, now);
+    return write_indexed(conn, input.case_id, now, [&]() -> Status {
+      QX_TRY(ensure_case_not_archived(conn, input.case_id));
+      QX_TRY(replace_case_clients(conn, input.case_id, input.clients, now));
+      return touch_case(conn, input.case_id, now);
+    }, reindexed_case);
   });
 }
 
 Result<CaseDetail> set_case_archived(const App& app, const std::string& id, bool archive) {
-  return with_vault_database(app, [&](db::Connection& conn) -> Result<CaseDetail> {
-    const std::string now = db::format_timestamp_now();
-    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-    QX_TRY(set_case_archived_row(conn, id, archive, now));
-    return finish_case_write(conn, tx, id, now);
-  });
+  return set_archived_indexed(app, id, archive, set_case_archived_row, reindexed_case);
 }
 
 Result<CaseOpponent> case_add_opponent(const App& app, const CaseOpponentInput& input) {

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "db/record_fields.h"
 #include "db/text_fold.h"
+#include "services/indexed_record_write.h"
 #include "services/search_service.h"
 #include "services/session_database.h"
 #include "base/secret.h"
@@ -32,17 +33,18 @@ Result<ClientValues> prepare_values(std::string id, const ClientFields& in) {
   return v;
 }
 
-// One write of the client `id` in one transaction: `write(now)` changes its row,
-// then the client as it now stands is read back and `index(conn, detail, now)`
-// brings the search entries that name it up to date.
-template <class Write, class Index>
-Result<ClientDetail> write_client_and_index(db::Connection& conn, const std::string& id, Write write, Index index) {
-  const std::string now = db::format_timestamp_now();
-  QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-  QX_TRY(write(now));
+// The client as it now stands, its own search entry written from it.
+Result<ClientDetail> indexed_client(db::Connection& conn, std::string_view id, const std::string& now) {
   QX_ASSIGN(ClientDetail detail, find_client(conn, id));
-  QX_TRY(index(conn, detail, now));
-  QX_TRY(tx.commit());
+  QX_TRY(index_client(conn, detail, now));
+  return detail;
+}
+
+// The same, with every entry that names the client: a new name must reach each
+// case and power of attorney that lists it.
+Result<ClientDetail> indexed_client_and_dependents(db::Connection& conn, std::string_view id, const std::string& now) {
+  QX_ASSIGN(ClientDetail detail, find_client(conn, id));
+  QX_TRY(reindex_client_and_dependents(conn, detail, now));
   return detail;
 }
 
@@ -65,18 +67,17 @@ Result<ClientDetail> client_create(const App& app, const ClientCreateInput& in) 
       QX_ASSIGN(auto candidates, find_duplicate_candidates(conn, values.normalized_phone, in.full_name));
       if (!candidates.empty()) return AppError::probable_duplicate(duplicates_to_json(candidates));
     }
-    return write_client_and_index(
-        conn, values.id, [&](const std::string& now) { return insert_client(conn, values, now); }, index_client);
+    const std::string now = db::format_timestamp_now();
+    return write_indexed(conn, values.id, now, [&] { return insert_client(conn, values, now); }, indexed_client);
   });
 }
 
 Result<ClientDetail> client_update(const App& app, const ClientUpdateInput& in) {
   QX_ASSIGN(ClientValues values, prepare_values(in.id, in));
   return with_vault_database(app, [&](db::Connection& conn) -> Result<ClientDetail> {
-    // A new name must reach every case and power of attorney that lists the client.
-    return write_client_and_index(
-        conn, values.id, [&](const std::string& now) { return update_client(conn, values, now); },
-        reindex_client_and_dependents);
+    const std::string now = db::format_timestamp_now();
+    return write_indexed(conn, values.id, now, [&] { return update_client(conn, values, now); },
+                         indexed_client_and_dependents);
   });
 }
 
@@ -93,11 +94,7 @@ Result<JsonText> client_list(const App& app, const ClientListInput& input) {
 }
 
 Result<ClientDetail> set_client_archived(const App& app, const std::string& id, bool archive) {
-  return with_vault_database(app, [&](db::Connection& conn) -> Result<ClientDetail> {
-    return write_client_and_index(
-        conn, id, [&](const std::string& now) { return set_client_archived_row(conn, id, archive, now); },
-        index_client);
-  });
+  return set_archived_indexed(app, id, archive, set_client_archived_row, indexed_client);
 }
 
 }  // namespace tavrilo

@@ -440,11 +440,8 @@ ojson export_files_json(const ExportManifest& manifest) {
   return files;
 }
 
+// After the header's four keys.
 constexpr StoredField<ExportManifest> kExportManifestFields[] = {
-    {"formatVersion", &ExportManifest::format_version},
-    {"applicationVersion", &ExportManifest::application_version},
-    {"schemaVersion", &ExportManifest::schema_version},
-    {"createdAt", &ExportManifest::created_at},
     {"encrypted", &ExportManifest::encrypted},
     {"scope", &ExportManifest::scope},
     {"caseId", &ExportManifest::case_id},
@@ -455,7 +452,7 @@ constexpr StoredField<ExportManifest> kExportManifestFields[] = {
 
 Result<std::string> serialize_export_manifest(const ExportManifest& manifest) {
   try {
-    return stored_object<ExportManifest>(kExportManifestFields, manifest).dump(2);
+    return manifest_object<ExportManifest>(kExportManifestFields, manifest).dump(2);
   } catch (const ojson::exception& e) {
     return AppError::json(e.what());
   }

@@ -27,13 +27,13 @@
 #include "base/file_system.h"
 #include "base/result.h"
 #include "db/connection.h"
+#include "services/manifest_header.h"
 #include "state/app_state.h"
 
 namespace tavrilo::exports {
 
 namespace fs = std::filesystem;
 
-inline constexpr std::string_view kExportApplicationVersion = "0.2.4";
 inline constexpr std::string_view kExportFolderPrefix = "Qaderly-export-";
 inline constexpr std::size_t kExportChunkBytes = 65536;
 inline constexpr std::size_t kExportCopyChunkBytes = 4 << 20;
@@ -46,11 +46,8 @@ struct ExportFileEntry {
   std::string sha256;  // 64 lower-case hexadecimal digits
 };
 
-struct ExportManifest {
-  std::uint8_t format_version = 1;
-  std::string application_version{kExportApplicationVersion};
-  std::int64_t schema_version = 0;
-  std::string created_at;
+struct ExportManifest : ManifestHeader {
+  ExportManifest() : ManifestHeader(1) {}
   bool encrypted = false;
   std::string scope;  // "installation" or "case"
   std::optional<std::string> case_id;

@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/text_fold.h"
 #include "db/calendar_date.h"
+#include "services/indexed_record_write.h"
 #include "services/search_service.h"
 #include "services/session_database.h"
 
@@ -40,16 +41,15 @@ std::vector<PowerOfAttorneyLawyer> build_lawyers(const std::vector<PowerOfAttorn
   return out;
 }
 
-// Reads the record as it now stands, writes its search entry and commits.
-Result<PowerOfAttorneyDetail> finish_write(db::Connection& conn, db::Transaction& tx, std::string_view id,
-                                           const std::string& now) {
+// The record as it now stands, its search entry written from it.
+Result<PowerOfAttorneyDetail> reindexed_power_of_attorney(db::Connection& conn, std::string_view id,
+                                                          const std::string& now) {
   QX_ASSIGN(PowerOfAttorneyDetail detail, find_power_of_attorney(conn, id));
   QX_TRY(load_power_of_attorney_relations(conn, detail));
   PowerOfAttorneySearchSource source{detail.id, detail.internal_sequence, detail.official_number,
                                      detail.notary_office, {}};
   for (const auto& c : detail.clients) source.client_names.push_back(c.full_name);
   QX_TRY(index_power_of_attorney(conn, source, now));
-  QX_TRY(tx.commit());
   return detail;
 }
 
@@ -88,15 +88,15 @@ Result<PowerOfAttorneyDetail> save_power_of_attorney(const App& app, PowerOfAtto
       record = build_record(input, new_uuid_v4(), now);
     }
     const std::vector<PowerOfAttorneyLawyer> lawyers = build_lawyers(input.lawyers);
-    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-    if (input.id) {
-      QX_TRY(update_power_of_attorney_row(conn, record));
-    } else {
-      QX_TRY(insert_power_of_attorney(conn, record));
-    }
-    QX_TRY(replace_power_of_attorney_clients(conn, record.id, input.client_ids, now));
-    QX_TRY(replace_power_of_attorney_lawyers(conn, record.id, lawyers, now));
-    return finish_write(conn, tx, record.id, now);
+    return write_indexed(conn, record.id, now, [&]() -> Status {
+      if (input.id) {
+        QX_TRY(update_power_of_attorney_row(conn, record));
+      } else {
+        QX_TRY(insert_power_of_attorney(conn, record));
+      }
+      QX_TRY(replace_power_of_attorney_clients(conn, record.id, input.client_ids, now));
+      return replace_power_of_attorney_lawyers(conn, record.id, lawyers, now);
+    }, reindexed_power_of_attorney);
   });
 }
 
@@ -115,12 +115,7 @@ Result<JsonText> list_powers_of_attorney(const App& app, const PowerOfAttorneyLi
 }
 
 Result<PowerOfAttorneyDetail> set_power_of_attorney_archived(const App& app, const std::string& id, bool archive) {
-  return with_vault_database(app, [&](db::Connection& conn) -> Result<PowerOfAttorneyDetail> {
-    const std::string now = db::format_timestamp_now();
-    QX_ASSIGN(db::Transaction tx, conn.begin_transaction());
-    QX_TRY(set_power_of_attorney_archived_row(conn, id, archive, now));
-    return finish_write(conn, tx, id, now);
-  });
+  return set_archived_indexed(app, id, archive, set_power_of_attorney_archived_row, reindexed_power_of_attorney);
 }
 
 }  // namespace tavrilo

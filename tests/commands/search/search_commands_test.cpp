@@ -165,6 +165,75 @@ TEST(SearchIndex, TheUnlockRepairsADamagedIndex) {
   }
 }
 
+// A client, a case or a power of attorney changes with its search entry or not
+// at all: while no entry can be written, each of their writes fails and leaves
+// every record, list and entry as it stood; once entries can be written again,
+// the very same writes go through.
+TEST(SearchIndex, AWriteWhoseEntryCannotBeWrittenChangesNothing) {
+  Harness h;
+  init_vault(h);
+  const std::string mona = make_client(h, "C-1", "Mona");
+  const std::string badr = make_client(h, "C-2", "Badr");
+  const std::string kase = make_case(h, "K-1", {mona});
+  const ojson poa_in = {{"internalSequence", "P-1"}, {"clientIds", V{mona}}, {"lawyers", ojson::array()}};
+  Reply poa = h.call("power_of_attorney_create", {{"input", poa_in}});
+  ASSERT_TRUE(poa.ok) << poa.value.dump();
+  const std::string poa_id = poa.value["id"];
+  ojson poa_update = poa_in;
+  poa_update["id"] = poa_id;
+  poa_update["internalSequence"] = "P-2";
+  ojson case_update = testing::case_input("K-1b", {mona, badr});
+  case_update["id"] = kase;
+
+  struct Write {
+    const char* cmd;
+    ojson args;
+  };
+  // Updates before archives: an archived case refuses its edits.
+  const Write writes[] = {
+      {"client_create", {{"input", {{"internalNumber", "C-3"}, {"fullName", "Camil"}, {"confirmDuplicate", true}}}}},
+      {"client_update", {{"input", {{"id", mona}, {"internalNumber", "C-1"}, {"fullName", "Mona Renamed"}}}}},
+      {"case_create", {{"input", testing::case_input("K-2", {badr})}}},
+      {"case_update", {{"input", case_update}}},
+      {"case_set_clients", {{"input", {{"caseId", kase}, {"clients", {{{"clientId", badr}}}}}}}},
+      {"power_of_attorney_create", {{"input", {{"internalSequence", "P-3"}, {"clientIds", V{badr}},
+                                               {"lawyers", ojson::array()}}}}},
+      {"power_of_attorney_update", {{"input", poa_update}}},
+      {"client_archive", {{"id", badr}}},
+      {"case_archive", {{"id", kase}}},
+      {"power_of_attorney_archive", {{"id", poa_id}}},
+  };
+  auto stored = [&] {
+    const ojson every = {{"includeArchived", true}};
+    return ojson::array({h.call("client_get", {{"id", mona}}).value, h.call("client_get", {{"id", badr}}).value,
+                         h.call("case_get", {{"id", kase}}).value, h.call("power_of_attorney_get", {{"id", poa_id}}).value,
+                         h.call("client_list", {{"input", every}}).value, h.call("case_list", {{"input", every}}).value,
+                         h.call("power_of_attorney_list", {{"input", every}}).value});
+  };
+  const ojson before = stored();
+  const auto entries_before = entries(h);
+
+  testing::run_sql(h, "CREATE TRIGGER refuse_new_entry BEFORE INSERT ON search_index "
+                      "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"
+                      "CREATE TRIGGER refuse_changed_entry BEFORE UPDATE ON search_index "
+                      "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;");
+  for (const auto& w : writes) {
+    EXPECT_EQ(error_code(h.call(w.cmd, w.args)), "OPERATION_FAILED") << w.cmd;
+    EXPECT_EQ(stored(), before) << w.cmd;
+  }
+  EXPECT_EQ(entries(h), entries_before);
+
+  testing::run_sql(h, "DROP TRIGGER refuse_new_entry; DROP TRIGGER refuse_changed_entry;");
+  for (const auto& w : writes) {
+    Reply r = h.call(w.cmd, w.args);
+    EXPECT_TRUE(r.ok) << w.cmd << " " << r.value.dump();
+  }
+  EXPECT_NE(stored(), before);
+  // The case now lists Badr alone; the power of attorney still names Mona.
+  EXPECT_EQ(search_ids(h, "Mona Renamed"), (V{mona, poa_id}));
+  EXPECT_EQ(search_ids(h, "K-1b"), V{kase});
+}
+
 TEST(SearchIndex, ARebuildOfAnEmptyVaultWritesNothing) {
   Harness h;
   init_vault(h);
