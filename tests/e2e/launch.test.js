@@ -96,7 +96,8 @@ launchTest("a page whose process ended is loaded again, once within seconds", as
   // Ended again within seconds: the page is not started a third time.
   process.kill(second, "SIGKILL");
   await waitFor("the second process gone", () => !webProcessesOf(app.pid).includes(second));
-  await settle();
+  // The shell decides at the end itself, and says so: no page can start after that line.
+  await waitFor("the shell's choice not to load the page again", () => app.stderr().includes("not loading it again"));
   equal(webProcessesOf(app.pid), [], "no page started after a second end within seconds");
   assert(app.stderr().includes("qaderly: the page's process crashed"), `the end is said (stderr: ${app.stderr()})`);
   await x11("close", app.pid);

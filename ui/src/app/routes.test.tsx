@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { Suspense } from "react";
 import { screen } from "@testing-library/react";
 import ar from "@/locales/ar.json";
@@ -35,16 +35,36 @@ describe("screens loaded on demand", () => {
 });
 
 describe("the navigation's screens loaded behind the first one", () => {
-  it("waits for the answers awaited, then loads each screen's code, so its first showing draws at once", async () => {
-    const shell = install_fake_shell().hold("case_list").on("case_list", []).on("task_list", []).on("hearing_list", []);
+  it("loads no screen's code while an answer or a write is awaited, then one after the other", async () => {
+    const shell = install_fake_shell().hold("case_list").on("case_list", []);
     const client = test_query_client();
     void client.prefetchQuery({ queryKey: ["cases", "list", {}], queryFn: () => shell.bridge.invoke("case_list", {}) });
+    const loads: string[] = [];
+    const screen_of = (name: string) => ({ preload: async () => void loads.push(name) });
+    // The preload looks for a quiet moment on a timer: fake timers run its
+    // looks at once, as many as ten seconds of them.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const preload = preload_navigated_screens(client, [screen_of("agenda"), screen_of("tasks")]);
+    try {
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(client.isFetching()).toBe(1);
+      expect(loads).toEqual([]);
+      shell.release("case_list");
+      await vi.waitFor(() => expect(client.isFetching()).toBe(0));
+      await vi.advanceTimersByTimeAsync(10_000);
+      await preload.done;
+      expect(loads).toEqual(["agenda", "tasks"]);
+    } finally {
+      preload.stop();
+      vi.useRealTimers();
+    }
+  });
+
+  it("so a screen's first showing draws at once", async () => {
+    install_fake_shell().on("case_list", []).on("task_list", []).on("hearing_list", []);
+    const client = test_query_client();
     const preload = preload_navigated_screens(client);
     try {
-      const loaded = () => Promise.race([preload.done.then(() => true), new Promise<boolean>((resolve) => setTimeout(() => resolve(false), 1000))]);
-      // A command the first screen awaits keeps every other screen's code back.
-      expect(await loaded()).toBe(false);
-      shell.release("case_list");
       // The loads compile the screens' modules in the test runner: give them time.
       await Promise.race([preload.done, new Promise((_, reject) => setTimeout(() => reject(new Error("not loaded")), 60000))]);
     } finally {

@@ -100,8 +100,12 @@ const SETTLED_POLL_MS = 250;
  * 200 ms of a busy machine). `stop` ends it (the workspace is left); `done`
  * resolves once every screen's code is loaded.
  */
-export function preload_navigated_screens(client: QueryClient): { stop: () => void; done: Promise<void> } {
-  const queue = [AgendaPage, TasksPage, CaseListPage, ClientListPage, PowerOfAttorneyListPage, DocumentsPage, FinancesPage, SettingsPage];
+const NAVIGATED_SCREENS = [AgendaPage, TasksPage, CaseListPage, ClientListPage, PowerOfAttorneyListPage, DocumentsPage, FinancesPage, SettingsPage];
+
+export function preload_navigated_screens(
+  client: QueryClient,
+  queue: readonly { preload: () => Promise<void> }[] = NAVIGATED_SCREENS,
+): { stop: () => void; done: Promise<void> } {
   let stopped = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
   const settled = () =>
