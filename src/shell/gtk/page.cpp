@@ -14,6 +14,7 @@
 #include "config/permissions.h"
 #include "dispatch/dispatcher.h"
 #include "shell/gtk/gtk_shell.h"
+#include "base/json_text.h"
 #include "base/secret.h"
 #include "logging/logging.h"
 #include "tray/tray.h"
@@ -276,7 +277,11 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
     WireReply wire = take_wire(r);
     auto deliver = [shared, wire = std::move(wire)]() mutable {
       answer(*shared, wire.ok, wire.json, wire.secret);
-      if (wire.secret) wipe(wire.json);
+      if (wire.secret) {
+        wipe(wire.json);
+      } else {
+        give_back_answer_text(std::move(wire.json));
+      }
     };
     // Without a main loop (the application is ending) the page is going with
     // it; the reply is left alone, since WebKit objects are the main thread's.
