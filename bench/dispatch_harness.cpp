@@ -87,7 +87,7 @@ db::Connection bare_open(const fs::path& path, const DataKey& key) {
   sqlite3_key_v2(raw, "main", text.data(), static_cast<int>(text.size()));
   wipe(text);
   // The page cache the back end's connections are given (db/database.cpp).
-  if (sqlite3_exec(raw, "PRAGMA foreign_keys = ON; PRAGMA cache_size = -16384; SELECT count(*) FROM sqlite_master",
+  if (sqlite3_exec(raw, "PRAGMA foreign_keys = ON; PRAGMA cache_size = -65536; SELECT count(*) FROM sqlite_master",
                    nullptr, nullptr, nullptr) != SQLITE_OK)
     die("bare read failed");
   if (!db::register_sql_functions(conn).ok()) die("bare functions failed");

@@ -201,7 +201,7 @@ class BareConnection {
       die("bare open");
     sqlite3_key_v2(db_, "main", key_text.data(), static_cast<int>(key_text.size()));
     // The page cache the back end's connections are given (db/database.cpp).
-    if (sqlite3_exec(db_, "PRAGMA cache_size = -16384; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+    if (sqlite3_exec(db_, "PRAGMA cache_size = -65536; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
                      nullptr) != SQLITE_OK)
       die("bare first read");
   }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <mutex>
+#include <utility>
 
 namespace tavrilo {
 namespace {
@@ -43,7 +45,27 @@ constexpr std::array<bool, 128> kJsonTextSpecial = [] {
   return t;
 }();
 
+// The one buffer kept between answers. The answer is written on a command
+// thread and sent from another (the runner's main thread, the window's main
+// loop), so it is handed over under a lock.
+std::mutex kept_answer_mutex;
+std::string kept_answer;
+
 }  // namespace
+
+JsonText JsonText::for_answer() {
+  JsonText out;
+  std::lock_guard lock(kept_answer_mutex);
+  out.out_.swap(kept_answer);
+  return out;
+}
+
+void give_back_answer_text(std::string text) {
+  if (text.capacity() > kKeptAnswerBytes) return;
+  text.clear();
+  std::lock_guard lock(kept_answer_mutex);
+  if (text.capacity() > kept_answer.capacity()) kept_answer.swap(text);
+}
 
 void JsonText::fail(std::string why) {
   if (!error_) error_ = "[json.exception.type_error.316] " + std::move(why);

@@ -8,6 +8,14 @@
 // text fails the answer with the library's own words ("invalid UTF-8 byte at
 // index 3: 0xFF", "incomplete UTF-8 string; last byte: 0xC3"); the writer goes
 // on without writing anything more, and `error()` tells why.
+//
+// A command's whole answer is written by `JsonText::for_answer()`, into the
+// buffer the last answer sent gave back (`give_back_answer_text`): a list of
+// megabytes then goes into memory already in place, neither grown step by step
+// (a copy of what was written at every doubling) nor given fresh pages at every
+// call. Run in turn with the page cache's reads, the answer's memory was
+// otherwise taken anew from the system each time: a 16 MB list cost its page
+// faults and the release of its memory once sent.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +30,9 @@ class JsonText {
  public:
   JsonText() = default;
   explicit JsonText(std::size_t reserve) { out_.reserve(reserve); }
+  // A writer for a command's whole answer, started in the kept buffer (empty,
+  // its memory left as the last answer sent had it) when there is one.
+  static JsonText for_answer();
 
   // Objects and arrays; a member's key is a fixed ASCII name needing no escapes.
   void begin_object() { begin_nested('{'); }
@@ -95,5 +106,12 @@ class JsonText {
   bool comma_ = false;
   std::optional<std::string> error_;
 };
+
+// Hands an answer's text back once it is sent, for the next answer to be
+// written into. Its memory is kept, up to kKeptAnswerBytes and only the larger
+// of two; nothing else of it is used. Never for a text that holds a secret:
+// that text is wiped once sent, not kept.
+inline constexpr std::size_t kKeptAnswerBytes = std::size_t{64} << 20;
+void give_back_answer_text(std::string text);
 
 }  // namespace tavrilo

@@ -36,7 +36,7 @@ template <auto Writer>
 struct WrittenBy {
   template <class V>
   Result<JsonText> operator()(Context& ctx, const V& arg) const {
-    JsonText out;
+    JsonText out = JsonText::for_answer();
     QX_TRY(Writer(ctx.db(), arg, out));
     return out;
   }

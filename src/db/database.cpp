@@ -34,8 +34,18 @@ constexpr std::string_view kKeyCheck =
 // list looks up every case's hearings), so pages were decrypted again and
 // again within a single statement. The cache grows only as pages are read
 // and the memory goes with the connection (or with the kept connection's
-// release when the file changed between two commands).
+// release when the file changed between two commands). 16 MiB is what a
+// connection of one work needs (a backup's copy, its check, an export, a
+// restore's staging read the file about once); the session's kept connection
+// is given more (kSessionCacheSizeSql).
 constexpr std::string_view kCacheSizeSql = "PRAGMA cache_size = -16384";
+// The session's kept connection holds an office's whole database (about
+// 38 MB) decrypted: the lists the page asks for in turn no longer read and
+// decrypt again the pages the hearing list before them pushed out of 16 MiB
+// (which held little more than the hearings). The long answers that once lost
+// their memory to a larger cache are written into a kept buffer
+// (base/json_text.h). At ten times an office the cache stops at 64 MiB.
+constexpr std::string_view kSessionCacheSizeSql = "PRAGMA cache_size = -65536";
 constexpr std::string_view kSchemaVersionSql = "SELECT COALESCE(MAX(version), 0) FROM schema_migrations";
 constexpr std::string_view kHasOwnTablesSql =
     "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%')";
@@ -212,6 +222,8 @@ Result<Connection> open_vault_database(const fs::path& path, const DataKey& key)
   if (legacy) return ErrorKind::LegacyDataMigrationRequired;
   return ErrorKind::VaultIncomplete;  // created but never migrated
 }
+
+Status use_session_page_cache(Connection& conn) { return conn.execute_batch(kSessionCacheSizeSql); }
 
 Result<Connection> create_vault_database(const fs::path& path, const DataKey& key) {
   // Created new (never over an existing file), 0600, before SQLite opens it.

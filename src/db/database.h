@@ -56,6 +56,10 @@ Result<VaultFileState> check_vault_file(const std::filesystem::path& path);
 // (also for a wrong key), LEGACY_DATA_MIGRATION_REQUIRED or VAULT_NEWER_SCHEMA.
 Result<Connection> open_vault_database(const std::filesystem::path& path, const DataKey& key);
 
+// Gives the session's kept connection its larger page cache (an office's whole
+// database); every other connection keeps the smaller one it was opened with.
+Status use_session_page_cache(Connection& conn);
+
 // Opens the vault's database for `work(conn)` alone and closes it afterwards.
 template <class F>
 auto with_vault_database(const std::filesystem::path& path, const DataKey& key, F&& work)

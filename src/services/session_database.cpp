@@ -117,6 +117,7 @@ Result<SessionDatabase> open_session_database(const App& app) {
     use.held().reset();
     QX_ASSIGN(DataKey key, state.require_unlocked());
     QX_ASSIGN(db::Connection opened, db::open_vault_database(paths.database, key));
+    QX_TRY(db::use_session_page_cache(opened));
     auto fresh = kept_for(std::move(opened), generation, paths.database, file);
     kept = fresh.get();
     use.held() = std::move(fresh);
@@ -141,7 +142,7 @@ Result<SessionDatabase> open_session_database(const App& app) {
 
 void keep_unlock_connection(const App& app, db::Connection conn, std::uint64_t generation) {
   AppState& state = *app.state;
-  if (!fit_for_reuse(conn)) return;
+  if (!fit_for_reuse(conn) || !db::use_session_page_cache(conn).ok()) return;
   auto paths = resolve_vault_paths(app);
   if (!paths.ok()) return;
   auto file = db::check_vault_file(paths->database);

@@ -74,7 +74,7 @@ auto with_vault_database(const App& app, F&& work) -> decltype(work(std::declval
 template <class F>
 Result<JsonText> write_on_vault_database(const App& app, F&& write) {
   return with_vault_database(app, [&](db::Connection& conn) -> Result<JsonText> {
-    JsonText out;
+    JsonText out = JsonText::for_answer();
     QX_TRY(std::forward<F>(write)(conn, out));
     return out;
   });

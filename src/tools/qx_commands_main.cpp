@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/application.h"
+#include "base/json_text.h"
 #include "dispatch/call.h"
 #include "dispatch/call_json.h"
 #include "base/process_privacy.h"
@@ -288,7 +289,11 @@ int main(int argc, char** argv) {
                              : runner.handle(line);
     tavrilo::wipe(line);
     answer.write();
-    if (!answer.plain) answer.wipe();
+    if (answer.plain) {
+      tavrilo::give_back_answer_text(std::move(answer.body));
+    } else {
+      answer.wipe();
+    }
   }
   runner.app->shut_down();
   allow_leak_check();

@@ -156,5 +156,39 @@ TEST(JsonText, WritesStructuresNumbersAndLiteralsAsTheLibraryDumpsThem) {
   EXPECT_EQ(out.take(), want.dump());
 }
 
+// An answer is written into the buffer the last sent answer gave back: what it
+// takes is its own text alone, whatever the buffer held, and a buffer is kept
+// only up to its limit.
+TEST(JsonText, AnAnswerWrittenIntoAKeptBufferIsItsOwnTextAlone) {
+  struct Case {
+    const char* what;
+    std::size_t given_back;  // the length of the text handed back before
+    std::size_t written;     // the length of the next answer's one string
+  };
+  const std::vector<Case> cases = {
+      {"a shorter answer after a long one", 1 << 20, 10},
+      {"an empty answer after a long one", 1 << 20, 0},
+      {"a longer answer than the kept buffer holds", 1000, 1 << 21},
+  };
+  for (const auto& c : cases) {
+    std::string sent(c.given_back, 'x');
+    const std::size_t capacity = sent.capacity();
+    give_back_answer_text(std::move(sent));
+    JsonText out = JsonText::for_answer();
+    EXPECT_EQ(out.size(), 0u) << c.what;
+    out.begin_array();
+    out.string(std::string(c.written, 'y'));
+    out.end_array();
+    const std::string text = out.take();
+    EXPECT_EQ(text, "[\"" + std::string(c.written, 'y') + "\"]") << c.what;
+    EXPECT_GE(text.capacity(), capacity) << c.what << ": the kept memory is written into";
+    give_back_answer_text(std::string());  // leaves the kept buffer as it is
+  }
+  std::string huge;
+  huge.reserve(kKeptAnswerBytes + 1);
+  give_back_answer_text(std::move(huge));
+  EXPECT_LE(JsonText::for_answer().take().capacity(), kKeptAnswerBytes) << "a buffer past the limit is let go";
+}
+
 }  // namespace
 }  // namespace tavrilo

@@ -192,6 +192,35 @@ TEST(CommandRunner, HostileLinesAreRejectedAndEveryLaterLineAnswered) {
             "invalid args `password` for command `app_unlock`: invalid type: sequence, expected a string");
 }
 
+// The answers of one runner are written one after another into the memory the
+// last one sent gave back: a long list, then a short or empty one, then the
+// long one again, each arrives whole and alone, as the first of its kind did.
+TEST(CommandRunner, EachAnswerArrivesAloneAfterALongerOne) {
+  testing::TempDir dir;
+  std::string input =
+      R"({"cmd":"app_initialize","args":{"input":{"password":"correct horse battery","fullName":"Mona","language":"ar"}}})"
+      "\n";
+  for (int i = 0; i < 40; ++i)
+    input += R"({"cmd":"client_create","args":{"input":{"internalNumber":"C-)" + std::to_string(i) +
+             R"(","fullName":")" + std::string(200, 'n') + " " + std::to_string(i) + "\"}}}\n";
+  const std::string clients = R"({"cmd":"client_list","args":{"input":{}}})" "\n";
+  const std::string cases = R"({"cmd":"case_list","args":{"input":{"includeArchived":true}}})" "\n";
+  const std::string one = R"({"cmd":"client_list","args":{"input":{"query":"n 7"}}})" "\n";
+  input += clients + cases + clients + one + clients;
+  int code = -1;
+  auto lines = run(dir.path() / "app", input, &code);
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(lines.size(), 46u);
+  const std::string& first = lines[41];
+  EXPECT_EQ(ojson::parse(first)["ok"].size(), 40u) << first.substr(0, 200);
+  EXPECT_EQ(lines[42], R"({"ok":[]})");
+  EXPECT_EQ(lines[43], first);
+  const auto narrowed = ojson::parse(lines[44]);
+  ASSERT_EQ(narrowed["ok"].size(), 1u) << lines[44].substr(0, 200);
+  EXPECT_EQ(narrowed["ok"][0]["internalNumber"], "C-7");
+  EXPECT_EQ(lines[45], first);
+}
+
 // Of two equal keys the last one counts, as for the page's calls.
 TEST(CommandRunner, TheLastOfTwoEqualKeysWins) {
   testing::TempDir dir;

@@ -14,6 +14,7 @@
 #include "config/permissions.h"
 #include "dispatch/dispatcher.h"
 #include "shell/gtk/gtk_shell.h"
+#include "base/json_text.h"
 #include "base/secret.h"
 #include "logging/logging.h"
 #include "tray/tray.h"
@@ -66,22 +67,40 @@ struct PendingReply {
   JSCContext* context;
 };
 
-// Answers one page call: {ok: true, value} or {ok: false, error}. Main thread only.
-// `secret`: the answer holds a secret (a new recovery key), so every copy of it
-// made here is wiped once it is handed over.
-void answer(PendingReply pending, bool ok, const std::string& json_value, bool secret = false) {
-  const std::string_view head = ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
-  std::string envelope;
-  envelope.reserve(head.size() + json_value.size() + 1);
-  envelope.append(head).append(json_value).push_back('}');
+std::string_view envelope_head(bool ok) { return ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":"; }
+
+// Hands the page its answer's whole text, {ok: true, value} or {ok: false, error}.
+void send_envelope(PendingReply pending, const std::string& envelope) {
   // Sent as text and parsed in the page: a value built here and carried over
   // costs ten times as much and loses the order of its members (qx-bench-bridge).
   JSCValue* value = jsc_value_new_string(pending.context, envelope.c_str());
-  if (secret) wipe(envelope);
   webkit_script_message_reply_return_value(pending.reply, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(pending.reply);
   g_object_unref(pending.context);
+}
+
+// Answers one page call. Main thread only. `secret`: the answer holds a secret
+// (a new recovery key), so every copy of it made here is wiped once it is
+// handed over.
+void answer(PendingReply pending, bool ok, const std::string& json_value, bool secret = false) {
+  const std::string_view head = envelope_head(ok);
+  std::string envelope;
+  envelope.reserve(head.size() + json_value.size() + 1);
+  envelope.append(head).append(json_value).push_back('}');
+  send_envelope(pending, envelope);
+  if (secret) wipe(envelope);
+}
+
+// Answers one page call with a command's answer that holds no secret: the
+// envelope is written around the text in its own buffer, not copied with it
+// into a new one (a list of megabytes), and the buffer then goes back for the
+// next answer to be written into. Main thread only.
+void answer_with(PendingReply pending, bool ok, std::string json_value) {
+  json_value.insert(0, envelope_head(ok));
+  json_value.push_back('}');
+  send_envelope(pending, json_value);
+  give_back_answer_text(std::move(json_value));
 }
 
 std::string text_json(std::string_view text) {
@@ -275,8 +294,12 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
   self->dispatcher_->submit(std::move(call), [shell, shared](Reply r) {
     WireReply wire = take_wire(r);
     auto deliver = [shared, wire = std::move(wire)]() mutable {
-      answer(*shared, wire.ok, wire.json, wire.secret);
-      if (wire.secret) wipe(wire.json);
+      if (wire.secret) {
+        answer(*shared, wire.ok, wire.json, true);
+        wipe(wire.json);
+      } else {
+        answer_with(*shared, wire.ok, std::move(wire.json));
+      }
     };
     // Without a main loop (the application is ending) the page is going with
     // it; the reply is left alone, since WebKit objects are the main thread's.
