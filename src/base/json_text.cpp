@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "base/secret.h"
+
 namespace tavrilo {
 namespace {
 
@@ -62,9 +64,12 @@ JsonText JsonText::for_answer() {
 
 void give_back_answer_text(std::string text) {
   if (text.capacity() > kKeptAnswerBytes) return;
-  text.clear();
   std::lock_guard lock(kept_answer_mutex);
-  if (text.capacity() > kept_answer.capacity()) kept_answer.swap(text);
+  if (text.capacity() <= kept_answer.capacity()) return;
+  // The buffer outlives the answer, through a lock of the vault too: what the
+  // answer said is wiped before it is kept (a few ms for the longest lists).
+  wipe(text);
+  kept_answer.swap(text);
 }
 
 void JsonText::fail(std::string why) {

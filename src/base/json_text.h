@@ -109,8 +109,8 @@ class JsonText {
 
 // Hands an answer's text back once it is sent, for the next answer to be
 // written into. Its memory is kept, up to kKeptAnswerBytes and only the larger
-// of two; nothing else of it is used. Never for a text that holds a secret:
-// that text is wiped once sent, not kept.
+// of two, wiped of the answer's text; nothing else of it is used. Never for a
+// text that holds a secret: that text is wiped once sent, not kept.
 inline constexpr std::size_t kKeptAnswerBytes = std::size_t{64} << 20;
 void give_back_answer_text(std::string text);
 
