@@ -14,12 +14,18 @@
 
 namespace tavrilo::bench {
 
-// A command called the way the page calls it, awaited.
+// A command called the way the page calls it, awaited. An answer written as
+// text reaches the benchmark as the value the page reads from it.
 inline Reply call(Application& app, const std::string& cmd, ojson args = ojson::object()) {
   Call c;
   c.cmd = cmd;
   c.args = std::move(args);
-  return app.dispatcher().call_and_wait(std::move(c));
+  Reply r = app.dispatcher().call_and_wait(std::move(c));
+  if (r.text) {
+    r.value = reply_value(r);
+    r.text.reset();
+  }
+  return r;
 }
 
 inline void fill_office(const std::filesystem::path& database, const DataKey& key) {
