@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "bench/office.h"
 #include "base/secret.h"
 #include "db/database.h"
 #include "services/deletion_service.h"
@@ -55,10 +56,7 @@ void check(const R& r, const char* what) {
 }
 
 Reply call(Application& app, const std::string& cmd, ojson args = ojson::object()) {
-  Call c;
-  c.cmd = cmd;
-  c.args = std::move(args);
-  Reply r = app.dispatcher().call_and_wait(std::move(c));
+  Reply r = bench::call(app, cmd, std::move(args));
   if (!r.ok) die(cmd + ": " + r.value.dump());
   return r;
 }
