@@ -172,7 +172,16 @@ const traced = (probe, follow = "await new Promise((r) => setTimeout(r, 500));")
    timed_layout(HTMLElement.prototype, "focus", "focus");
    timed_layout(window, "getComputedStyle", "computed style");
    let changes = 0;
-   const watch = new MutationObserver(() => { if (changes++ < 6) events.push(["page changed", at()]); });
+   // The style and layout of each of the first changes, done at once where the
+   // frame would do them, so the frame's time shows apart from its paint.
+   const watch = new MutationObserver(() => {
+     if (changes++ >= 6) return;
+     events.push(["page changed", at()]);
+     const s = performance.now();
+     void document.documentElement.offsetHeight;
+     const e = performance.now() - s;
+     if (e > 2) events.push(["its style and layout " + Math.round(e) + " ms", Math.round(s - t0)]);
+   });
    watch.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
    let frame_start = t0;
    const frames = [];
@@ -562,6 +571,8 @@ const AGENDA_OPEN_PROBE = clickProbe(
    return !!period && period.getAttribute("aria-busy") !== "true" && !!period.querySelector("[role=grid]");`,
 );
 const AGENDA_OPEN_TRACE_PROBE = traced(AGENDA_OPEN_PROBE, follow_answers);
+// A list's first opening taken apart the same way.
+const OPEN_TRACE_PROBE = traced(OPEN_PROBE, follow_answers);
 
 // The tasks screen opened from Today, drawn with its first task: its heading
 // is the screen's (Today's own tasks have the same checkboxes).
@@ -822,10 +833,10 @@ async function scale(factor) {
       return;
     }
     await measured(d, COUNT_PENDING);
-    const opened = ONLY_VIEWS || ONLY_AGENDA ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]])];
+    const opened = ONLY_VIEWS || ONLY_AGENDA ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]], { first: OPEN_TRACE_PROBE })];
     if (!ONLY_VIEWS && !ONLY_AGENDA) {
       opened.push(await openings(d, "open a case page", null, null, caseCalls, { probe: CASE_OPEN_PROBE, from: toCases }));
-      opened.push(await openings(d, "open the clients list", AR.nav.clients, "main table tbody tr[data-index]", [["client_list", { input: { includeArchived: false } }]]));
+      opened.push(await openings(d, "open the clients list", AR.nav.clients, "main table tbody tr[data-index]", [["client_list", { input: { includeArchived: false } }]], { first: OPEN_TRACE_PROBE }));
     }
     // The tasks screen opens on today's tasks; its case and client pickers
     // draw the lists Today has just read, so it asks for today's tasks alone.
