@@ -514,10 +514,18 @@ async function taskWrites(d, today) {
   return row;
 }
 
+// The period drawn: the month grid's first and last day, or the week's first
+// and last, counted from the first day drawn and its place in the week (the
+// week view draws only the days in view).
 async function periodRange(d) {
   return d.executeScript(`
     const days = Array.from(document.querySelectorAll("[data-agenda-period] [data-day]")).map((b) => b.dataset.day);
-    return days.length ? [days[0], days[days.length - 1]] : null;`);
+    if (!days.length) return null;
+    if (!document.querySelector("[data-agenda-period=week]")) return [days[0], days[days.length - 1]];
+    const place = Number(document.querySelector("[data-agenda-period=week] [data-day]").closest("li").getAttribute("aria-posinset") ?? 1) - 1;
+    const [y, m, day] = days[0].split("-").map(Number);
+    const iso = (date) => [date.getFullYear(), date.getMonth() + 1, date.getDate()].map((n) => String(n).padStart(2, "0")).join("-");
+    return [iso(new Date(y, m - 1, day - place)), iso(new Date(y, m - 1, day - place + 6))];`);
 }
 
 async function switches(d, view) {

@@ -8,6 +8,7 @@ import { memo, useCallback, useEffect, useId, useMemo, useRef, useState, type Ke
 import { useQueryClient } from "@tanstack/react-query";
 import { Link, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
 import { CodeTabs } from "@/components/code-lists";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { PageHeader, QuietStatus } from "@/components/page";
@@ -20,7 +21,7 @@ import { Tabs, TabsList } from "@/components/ui/tabs";
 import { cn } from "@/lib/cn";
 import type { CaseListItem, HearingRecord, Id, TaskRecord } from "@/lib/commands/types";
 import { add_days, date_of_iso, is_real_date, today_iso } from "@/lib/format/dates";
-import { useFormatContext, useFormatters } from "@/lib/format/format-context";
+import { useFormatContext, useFormatters, type Formatters } from "@/lib/format/format-context";
 import {
   DayMap,
   by_hearing_time,
@@ -226,7 +227,7 @@ export function AgendaPage() {
       <div className="grid gap-4 lg:grid-cols-[minmax(0,1fr)_20rem]">
         <div className="min-w-0" data-agenda-period={view} aria-busy={hearings.isPlaceholderData || (list_view && earlier_dates.isPending) || undefined}>
           {view === "month" && <MonthGrid cursor={cursor} selected={selected} today={today} weekStart={week_start} dayMap={day_map} rtl={direction === "rtl"} onSelect={choose_day} onMove={move_to} />}
-          {view === "week" && <WeekList days={week_days(cursor, week_start)} selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
+          {view === "week" && <AgendaDays days={week_days(cursor, week_start)} label="compact" selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
           {view === "list" && <AgendaList selected={selected} today={today} hearingDays={hearing_days} taskDays={task_days} earlierDates={earlier_dates.data} cases={case_map} onSelect={choose_day} />}
         </div>
         <div ref={panel}>
@@ -307,6 +308,32 @@ function counts_of(entry: DayEntry | undefined): DayCounts {
   return counts;
 }
 
+// A month cell's name (its long date and its counts), written once for each
+// day and counts with one language's texts and formatters: a month grid names
+// its 42 days at every render (a selection, an answer), and a step back to a
+// month already seen finds them written.
+const cell_names = new WeakMap<Formatters, WeakMap<TFunction, Map<string, string>>>();
+
+function cell_name_of(t: TFunction, format: Formatters, day: string, counts: DayCounts): string {
+  let by_texts = cell_names.get(format);
+  if (!by_texts) {
+    by_texts = new WeakMap();
+    cell_names.set(format, by_texts);
+  }
+  let names = by_texts.get(t);
+  if (!names) {
+    names = new Map();
+    by_texts.set(t, names);
+  }
+  const key = `${day} ${counts.hearings} ${counts.open} ${counts.completed}`;
+  let name = names.get(key);
+  if (name === undefined) {
+    name = t("agenda.dayAria", { date: format.dateLong(day), hearings: counts.hearings, tasks: counts.open, completed: counts.completed });
+    names.set(key, name);
+  }
+  return name;
+}
+
 function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, onMove }: {
   cursor: string;
   selected: string;
@@ -367,6 +394,7 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
                 <button
                   type="button"
                   data-day={day}
+                  aria-label={cell_name_of(t, format, day, counts)}
                   tabIndex={day === focus_day ? 0 : -1}
                   aria-current={day === today ? "date" : undefined}
                   className={cn(
@@ -378,8 +406,7 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
                   onClick={() => onSelect(day)}
                   onKeyDown={(event) => on_key_down(event, day)}
                 >
-                  {/* The cell's short lines are for the eye; a screen reader hears the whole day once. */}
-                  <span className="sr-only">{t("agenda.dayAria", { date: format.dateLong(day), hearings: counts.hearings, tasks: counts.open, completed: counts.completed })}</span>
+                  {/* The cell's short lines are for the eye; a screen reader hears the whole day once, from its name. */}
                   <span aria-hidden="true" className={cn("text-sm", day === today && "rounded-full bg-primary px-1.5 text-primary-foreground")}>{Number(day.slice(8))}</span>
                   {counts.shownHearings.map((hearing) => (
                     <span key={hearing.id} aria-hidden="true" className="w-full truncate rounded bg-secondary px-1 text-secondary-foreground">
@@ -463,15 +490,15 @@ function DayButton({ day, label, selected, today, onSelect, place, children }: {
   today: boolean;
   onSelect: (day: string) => void;
   /** The day's place in a list drawn only where in view, the list's length, and the space of the days not drawn above it. */
-  place?: { index: number; count: number; space: number };
+  place: { index: number; count: number; space: number };
   children: ReactNode;
 }) {
   return (
     <li
-      data-row={place?.index}
-      aria-posinset={place && place.index + 1}
-      aria-setsize={place?.count}
-      style={place && place.space > 0 ? { marginTop: place.space } : undefined}
+      data-row={place.index}
+      aria-posinset={place.index + 1}
+      aria-setsize={place.count}
+      style={place.space > 0 ? { marginTop: place.space } : undefined}
     >
       <button
         type="button"
@@ -488,18 +515,6 @@ function DayButton({ day, label, selected, today, onSelect, place, children }: {
   );
 }
 
-function WeekList({ days, selected, today, dayMap, cases, onSelect }: { days: string[]; selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
-  const format = useFormatters();
-  return (
-    <ul className="flex flex-col gap-2">
-      {days.map((day) => (
-        <DayButton key={day} day={day} label={format.dateCompact(day)} selected={day === selected} today={day === today} onSelect={onSelect}>
-          <DayLines entry={dayMap.get(day)} cases={cases} />
-        </DayButton>
-      ))}
-    </ul>
-  );
-}
 
 // A day of the list view: its button's padding, border and date line, and
 // each line of `DayLines` (a line that wraps is measured once drawn).
@@ -554,17 +569,29 @@ function AgendaList({ selected, today, hearingDays, taskDays, earlierDates, case
       {shown.length === 0 ? (
         <p className="text-sm text-muted-foreground">{t("agenda.noUpcoming")}</p>
       ) : (
-        <AgendaDays days={shown} selected={selected} today={today} dayMap={day_map} cases={cases} onSelect={onSelect} />
+        <AgendaDays days={shown} label="long" selected={selected} today={today} dayMap={day_map} cases={cases} onSelect={onSelect} />
       )}
     </div>
   );
 }
 
 /**
- * Every day with an entry, in date order, drawn only where in view: a large
- * office's agenda is years of days, each of many lines.
+ * The days of the week view (each of the week's seven), or of the list view
+ * (every day with an entry, in date order), drawn only where in view: a large
+ * office's agenda is years of days, and a busy office's week is seven days of
+ * dozens of lines each, of which the window shows one or two; drawn whole, a
+ * step of the week laid out every line of the seven.
  */
-function AgendaDays({ days, selected, today, dayMap, cases, onSelect }: { days: string[]; selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
+function AgendaDays({ days, label, selected, today, dayMap, cases, onSelect }: {
+  days: string[];
+  /** The day's date as the week view names it (without its year) or as the list view does. */
+  label: "compact" | "long";
+  selected: string;
+  today: string;
+  dayMap: DayMap;
+  cases: ReadonlyMap<Id, CaseListItem>;
+  onSelect: (day: string) => void;
+}) {
   const estimate = useCallback((index: number) => LIST_DAY_PX + LIST_LINE_PX * day_line_count(dayMap.get(days[index]!)), [days, dayMap]);
   const { rows, after, list } = useMeasuredRows<HTMLUListElement>(days, estimate);
   return (
@@ -578,6 +605,7 @@ function AgendaDays({ days, selected, today, dayMap, cases, onSelect }: { days: 
           space={space}
           selected={days[index] === selected}
           today={days[index] === today}
+          label={label}
           entry={dayMap.get(days[index]!)}
           cases={cases}
           onSelect={onSelect}
@@ -589,20 +617,21 @@ function AgendaDays({ days, selected, today, dayMap, cases, onSelect }: { days: 
 
 // Drawn again only when its day, place or entries change, so a scroll that
 // brings other days in leaves the days already drawn as they are.
-const AgendaDay = memo(function AgendaDay({ day, index, count, space, selected, today, entry, cases, onSelect }: {
+const AgendaDay = memo(function AgendaDay({ day, index, count, space, selected, today, label, entry, cases, onSelect }: {
   day: string;
   index: number;
   count: number;
   space: number;
   selected: boolean;
   today: boolean;
+  label: "compact" | "long";
   entry: DayEntry | undefined;
   cases: ReadonlyMap<Id, CaseListItem>;
   onSelect: (day: string) => void;
 }) {
   const format = useFormatters();
   return (
-    <DayButton day={day} label={format.dateLong(day)} selected={selected} today={today} onSelect={onSelect} place={{ index, count, space }}>
+    <DayButton day={day} label={label === "long" ? format.dateLong(day) : format.dateCompact(day)} selected={selected} today={today} onSelect={onSelect} place={{ index, count, space }}>
       <DayLines entry={entry} cases={cases} />
     </DayButton>
   );
