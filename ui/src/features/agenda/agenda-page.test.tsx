@@ -341,8 +341,8 @@ describe("the agenda's list view", () => {
     await user.click(await screen.findByRole("tab", { name: t("agenda.views.week") }));
     await waitFor(() => expect(document.querySelector(LIST)).toBeTruthy());
     const days = () => Array.from(document.querySelectorAll<HTMLElement>(`${LIST} > li [data-day]`), (day) => day.dataset.day!);
-    expect(days().length).toBeLessThan(7);
-    expect(days()).toEqual(week.slice(0, days().length));
+    // The two days in view and one beyond.
+    expect(days()).toEqual(week.slice(0, 3));
     expect(document.querySelector(`${LIST} > li`)!.getAttribute("aria-setsize")).toBe("7");
     const seen = new Map<string, number>();
     for (let offset = 0; offset < 7 * 520; offset += 300) {

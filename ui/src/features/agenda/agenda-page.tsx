@@ -51,6 +51,10 @@ import { useCreateParam } from "@/lib/use-create-param";
 import { useMeasuredRows } from "@/lib/use-measured-rows";
 
 const VIEWS: readonly AgendaView[] = ["month", "week", "list"];
+// A week's days are few, and a busy one is as tall as the window: one drawn
+// beyond each edge of the view (with those within the usual margin) is what
+// Tab and a scroll need, where the list view's four drew nearly the whole week.
+const WEEK_OVERSCAN = 1;
 
 function date_param(params: URLSearchParams): string | undefined {
   const date = params.get("date");
@@ -72,6 +76,9 @@ export function AgendaPage() {
   const [dismissed, set_dismissed] = useState<string | null>(null);
 
   const range = period_range(view, cursor, week_start);
+  // The same list of the week's days while the week is the same: the week
+  // view keeps its days' measured heights and drawn rows by it.
+  const week = useMemo(() => week_days(cursor, week_start), [cursor, week_start]);
   // The list view reads the hearings of today and the days after it. Of the
   // earlier days, hidden until the lawyer shows them, it reads only the dates
   // to count them: they are most of a busy office's hearings.
@@ -227,7 +234,7 @@ export function AgendaPage() {
       <div className="grid gap-4 lg:grid-cols-[minmax(0,1fr)_20rem]">
         <div className="min-w-0" data-agenda-period={view} aria-busy={hearings.isPlaceholderData || (list_view && earlier_dates.isPending) || undefined}>
           {view === "month" && <MonthGrid cursor={cursor} selected={selected} today={today} weekStart={week_start} dayMap={day_map} rtl={direction === "rtl"} onSelect={choose_day} onMove={move_to} />}
-          {view === "week" && <AgendaDays days={week_days(cursor, week_start)} label="compact" selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
+          {view === "week" && <AgendaDays days={week} label="compact" overscan={WEEK_OVERSCAN} selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
           {view === "list" && <AgendaList selected={selected} today={today} hearingDays={hearing_days} taskDays={task_days} earlierDates={earlier_dates.data} cases={case_map} onSelect={choose_day} />}
         </div>
         <div ref={panel}>
@@ -308,7 +315,7 @@ function counts_of(entry: DayEntry | undefined): DayCounts {
   return counts;
 }
 
-// A month cell's name (its long date and its counts), written once for each
+// A month cell's spoken name (its long date and its counts), written once for each
 // day and counts with one language's texts and formatters: a month grid names
 // its 42 days at every render (a selection, an answer), and a step back to a
 // month already seen finds them written.
@@ -394,7 +401,6 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
                 <button
                   type="button"
                   data-day={day}
-                  aria-label={cell_name_of(t, format, day, counts)}
                   tabIndex={day === focus_day ? 0 : -1}
                   aria-current={day === today ? "date" : undefined}
                   className={cn(
@@ -406,7 +412,8 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
                   onClick={() => onSelect(day)}
                   onKeyDown={(event) => on_key_down(event, day)}
                 >
-                  {/* The cell's short lines are for the eye; a screen reader hears the whole day once, from its name. */}
+                  {/* The cell's short lines are for the eye; a screen reader hears the whole day once. */}
+                  <span className="sr-only">{cell_name_of(t, format, day, counts)}</span>
                   <span aria-hidden="true" className={cn("text-sm", day === today && "rounded-full bg-primary px-1.5 text-primary-foreground")}>{Number(day.slice(8))}</span>
                   {counts.shownHearings.map((hearing) => (
                     <span key={hearing.id} aria-hidden="true" className="w-full truncate rounded bg-secondary px-1 text-secondary-foreground">
@@ -582,10 +589,12 @@ function AgendaList({ selected, today, hearingDays, taskDays, earlierDates, case
  * dozens of lines each, of which the window shows one or two; drawn whole, a
  * step of the week laid out every line of the seven.
  */
-function AgendaDays({ days, label, selected, today, dayMap, cases, onSelect }: {
+function AgendaDays({ days, label, overscan, selected, today, dayMap, cases, onSelect }: {
   days: string[];
   /** The day's date as the week view names it (without its year) or as the list view does. */
   label: "compact" | "long";
+  /** The days drawn beyond each edge of the view at the least, when not the list's usual number. */
+  overscan?: number;
   selected: string;
   today: string;
   dayMap: DayMap;
@@ -593,7 +602,7 @@ function AgendaDays({ days, label, selected, today, dayMap, cases, onSelect }: {
   onSelect: (day: string) => void;
 }) {
   const estimate = useCallback((index: number) => LIST_DAY_PX + LIST_LINE_PX * day_line_count(dayMap.get(days[index]!)), [days, dayMap]);
-  const { rows, after, list } = useMeasuredRows<HTMLUListElement>(days, estimate);
+  const { rows, after, list } = useMeasuredRows<HTMLUListElement>(days, estimate, { overscan });
   return (
     <ul {...list} className="flex flex-col gap-2" style={{ paddingBottom: after }}>
       {rows.map(({ index, space }) => (
