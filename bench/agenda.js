@@ -868,7 +868,6 @@ async function scale(factor) {
         await openings(d, "open the agenda (month)", AR.nav.agenda, null, [
           ["hearing_list", { input: { fromDate: monthOf[0], toDate: monthOf[1] } }],
           ["task_list", { input: { view: "ALL", referenceDate: todayIso } }],
-          ["case_list", { input: { includeArchived: true } }],
           ["hearing_list", { input: { fromDate: todayIso, toDate: todayIso } }],
         ], { probe: AGENDA_OPEN_PROBE, first: AGENDA_OPEN_TRACE_PROBE }),
       );

@@ -172,6 +172,34 @@ describe("agenda", () => {
     expect(shell.calls_of("task_list")).toHaveLength(2);
   });
 
+  it.each<[string, (client: QueryClient) => Promise<unknown>]>([
+    ["a client's write", (client) => invalidate_after_write(client, { kind: "clientOrPowerOfAttorney" })],
+    ["a case's write", (client) => invalidate_after_write(client, { kind: "case", caseId: "c1", clients: [] })],
+    ["a lock or a restore", (client) => reset_to_locked(client)],
+  ])("draws the cases held at a later opening, not after a hearing's write, and reads them again after %s", async (_, write) => {
+    const shell = office().on("app_get_status", { initialized: true, unlocked: true, vaultState: "UNLOCKED" });
+    let number = "7/2027";
+    shell.on("case_list", () => [case_item({ id: "c1", internalNumber: number, clientNames: ["منى عادل"] })]);
+    const client = test_query_client();
+    const open_agenda = async () => {
+      const shown = at("/calendar?date=2027-03-04", 6, client);
+      const panel = await screen.findByRole("region", { name: /2027/ });
+      await waitFor(() => expect(client.isFetching()).toBe(0));
+      await after_next_frame();
+      const text = within(panel).getAllByRole("article")[0]!.textContent;
+      shown.unmount();
+      return text;
+    };
+    expect(await open_agenda()).toContain("7/2027");
+    number = "8/2027";
+    await invalidate_after_write(client, { kind: "hearing", caseId: "c1" });
+    expect(await open_agenda()).toContain("7/2027");
+    expect(shell.calls_of("case_list")).toHaveLength(1);
+    await write(client);
+    expect(await open_agenda()).toContain("8/2027");
+    expect(shell.calls_of("case_list")).toHaveLength(2);
+  });
+
   it("says when the case list failed", async () => {
     office().on("case_list", () => {
       throw { code: "OPERATION_FAILED", message: "x", details: null, diagnostic: null };

@@ -96,7 +96,13 @@ export function AgendaPage() {
   // it stale, so it is read again when it is. Read again at every opening, a
   // very large office's tasks held the window for seconds.
   const tasks = useTaskList({ view: "ALL", referenceDate: today }, { heldIsFresh: true });
-  const cases = useCaseList({ includeArchived: true });
+  // The cases give the hearings their numbers and clients. A list already held
+  // (Today reads the same one) is drawn as it is: every write that changes a
+  // case's number or its clients' names marks it stale, and the agenda shows
+  // no case's next hearing, which follows the hearings. Read again at every
+  // opening, its answer (13.6 M characters at ten times an office) landed
+  // with the opening's own.
+  const cases = useCaseList({ includeArchived: true }, { heldIsFresh: true });
   const remove = useDeleteHearing();
   const case_map = by_id(cases.data);
   // Every task is grouped by day once per answer of the task list; a step to
