@@ -8,7 +8,6 @@ import { memo, useCallback, useEffect, useId, useMemo, useRef, useState, type Ke
 import { useQueryClient } from "@tanstack/react-query";
 import { Link, useSearchParams } from "react-router";
 import { useTranslation } from "react-i18next";
-import type { TFunction } from "i18next";
 import { CodeTabs } from "@/components/code-lists";
 import { ConfirmDeleteDialog } from "@/components/confirm-delete-dialog";
 import { PageHeader, QuietStatus } from "@/components/page";
@@ -21,7 +20,7 @@ import { Tabs, TabsList } from "@/components/ui/tabs";
 import { cn } from "@/lib/cn";
 import type { CaseListItem, HearingRecord, Id, TaskRecord } from "@/lib/commands/types";
 import { add_days, date_of_iso, is_real_date, today_iso } from "@/lib/format/dates";
-import { useFormatContext, useFormatters, type Formatters } from "@/lib/format/format-context";
+import { useFormatContext, useFormatters } from "@/lib/format/format-context";
 import {
   DayMap,
   by_hearing_time,
@@ -321,32 +320,6 @@ function counts_of(entry: DayEntry | undefined): DayCounts {
   return counts;
 }
 
-// A month cell's spoken name (its long date and its counts), written once for each
-// day and counts with one language's texts and formatters: a month grid names
-// its 42 days at every render (a selection, an answer), and a step back to a
-// month already seen finds them written.
-const cell_names = new WeakMap<Formatters, WeakMap<TFunction, Map<string, string>>>();
-
-function cell_name_of(t: TFunction, format: Formatters, day: string, counts: DayCounts): string {
-  let by_texts = cell_names.get(format);
-  if (!by_texts) {
-    by_texts = new WeakMap();
-    cell_names.set(format, by_texts);
-  }
-  let names = by_texts.get(t);
-  if (!names) {
-    names = new Map();
-    by_texts.set(t, names);
-  }
-  const key = `${day} ${counts.hearings} ${counts.open} ${counts.completed}`;
-  let name = names.get(key);
-  if (name === undefined) {
-    name = t("agenda.dayAria", { date: format.dateLong(day), hearings: counts.hearings, tasks: counts.open, completed: counts.completed });
-    names.set(key, name);
-  }
-  return name;
-}
-
 function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, onMove }: {
   cursor: string;
   selected: string;
@@ -419,7 +392,7 @@ function MonthGrid({ cursor, selected, today, weekStart, dayMap, rtl, onSelect, 
                   onKeyDown={(event) => on_key_down(event, day)}
                 >
                   {/* The cell's short lines are for the eye; a screen reader hears the whole day once. */}
-                  <span className="sr-only">{cell_name_of(t, format, day, counts)}</span>
+                  <span className="sr-only">{t("agenda.dayAria", { date: format.dateLong(day), hearings: counts.hearings, tasks: counts.open, completed: counts.completed })}</span>
                   <span aria-hidden="true" className={cn("text-sm", day === today && "rounded-full bg-primary px-1.5 text-primary-foreground")}>{Number(day.slice(8))}</span>
                   {counts.shownHearings.map((hearing) => (
                     <span key={hearing.id} aria-hidden="true" className="w-full truncate rounded bg-secondary px-1 text-secondary-foreground">
