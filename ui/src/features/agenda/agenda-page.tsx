@@ -501,7 +501,6 @@ function DayButton({ day, label, selected, today, onSelect, place, children }: {
   );
 }
 
-
 // A day of the list view: its button's padding, border and date line, and
 // each line of `DayLines` (a line that wraps is measured once drawn).
 const LIST_DAY_PX = 54;
