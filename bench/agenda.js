@@ -172,7 +172,16 @@ const traced = (probe, follow = "await new Promise((r) => setTimeout(r, 500));")
    timed_layout(HTMLElement.prototype, "focus", "focus");
    timed_layout(window, "getComputedStyle", "computed style");
    let changes = 0;
-   const watch = new MutationObserver(() => { if (changes++ < 6) events.push(["page changed", at()]); });
+   // The style and layout of each of the first changes, done at once where the
+   // frame would do them, so the frame's time shows apart from its paint.
+   const watch = new MutationObserver(() => {
+     if (changes++ >= 6) return;
+     events.push(["page changed", at()]);
+     const s = performance.now();
+     void document.documentElement.offsetHeight;
+     const e = performance.now() - s;
+     if (e > 2) events.push(["its style and layout " + Math.round(e) + " ms", Math.round(s - t0)]);
+   });
    watch.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
    let frame_start = t0;
    const frames = [];
@@ -505,10 +514,18 @@ async function taskWrites(d, today) {
   return row;
 }
 
+// The period drawn: the month grid's first and last day, or the week's first
+// and last, counted from the first day drawn and its place in the week (the
+// week view draws only the days in view).
 async function periodRange(d) {
   return d.executeScript(`
     const days = Array.from(document.querySelectorAll("[data-agenda-period] [data-day]")).map((b) => b.dataset.day);
-    return days.length ? [days[0], days[days.length - 1]] : null;`);
+    if (!days.length) return null;
+    if (!document.querySelector("[data-agenda-period=week]")) return [days[0], days[days.length - 1]];
+    const place = Number(document.querySelector("[data-agenda-period=week] [data-day]").closest("li").getAttribute("aria-posinset") ?? 1) - 1;
+    const [y, m, day] = days[0].split("-").map(Number);
+    const iso = (date) => [date.getFullYear(), date.getMonth() + 1, date.getDate()].map((n) => String(n).padStart(2, "0")).join("-");
+    return [iso(new Date(y, m - 1, day - place)), iso(new Date(y, m - 1, day - place + 6))];`);
 }
 
 async function switches(d, view) {
@@ -562,6 +579,8 @@ const AGENDA_OPEN_PROBE = clickProbe(
    return !!period && period.getAttribute("aria-busy") !== "true" && !!period.querySelector("[role=grid]");`,
 );
 const AGENDA_OPEN_TRACE_PROBE = traced(AGENDA_OPEN_PROBE, follow_answers);
+// A list's first opening taken apart the same way.
+const OPEN_TRACE_PROBE = traced(OPEN_PROBE, follow_answers);
 
 // The tasks screen opened from Today, drawn with its first task: its heading
 // is the screen's (Today's own tasks have the same checkboxes).
@@ -822,10 +841,10 @@ async function scale(factor) {
       return;
     }
     await measured(d, COUNT_PENDING);
-    const opened = ONLY_VIEWS || ONLY_AGENDA ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]])];
+    const opened = ONLY_VIEWS || ONLY_AGENDA ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]], { first: OPEN_TRACE_PROBE })];
     if (!ONLY_VIEWS && !ONLY_AGENDA) {
       opened.push(await openings(d, "open a case page", null, null, caseCalls, { probe: CASE_OPEN_PROBE, from: toCases }));
-      opened.push(await openings(d, "open the clients list", AR.nav.clients, "main table tbody tr[data-index]", [["client_list", { input: { includeArchived: false } }]]));
+      opened.push(await openings(d, "open the clients list", AR.nav.clients, "main table tbody tr[data-index]", [["client_list", { input: { includeArchived: false } }]], { first: OPEN_TRACE_PROBE }));
     }
     // The tasks screen opens on today's tasks; its case and client pickers
     // draw the lists Today has just read, so it asks for today's tasks alone.
@@ -849,7 +868,6 @@ async function scale(factor) {
         await openings(d, "open the agenda (month)", AR.nav.agenda, null, [
           ["hearing_list", { input: { fromDate: monthOf[0], toDate: monthOf[1] } }],
           ["task_list", { input: { view: "ALL", referenceDate: todayIso } }],
-          ["case_list", { input: { includeArchived: true } }],
           ["hearing_list", { input: { fromDate: todayIso, toDate: todayIso } }],
         ], { probe: AGENDA_OPEN_PROBE, first: AGENDA_OPEN_TRACE_PROBE }),
       );

@@ -85,13 +85,15 @@ export function useMeasuredRows<E extends HTMLElement = HTMLElement>(
     scroller?: RefObject<HTMLElement | null>;
     /** A row drawn however far the view is from it. */
     keep?: number;
+    /** The rows drawn beyond each edge of the view at the least (four): a list of a few tall rows draws one. */
+    overscan?: number;
   } = {},
 ): MeasuredRows<E> {
   const list = useRef<E | null>(null);
-  const { scroller, keep } = options;
+  const { scroller, keep, overscan = OVERSCAN_ROWS } = options;
   // The heights measured, by key, kept across answers.
   const [heights] = useState(() => new Map<string, number>());
-  const store = useMemo(() => new RowsStore(list, scroller, keys, heights, estimate), [scroller, keys, heights, estimate]);
+  const store = useMemo(() => new RowsStore(list, scroller, keys, heights, estimate, overscan), [scroller, keys, heights, estimate, overscan]);
   const shown = useSyncExternalStore(store.subscribe, store.snapshot, store.snapshot);
   const [focused, set_focused] = useState<string | null>(null);
 
@@ -157,6 +159,7 @@ class RowsStore {
     private readonly keys: readonly string[],
     private readonly heights: Map<string, number>,
     private readonly estimate: (index: number) => number,
+    private readonly overscan: number,
   ) {
     this.offsets = this.count();
   }
@@ -189,7 +192,7 @@ class RowsStore {
 
   private range() {
     const { offset, height } = this.view();
-    return measured_range(this.offsets, offset, height, OVERSCAN_ROWS, OVERSCAN_PX);
+    return measured_range(this.offsets, offset, height, this.overscan, OVERSCAN_PX);
   }
 
   // The same object while no height changed and the rows drawn still cover
@@ -199,7 +202,7 @@ class RowsStore {
   readonly snapshot = (): Snapshot => {
     const { offset, height } = this.view();
     const shown = this.shown;
-    const next = measured_range(this.offsets, offset, height, OVERSCAN_ROWS, OVERSCAN_PX);
+    const next = measured_range(this.offsets, offset, height, this.overscan, OVERSCAN_PX);
     if (shown && shown.offsets === this.offsets) {
       const needed = measured_range(this.offsets, offset, height, KEPT_ROWS);
       const covered = needed.first >= shown.first && needed.last <= shown.last;

@@ -6,6 +6,7 @@ import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
 import { lay_out_list } from "@/testing/list-layout";
 import { add_days, today_iso } from "@/lib/format/dates";
+import { week_days } from "@/lib/schedule/calendar";
 import type { QueryClient } from "@tanstack/react-query";
 import { invalidate_after_write, reset_to_locked } from "@/lib/commands/cache";
 import { render_at, test_query_client } from "@/testing/render";
@@ -171,6 +172,34 @@ describe("agenda", () => {
     expect(shell.calls_of("task_list")).toHaveLength(2);
   });
 
+  it.each<[string, (client: QueryClient) => Promise<unknown>]>([
+    ["a client's write", (client) => invalidate_after_write(client, { kind: "clientOrPowerOfAttorney" })],
+    ["a case's write", (client) => invalidate_after_write(client, { kind: "case", caseId: "c1", clients: [] })],
+    ["a lock or a restore", (client) => reset_to_locked(client)],
+  ])("draws the cases held at a later opening, not after a hearing's write, and reads them again after %s", async (_, write) => {
+    const shell = office().on("app_get_status", { initialized: true, unlocked: true, vaultState: "UNLOCKED" });
+    let number = "7/2027";
+    shell.on("case_list", () => [case_item({ id: "c1", internalNumber: number, clientNames: ["منى عادل"] })]);
+    const client = test_query_client();
+    const open_agenda = async () => {
+      const shown = at("/calendar?date=2027-03-04", 6, client);
+      const panel = await screen.findByRole("region", { name: /2027/ });
+      await waitFor(() => expect(client.isFetching()).toBe(0));
+      await after_next_frame();
+      const text = within(panel).getAllByRole("article")[0]!.textContent;
+      shown.unmount();
+      return text;
+    };
+    expect(await open_agenda()).toContain("7/2027");
+    number = "8/2027";
+    await invalidate_after_write(client, { kind: "hearing", caseId: "c1" });
+    expect(await open_agenda()).toContain("7/2027");
+    expect(shell.calls_of("case_list")).toHaveLength(1);
+    await write(client);
+    expect(await open_agenda()).toContain("8/2027");
+    expect(shell.calls_of("case_list")).toHaveLength(2);
+  });
+
   it("says when the case list failed", async () => {
     office().on("case_list", () => {
       throw { code: "OPERATION_FAILED", message: "x", details: null, diagnostic: null };
@@ -326,6 +355,35 @@ describe("the agenda's list view", () => {
     await write(client);
     await show_earlier();
     expect(earlier_reads()).toBe(2);
+  });
+
+  it("draws a busy week's days where in view, each whole with its lines, every one of the seven as the page scrolls, in order", async () => {
+    const week = week_days(today_iso(), 6);
+    // Twenty tasks each day: a day as tall as the window.
+    const tasks = week.flatMap((day, d) => Array.from({ length: 20 }, (_, i) => task({ id: `w${d}-${i}`, title: `أسبوع ${d}-${i}`, dueDate: day })));
+    office().on("hearing_list", []).on("task_list", tasks);
+    const LIST = "[data-agenda-period=week] ul:has(> li[data-row])";
+    const layout = lay_out_list(LIST, () => 54 + 21 * 22);
+    const user = userEvent.setup();
+    at("/calendar");
+    await user.click(await screen.findByRole("tab", { name: t("agenda.views.week") }));
+    await waitFor(() => expect(document.querySelector(LIST)).toBeTruthy());
+    const days = () => Array.from(document.querySelectorAll<HTMLElement>(`${LIST} > li [data-day]`), (day) => day.dataset.day!);
+    // The two days in view and one beyond.
+    expect(days()).toEqual(week.slice(0, 3));
+    expect(document.querySelector(`${LIST} > li`)!.getAttribute("aria-setsize")).toBe("7");
+    const seen = new Map<string, number>();
+    for (let offset = 0; offset < 7 * 520; offset += 300) {
+      layout.scroll_to(offset);
+      const shown = days();
+      expect(shown).toEqual([...shown].sort());
+      for (const day of shown) {
+        const lines = Array.from(document.querySelectorAll(`${LIST} [data-day="${day}"] span > span`)).filter((line) => line.textContent.includes("أسبوع"));
+        seen.set(day, lines.length);
+      }
+    }
+    expect([...seen.keys()].sort()).toEqual(week);
+    expect(new Set(seen.values())).toEqual(new Set([20]));
   });
 
   it("draws the days in view at a time, in date order, every day as the page scrolls to it, and the past on request", async () => {

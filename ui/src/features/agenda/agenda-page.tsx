@@ -50,6 +50,10 @@ import { useCreateParam } from "@/lib/use-create-param";
 import { useMeasuredRows } from "@/lib/use-measured-rows";
 
 const VIEWS: readonly AgendaView[] = ["month", "week", "list"];
+// A week's days are few, and a busy one is as tall as the window: one drawn
+// beyond each edge of the view (with those within the usual margin) is what
+// Tab and a scroll need, where the list view's four drew nearly the whole week.
+const WEEK_OVERSCAN = 1;
 
 function date_param(params: URLSearchParams): string | undefined {
   const date = params.get("date");
@@ -71,6 +75,9 @@ export function AgendaPage() {
   const [dismissed, set_dismissed] = useState<string | null>(null);
 
   const range = period_range(view, cursor, week_start);
+  // The same list of the week's days while the week is the same: the week
+  // view keeps its days' measured heights and drawn rows by it.
+  const week = useMemo(() => week_days(cursor, week_start), [cursor, week_start]);
   // The list view reads the hearings of today and the days after it. Of the
   // earlier days, hidden until the lawyer shows them, it reads only the dates
   // to count them: they are most of a busy office's hearings.
@@ -88,7 +95,13 @@ export function AgendaPage() {
   // it stale, so it is read again when it is. Read again at every opening, a
   // very large office's tasks held the window for seconds.
   const tasks = useTaskList({ view: "ALL", referenceDate: today }, { heldIsFresh: true });
-  const cases = useCaseList({ includeArchived: true });
+  // The cases give the hearings their numbers and clients. A list already held
+  // (Today reads the same one) is drawn as it is: every write that changes a
+  // case's number or its clients' names marks it stale, and the agenda shows
+  // no case's next hearing, which follows the hearings. Read again at every
+  // opening, its answer (13.6 M characters at ten times an office) landed
+  // with the opening's own.
+  const cases = useCaseList({ includeArchived: true }, { heldIsFresh: true });
   const remove = useDeleteHearing();
   const case_map = by_id(cases.data);
   // Every task is grouped by day once per answer of the task list; a step to
@@ -226,7 +239,7 @@ export function AgendaPage() {
       <div className="grid gap-4 lg:grid-cols-[minmax(0,1fr)_20rem]">
         <div className="min-w-0" data-agenda-period={view} aria-busy={hearings.isPlaceholderData || (list_view && earlier_dates.isPending) || undefined}>
           {view === "month" && <MonthGrid cursor={cursor} selected={selected} today={today} weekStart={week_start} dayMap={day_map} rtl={direction === "rtl"} onSelect={choose_day} onMove={move_to} />}
-          {view === "week" && <WeekList days={week_days(cursor, week_start)} selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
+          {view === "week" && <AgendaDays days={week} label="compact" overscan={WEEK_OVERSCAN} selected={selected} today={today} dayMap={day_map} cases={case_map} onSelect={choose_day} />}
           {view === "list" && <AgendaList selected={selected} today={today} hearingDays={hearing_days} taskDays={task_days} earlierDates={earlier_dates.data} cases={case_map} onSelect={choose_day} />}
         </div>
         <div ref={panel}>
@@ -463,15 +476,15 @@ function DayButton({ day, label, selected, today, onSelect, place, children }: {
   today: boolean;
   onSelect: (day: string) => void;
   /** The day's place in a list drawn only where in view, the list's length, and the space of the days not drawn above it. */
-  place?: { index: number; count: number; space: number };
+  place: { index: number; count: number; space: number };
   children: ReactNode;
 }) {
   return (
     <li
-      data-row={place?.index}
-      aria-posinset={place && place.index + 1}
-      aria-setsize={place?.count}
-      style={place && place.space > 0 ? { marginTop: place.space } : undefined}
+      data-row={place.index}
+      aria-posinset={place.index + 1}
+      aria-setsize={place.count}
+      style={place.space > 0 ? { marginTop: place.space } : undefined}
     >
       <button
         type="button"
@@ -485,19 +498,6 @@ function DayButton({ day, label, selected, today, onSelect, place, children }: {
         {children}
       </button>
     </li>
-  );
-}
-
-function WeekList({ days, selected, today, dayMap, cases, onSelect }: { days: string[]; selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
-  const format = useFormatters();
-  return (
-    <ul className="flex flex-col gap-2">
-      {days.map((day) => (
-        <DayButton key={day} day={day} label={format.dateCompact(day)} selected={day === selected} today={day === today} onSelect={onSelect}>
-          <DayLines entry={dayMap.get(day)} cases={cases} />
-        </DayButton>
-      ))}
-    </ul>
   );
 }
 
@@ -554,19 +554,33 @@ function AgendaList({ selected, today, hearingDays, taskDays, earlierDates, case
       {shown.length === 0 ? (
         <p className="text-sm text-muted-foreground">{t("agenda.noUpcoming")}</p>
       ) : (
-        <AgendaDays days={shown} selected={selected} today={today} dayMap={day_map} cases={cases} onSelect={onSelect} />
+        <AgendaDays days={shown} label="long" selected={selected} today={today} dayMap={day_map} cases={cases} onSelect={onSelect} />
       )}
     </div>
   );
 }
 
 /**
- * Every day with an entry, in date order, drawn only where in view: a large
- * office's agenda is years of days, each of many lines.
+ * The days of the week view (each of the week's seven), or of the list view
+ * (every day with an entry, in date order), drawn only where in view: a large
+ * office's agenda is years of days, and a busy office's week is seven days of
+ * dozens of lines each, of which the window shows one or two; drawn whole, a
+ * step of the week laid out every line of the seven.
  */
-function AgendaDays({ days, selected, today, dayMap, cases, onSelect }: { days: string[]; selected: string; today: string; dayMap: DayMap; cases: ReadonlyMap<Id, CaseListItem>; onSelect: (day: string) => void }) {
+function AgendaDays({ days, label, overscan, selected, today, dayMap, cases, onSelect }: {
+  days: string[];
+  /** The day's date as the week view names it (without its year) or as the list view does. */
+  label: "compact" | "long";
+  /** The days drawn beyond each edge of the view at the least, when not the list's usual number. */
+  overscan?: number;
+  selected: string;
+  today: string;
+  dayMap: DayMap;
+  cases: ReadonlyMap<Id, CaseListItem>;
+  onSelect: (day: string) => void;
+}) {
   const estimate = useCallback((index: number) => LIST_DAY_PX + LIST_LINE_PX * day_line_count(dayMap.get(days[index]!)), [days, dayMap]);
-  const { rows, after, list } = useMeasuredRows<HTMLUListElement>(days, estimate);
+  const { rows, after, list } = useMeasuredRows<HTMLUListElement>(days, estimate, { overscan });
   return (
     <ul {...list} className="flex flex-col gap-2" style={{ paddingBottom: after }}>
       {rows.map(({ index, space }) => (
@@ -578,6 +592,7 @@ function AgendaDays({ days, selected, today, dayMap, cases, onSelect }: { days: 
           space={space}
           selected={days[index] === selected}
           today={days[index] === today}
+          label={label}
           entry={dayMap.get(days[index]!)}
           cases={cases}
           onSelect={onSelect}
@@ -589,20 +604,21 @@ function AgendaDays({ days, selected, today, dayMap, cases, onSelect }: { days: 
 
 // Drawn again only when its day, place or entries change, so a scroll that
 // brings other days in leaves the days already drawn as they are.
-const AgendaDay = memo(function AgendaDay({ day, index, count, space, selected, today, entry, cases, onSelect }: {
+const AgendaDay = memo(function AgendaDay({ day, index, count, space, selected, today, label, entry, cases, onSelect }: {
   day: string;
   index: number;
   count: number;
   space: number;
   selected: boolean;
   today: boolean;
+  label: "compact" | "long";
   entry: DayEntry | undefined;
   cases: ReadonlyMap<Id, CaseListItem>;
   onSelect: (day: string) => void;
 }) {
   const format = useFormatters();
   return (
-    <DayButton day={day} label={format.dateLong(day)} selected={selected} today={today} onSelect={onSelect} place={{ index, count, space }}>
+    <DayButton day={day} label={label === "long" ? format.dateLong(day) : format.dateCompact(day)} selected={selected} today={today} onSelect={onSelect} place={{ index, count, space }}>
       <DayLines entry={entry} cases={cases} />
     </DayButton>
   );
