@@ -29,9 +29,8 @@ void TextIndex::build(std::vector<std::string_view> texts) {
   }
 }
 
-std::optional<std::uint32_t> TextIndex::find(std::string_view text) const {
+std::optional<std::uint32_t> TextIndex::find(std::string_view text, std::uint64_t h) const {
   if (slots_.empty()) return std::nullopt;
-  const std::uint64_t h = hash_of(text);
   for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
     const std::uint64_t slot = slots_[at];
     if (slot == 0) return std::nullopt;
@@ -46,10 +45,7 @@ Status LinkedNames::read(Statement& clients, Statement& links) {
   QX_TRY(for_each_row(clients, [&](const Statement& row) {
     const std::string_view id = row.column_text_view(0);
     const std::string_view name = row.column_text_view(1);
-    clients_.push_back({{text_.size(), id.size()},
-                        {text_.size() + id.size(), name.size()},
-                        is_valid_utf8(id),
-                        is_valid_utf8(name)});
+    clients_.push_back({{text_.size(), id.size()}, {text_.size() + id.size(), name.size()}});
     text_ += id;
     text_ += name;
   }));
@@ -81,8 +77,8 @@ Status LinkedNames::read(Statement& clients, Statement& links) {
   return {};
 }
 
-std::span<const std::uint32_t> LinkedNames::of(std::string_view record_id) const {
-  const std::optional<std::uint32_t> found = records_.find(record_id);
+std::span<const std::uint32_t> LinkedNames::of(std::string_view record_id, std::uint64_t hash) const {
+  const std::optional<std::uint32_t> found = records_.find(record_id, hash);
   if (!found) return {};
   return std::span<const std::uint32_t>(links_).subspan(starts_[*found], starts_[*found + 1] - starts_[*found]);
 }
@@ -112,10 +108,18 @@ Status TextOfRecord::read(Statement& rows) {
   return {};
 }
 
-std::optional<std::string_view> TextOfRecord::of(std::string_view record_id) const {
-  const std::optional<std::uint32_t> found = ids_.find(record_id);
+std::optional<std::string_view> TextOfRecord::of(std::string_view record_id, std::uint64_t hash) const {
+  const std::optional<std::uint32_t> found = ids_.find(record_id, hash);
   if (!found) return std::nullopt;
   return texts_[*found];
+}
+
+bool write_readable_text(JsonText& out, std::string_view text) {
+  // A writer that failed writes nothing more, so the text is checked on its
+  // own; otherwise the writer's own check of it is the one made.
+  if (out.failed()) return is_valid_utf8(text);
+  out.string(text);
+  return !out.failed();
 }
 
 }  // namespace tavrilo::db

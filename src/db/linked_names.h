@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_text.h"
 #include "base/result.h"
 #include "db/connection.h"
 
@@ -27,10 +28,12 @@ class TextIndex {
  public:
   // The views must stay valid while the index is used.
   void build(std::vector<std::string_view> texts);
-  std::optional<std::uint32_t> find(std::string_view text) const;
+  std::optional<std::uint32_t> find(std::string_view text) const { return find(text, hash_of(text)); }
+  // The same with the text's hash_of, for a text looked up in several indexes.
+  std::optional<std::uint32_t> find(std::string_view text, std::uint64_t hash) const;
+  static std::uint64_t hash_of(std::string_view text);
 
  private:
-  static std::uint64_t hash_of(std::string_view text);
   std::vector<std::string_view> texts_;
   // Each slot: the text's number plus one (0: empty) in the low half, the high
   // half of its hash in the high half, so most misses compare no text.
@@ -46,14 +49,15 @@ class LinkedNames {
   Status read(Statement& clients, Statement& links);
 
   // The clients linked to the record, in the order of its links; none for a
-  // record without links.
-  std::span<const std::uint32_t> of(std::string_view record_id) const;
+  // record without links. `hash` is the id's TextIndex::hash_of.
+  std::span<const std::uint32_t> of(std::string_view record_id) const {
+    return of(record_id, TextIndex::hash_of(record_id));
+  }
+  std::span<const std::uint32_t> of(std::string_view record_id, std::uint64_t hash) const;
+  // The texts as read, UTF-8 or not: each is checked as it is written
+  // (write_readable_text).
   std::string_view id(std::uint32_t client) const { return text(clients_[client].id); }
   std::string_view name(std::uint32_t client) const { return text(clients_[client].name); }
-  // Whether the text is UTF-8: an aggregate of the texts cannot be read back
-  // when one is not, and a list that names the client fails as it then fails.
-  bool id_readable(std::uint32_t client) const { return clients_[client].id_readable; }
-  bool name_readable(std::uint32_t client) const { return clients_[client].name_readable; }
 
  private:
   struct Span {
@@ -63,8 +67,6 @@ class LinkedNames {
   struct Client {
     Span id;
     Span name;
-    bool id_readable;
-    bool name_readable;
   };
   std::string_view text(Span s) const { return std::string_view(text_).substr(s.at, s.size); }
 
@@ -82,12 +84,22 @@ class LinkedNames {
 class TextOfRecord {
  public:
   Status read(Statement& rows);
-  std::optional<std::string_view> of(std::string_view record_id) const;
+  std::optional<std::string_view> of(std::string_view record_id) const {
+    return of(record_id, TextIndex::hash_of(record_id));
+  }
+  std::optional<std::string_view> of(std::string_view record_id, std::uint64_t hash) const;
 
  private:
   std::string text_;  // every record's id, then its text
   std::vector<std::string_view> texts_;  // each record's text, by its number in ids_
   TextIndex ids_;
 };
+
+// A linked client's text written as a JSON string into a record of a list;
+// false when it is not UTF-8. An aggregate of the texts per record could not be
+// read back then, and a list that names the client fails as it then failed,
+// whether or not the record failed before (its other texts are checked as
+// they are written, and `out` then writes nothing more).
+bool write_readable_text(JsonText& out, std::string_view text);
 
 }  // namespace tavrilo::db

@@ -253,16 +253,17 @@ Status write_cases(db::Connection& conn, const CaseListFilter& filter, JsonText&
         item.begin_object();
         QX_TRY(rows::write_members(item, row, fields.first(kCaseListNamesField)));
         const std::string_view id = row.column_text_view(fields[0].column);  // already written as text
+        const std::uint64_t id_hash = db::TextIndex::hash_of(id);  // for both reads beside the list
         item.key(fields[kCaseListNamesField].key);
         item.begin_array();
-        for (std::uint32_t client : names.of(id)) {
-          if (!names.name_readable(client)) return AppError(ErrorKind::Sql, "unreadable name list");
-          item.string(names.name(client));
+        for (std::uint32_t client : names.of(id, id_hash)) {
+          if (!db::write_readable_text(item, names.name(client)))
+            return AppError(ErrorKind::Sql, "unreadable name list");
         }
         item.end_array();
         QX_TRY(rows::write_members(item, row, fields.subspan(kCaseListNamesField + 1, kCaseListHearingField - kCaseListNamesField - 1)));
         item.key(fields[kCaseListHearingField].key);
-        if (const auto date = next_hearing.of(id)) {
+        if (const auto date = next_hearing.of(id, id_hash)) {
           item.string(*date);
         } else {
           item.null();
