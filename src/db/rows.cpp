@@ -195,7 +195,8 @@ void NaturallyOrderedRows::write(JsonText& out) const {
     if (!value.empty() && value.front() == ',') value.remove_prefix(1);
     values.push_back(value);
   }
-  out.reserve(out.size() + bytes + 2);
+  // The blocks' texts, a separator between records where a block starts, and the brackets.
+  out.reserve(out.size() + bytes + blocks_.size() + 2);
   out.begin_array();
   for (std::uint32_t i : db::natural_order(keys, ranks_, ties)) out.raw(values[i]);
   out.end_array();

@@ -407,19 +407,24 @@ std::vector<std::uint32_t> natural_order(std::span<const std::string_view> keys,
   // The bytes every key starts with order nothing: the heads are taken after them.
   std::size_t common = keys.empty() ? 0 : keys[0].size();
   for (std::size_t i = 1; i < keys.size() && common > 0; ++i) common = std::min(common, common_prefix(keys[0], keys[i]));
+  // Sixteen bytes of each key beside its number: a digit run's mark and length
+  // alone take five, so a number and the text after it need the second eight.
   struct Entry {
     std::uint64_t head;
+    std::uint64_t next;
     int rank;
     std::uint32_t index;
   };
   std::vector<Entry> entries;
   entries.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i)
-    entries.push_back({natural_order_head(keys[i], common), ranks.empty() ? 0 : ranks[i], static_cast<std::uint32_t>(i)});
+    entries.push_back({natural_order_head(keys[i], common), natural_order_head(keys[i], common + 8),
+                       ranks.empty() ? 0 : ranks[i], static_cast<std::uint32_t>(i)});
   // Byte by byte, as unsigned bytes: std::string's comparison.
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
     if (x.rank != y.rank) return x.rank < y.rank;
     if (x.head != y.head) return x.head < y.head;
+    if (x.next != y.next) return x.next < y.next;
     const std::string_view kx = keys[x.index].substr(common);
     const std::string_view ky = keys[y.index].substr(common);
     if (ties.empty()) return kx < ky;
