@@ -254,9 +254,11 @@ class NaturallyOrderedRows {
   std::size_t size() const { return starts_.size(); }
 
  private:
-  // The records' texts go into blocks of about kBlockBytes, each reserved once:
+  // The records' texts go into blocks of about kBlockBytes (the first of
+  // kFirstBlockBytes), each reserved once:
   // one text grown to the whole list copied all of it again at each doubling
   // before the answer copied it once more.
+  static constexpr std::size_t kFirstBlockBytes = 16 * 1024;
   static constexpr std::size_t kBlockBytes = 128 * 1024;
   std::vector<JsonText> blocks_;
   // Each record's block and where its text starts in it (with the separator

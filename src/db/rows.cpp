@@ -136,9 +136,12 @@ Status write_count(JsonText& out, const db::Statement& st, int column) {
 }
 
 JsonText& NaturallyOrderedRows::next(std::string_view key, int rank) {
-  if (blocks_.empty() || blocks_.back().size() >= kBlockBytes) {
+  // The first block is small, for the short lists of one client or a query.
+  const std::size_t full = blocks_.size() == 1 ? kFirstBlockBytes : kBlockBytes;
+  if (blocks_.empty() || blocks_.back().size() >= full) {
+    const std::size_t bytes = blocks_.empty() ? kFirstBlockBytes : kBlockBytes;
     // The slack takes the record that crosses the block's size without growing it.
-    blocks_.emplace_back(kBlockBytes + kBlockBytes / 8);
+    blocks_.emplace_back(bytes + bytes / 8);
   }
   JsonText& block = blocks_.back();
   blocks_of_.push_back(static_cast<std::uint32_t>(blocks_.size() - 1));
