@@ -40,16 +40,13 @@ std::optional<std::uint32_t> TextIndex::find(std::string_view text) const {
   }
 }
 
-Status LinkedNames::read(Statement& clients, Statement& links) {
+Status LinkedNames::read(Statement& clients, Statement& links, Statement* texts) {
   // The texts go into one buffer as they are read; the maps of views into it
   // are made once it no longer grows.
   QX_TRY(for_each_row(clients, [&](const Statement& row) {
     const std::string_view id = row.column_text_view(0);
     const std::string_view name = row.column_text_view(1);
-    clients_.push_back({{text_.size(), id.size()},
-                        {text_.size() + id.size(), name.size()},
-                        is_valid_utf8(id),
-                        is_valid_utf8(name)});
+    clients_.push_back({{text_.size(), id.size()}, {text_.size() + id.size(), name.size()}});
     text_ += id;
     text_ += name;
   }));
@@ -61,12 +58,14 @@ Status LinkedNames::read(Statement& clients, Statement& links) {
 
   // The records' ids go into a buffer of their own: the map above holds views into the first.
   std::vector<Span> record_ids;
+  bool records_in_order = true;
   auto record_text = [&](Span s) { return std::string_view(record_text_).substr(s.at, s.size); };
   QX_TRY(for_each_row(links, [&](const Statement& row) {
     const std::optional<std::uint32_t> client = client_of.find(row.column_text_view(1));
     if (!client) return;
     const std::string_view record = row.column_text_view(0);
     if (record_ids.empty() || record_text(record_ids.back()) != record) {
+      if (!record_ids.empty() && record < record_text(record_ids.back())) records_in_order = false;
       record_ids.push_back({record_text_.size(), record.size()});
       record_text_ += record;
       starts_.push_back(links_.size());
@@ -74,6 +73,7 @@ Status LinkedNames::read(Statement& clients, Statement& links) {
     links_.push_back(*client);
   }));
   starts_.push_back(links_.size());
+  if (texts) QX_TRY(read_texts(*texts, record_ids, records_in_order));
   std::vector<std::string_view> records;
   records.reserve(record_ids.size());
   for (const Span s : record_ids) records.push_back(record_text(s));
@@ -81,41 +81,80 @@ Status LinkedNames::read(Statement& clients, Statement& links) {
   return {};
 }
 
-std::span<const std::uint32_t> LinkedNames::of(std::string_view record_id) const {
-  const std::optional<std::uint32_t> found = records_.find(record_id);
-  if (!found) return {};
-  return std::span<const std::uint32_t>(links_).subspan(starts_[*found], starts_[*found + 1] - starts_[*found]);
-}
-
-Status TextOfRecord::read(Statement& rows) {
+Status LinkedNames::read_texts(Statement& texts, std::vector<Span>& record_ids, bool records_in_order) {
+  // Each record's first row, its id and its text one after the other.
   struct Entry {
-    std::size_t at, id_size, text_size;
+    Span id;
+    Span text;
   };
   std::vector<Entry> entries;
-  QX_TRY(for_each_row(rows, [&](const Statement& row) {
+  std::string ids;
+  QX_TRY(for_each_row(texts, [&](const Statement& row) {
     const std::string_view id = row.column_text_view(0);
-    if (!entries.empty() && std::string_view(text_).substr(entries.back().at, entries.back().id_size) == id) return;
+    if (!entries.empty() && std::string_view(ids).substr(entries.back().id.at, entries.back().id.size) == id) return;
     const std::string_view text = row.column_text_view(1);
-    entries.push_back({text_.size(), id.size(), text.size()});
-    text_ += id;
-    text_ += text;
+    if (!entries.empty() && id < std::string_view(ids).substr(entries.back().id.at, entries.back().id.size))
+      records_in_order = false;
+    entries.push_back({{ids.size(), id.size()}, {texts_text_.size(), text.size()}});
+    ids += id;
+    texts_text_ += text;
   }));
-  const std::string_view all = text_;
-  std::vector<std::string_view> ids;
-  ids.reserve(entries.size());
-  texts_.reserve(entries.size());
-  for (const Entry& e : entries) {
-    ids.push_back(all.substr(e.at, e.id_size));
-    texts_.push_back(all.substr(e.at + e.id_size, e.text_size));
+  const std::size_t linked = record_ids.size();
+  texts_.assign(linked, std::nullopt);
+  auto linked_id = [&](std::size_t r) {
+    return std::string_view(record_text_).substr(record_ids[r].at, record_ids[r].size);
+  };
+  // Ids in order: one walk through both. Otherwise an index of the linked records.
+  TextIndex by_id;
+  if (!records_in_order) {
+    std::vector<std::string_view> views;
+    views.reserve(linked);
+    for (std::size_t r = 0; r < linked; ++r) views.push_back(linked_id(r));
+    by_id.build(std::move(views));
   }
-  ids_.build(std::move(ids));
+  std::vector<Entry> unlinked;  // records with a text and no links, added after the linked ones
+  std::size_t walk = 0;
+  for (const Entry& e : entries) {
+    const std::string_view id = std::string_view(ids).substr(e.id.at, e.id.size);
+    std::optional<std::size_t> found;
+    if (records_in_order) {
+      while (walk < linked && linked_id(walk) < id) ++walk;
+      if (walk < linked && linked_id(walk) == id) found = walk;
+    } else if (const auto r = by_id.find(id)) {
+      found = *r;
+    }
+    if (found) {
+      // Of records whose ids are equal, the first is the one found.
+      if (!texts_[*found]) texts_[*found] = e.text;
+    } else {
+      unlinked.push_back(e);
+    }
+  }
+  // The index above holds views into record_text_, which now grows.
+  for (const Entry& e : unlinked) {
+    record_ids.push_back({record_text_.size(), e.id.size});
+    record_text_ += std::string_view(ids).substr(e.id.at, e.id.size);
+    starts_.push_back(links_.size());  // no links: it starts and ends where the links end
+    texts_.push_back(e.text);
+  }
   return {};
 }
 
-std::optional<std::string_view> TextOfRecord::of(std::string_view record_id) const {
-  const std::optional<std::uint32_t> found = ids_.find(record_id);
-  if (!found) return std::nullopt;
-  return texts_[*found];
+LinkedNames::Record LinkedNames::find(std::string_view record_id) const {
+  const std::optional<std::uint32_t> found = records_.find(record_id);
+  if (!found) return {};
+  const std::size_t r = *found;
+  Record record{std::span<const std::uint32_t>(links_).subspan(starts_[r], starts_[r + 1] - starts_[r]), std::nullopt};
+  if (r < texts_.size() && texts_[r]) record.text = std::string_view(texts_text_).substr(texts_[r]->at, texts_[r]->size);
+  return record;
+}
+
+bool write_readable_text(JsonText& out, std::string_view text) {
+  // A writer that failed writes nothing more, so the text is checked on its
+  // own; otherwise the writer's own check of it is the one made.
+  if (out.failed()) return is_valid_utf8(text);
+  out.string(text);
+  return !out.failed();
 }
 
 }  // namespace tavrilo::db

@@ -254,7 +254,16 @@ class NaturallyOrderedRows {
   std::size_t size() const { return starts_.size(); }
 
  private:
-  JsonText text_;
+  // The records' texts go into blocks of about kBlockBytes (the first of
+  // kFirstBlockBytes), each reserved once:
+  // one text grown to the whole list copied all of it again at each doubling
+  // before the answer copied it once more.
+  static constexpr std::size_t kFirstBlockBytes = 16 * 1024;
+  static constexpr std::size_t kBlockBytes = 128 * 1024;
+  std::vector<JsonText> blocks_;
+  // Each record's block and where its text starts in it (with the separator
+  // the block's writer put before every record after its first).
+  std::vector<std::uint32_t> blocks_of_;
   std::vector<std::size_t> starts_;
   // The natural_sort_key of each record's key, one after another in one text
   // (a key each would be an allocation each), and where each starts.

@@ -76,19 +76,25 @@ namespace {
 
 // A text or integer column (`storage`) written as its JSON value, a NULL in a
 // nullable one as null; anything else is the conversion failure, which says
-// what the column must hold (`expected`).
+// what the column must hold (`expected`). The column's value is fetched once
+// and its type, text and length read from it: each sqlite3_column_* call finds
+// the column again, and a list calls three per text it writes.
 Status write_typed_column(JsonText& out, const db::Statement& st, int column, int storage, bool nullable,
                           const char* expected) {
-  const int type = type_of(st, column);
+  sqlite3_value* value = sqlite3_column_value(st.handle(), column);
+  const int type = sqlite3_value_type(value);
   if (nullable && type == SQLITE_NULL) {
     out.null();
     return {};
   }
   if (type != storage) return conversion_error(column, expected);
   if (storage == SQLITE_TEXT) {
-    out.string(st.column_text_view(column));
+    const unsigned char* text = sqlite3_value_text(value);
+    out.string(text == nullptr ? std::string_view()
+                               : std::string_view(reinterpret_cast<const char*>(text),
+                                                  static_cast<std::size_t>(sqlite3_value_bytes(value))));
   } else {
-    out.integer(st.column_int64(column));
+    out.integer(sqlite3_value_int64(value));
   }
   return {};
 }
@@ -130,12 +136,21 @@ Status write_count(JsonText& out, const db::Statement& st, int column) {
 }
 
 JsonText& NaturallyOrderedRows::next(std::string_view key, int rank) {
-  starts_.push_back(text_.size());
+  // The first block is small, for the short lists of one client or a query.
+  const std::size_t full = blocks_.size() == 1 ? kFirstBlockBytes : kBlockBytes;
+  if (blocks_.empty() || blocks_.back().size() >= full) {
+    const std::size_t bytes = blocks_.empty() ? kFirstBlockBytes : kBlockBytes;
+    // The slack takes the record that crosses the block's size without growing it.
+    blocks_.emplace_back(bytes + bytes / 8);
+  }
+  JsonText& block = blocks_.back();
+  blocks_of_.push_back(static_cast<std::uint32_t>(blocks_.size() - 1));
+  starts_.push_back(block.size());
   key_starts_.push_back(keys_.size());
   db::normalize_search_text_into(key, folded_);
   db::append_natural_sort_key(folded_, keys_);
   ranks_.push_back(rank);
-  return text_;
+  return block;
 }
 
 JsonText& NaturallyOrderedRows::next(std::string_view key, int rank, std::string_view tie) {
@@ -160,21 +175,33 @@ std::vector<std::string_view> ordered_rows_texts_at(std::string_view text, const
 }  // namespace
 
 void NaturallyOrderedRows::write(JsonText& out) const {
-  if (text_.failed()) {
-    out.raw(text_);
-    return;
+  std::size_t bytes = 0;
+  for (const JsonText& block : blocks_) {
+    if (block.failed()) {
+      // The first block that failed holds the first record that did.
+      out.raw(block);
+      return;
+    }
+    bytes += block.size();
   }
   const std::vector<std::string_view> keys = ordered_rows_texts_at(keys_, key_starts_);
   const std::vector<std::string_view> ties = ordered_rows_texts_at(ties_, tie_starts_);
-  const std::string_view text = text_.view();
-  const std::vector<std::string_view> values = ordered_rows_texts_at(text, starts_);
-  out.reserve(out.size() + text.size() + 2);
-  out.begin_array();
-  for (std::uint32_t i : db::natural_order(keys, ranks_, ties)) {
-    std::string_view value = values[i];
-    if (i > 0) value.remove_prefix(1);  // the separator the writer put before it
-    out.raw(value);
+  // Each record's text without the separator before it: a JSON value never
+  // starts with a comma, so a leading one is the separator.
+  std::vector<std::string_view> values;
+  values.reserve(starts_.size());
+  for (std::size_t i = 0; i < starts_.size(); ++i) {
+    const std::string_view block = blocks_[blocks_of_[i]].view();
+    const bool last_of_block = i + 1 == starts_.size() || blocks_of_[i + 1] != blocks_of_[i];
+    const std::size_t end = last_of_block ? block.size() : starts_[i + 1];
+    std::string_view value = block.substr(starts_[i], end - starts_[i]);
+    if (!value.empty() && value.front() == ',') value.remove_prefix(1);
+    values.push_back(value);
   }
+  // The blocks' texts, a separator between records where a block starts, and the brackets.
+  out.reserve(out.size() + bytes + blocks_.size() + 2);
+  out.begin_array();
+  for (std::uint32_t i : db::natural_order(keys, ranks_, ties)) out.raw(values[i]);
   out.end_array();
 }
 

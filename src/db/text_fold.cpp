@@ -184,14 +184,18 @@ std::string normalize_search_text(std::string_view text) {
 void normalize_search_text_into(std::string_view text, std::string& out) {
   // One pass does the digit and letter folding, the white-space collapse and the
   // ASCII lower-casing; ICU runs only when a code point outside ASCII and the
-  // Arabic blocks may change when lower-cased.
-  out.clear();
-  out.reserve(text.size());
+  // Arabic blocks may change when lower-cased. The folded text is written
+  // through a pointer into room made once: no byte of the text becomes more
+  // than three (a byte that is no character becomes U+FFFD), and a space stands
+  // for the white space before it.
+  out.resize(3 * text.size());
+  char* const begin = out.data();
+  char* w = begin;
   bool pending_space = false;
   bool needs_icu = false;
   auto emit_separator = [&] {
     if (pending_space) {
-      out.push_back(' ');
+      *w++ = ' ';
       pending_space = false;
     }
   };
@@ -203,11 +207,11 @@ void normalize_search_text_into(std::string_view text, std::string& out) {
       // text only up to its first NUL, so one kept here would hide the rest of
       // the record (a name after its number) from every search and filter.
       if (b == ' ' || (b >= 0x09 && b <= 0x0D) || b == 0) {
-        pending_space = !out.empty();
+        pending_space = w != begin;
         continue;
       }
       emit_separator();
-      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b));
+      *w++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
       continue;
     }
     Decoded d;
@@ -221,22 +225,30 @@ void normalize_search_text_into(std::string_view text, std::string& out) {
     const char32_t cp = fold_letter(fold_digit(d.cp));
     if (cp == kRemoved) continue;
     if (is_white_space(cp)) {
-      pending_space = !out.empty();
+      pending_space = w != begin;
       continue;
     }
     emit_separator();
     if (cp < 0x80) {  // a folded digit
-      out.push_back(static_cast<char>(cp));
+      *w++ = static_cast<char>(cp);
       continue;
     }
     if (!needs_icu && !caseless_fast(cp) && u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_CHANGES_WHEN_LOWERCASED))
       needs_icu = true;
     if (cp == d.cp && d.valid) {
-      out.append(text.data() + i - d.length, d.length);  // unchanged: copy its bytes
+      std::memcpy(w, text.data() + i - d.length, d.length);  // unchanged: copy its bytes
+      w += d.length;
+    } else if (cp < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (cp >> 6));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      append_utf8(out, cp);
+      // A folded letter (two bytes, above) or U+FFFD: never four bytes.
+      *w++ = static_cast<char>(0xE0 | (cp >> 12));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
+  out.resize(static_cast<std::size_t>(w - begin));
   if (needs_icu) out = lower_with_icu(out);
 }
 
@@ -346,21 +358,20 @@ std::string natural_sort_key(std::string_view folded) {
 
 void append_natural_sort_key(std::string_view folded, std::string& key) {
   while (!folded.empty()) {
-    if (!is_ascii_digit(folded.front())) {
-      key.push_back(folded.front());
-      folded.remove_prefix(1);
-      continue;
-    }
+    // The bytes up to the next digit are copied as they are, in one step.
+    std::size_t plain = 0;
+    while (plain < folded.size() && !is_ascii_digit(folded[plain])) ++plain;
+    key.append(folded.data(), plain);
+    folded.remove_prefix(plain);
+    if (folded.empty()) break;
     std::string_view run = take_digit_run(folded);
     while (!run.empty() && run.front() == '0') run.remove_prefix(1);
     // The mark compares with any other byte as a digit does; a text's length
     // never reaches 2^32 bytes.
     const auto n = static_cast<std::uint32_t>(run.size());
-    key.push_back('0');
-    key.push_back(static_cast<char>(n >> 24));
-    key.push_back(static_cast<char>((n >> 16) & 0xFF));
-    key.push_back(static_cast<char>((n >> 8) & 0xFF));
-    key.push_back(static_cast<char>(n & 0xFF));
+    const char mark[5] = {'0', static_cast<char>(n >> 24), static_cast<char>((n >> 16) & 0xFF),
+                          static_cast<char>((n >> 8) & 0xFF), static_cast<char>(n & 0xFF)};
+    key.append(mark, sizeof mark);
     key.append(run);
   }
 }
@@ -374,21 +385,50 @@ std::vector<std::uint32_t> natural_order(const std::vector<std::string>& keys, c
   return natural_order(key_views, ranks, tie_views);
 }
 
+namespace {
+
+// Eight bytes of `key` from `at`, most significant first, zeros past its end:
+// of two keys whose heads differ, the one with the lower head is the lower key
+// (a key that ends there is a prefix of the other), so only equal heads need
+// the keys compared.
+std::uint64_t natural_order_head(std::string_view key, std::size_t at) {
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    head <<= 8;
+    if (at + i < key.size()) head |= static_cast<unsigned char>(key[at + i]);
+  }
+  return head;
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> natural_order(std::span<const std::string_view> keys, std::span<const int> ranks,
                                          std::span<const std::string_view> ties) {
+  // The bytes every key starts with order nothing: the heads are taken after them.
+  std::size_t common = keys.empty() ? 0 : keys[0].size();
+  for (std::size_t i = 1; i < keys.size() && common > 0; ++i) common = std::min(common, common_prefix(keys[0], keys[i]));
+  // Sixteen bytes of each key beside its number: a digit run's mark and length
+  // alone take five, so a number and the text after it need the second eight.
   struct Entry {
+    std::uint64_t head;
+    std::uint64_t next;
     int rank;
     std::uint32_t index;
   };
   std::vector<Entry> entries;
   entries.reserve(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i)
-    entries.push_back({ranks.empty() ? 0 : ranks[i], static_cast<std::uint32_t>(i)});
+    entries.push_back({natural_order_head(keys[i], common), natural_order_head(keys[i], common + 8),
+                       ranks.empty() ? 0 : ranks[i], static_cast<std::uint32_t>(i)});
   // Byte by byte, as unsigned bytes: std::string's comparison.
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
     if (x.rank != y.rank) return x.rank < y.rank;
-    if (ties.empty()) return keys[x.index] < keys[y.index];
-    if (const int c = keys[x.index].compare(keys[y.index]); c != 0) return c < 0;
+    if (x.head != y.head) return x.head < y.head;
+    if (x.next != y.next) return x.next < y.next;
+    const std::string_view kx = keys[x.index].substr(common);
+    const std::string_view ky = keys[y.index].substr(common);
+    if (ties.empty()) return kx < ky;
+    if (const int c = kx.compare(ky); c != 0) return c < 0;
     return ties[x.index] < ties[y.index];
   });
   std::vector<std::uint32_t> order;

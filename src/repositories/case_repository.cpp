@@ -241,29 +241,29 @@ Status write_cases(db::Connection& conn, const CaseListFilter& filter, JsonText&
     if (first) {
       // The names in the order of each case's links (by client id), as the
       // aggregate per case takes them from the links' key.
+      // Each case's next hearing is its record's text, found with its links.
       QX_ASSIGN(db::Statement clients, conn.prepare(client_names_sql()));
       QX_ASSIGN(db::Statement links, conn.prepare(case_list_links_sql()));
-      db::LinkedNames names;
-      QX_TRY(names.read(clients, links));
       QX_ASSIGN(db::Statement hearings, conn.prepare(case_list_next_hearings_sql()));
-      db::TextOfRecord next_hearing;
-      QX_TRY(next_hearing.read(hearings));
+      db::LinkedNames names;
+      QX_TRY(names.read(clients, links, &hearings));
       auto add = [&](const db::Statement& row) -> Status {
         JsonText& item = list.next(row.column_text_view(1), row.column_is_null(5) ? 0 : 1);
         item.begin_object();
         QX_TRY(rows::write_members(item, row, fields.first(kCaseListNamesField)));
         const std::string_view id = row.column_text_view(fields[0].column);  // already written as text
+        const db::LinkedNames::Record beside = names.find(id);
         item.key(fields[kCaseListNamesField].key);
         item.begin_array();
-        for (std::uint32_t client : names.of(id)) {
-          if (!names.name_readable(client)) return AppError(ErrorKind::Sql, "unreadable name list");
-          item.string(names.name(client));
+        for (std::uint32_t client : beside.clients) {
+          if (!db::write_readable_text(item, names.name(client)))
+            return AppError(ErrorKind::Sql, "unreadable name list");
         }
         item.end_array();
         QX_TRY(rows::write_members(item, row, fields.subspan(kCaseListNamesField + 1, kCaseListHearingField - kCaseListNamesField - 1)));
         item.key(fields[kCaseListHearingField].key);
-        if (const auto date = next_hearing.of(id)) {
-          item.string(*date);
+        if (beside.text) {
+          item.string(*beside.text);
         } else {
           item.null();
         }

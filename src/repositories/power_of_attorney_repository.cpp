@@ -285,6 +285,24 @@ void write_power_of_attorney_clients(JsonText& out, const std::vector<std::strin
   out.end_array();
 }
 
+// The same for clients read beside the list, whose texts are checked as they
+// are written: a name or id that is not UTF-8 fails the list as its aggregate
+// could not be read back.
+Status write_linked_power_of_attorney_clients(JsonText& out, const db::LinkedNames& linked,
+                                              const std::vector<std::uint32_t>& clients) {
+  out.key("clientNames");
+  out.begin_array();
+  for (std::uint32_t c : clients)
+    if (!db::write_readable_text(out, linked.name(c))) return AppError(ErrorKind::Sql, "unreadable name list");
+  out.end_array();
+  out.key("clientIds");
+  out.begin_array();
+  for (std::uint32_t c : clients)
+    if (!db::write_readable_text(out, linked.id(c))) return AppError(ErrorKind::Sql, "unreadable name list");
+  out.end_array();
+  return {};
+}
+
 }  // namespace
 
 RecordFields<PowerOfAttorneyListItem> power_of_attorney_list_item_fields() { return kPowerOfAttorneyListFields; }
@@ -332,21 +350,12 @@ Status write_powers_of_attorney(db::Connection& conn, const PowerOfAttorneyListF
       auto clients_of = [&](JsonText& item, const db::Statement& r) -> Status {
         const auto of = linked.of(r.column_text_view(0));  // the id, already written as text
         order.assign(of.begin(), of.end());
-        for (std::uint32_t c : order)
-          if (!linked.name_readable(c) || !linked.id_readable(c)) return AppError(ErrorKind::Sql, "unreadable name list");
         // In order of name, then id, as order_clients_by_name puts them.
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
           if (const int c = linked.name(a).compare(linked.name(b)); c != 0) return c < 0;
           return linked.id(a) < linked.id(b);
         });
-        names.clear();
-        ids.clear();
-        for (std::uint32_t c : order) {
-          names.push_back(linked.name(c));
-          ids.push_back(linked.id(c));
-        }
-        write_power_of_attorney_clients(item, names, ids);
-        return {};
+        return write_linked_power_of_attorney_clients(item, linked, order);
       };
       QX_TRY(add(st, clients_of));
       QX_TRY(for_each_row(st, [&](const db::Statement& row) { return add(row, clients_of); }));

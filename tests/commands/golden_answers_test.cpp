@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -596,6 +597,97 @@ TEST(GoldenAnswers, AStoredNameThatIsNotUtf8FailsWhereverTheClientIsNamed) {
   }
   testing::run_sql(h, "UPDATE clients SET full_name = 'Client';");
   for (const auto& r : reads) EXPECT_TRUE(h.call_wire(r.cmd, r.args).ok) << r.cmd << " " << r.args.dump();
+}
+
+// A record of a list that fails before its clients' names are written still
+// fails the list as the names' own failure when a name is not UTF-8, and as its
+// own text's when the names are; the clients read beside the list (no filter)
+// and aggregated per record (one client's) alike.
+TEST(GoldenAnswers, AListedRecordThatFailsBeforeItsNamesStillFailsOnAnUnreadableName) {
+  Harness h;
+  testing::init_vault(h);
+  const std::string client = testing::make_client(h, "C-1", "Client");
+  testing::make_case(h, "K-1", {client});
+  Reply poa = h.call("power_of_attorney_create",
+                     {{"input", {{"internalSequence", "P-1"}, {"clientIds", {client}}, {"lawyers", ojson::array()}}}});
+  ASSERT_TRUE(poa.ok) << poa.value.dump();
+  const WireReply own_text = to_wire(Reply::success(ojson{{"internalNumber", "K\xFF"}}));
+  ASSERT_FALSE(own_text.ok);
+  const WireReply unreadable = to_wire(error_reply(AppError(ErrorKind::Sql, "unreadable name list")));
+  // The record's own text (its number, its sequence) is not UTF-8 in both rows.
+  testing::run_sql(h, "UPDATE cases SET internal_number = CAST(X'4BFF' AS TEXT); "
+                      "UPDATE powers_of_attorney SET internal_sequence = CAST(X'4BFF' AS TEXT);");
+  struct Row {
+    const char* what;
+    const char* name_sql;  // the client's name
+    const WireReply& answer;
+  };
+  const Row rows[] = {
+      {"a readable name", "'Client'", own_text},
+      {"a name cut short", "CAST(X'6F6BC328' AS TEXT)", unreadable},
+      {"a name with a byte that is no character", "CAST(X'FF6F6B' AS TEXT)", unreadable},
+  };
+  const ojson inputs[] = {ojson::object(), {{"clientId", client}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::run_sql(h, std::string("UPDATE clients SET full_name = ") + row.name_sql + ";");
+    for (const char* cmd : {"case_list", "power_of_attorney_list"}) {
+      for (const ojson& input : inputs) {
+        const WireReply got = h.call_wire(cmd, {{"input", input}});
+        EXPECT_FALSE(got.ok) << cmd << " " << input.dump();
+        EXPECT_EQ(got.json, row.answer.json) << cmd << " " << input.dump();
+      }
+    }
+  }
+}
+
+// A list of several hundred kilobytes comes whole and in natural order: names
+// that fold alike in the order they are read (the active clients' by internal
+// number), the rest by the number in the name; and a row that fails far into
+// the list, after the rows written before it, fails the whole list.
+TEST(GoldenAnswers, ALongListComesWholeInOrderAndFailsOnAnyRowThatFails) {
+  Harness h;
+  testing::init_vault(h);
+  constexpr int kClients = 3000;
+  // Clients n and n + 1500 share the number in their names, one spelt in capitals.
+  testing::run_sql(h,
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                       std::to_string(kClients) +
+                       ") INSERT INTO clients (id, internal_number, full_name, created_at, updated_at) "
+                       "SELECT printf('%08d-0000-4000-8000-%012d', i, i), printf('N-%05d', i), "
+                       "CASE WHEN i > 1500 THEN 'CLIENT ' ELSE 'Client ' END || ((i * 7919) % 1500), "
+                       "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z' FROM n;");
+  struct Expected {
+    int number;
+    int i;
+  };
+  std::vector<Expected> order;
+  for (int i = 1; i <= kClients; ++i) order.push_back({(i * 7919) % 1500, i});
+  std::stable_sort(order.begin(), order.end(), [](const Expected& a, const Expected& b) { return a.number < b.number; });
+  ojson want = ojson::array();
+  for (const Expected& e : order) {
+    char id[40];
+    char number[16];
+    std::snprintf(id, sizeof id, "%08d-0000-4000-8000-%012d", e.i, e.i);
+    std::snprintf(number, sizeof number, "N-%05d", e.i);
+    want.push_back({{"id", id},
+                    {"internalNumber", number},
+                    {"fullName", std::string(e.i > 1500 ? "CLIENT " : "Client ") + std::to_string(e.number)},
+                    {"primaryPhone", nullptr},
+                    {"archivedAt", nullptr}});
+  }
+  const WireReply listed = h.call_wire("client_list", {{"input", ojson::object()}});
+  ASSERT_TRUE(listed.ok) << listed.json.substr(0, 200);
+  ASSERT_GT(listed.json.size(), 300'000u);
+  EXPECT_EQ(listed.json, to_wire(Reply::success(want)).json);
+
+  // Read 2600th of 3000, it sorts first.
+  testing::run_sql(h, "UPDATE clients SET full_name = CAST(X'41FF' AS TEXT) WHERE internal_number = 'N-02600';");
+  const WireReply rejected = to_wire(Reply::success(ojson{{"fullName", "A\xFF"}}));
+  ASSERT_FALSE(rejected.ok);
+  const WireReply failed = h.call_wire("client_list", {{"input", ojson::object()}});
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.json, rejected.json);
 }
 
 }  // namespace

@@ -186,6 +186,85 @@ TEST(NaturalOrder, KeysFoldedIntoReusedBuffersAreTheKeysOfEachText) {
   }
 }
 
+TEST(NaturalOrder, TheOrderOfKeysIsTheirStableOrderByRankKeyAndTie) {
+  // Keys sorted by their first bytes after what all of them share must still
+  // order as whole keys: keys that share long prefixes, that end inside those
+  // bytes or are a prefix of another, the zero bytes of a digit run's length,
+  // equal keys (kept in their order, or by their ties) and ranks.
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;
+    std::vector<int> ranks;
+    std::vector<std::string> ties;
+  };
+  const Case cases[] = {
+      {"no keys", {}, {}, {}},
+      {"one key", {"K-1"}, {}, {}},
+      {"numbers after a shared prefix", {"K-2005/41", "K-2005/8", "K-2005/041", "K-2004/900", "K-2005/41"}, {}, {}},
+      {"keys ending inside the first bytes compared", {"ab", "a", "abc", "", "a", "ab 1", "ab 01", "abcdefghij"}, {}, {}},
+      {"the shared prefix is a whole key", {"client", "client 2", "client", "client 10", "client 1"}, {}, {}},
+      {"ranks before keys", {"b", "a", "b", "a", "c"}, {1, 1, 0, 0, 1}, {}},
+      {"ties order keys that fold alike", {"ت-2", "ت-02", "ت-2", "ت-1"}, {0, 0, 1, 0}, {"z", "b", "a", "y"}},
+      {"Arabic names with long shared words", {"محمد أحمد", "محمد احمد", "محمد", "محمد أحمد 2", "محمود"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> keys;
+    for (const auto& t : c.texts) keys.push_back(db::natural_sort_key_of(t));
+    std::vector<std::uint32_t> want(keys.size());
+    for (std::uint32_t i = 0; i < want.size(); ++i) want[i] = i;
+    std::stable_sort(want.begin(), want.end(), [&](std::uint32_t x, std::uint32_t y) {
+      const int rx = c.ranks.empty() ? 0 : c.ranks[x], ry = c.ranks.empty() ? 0 : c.ranks[y];
+      if (rx != ry) return rx < ry;
+      if (keys[x] != keys[y]) return keys[x] < keys[y];
+      return !c.ties.empty() && c.ties[x] < c.ties[y];
+    });
+    EXPECT_EQ(db::natural_order(keys, c.ranks, c.ties), want);
+  }
+  // Random keys of pieces that make digit runs, zero bytes and shared prefixes.
+  const std::vector<std::string> pieces = {"0", "7", "10", "K-", "K-2005/", "a", "A", " ", "ق", "\x01", "zz"};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> keys;
+    std::vector<int> ranks;
+    for (int i = 0; i < 300; ++i) {
+      std::string t = round % 2 ? "K-2005/" : "";
+      for (int n = static_cast<int>(rng() % 4); n >= 0; --n) t += pieces[rng() % pieces.size()];
+      keys.push_back(db::natural_sort_key_of(t));
+      ranks.push_back(static_cast<int>(rng() % 2));
+    }
+    std::vector<std::uint32_t> want(keys.size());
+    for (std::uint32_t i = 0; i < want.size(); ++i) want[i] = i;
+    std::stable_sort(want.begin(), want.end(), [&](std::uint32_t x, std::uint32_t y) {
+      if (ranks[x] != ranks[y]) return ranks[x] < ranks[y];
+      return keys[x] < keys[y];
+    });
+    ASSERT_EQ(db::natural_order(keys, ranks), want) << "round " << round;
+  }
+}
+
+TEST(NaturalOrder, FoldingTakesEveryByteThatIsNoCharacterAsTheReplacementCharacter) {
+  // A byte that is no character grows to the three bytes of U+FFFD, the most
+  // any byte grows: texts made only of such bytes, or of them and spaces.
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string text;
+    std::string folded;
+  };
+  const Case cases[] = {
+      {std::string(40, '\xFF'), [&] { std::string s; for (int i = 0; i < 40; ++i) s += r; return s; }()},
+      {"\xFF \xC3 \x80", r + " " + r + " " + r},
+      {" \xFF\xFE\t\xE0\x80", r + r + " " + r + r},
+      {"\xD9\x8B\xFF\xD8\xA3", r + "\xD8\xA7"},  // a mark dropped, alef folded
+  };
+  std::string folded = "left over";
+  for (const Case& c : cases) {
+    db::normalize_search_text_into(c.text, folded);
+    EXPECT_EQ(folded, c.folded);
+    EXPECT_EQ(db::normalize_search_text(c.text), c.folded);
+  }
+}
+
 struct Row {
   std::string name;
   bool archived;
