@@ -3,9 +3,18 @@
 // window for a third of a second as Today's answers landed. Only the rows in
 // view and a few either side are drawn, with the others' space kept, so the
 // page is as long as every row would make it (`useMeasuredRows`).
+//
+// A day of a few dozen rows is drawn whole, as it always was: drawn in part,
+// each row measured once drawn moved the rows below it and the page was laid
+// out twice before its first frame, which cost an office's Today more than
+// drawing the rest. The rows are the same elements either way, so a list that
+// grows or shrinks past that size keeps its rows and the focus.
 
 import { useMemo, type CSSProperties, type ReactNode } from "react";
 import { useMeasuredRows } from "@/lib/use-measured-rows";
+
+/** Up to this many rows, every row is drawn. */
+const WHOLE_ROWS = 60;
 
 /** What a drawn row's list item carries: its place in the list, and the space of the rows not drawn above it. */
 export interface DayRowProps {
@@ -25,7 +34,11 @@ export function DayRows<T>({ items, keyOf, estimate, className, children }: {
   children: (item: T, row: DayRowProps) => ReactNode;
 }) {
   const keys = useMemo(() => items.map(keyOf), [items, keyOf]);
-  const { rows, after, list } = useMeasuredRows<HTMLUListElement>(keys, estimate);
+  const measured = useMeasuredRows<HTMLUListElement>(keys, estimate);
+  const { list } = measured;
+  const whole = items.length <= WHOLE_ROWS;
+  const rows = whole ? items.map((_, index) => ({ index, space: 0 })) : measured.rows;
+  const after = whole ? 0 : measured.after;
   return (
     <ul {...list} className={className} style={after > 0 ? { paddingBottom: after } : undefined}>
       {rows.map(({ index, space }) =>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { invalidate_after_write } from "@/lib/commands/cache";
 import type { DashboardSummary } from "@/lib/commands/types";
@@ -203,5 +203,27 @@ describe("Today", () => {
     // The last rows of each, in their order: the latest hearing, the summary's last task.
     expect(within(hearing_list!).getByRole("link", { name: `جلسة ${count - 1}` }).closest("li")!.getAttribute("aria-posinset")).toBe(String(count));
     expect(within(task_list!).getByRole("link", { name: `مهمة ${count - 1}` }).closest("li")!.getAttribute("aria-posinset")).toBe(String(count));
+  });
+
+  it("draws a day of a few dozen tasks whole, and keeps the focused row when the day grows past that", async () => {
+    const day = (count: number) => Array.from({ length: count }, (_, i) => task({ id: `t${i}`, title: `مهمة ${i}`, dueDate: today, caseId: "c1" }));
+    let tasks = day(60);
+    const shell = office(summary()).on("dashboard_get_summary", () => summary({ todayTasks: tasks }));
+    const LIST = "ul:has(> li[data-row])";
+    lay_out_list(LIST, () => 52);
+    const { client } = render_at("/", <TodayPage />);
+    await screen.findByRole("link", { name: "مهمة 59" });
+    const rows = () => document.querySelector(LIST)!.children;
+    expect(rows()).toHaveLength(60);
+    const box = screen.getByRole("checkbox", { name: t("tasks.completeAria", { title: "مهمة 2" }) });
+    act(() => box.focus());
+
+    tasks = day(400);
+    await invalidate_after_write(client, { kind: "taskCompletion" });
+    await waitFor(() => expect(rows()[0]!.getAttribute("aria-setsize")).toBe("400"));
+    expect(rows().length).toBeLessThan(40);
+    expect(screen.getByRole("checkbox", { name: t("tasks.completeAria", { title: "مهمة 2" }) })).toBe(box);
+    expect(document.activeElement).toBe(box);
+    expect(shell.calls_of("dashboard_get_summary")).toHaveLength(2);
   });
 });
