@@ -17,29 +17,42 @@ function is_plain_object(value: unknown): value is Record<string, unknown> {
   return prototype === null || prototype === Object.prototype;
 }
 
-/** `next`, with every part deeply equal to the one of `held` replaced by that part. */
+/**
+ * `next`, with every part deeply equal to the one of `held` replaced by that
+ * part. A copy is made only from the first part that differs: an answer read
+ * again unchanged (most are) makes no new list or record at all.
+ */
 export function share_answer(held: unknown, next: unknown, depth = 0): unknown {
   if (held === next) return held;
   if (depth > MAX_DEPTH) return next;
   if (Array.isArray(held) && Array.isArray(next)) {
-    const copy: unknown[] = new Array(next.length);
-    let equal = held.length === next.length;
+    let copy: unknown[] | null = null;
     for (let index = 0; index < next.length; index++) {
       const shared = index < held.length ? share_answer(held[index], next[index], depth + 1) : next[index];
-      copy[index] = shared;
-      if (equal && shared !== held[index]) equal = false;
+      // Every item before this one is the held one.
+      if (copy === null && (index >= held.length || shared !== held[index])) copy = held.slice(0, index);
+      if (copy !== null) copy.push(shared);
     }
-    return equal ? held : copy;
+    if (copy !== null) return copy;
+    return held.length === next.length ? held : held.slice(0, next.length);
   }
   if (!is_plain_object(held) || !is_plain_object(next)) return next;
   const keys = Object.keys(next);
-  const copy: Record<string, unknown> = {};
-  let equal = Object.keys(held).length === keys.length;
-  for (const key of keys) {
+  let copy: Record<string, unknown> | null = null;
+  for (let index = 0; index < keys.length; index++) {
+    const key = keys[index]!;
     const had = Object.hasOwn(held, key);
     const shared = had ? share_answer(held[key], next[key], depth + 1) : next[key];
-    copy[key] = shared;
-    if (equal && (!had || shared !== held[key])) equal = false;
+    if (copy === null && (!had || shared !== held[key])) copy = fields_of(held, keys, index);
+    if (copy !== null) copy[key] = shared;
   }
-  return equal ? held : copy;
+  if (copy !== null) return copy;
+  return Object.keys(held).length === keys.length ? held : fields_of(held, keys, keys.length);
+}
+
+/** The held values of the first `count` of `keys`, in their order. */
+function fields_of(held: Record<string, unknown>, keys: readonly string[], count: number): Record<string, unknown> {
+  const copy: Record<string, unknown> = {};
+  for (let index = 0; index < count; index++) copy[keys[index]!] = held[keys[index]!];
+  return copy;
 }
