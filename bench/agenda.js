@@ -19,6 +19,8 @@ const ONLY_VIEWS = process.env.QX_BENCH_ONLY === "views";
 const ONLY_AGENDA = process.env.QX_BENCH_ONLY === "agenda";
 // QX_BENCH_ONLY=today: only the unlock and Today's tiles after it, with their bare sides.
 const ONLY_TODAY = process.env.QX_BENCH_ONLY === "today";
+// QX_BENCH_ONLY=tasks: only the unlock and Today after it, then the tasks screen: its openings from Today, its view switches and a task ticked off.
+const ONLY_TASKS = process.env.QX_BENCH_ONLY === "tasks";
 
 const median = (xs) => {
   const known = xs.filter((x) => !Number.isNaN(x)).sort((a, b) => a - b);
@@ -588,6 +590,9 @@ const TASKS_OPEN_PROBE = clickProbe(
   `Array.from(document.querySelectorAll("a")).find((a) => a.getClientRects().length > 0 && a.textContent.trim() === name)`,
   `return location.pathname === "/tasks" && Array.from(document.querySelectorAll("main h1")).some((h) => h.textContent.trim() === ${JSON.stringify(AR.tasks.title)}) && !!document.querySelector("main li input[type=checkbox]");`,
 );
+// QX_BENCH_TRACE=1: its first two openings (the first with the screen's code)
+// taken apart, followed until every command the page sent has been answered.
+const TASKS_OPEN_TRACE_PROBE = traced(TASKS_OPEN_PROBE, follow_answers);
 
 const toToday = async (d) => {
   await click(d, AR.nav.today);
@@ -605,18 +610,18 @@ const toCases = async (d) => {
 // case's page, another case each time). Each beside its commands alone
 // (`calls`, or `calls(d, i)` for the opening's own).
 const OPENINGS = 5;
-// With QX_BENCH_TRACE=1 and `first`, the first opening is taken apart by that probe.
-async function openings(d, what, name, selector, calls, { probe = OPEN_PROBE, from = toToday, first } = {}) {
+// With QX_BENCH_TRACE=1 and `first`, the first opening (the first `traces`) is taken apart by that probe.
+async function openings(d, what, name, selector, calls, { probe = OPEN_PROBE, from = toToday, first, traces = 1 } = {}) {
   const ours = [];
   const bare = [];
   for (let i = 0; i < OPENINGS; i++) {
     await from(d);
     await idle(1000);
     const these = typeof calls === "function" ? await calls(d, i) : calls;
-    if (i === 0 && first && process.env.QX_BENCH_TRACE) {
+    if (i < traces && first && process.env.QX_BENCH_TRACE) {
       const trace = await measured(d, first, name ?? String(i), selector);
       ours.push(trace);
-      print_trace(`the first ${what.replace(/^open /, "opening of ")}`, trace);
+      print_trace(`the ${i === 0 ? "first" : `opening ${i + 1} of the`} ${what.replace(/^open /, i === 0 ? "opening of " : "")}`, trace);
     } else ours.push(await measured(d, probe, name ?? String(i), selector));
     await idle(1000);
     bare.push(await measured(d, BARE_PROBE, these));
@@ -736,6 +741,44 @@ function print_unlock_trace(what, today) {
   console.log(`  main thread held over 10 ms (start+length): ${today.slow.held.map(([at, length]) => `${at}+${length}`).join(", ")}`);
 }
 
+// The openings' rows: median and worst beside the bare work, with the longest frame.
+function printOpened(opened) {
+  for (const { what, ours, bare } of opened) {
+    const waits = ours.map((o) => o.wait);
+    console.log(`${`${what} (${ours.length})`.padEnd(35)}${f(median(waits))}   ${f(Math.max(...waits))}   ${f(median(bare))}   ${(median(waits) / median(bare)).toFixed(2)}`);
+    console.log(`${"  longest frame on the way".padEnd(35)}${f(median(ours.map((o) => o.longest)))}   ${f(Math.max(...ours.map((o) => o.longest)))}   (first opening: ${f(ours[0].wait)} ms, frame ${f(ours[0].longest)} ms)`);
+  }
+}
+
+// A view's rows: median and worst beside the bare work, the longest frame, and its scroll when it was scrolled.
+const timed = ({ what, ours, bare, scroll }) => {
+  const waits = ours.map((o) => o.wait);
+  console.log(`${`${what} (${ours.length})`.padEnd(35)}${f(median(waits))}   ${f(Math.max(...waits))}   ${f(median(bare))}   ${(median(waits) / median(bare)).toFixed(2)}`);
+  console.log(`${"  longest frame on the way".padEnd(35)}${f(median(ours.map((o) => o.longest)))}   ${f(Math.max(...ours.map((o) => o.longest)))}   (first: ${f(ours[0].wait)} ms, frame ${f(ours[0].longest)} ms)`);
+  if (scroll) {
+    console.log(`${"  scrolled down, to the end, back".padEnd(35)}${f(scroll.median)}   ${f(scroll.longest)}   ${f(scroll.bare.median)}   ${(scroll.median / scroll.bare.median).toFixed(2)}   (frames: median, longest; the jump to the end ${f(scroll.end)}, back to the top ${f(scroll.top)}, the longest after step ${scroll.longestAt})`);
+    console.log(`${"    bare: the same rows without React".padEnd(35)}${f(scroll.bare.median)}   ${f(scroll.bare.longest)}   (rows written down for each list: ${scroll.bare.rows.join(", ")})`);
+  }
+};
+
+// Last, since a view of every task that freezes the window ends the run:
+// the tasks screen's views, each given TASK_VIEW_LIMIT_S to be drawn, and a task ticked off.
+async function tasksScreen(d, todayIso) {
+  await click(d, AR.nav.tasks);
+  await waitFor("the tasks screen", () => d.executeScript("return !!document.querySelector('main li input[type=checkbox]')"), 60000);
+  await idle(1000);
+  await d.manage().setTimeouts({ script: TASK_VIEW_LIMIT_S * 1000 });
+  try {
+    (await taskViews(d, todayIso)).forEach(timed);
+    timed(await taskWrites(d, todayIso));
+  } catch (e) {
+    console.log(`tasks: today to all                did not draw within ${TASK_VIEW_LIMIT_S} s (${String(e.message).split("\n")[0].slice(0, 120)})`);
+    return;
+  }
+  // Keep the bridge answered to the end: a command refused as busy would fail the bare side.
+  await invoke(d, "app_get_status", {});
+}
+
 async function scale(factor) {
   const ctx = { cleanups: [] };
   const generated = Date.now();
@@ -841,8 +884,8 @@ async function scale(factor) {
       return;
     }
     await measured(d, COUNT_PENDING);
-    const opened = ONLY_VIEWS || ONLY_AGENDA ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]], { first: OPEN_TRACE_PROBE })];
-    if (!ONLY_VIEWS && !ONLY_AGENDA) {
+    const opened = ONLY_VIEWS || ONLY_AGENDA || ONLY_TASKS ? [] : [await openings(d, "open the cases list", AR.nav.cases, "main table tbody tr", [["case_list", { input: { includeArchived: false } }]], { first: OPEN_TRACE_PROBE })];
+    if (!ONLY_VIEWS && !ONLY_AGENDA && !ONLY_TASKS) {
       opened.push(await openings(d, "open a case page", null, null, caseCalls, { probe: CASE_OPEN_PROBE, from: toCases }));
       opened.push(await openings(d, "open the clients list", AR.nav.clients, "main table tbody tr[data-index]", [["client_list", { input: { includeArchived: false } }]], { first: OPEN_TRACE_PROBE }));
     }
@@ -851,9 +894,16 @@ async function scale(factor) {
     if (!ONLY_VIEWS && !ONLY_AGENDA) opened.push(
       await openings(d, "open the tasks screen", AR.nav.tasks, null, [
         ["task_list", { input: { view: "TODAY", referenceDate: todayIso } }],
-      ], { probe: TASKS_OPEN_PROBE }),
+      ], { probe: TASKS_OPEN_PROBE, first: TASKS_OPEN_TRACE_PROBE, traces: 2 }),
     );
     await idle(1000);
+
+    if (ONLY_TASKS) {
+      printToday();
+      printOpened(opened);
+      await tasksScreen(d, todayIso);
+      return;
+    }
 
     // The agenda opened on its month: every task, the month's hearings, the cases (and the day panel's day).
     if (ONLY_VIEWS) {
@@ -886,40 +936,13 @@ async function scale(factor) {
     const listed = await viewSwitches(d, await periodRange(d), todayIso);
 
     printToday();
-    for (const { what, ours, bare } of opened) {
-      const waits = ours.map((o) => o.wait);
-      console.log(`${`${what} (${ours.length})`.padEnd(35)}${f(median(waits))}   ${f(Math.max(...waits))}   ${f(median(bare))}   ${(median(waits) / median(bare)).toFixed(2)}`);
-      console.log(`${"  longest frame on the way".padEnd(35)}${f(median(ours.map((o) => o.longest)))}   ${f(Math.max(...ours.map((o) => o.longest)))}   (first opening: ${f(ours[0].wait)} ms, frame ${f(ours[0].longest)} ms)`);
-    }
+    printOpened(opened);
     for (const { view, ours, bare } of rows)
       console.log(`${`${view} switch (${ours.length})`.padEnd(35)}${f(median(ours))}   ${f(Math.max(...ours))}   ${f(median(bare))}   ${(median(ours) / median(bare)).toFixed(2)}`);
-    const timed = ({ what, ours, bare, scroll }) => {
-      const waits = ours.map((o) => o.wait);
-      console.log(`${`${what} (${ours.length})`.padEnd(35)}${f(median(waits))}   ${f(Math.max(...waits))}   ${f(median(bare))}   ${(median(waits) / median(bare)).toFixed(2)}`);
-      console.log(`${"  longest frame on the way".padEnd(35)}${f(median(ours.map((o) => o.longest)))}   ${f(Math.max(...ours.map((o) => o.longest)))}   (first: ${f(ours[0].wait)} ms, frame ${f(ours[0].longest)} ms)`);
-      if (scroll) {
-        console.log(`${"  scrolled down, to the end, back".padEnd(35)}${f(scroll.median)}   ${f(scroll.longest)}   ${f(scroll.bare.median)}   ${(scroll.median / scroll.bare.median).toFixed(2)}   (frames: median, longest; the jump to the end ${f(scroll.end)}, back to the top ${f(scroll.top)}, the longest after step ${scroll.longestAt})`);
-        console.log(`${"    bare: the same rows without React".padEnd(35)}${f(scroll.bare.median)}   ${f(scroll.bare.longest)}   (rows written down for each list: ${scroll.bare.rows.join(", ")})`);
-      }
-    };
     listed.forEach(timed);
 
     if (ONLY_AGENDA) return;
-    // Last, since a view of every task that freezes the window ends the run:
-    // the tasks screen's views, each given TASK_VIEW_LIMIT_S to be drawn.
-    await click(d, AR.nav.tasks);
-    await waitFor("the tasks screen", () => d.executeScript("return !!document.querySelector('main li input[type=checkbox]')"), 60000);
-    await idle(1000);
-    await d.manage().setTimeouts({ script: TASK_VIEW_LIMIT_S * 1000 });
-    try {
-      (await taskViews(d, todayIso)).forEach(timed);
-      timed(await taskWrites(d, todayIso));
-    } catch (e) {
-      console.log(`tasks: today to all                did not draw within ${TASK_VIEW_LIMIT_S} s (${String(e.message).split("\n")[0].slice(0, 120)})`);
-      return;
-    }
-    // Keep the bridge answered to the end: a command refused as busy would fail the bare side.
-    await invoke(d, "app_get_status", {});
+    await tasksScreen(d, todayIso);
   } finally {
     for (const cleanup of ctx.cleanups.reverse()) await cleanup().catch(() => undefined);
   }

@@ -201,6 +201,31 @@ describe("the pickers' filter", () => {
     }
   });
 
+  it("folds no label while nothing is typed: a screen's pickers open with every record offered, in order", async () => {
+    lay_out_dropdown();
+    const fold = vi.spyOn(search, "search_key_of");
+    const user = userEvent.setup();
+    const answer = [{ value: "", label: "—" }, ...cases(2000)];
+    render(
+      <>
+        <RecordPicker name="a" aria-label="a" items={answer} value="" onChange={() => undefined} />
+        <RecordMultiPicker name="b" aria-label="b" items={answer} value={["c1"]} onChange={() => undefined} />
+      </>,
+    );
+    await user.click(screen.getByLabelText("a"));
+    expect(options()[0]?.textContent).toBe("القضية 1");
+    expect(options()[0]?.getAttribute("aria-setsize")).toBe("2000");
+    // Spaces and marks fold to nothing: still every record.
+    await user.type(screen.getByLabelText("a"), " ـ");
+    expect(options()[0]?.getAttribute("aria-setsize")).toBe("2000");
+    await user.click(screen.getByLabelText("b"));
+    expect(options()[0]?.textContent).toBe("القضية 2");
+    expect(options()[0]?.getAttribute("aria-setsize")).toBe("1999");
+    expect(fold).not.toHaveBeenCalled();
+    await user.type(screen.getByLabelText("b"), "5");
+    expect(fold).toHaveBeenCalledTimes(2000);
+  });
+
   it("folds a list's labels once, for every picker over it, and not again as the user types", async () => {
     lay_out_dropdown();
     const fold = vi.spyOn(search, "search_key_of");

@@ -7,7 +7,7 @@ import { Button } from "@/components/ui/button";
 import { Icon } from "@/components/ui/icon";
 import { InputGroup } from "@/components/ui/input";
 import { Spinner } from "@/components/ui/spinner";
-import { search_key_of, search_matcher, type SearchKey } from "@/lib/format/search";
+import { is_blank_query, search_key_of, search_matcher, type SearchKey } from "@/lib/format/search";
 import { cn } from "@/lib/cn";
 import { useMeasuredRows } from "@/lib/use-measured-rows";
 import { value_change, type ValueChangeEvent } from "./change-event";
@@ -38,10 +38,14 @@ interface SearchEntry {
   key: SearchKey;
 }
 
-// The search keys of each list of items, made when a picker first filters it.
+// The search keys of each list of items, made when a picker is first typed in.
 // The item lists are made once per answer (and shared by the pickers over it),
 // so typing matches the folded keys and never folds an office's labels again.
 const search_entries = new WeakMap<readonly PickerItem[], SearchEntry[]>();
+// What a blank query offers: every item but the blank one, needing no key.
+// A picker drawn and not typed in folds nothing: a large office's screen
+// with two pickers folded a hundred thousand labels as it opened.
+const offered_items = new WeakMap<readonly PickerItem[], PickerItem[]>();
 
 function entries_of(items: readonly PickerItem[]): SearchEntry[] {
   let entries = search_entries.get(items);
@@ -53,6 +57,14 @@ function entries_of(items: readonly PickerItem[]): SearchEntry[] {
 }
 
 function visible_items(items: readonly PickerItem[], query: string): PickerItem[] {
+  if (is_blank_query(query)) {
+    let offered = offered_items.get(items);
+    if (!offered) {
+      offered = items.filter((item) => item.value !== "");
+      offered_items.set(items, offered);
+    }
+    return offered;
+  }
   const matches = search_matcher(query);
   const visible: PickerItem[] = [];
   for (const { item, key } of entries_of(items)) if (matches(key)) visible.push(item);

@@ -1,11 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { act, configure, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { invalidate_after_write } from "@/lib/commands/cache";
 import type { DashboardSummary } from "@/lib/commands/types";
 import { add_days, today_iso } from "@/lib/format/dates";
 import { i18n } from "@/lib/i18n";
 import { install_fake_shell } from "@/testing/fake-shell";
+import { lay_out_list } from "@/testing/list-layout";
 import { render_at } from "@/testing/render";
 import { PATIENT, case_item, client_item, hearing, task } from "@/testing/schedule-fixtures";
 import { TodayPage } from "./today-page";
@@ -166,5 +167,63 @@ describe("Today", () => {
     await waitFor(() => expect(screen.queryByRole("link", { name: "مكالمة" })).toBeNull());
     expect(screen.queryByRole("heading", { name: t("dashboard.attentionTitle") })).toBeNull();
     expect(within(tile(t("dashboard.stats.overdue"))).getByText("0")).toBeTruthy();
+  });
+
+  it("draws a busy day's hearings and tasks a screenful at a time, each in order, every one reachable by scrolling the page", async () => {
+    const count = 300;
+    const time = (i: number) => `${String(8 + Math.floor(i / 60)).padStart(2, "0")}:${String(i % 60).padStart(2, "0")}`;
+    // The summary's hearings out of order: the panel draws them by time.
+    const hearings = Array.from({ length: count }, (_, i) => hearing({ id: `h${i}`, caseId: "c1", hearingDate: today, hearingTime: time(count - 1 - i), hearingType: `جلسة ${count - 1 - i}` }));
+    const tasks = Array.from({ length: count }, (_, i) => task({ id: `t${i}`, title: `مهمة ${i}`, dueDate: today, caseId: "c1" }));
+    office(summary({ todayHearings: hearings, todayTasks: tasks }));
+    // Both lists start at the page's top, as the two panels side by side do.
+    const LIST = "ul:has(> li[data-row])";
+    const layout = lay_out_list(LIST, (row) => (row.querySelector("input[type=checkbox]") ? 52 : Number(row.dataset.row) % 7 === 0 ? 92 : 72));
+    render_at("/", <TodayPage />);
+    await screen.findByRole("link", { name: "مهمة 0" });
+    const lists = () => Array.from(document.querySelectorAll<HTMLElement>(LIST));
+    const drawn = (list: HTMLElement) => Array.from(list.children, (row) => Number(row.getAttribute("aria-posinset")) - 1);
+    const [hearing_list, task_list] = lists();
+    expect(lists()).toHaveLength(2);
+    for (const list of [hearing_list!, task_list!]) {
+      expect(drawn(list).length).toBeLessThan(40);
+      expect(list.firstElementChild!.getAttribute("aria-setsize")).toBe(String(count));
+    }
+    expect(within(tile(t("dashboard.stats.tasksToday"))).getByText(String(count))).toBeTruthy();
+    const seen = [new Set<number>(), new Set<number>()];
+    for (let offset = 0; offset < count * 92; offset += 400) {
+      layout.scroll_to(offset);
+      [hearing_list!, task_list!].forEach((list, which) => {
+        const rows = drawn(list);
+        expect(rows).toEqual([...rows].sort((a, b) => a - b));
+        rows.forEach((row) => seen[which]!.add(row));
+      });
+    }
+    expect(seen.map((rows) => rows.size)).toEqual([count, count]);
+    // The last rows of each, in their order: the latest hearing, the summary's last task.
+    expect(within(hearing_list!).getByRole("link", { name: `جلسة ${count - 1}` }).closest("li")!.getAttribute("aria-posinset")).toBe(String(count));
+    expect(within(task_list!).getByRole("link", { name: `مهمة ${count - 1}` }).closest("li")!.getAttribute("aria-posinset")).toBe(String(count));
+  });
+
+  it("draws a day of a few dozen tasks whole, and keeps the focused row when the day grows past that", async () => {
+    const day = (count: number) => Array.from({ length: count }, (_, i) => task({ id: `t${i}`, title: `مهمة ${i}`, dueDate: today, caseId: "c1" }));
+    let tasks = day(60);
+    const shell = office(summary()).on("dashboard_get_summary", () => summary({ todayTasks: tasks }));
+    const LIST = "ul:has(> li[data-row])";
+    lay_out_list(LIST, () => 52);
+    const { client } = render_at("/", <TodayPage />);
+    await screen.findByRole("link", { name: "مهمة 59" });
+    const rows = () => document.querySelector(LIST)!.children;
+    expect(rows()).toHaveLength(60);
+    const box = screen.getByRole("checkbox", { name: t("tasks.completeAria", { title: "مهمة 2" }) });
+    act(() => box.focus());
+
+    tasks = day(400);
+    await invalidate_after_write(client, { kind: "taskCompletion" });
+    await waitFor(() => expect(rows()[0]!.getAttribute("aria-setsize")).toBe("400"));
+    expect(rows().length).toBeLessThan(40);
+    expect(screen.getByRole("checkbox", { name: t("tasks.completeAria", { title: "مهمة 2" }) })).toBe(box);
+    expect(document.activeElement).toBe(box);
+    expect(shell.calls_of("dashboard_get_summary")).toHaveLength(2);
   });
 });

@@ -21,6 +21,7 @@ import { case_context_text, task_context_text, task_locked } from "@/lib/schedul
 import { useCompleteTask, useDashboardSummary } from "@/lib/schedule/hooks";
 import { useCaseList } from "@/lib/records/cases";
 import { useClientList } from "@/lib/records/clients";
+import { DayRows, type DayRowProps } from "./day-rows";
 import { WindowedList } from "./windowed-list";
 
 const UPCOMING_SHOWN = 8;
@@ -29,6 +30,13 @@ const REGISTER_ROWS = 5;
 // them in a scrolling box of rows of one height, only those in view.
 const ATTENTION_ROW_PX = 64;
 const ATTENTION_ROWS_SHOWN = 5.5;
+// The day's hearings and tasks, before each row is drawn and measured: a
+// hearing of three lines, a task of two.
+const HEARING_ROW_PX = 72;
+const TASK_ROW_PX = 52;
+const hearing_row_estimate = () => HEARING_ROW_PX;
+const task_row_estimate = () => TASK_ROW_PX;
+const key_of = (record: { id: Id }) => record.id;
 
 interface Lookups {
   cases: ReadonlyMap<Id, CaseListItem>;
@@ -76,6 +84,7 @@ function TodayContent({ today, summary, cases, clients }: { today: string; summa
   const lookups: Lookups = useMemo(() => ({ cases: by_id(cases), clients: by_id(clients) }), [cases, clients]);
   const later = useMemo(() => later_hearings(summary.upcomingHearings, today), [summary.upcomingHearings, today]);
   const ahead = useMemo(() => week_ahead(summary.upcomingHearings, today).length, [summary.upcomingHearings, today]);
+  const hearings_today = useMemo(() => by_hearing_time(summary.todayHearings), [summary.todayHearings]);
   const on_complete = (task: TaskRecord) => {
     if (!complete.isPending) complete.mutate(task.id);
   };
@@ -110,22 +119,22 @@ function TodayContent({ today, summary, cases, clients }: { today: string; summa
           {summary.todayHearings.length === 0 ? (
             <CompactEmpty icon="calendar" title={t("dashboard.noEvents")} hint={t("dashboard.noEventsHint")} />
           ) : (
-            <ul className="flex flex-col gap-3">
-              {by_hearing_time(summary.todayHearings).map((hearing) => (
-                <TodayHearingRow key={hearing.id} hearing={hearing} lookups={lookups} />
-              ))}
-            </ul>
+            <DayRows items={hearings_today} keyOf={key_of} estimate={hearing_row_estimate} className="flex flex-col gap-3">
+              {(hearing, row) => <TodayHearingRow key={hearing.id} hearing={hearing} lookups={lookups} row={row} />}
+            </DayRows>
           )}
         </Panel>
         <Panel title={t("dashboard.todayTasks")} link="/tasks" linkText={t("dashboard.viewAll")}>
           {summary.todayTasks.length === 0 ? (
             <CompactEmpty icon="tasks" title={t("dashboard.noTasks")} hint={t("dashboard.noTasksHint")} />
           ) : (
-            <ul className="flex flex-col gap-2">
-              {summary.todayTasks.map((task) => (
-                <li key={task.id}>{task_row(task)}</li>
-              ))}
-            </ul>
+            <DayRows items={summary.todayTasks} keyOf={key_of} estimate={task_row_estimate} className="flex flex-col gap-2">
+              {(task, row) => (
+                <li key={task.id} {...row}>
+                  {task_row(task)}
+                </li>
+              )}
+            </DayRows>
           )}
           {complete.isError && (
             <Alert variant="destructive" className="mt-3">
@@ -255,13 +264,13 @@ function hearing_title(t: (key: string) => string, hearing: HearingRecord): stri
   return hearing.hearingType ?? t("dashboard.legalEvent");
 }
 
-function TodayHearingRow({ hearing, lookups }: { hearing: HearingRecord; lookups: Lookups }) {
+function TodayHearingRow({ hearing, lookups, row }: { hearing: HearingRecord; lookups: Lookups; row: DayRowProps }) {
   const { t } = useTranslation();
   const format = useFormatters();
   const decided = hearing.status === "COMPLETED";
   const place = [hearing.location, hearing.circuitName].filter(Boolean).join(" · ");
   return (
-    <li className={cn("flex gap-3", decided && "is-decided")}>
+    <li {...row} className={cn("flex gap-3", decided && "is-decided")}>
       <span className="w-20 shrink-0 text-sm font-semibold">{hearing.hearingTime ? format.time(hearing.hearingTime) : t("dashboard.allDay")}</span>
       <div className="min-w-0 text-sm">
         <Link to={`/calendar?hearing=${hearing.id}`} className="font-semibold hover:underline">

@@ -29,6 +29,11 @@ export function search_key_of(text: string): SearchKey {
   return { folded: fold_arabic_for_search(text), digits: digits_only(text) };
 }
 
+/** A query that folds to nothing (spaces, marks, a tatweel): it matches every text. */
+export function is_blank_query(query: string): boolean {
+  return fold_arabic_for_search(query) === "";
+}
+
 /**
  * The test of one query, folded once, against keys folded beforehand: a blank
  * query matches everything; otherwise the folded letters, or three digits or
