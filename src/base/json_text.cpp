@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -46,6 +47,27 @@ constexpr std::array<bool, 128> kJsonTextSpecial = [] {
   t['\\'] = true;
   return t;
 }();
+
+// Eight bytes of a text, read in one step.
+std::uint64_t json_text_word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Whether each of eight bytes is ASCII and copied as it is (no quote, no
+// backslash, no control character), tested all at once: a byte's top bit is
+// set after subtracting 0x20 from it when it is below 0x20, and after
+// subtracting one when it is zero (the quote and the backslash made zero by
+// the XOR); a borrow into the next byte only sets more top bits, so a word
+// passes only when every byte does.
+bool json_text_plain_word(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101'0101'0101'0101ULL;
+  constexpr std::uint64_t kTops = 0x8080'8080'8080'8080ULL;
+  const std::uint64_t hits = (word - kOnes * 0x20) | ((word ^ (kOnes * '"')) - kOnes) |
+                             ((word ^ (kOnes * '\\')) - kOnes);
+  return (((hits & ~word) | word) & kTops) == 0;
+}
 
 // The one buffer kept between answers. The answer is written on a command
 // thread and sent from another (the runner's main thread, the window's main
@@ -96,8 +118,18 @@ void JsonText::string(std::string_view s) {
   out_ += '"';
   std::uint8_t state = kUtf8Accept;
   std::size_t run = 0;  // the start of the bytes copied as they are, not yet appended
+  // Where the next eight bytes may be tested at once: after a word that held
+  // something else, its bytes are read one by one to its end first.
+  std::size_t next_word = 0;
   const std::size_t n = s.size();
   for (std::size_t i = 0; i < n; ++i) {
+    // Plain ASCII (ids, dates, Latin names and numbers) eight bytes at a time,
+    // between two characters only: inside one the decoder reads on.
+    if (state == kUtf8Accept && i >= next_word) {
+      while (i + 8 <= n && json_text_plain_word(json_text_word(s.data() + i))) i += 8;
+      next_word = i + 8;
+      if (i == n) break;
+    }
     const auto byte = static_cast<std::uint8_t>(s[i]);
     if (state == kUtf8Accept && byte < 0x80) {
       if (!kJsonTextSpecial[byte]) continue;

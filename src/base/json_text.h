@@ -41,9 +41,19 @@ class JsonText {
   void end_array() { end_nested(']'); }
   void key(std::string_view name) {
     separate();
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
+    if (name.size() <= kShortKey) {
+      // The quotes, the name and the colon appended in one step: a list writes a key per field of every row.
+      char quoted[kShortKey + 3];
+      quoted[0] = '"';
+      name.copy(quoted + 1, name.size());
+      quoted[name.size() + 1] = '"';
+      quoted[name.size() + 2] = ':';
+      out_.append(quoted, name.size() + 3);
+    } else {
+      out_ += '"';
+      out_ += name;
+      out_ += "\":";
+    }
     comma_ = false;
   }
 
@@ -79,6 +89,7 @@ class JsonText {
   std::string_view view() const { return out_; }
 
  private:
+  static constexpr std::size_t kShortKey = 29;
   void separate() {
     if (comma_) out_ += ',';
     comma_ = true;

@@ -156,6 +156,54 @@ TEST(JsonText, WritesStructuresNumbersAndLiteralsAsTheLibraryDumpsThem) {
   EXPECT_EQ(out.take(), want.dump());
 }
 
+// Plain ASCII is read eight bytes at a time: whatever stands at any place
+// around a word's edges (an escape, a byte beside one, a character of two to
+// four bytes that a word cuts in two, a control byte, bytes that are not
+// UTF-8 after plain text), the text is written, or fails, as dump() does it.
+TEST(JsonText, TextsAroundTheEdgesOfEightBytesReadAtOnceAreWrittenAsTheLibraryDumpsThem) {
+  const std::vector<std::string> pieces = {
+      "\"", "\\", "\n", "\t", "\x01", "\x1F", std::string(1, '\0'), " ", "!", "#", "[", "]", "\x7F",
+      "\\\"",                // two escapes side by side
+      "\xD8\xB9",              // a two-byte letter
+      "\xE2\x82\xAC",          // a three-byte character
+      "\xF0\x9F\x98\x80",      // a four-byte one
+      "\xFF",                  // never a UTF-8 byte
+      "\x80",                  // a continuation byte alone
+      "\xD8",                  // a letter cut short (at the end when nothing follows)
+      "\xE2\x82",              // two bytes of three
+      "\xED\xA0\x80",          // a surrogate
+      "\xC0\xAF",              // an overlong form
+  };
+  for (const std::string& piece : pieces) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (std::size_t after : {0u, 1u, 7u, 8u, 9u, 16u}) {
+        std::string s(before, 'a');
+        s += piece;
+        for (std::size_t i = 0; i < after; ++i) s += static_cast<char>('0' + i % 10);
+        bool failed = false;
+        const std::string want = dumped(s, failed);
+        JsonText out;
+        out.string(s);
+        ASSERT_EQ(out.failed(), failed) << before << " bytes, then [" << piece << "], then " << after;
+        EXPECT_EQ(failed ? *out.error() : out.take(), want) << before << " bytes, then [" << piece << "]";
+      }
+    }
+  }
+  // Every byte at every place of the first word and the next one's start.
+  for (int byte = 0; byte < 0x100; ++byte) {
+    for (std::size_t at = 0; at <= 9; ++at) {
+      std::string s = "0123456789abcdef";
+      s[at] = static_cast<char>(byte);
+      bool failed = false;
+      const std::string want = dumped(s, failed);
+      JsonText out;
+      out.string(s);
+      ASSERT_EQ(out.failed(), failed) << "byte " << byte << " at " << at;
+      EXPECT_EQ(failed ? *out.error() : out.take(), want) << "byte " << byte << " at " << at;
+    }
+  }
+}
+
 // An answer is written into the buffer the last sent answer gave back: what it
 // takes is its own text alone, whatever the buffer held, and a buffer is kept
 // only up to its limit.
