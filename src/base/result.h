@@ -2,6 +2,7 @@
 // nothing in the back end throws across a module boundary.
 #pragma once
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -34,21 +35,30 @@ class [[nodiscard]] Result {
   std::variant<T, AppError> v_;
 };
 
+// A success holds no error at all: a list's row returns one per field it
+// writes, and an error made and destroyed with each (its text and its JSON
+// details) cost more than the field. A success asked for its error still
+// answers the operation's failure, as it always has.
 template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(AppError error) : error_(std::move(error)), failed_(true) {}  // NOLINT
-  Result(ErrorKind kind) : error_(kind), failed_(true) {}  // NOLINT
+  Result(AppError error) : error_(std::move(error)) {}  // NOLINT
+  Result(ErrorKind kind) : error_(std::in_place, kind) {}  // NOLINT
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const AppError& error() const& { return error_; }
-  AppError&& error() && { return std::move(error_); }
+  const AppError& error() const& {
+    static const AppError kNone{ErrorKind::Operation};
+    return error_ ? *error_ : kNone;
+  }
+  AppError&& error() && {
+    if (!error_) error_.emplace(ErrorKind::Operation);
+    return std::move(*error_);
+  }
 
  private:
-  AppError error_{ErrorKind::Operation};
-  bool failed_ = false;
+  std::optional<AppError> error_;
 };
 
 using Status = Result<void>;
