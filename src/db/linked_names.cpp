@@ -1,6 +1,6 @@
 #include "db/linked_names.h"
 
-#include <functional>
+#include <cstring>
 #include <utility>
 
 #include "db/rows.h"
@@ -8,7 +8,37 @@
 
 namespace tavrilo::db {
 
-std::uint64_t TextIndex::hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+std::uint64_t TextIndex::hash_of(std::string_view text) {
+  // Eight bytes at a time, each word mixed in by a multiplication, the last
+  // one read from the text's end (overlapping the one before it), then the
+  // bits spread over the whole value (splitmix64's finish): both the slot (the
+  // low bits) and the tag (the high half) come from every byte. The library's
+  // hash took a list of the office 4% of its instructions, an id at a time.
+  constexpr std::uint64_t kMix = 0x9E37'79B9'7F4A'7C15ULL;
+  const std::size_t n = text.size();
+  std::uint64_t h = (n + 1) * kMix;
+  auto mix = [&h](std::uint64_t word) {
+    h = (h ^ word) * 0xBF58'476D'1CE4'E5B9ULL;
+    h ^= h >> 31;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      mix(word);
+    }
+    std::uint64_t last;
+    std::memcpy(&last, text.data() + n - 8, sizeof last);
+    mix(last);
+  } else {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    mix(word);
+  }
+  h ^= h >> 30;
+  h *= 0x94D0'49BB'1331'11EBULL;
+  return h ^ (h >> 31);
+}
 
 void TextIndex::build(std::vector<std::string_view> texts) {
   texts_ = std::move(texts);

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -82,7 +83,7 @@ char32_t fold_digit(char32_t cp) {
 constexpr char32_t kRemoved = 0xFFFFFFFF;
 
 // The letter folding of one code point; kRemoved for the marks that disappear.
-char32_t fold_letter(char32_t cp) {
+constexpr char32_t fold_arabic_letter(char32_t cp) {
   if ((cp >= 0x064B && cp <= 0x065F) || cp == 0x0640 || cp == 0x0670) return kRemoved;
   switch (cp) {
     case 0x0622:
@@ -97,6 +98,21 @@ char32_t fold_letter(char32_t cp) {
     default:
       return cp;
   }
+}
+
+// Every code point the folding changes lies from U+0622 to U+0671: those are
+// read from a table, made once from the rule above, and every other is itself.
+constexpr char32_t kFoldedFirst = 0x0622;
+constexpr char32_t kFoldedLast = 0x0671;
+constexpr std::array<char32_t, kFoldedLast - kFoldedFirst + 1> kFoldedLetters = [] {
+  std::array<char32_t, kFoldedLast - kFoldedFirst + 1> table{};
+  for (char32_t cp = kFoldedFirst; cp <= kFoldedLast; ++cp) table[cp - kFoldedFirst] = fold_arabic_letter(cp);
+  return table;
+}();
+
+char32_t fold_letter(char32_t cp) {
+  if (cp < kFoldedFirst || cp > kFoldedLast) return cp;
+  return kFoldedLetters[cp - kFoldedFirst];
 }
 
 // The White_Space property (a fixed list in Unicode since 6.3).
@@ -218,6 +234,25 @@ void normalize_search_text_into(std::string_view text, std::string& out) {
     if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0u) == 0x80u) {
       // Two bytes, as every Arabic letter: decoded in place.
       d = {static_cast<char32_t>(((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu)), 2, true};
+      if (d.cp >= 0x0600 && d.cp <= 0x06FF) {
+        // The Arabic block: no white space and no case, so only its digits
+        // and letters fold (or a mark goes); the rest is copied as it is.
+        i += 2;
+        const char32_t folded = fold_letter(fold_digit(d.cp));
+        if (folded == kRemoved) continue;
+        emit_separator();
+        if (folded < 0x80) {
+          *w++ = static_cast<char>(folded);
+        } else if (folded == d.cp) {
+          w[0] = text[i - 2];
+          w[1] = text[i - 1];
+          w += 2;
+        } else {
+          *w++ = static_cast<char>(0xC0 | (folded >> 6));
+          *w++ = static_cast<char>(0x80 | (folded & 0x3F));
+        }
+        continue;
+      }
     } else {
       d = decode(text, i);
     }
@@ -235,7 +270,12 @@ void normalize_search_text_into(std::string_view text, std::string& out) {
     }
     if (!needs_icu && !caseless_fast(cp) && u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_CHANGES_WHEN_LOWERCASED))
       needs_icu = true;
-    if (cp == d.cp && d.valid) {
+    if (cp == d.cp && d.valid && d.length == 2) {
+      // Unchanged, as most Arabic letters are: its two bytes copied as they are.
+      w[0] = text[i - 2];
+      w[1] = text[i - 1];
+      w += 2;
+    } else if (cp == d.cp && d.valid) {
       std::memcpy(w, text.data() + i - d.length, d.length);  // unchanged: copy its bytes
       w += d.length;
     } else if (cp < 0x800) {
