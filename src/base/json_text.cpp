@@ -127,6 +127,8 @@ void JsonText::string(std::string_view s) {
     // between two characters only: inside one the decoder reads on.
     if (state == kUtf8Accept && i >= next_word) {
       while (i + 8 <= n && json_text_plain_word(json_text_word(s.data() + i))) i += 8;
+      // Fewer than eight bytes left: the text's last eight, read again where they overlap.
+      if (i < n && i + 8 > n && n >= 8 && json_text_plain_word(json_text_word(s.data() + n - 8))) i = n;
       next_word = i + 8;
       if (i == n) break;
     }

@@ -79,9 +79,13 @@ bool Statement::column_is_null(int column) const { return sqlite3_column_type(st
 std::int64_t Statement::column_int64(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 std::string_view Statement::column_text_view(int column) const {
-  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  // The column's value is found once and its text and length read from it:
+  // each sqlite3_column_* call finds the column again under the connection's
+  // lock, and a long list reads a few texts per row.
+  sqlite3_value* value = sqlite3_column_value(stmt_, column);
+  const unsigned char* text = sqlite3_value_text(value);
   if (text == nullptr) return {};
-  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_value_bytes(value))};
 }
 
 std::string Statement::column_text(int column) const { return std::string(column_text_view(column)); }
