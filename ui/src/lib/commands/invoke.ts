@@ -5,6 +5,7 @@
 // change already in force are the exception (below).
 
 import { bridge_invoke } from "@/lib/bridge";
+import { after_next_frame, is_long_answer } from "./long-answer";
 import type { CommandErrorBody } from "./types";
 
 export const SESSION_CHANGING_COMMANDS: ReadonlySet<string> = new Set([
@@ -53,7 +54,10 @@ export async function invoke_command<T>(name: string, args?: object): Promise<T>
   if (SESSION_CHANGING_COMMANDS.has(name)) bump_session_generation();
   const sent_in = session_generation;
   // A failure is passed on exactly as received, even after a session change.
+  // A long answer waits for the next frame (./long-answer) before the
+  // session is checked, so a lock meanwhile drops it all the same.
   const result = await bridge_invoke(name, args ?? {});
+  if (is_long_answer(result)) await after_next_frame();
   if (session_generation !== sent_in && !COMMITTED_CHANGE_COMMANDS.has(name)) throw session_changed_error();
   return result as T;
 }
