@@ -90,4 +90,67 @@ inline long append_rows_json(sqlite3_stmt* st, std::string& out) {
   return rc == SQLITE_DONE ? rows : -1;
 }
 
+// The shape of the page's rows where a bare side writes the command's very
+// text: each column under the page's name for it (`keys`, in column order),
+// the integer columns the page receives as true or false (`booleans`) written
+// so, and the rows whose column `skip_column` holds `skip_text` left out, as
+// the command leaves them out. With `values`, each row is its first column's
+// value alone (a list of dates); with `one`, the one row is the answer, with
+// no array around it (a record answered alone).
+struct BareRowShape {
+  std::vector<const char*> keys{};
+  std::vector<int> booleans{};
+  int skip_column = -1;
+  std::string_view skip_text{};
+  bool values = false;
+  bool one = false;
+};
+
+// append_rows_json in that shape: the same statement stepped, the same text written.
+inline long append_rows_json(sqlite3_stmt* st, std::string& out, const BareRowShape& shape) {
+  std::vector<std::string> keys(shape.keys.size());
+  for (std::size_t c = 0; c < keys.size(); ++c) {
+    append_json_string(keys[c], shape.keys[c]);
+    keys[c].push_back(':');
+  }
+  std::vector<bool> boolean(keys.size(), false);
+  for (int c : shape.booleans) boolean[static_cast<std::size_t>(c)] = true;
+  auto text_of = [&](int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+  };
+  if (!shape.one) out.push_back('[');
+  int rc;
+  long rows = 0;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (shape.skip_column >= 0 && sqlite3_column_type(st, shape.skip_column) == SQLITE_TEXT &&
+        text_of(shape.skip_column) == shape.skip_text)
+      continue;
+    if (rows++ > 0) out.push_back(',');
+    if (shape.values) {
+      append_json_string(out, text_of(0));
+      continue;
+    }
+    out.push_back('{');
+    for (std::size_t c = 0; c < keys.size(); ++c) {
+      if (c > 0) out.push_back(',');
+      out += keys[c];
+      const int column = static_cast<int>(c);
+      const int type = sqlite3_column_type(st, column);
+      if (type == SQLITE_NULL) {
+        out += "null";
+      } else if (boolean[c]) {
+        out += sqlite3_column_int64(st, column) != 0 ? "true" : "false";
+      } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        out += text_of(column);
+      } else {
+        append_json_string(out, text_of(column));
+      }
+    }
+    out.push_back('}');
+  }
+  if (!shape.one) out.push_back(']');
+  return rc == SQLITE_DONE ? rows : -1;
+}
+
 }  // namespace tavrilo::bench

@@ -10,8 +10,13 @@
 // dispatcher, exactly as the page calls it (gate, session, the check of the
 // vault's file and its kept connection, the statements, the JSON text). "Bare"
 // is a plain SQLCipher connection opened and keyed once and kept, as the
-// session keeps its own, and the same statements prepared, stepped and every
-// row written as JSON text, without any of our layers. The catch-all form "(?1 IS NULL OR case_id = ?1) AND ..." that no
+// session keeps its own, and the same statements (the repositories' builders')
+// prepared, stepped and every row written as the page's JSON text by a minimal
+// writer, without any of our layers: before a read is timed, its bare text must
+// be the command's answer byte for byte. Each side's answer goes into a buffer
+// kept from its last call, as the window's and the runner's reply paths give
+// the answer sent back for the next one. QX_BENCH_ONLY=PREFIX times only the
+// commands whose line starts with PREFIX. The catch-all form "(?1 IS NULL OR case_id = ?1) AND ..." that no
 // index can serve is timed as well, bare, to show what the fixed fragments save.
 #include <sqlite3.h>
 #include <unistd.h>
@@ -20,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -37,6 +43,7 @@
 #include "base/secret.h"
 #include "records_generator.h"
 #include "repositories/hearing_repository.h"
+#include "repositories/task_repository.h"
 #include "services/search_service.h"
 
 using namespace tavrilo;
@@ -215,33 +222,53 @@ class BareConnection {
 };
 
 // The bare work of one command on the kept connection: its statements, every
-// row of each appended to one answer.
+// row of each appended to one answer. The answer's buffer is kept from call to
+// call (cleared, its memory kept), as ours writes into the one the last answer
+// sent gave back.
 class Bare {
  public:
-  explicit Bare(const BareConnection& conn) : db_(conn.handle()) {}
+  Bare(const BareConnection& conn, std::string& answer) : db_(conn.handle()), answer_(answer) { answer_.clear(); }
   // Runs one statement with text parameters, every row appended to the answer's
-  // JSON text as ours writes its answer for the page.
-  std::size_t query(const char* sql, const std::vector<const char*>& params = {}) {
+  // JSON text as ours writes its answer for the page: in the page's shape when
+  // given one (the command's very text), else as an object of its columns.
+  std::size_t query(const char* sql, const std::vector<const char*>& params = {},
+                    const bench::BareRowShape* shape = nullptr) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) die(std::string("bare prepare: ") + sql);
     for (std::size_t i = 0; i < params.size(); ++i)
       if (params[i] != nullptr) sqlite3_bind_text(st, static_cast<int>(i) + 1, params[i], -1, SQLITE_TRANSIENT);
-    const long rows = bench::append_rows_json(st, answer_);
+    const long rows = shape != nullptr ? bench::append_rows_json(st, answer_, *shape) : bench::append_rows_json(st, answer_);
     if (rows < 0) die(std::string("bare step: ") + sqlite3_errmsg(db_));
     sqlite3_finalize(st);
     sink_ += answer_.size();
     return static_cast<std::size_t>(rows);
   }
+  // Fixed text of the answer around its lists (an object's keys).
+  void text(std::string_view fixed) { answer_ += fixed; }
   void exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(std::string("bare exec: ") + sql);
   }
+  const std::string& answer() const { return answer_; }
   static std::size_t sink_;
 
  private:
   sqlite3* db_ = nullptr;
-  std::string answer_;
+  std::string& answer_;
 };
 std::size_t Bare::sink_ = 0;
+
+// The page's rows, as the bare side writes them (the columns' order of HEARING_COLUMNS and TASK_COLUMNS).
+const bench::BareRowShape kHearingShape{.keys = {"id", "caseId", "previousHearingId", "hearingDate", "hearingTime",
+                                                 "hearingType", "location", "circuitName", "requiredDocuments",
+                                                 "notes", "decisionText", "status", "completedAt", "createdAt",
+                                                 "updatedAt"}};
+const bench::BareRowShape kOneHearingShape{.keys = kHearingShape.keys, .one = true};
+// The day's hearings on Today: the cancelled ones left out.
+const bench::BareRowShape kTodayHearingShape{.keys = kHearingShape.keys, .skip_column = 11, .skip_text = "CANCELLED"};
+const bench::BareRowShape kTaskShape{.keys = {"id", "clientId", "caseId", "title", "details", "notes", "dueDate",
+                                              "completed", "completedAt", "createdAt", "updatedAt"},
+                                     .booleans = {7}};
+const bench::BareRowShape kDateShape{.values = true};
 
 #define HEARING_COLUMNS                                                                                          \
   "SELECT id, case_id, previous_hearing_id, hearing_date, hearing_time, hearing_type, location, circuit_name, " \
@@ -296,35 +323,60 @@ void run_scale(int factor, int runs) {
                 hearings, tasks, static_cast<double>(fs::file_size(database)) / 1048576.0, kToday, runs);
 
     std::vector<Row> table;
+    // The bare side's answer, kept across its calls as ours is across its own.
+    std::string bare_answer;
+    // QX_BENCH_ONLY=PREFIX: only the commands whose line starts with it (a profile of one).
+    const char* only = std::getenv("QX_BENCH_ONLY");
+    auto wanted = [&](const std::string& what) { return only == nullptr || what.rfind(only, 0) == 0; };
     auto measure = [&](const std::string& what, const std::string& cmd, const ojson& args,
                        const std::function<std::size_t(Bare&)>& bare,
                        const std::function<std::size_t(Bare&)>& catch_all = {}) {
+      if (!wanted(what)) return;
       std::size_t rows = 0;
       Row row{what, 0, 0, 0, 0};
+      {
+        // The bare side writes the command's very text, or it is not the same work.
+        Reply r = call(app, cmd, args);
+        WireReply ours = take_wire(r);
+        Bare b(bare_connection, bare_answer);
+        (void)bare(b);
+        if (ours.json != b.answer()) {
+          std::size_t at = 0;
+          while (at < ours.json.size() && at < b.answer().size() && ours.json[at] == b.answer()[at]) ++at;
+          const std::size_t from = at < 80 ? 0 : at - 80;
+          die(what + ": the bare text differs from the command's at byte " + std::to_string(at) + " of " +
+              std::to_string(ours.json.size()) + " (bare " + std::to_string(b.answer().size()) + "):\n  ours " +
+              ours.json.substr(from, 160) + "\n  bare " + b.answer().substr(from, 160));
+        }
+        give_back_answer_text(std::move(ours.json));
+      }
       // Interleaved so both see the same cache and machine state: each side
       // follows the other, and the catch-all form (a scan of the whole table,
       // after which the command thread has gone to sleep and the processor's
-      // caches hold other rows) is timed in a loop of its own after them.
+      // caches hold other rows) is timed in a loop of their own after them.
       std::vector<double> ours_t, bare_t, all_t;
       for (int i = 0; i < runs; ++i) {
         auto t0 = Clock::now();
+        // The answer's wire text, as the page receives it; given back once sent
+        // (untimed), as the window's reply path and the runner give it back.
+        WireReply wire{};
         {
-          // The answer's wire text, as the page receives it.
           Reply r = call(app, cmd, args);
-          take_wire(r);
+          wire = take_wire(r);
         }
         auto t1 = Clock::now();
         {
-          Bare b(bare_connection);
+          Bare b(bare_connection, bare_answer);
           rows = bare(b);
         }
         auto t2 = Clock::now();
+        give_back_answer_text(std::move(wire.json));
         ours_t.push_back(ms_between(t0, t1));
         bare_t.push_back(ms_between(t1, t2));
       }
       for (int i = 0; catch_all && i < runs; ++i) {
         auto t3 = Clock::now();
-        Bare b(bare_connection);
+        Bare b(bare_connection, bare_answer);
         (void)catch_all(b);
         all_t.push_back(ms_between(t3, Clock::now()));
       }
@@ -336,86 +388,100 @@ void run_scale(int factor, int runs) {
     };
 
     const char* c = office.busy_case.c_str();
-    measure(
-        "dashboard_get_summary", "dashboard_get_summary", {{"today", kToday}},
-        [&](Bare& b) {
-          std::size_t n = b.query(HEARING_COLUMNS " WHERE hearing_date>=?1 AND hearing_date<=?2 ORDER BY "
-                                                  "hearing_date, hearing_time",
-                                  {kToday, kToday});
-          n += b.query(HEARING_COLUMNS " WHERE hearing_date>=?1 AND status='SCHEDULED' ORDER BY hearing_date, "
-                                       "hearing_time",
-                       {kToday});
-          n += b.query(TASK_COLUMNS " WHERE completed = 0 AND due_date = ?1 ORDER BY due_date, title", {kToday});
-          n += b.query(TASK_COLUMNS " WHERE completed = 0 AND due_date < ?1 ORDER BY due_date, title", {kToday});
-          return n;
-        },
-        [&](Bare& b) {
-          std::size_t n = b.query(CATCH_ALL_HEARINGS, {nullptr, kToday, kToday, nullptr});
-          n += b.query(CATCH_ALL_HEARINGS, {nullptr, kToday, nullptr, "SCHEDULED"});
-          n += b.query(TASK_COLUMNS " WHERE completed = 0 AND due_date = ?1" CATCH_ALL_TASK_FILTERS, {kToday});
-          n += b.query(TASK_COLUMNS " WHERE completed = 0 AND due_date < ?1" CATCH_ALL_TASK_FILTERS, {kToday});
-          return n;
-        });
-    measure(
-        "hearing_list one case", "hearing_list", {{"input", {{"caseId", office.busy_case}}}},
-        [&](Bare& b) { return b.query(HEARING_COLUMNS " WHERE case_id=?1 ORDER BY hearing_date, hearing_time", {c}); },
-        [&](Bare& b) { return b.query(CATCH_ALL_HEARINGS, {c, nullptr, nullptr, nullptr}); });
-    measure(
-        "hearing_list one month", "hearing_list", {{"input", {{"fromDate", "2026-03-01"}, {"toDate", "2026-03-31"}}}},
-        [&](Bare& b) {
-          return b.query(HEARING_COLUMNS " WHERE hearing_date>=?1 AND hearing_date<=?2 ORDER BY hearing_date, "
-                                         "hearing_time",
-                         {"2026-03-01", "2026-03-31"});
-        },
-        [&](Bare& b) { return b.query(CATCH_ALL_HEARINGS, {nullptr, "2026-03-01", "2026-03-31", nullptr}); });
+    // The bare statements are the repositories' own, made by their builders.
+    auto hearings_sql = [](std::optional<std::string> case_id, std::optional<std::string> from,
+                           std::optional<std::string> to, std::optional<std::string> status) {
+      return select_hearings_sql({std::move(case_id), std::move(from), std::move(to), std::move(status)});
+    };
+    auto tasks_sql = [](const char* view, bool by_case, bool by_client) {
+      auto sql = select_tasks_sql(std::string(view), by_case, by_client);
+      check(sql, "task statement");
+      return *sql;
+    };
+    {
+      const std::string today_sql = hearings_sql(std::nullopt, kToday, kToday, std::nullopt);
+      const std::string upcoming_sql = hearings_sql(std::nullopt, kToday, std::nullopt, "SCHEDULED");
+      const std::string due_sql = tasks_sql("TODAY", false, false), overdue_sql = tasks_sql("OVERDUE", false, false);
+      measure(
+          "dashboard_get_summary", "dashboard_get_summary", {{"today", kToday}},
+          [&](Bare& b) {
+            // The four lists in the answer's order, each written as it is stepped.
+            b.text("{\"todayHearings\":");
+            std::size_t n = b.query(today_sql.c_str(), {nullptr, kToday, kToday}, &kTodayHearingShape);
+            b.text(",\"todayTasks\":");
+            n += b.query(due_sql.c_str(), {kToday}, &kTaskShape);
+            b.text(",\"overdueTasks\":");
+            n += b.query(overdue_sql.c_str(), {kToday}, &kTaskShape);
+            b.text(",\"upcomingHearings\":");
+            n += b.query(upcoming_sql.c_str(), {nullptr, kToday, nullptr, "SCHEDULED"}, &kHearingShape);
+            b.text("}");
+            return n;
+          },
+          [&](Bare& b) {
+            std::size_t n = b.query(CATCH_ALL_HEARINGS, {nullptr, kToday, kToday, nullptr});
+            n += b.query(CATCH_ALL_HEARINGS, {nullptr, kToday, nullptr, "SCHEDULED"});
+            n += b.query(TASK_COLUMNS " WHERE completed = 0 AND due_date = ?1" CATCH_ALL_TASK_FILTERS, {kToday});
+            n += b.query(TASK_COLUMNS " WHERE completed = 0 AND due_date < ?1" CATCH_ALL_TASK_FILTERS, {kToday});
+            return n;
+          });
+    }
+    {
+      const std::string case_sql = hearings_sql(office.busy_case, std::nullopt, std::nullopt, std::nullopt);
+      measure(
+          "hearing_list one case", "hearing_list", {{"input", {{"caseId", office.busy_case}}}},
+          [&](Bare& b) { return b.query(case_sql.c_str(), {c}, &kHearingShape); },
+          [&](Bare& b) { return b.query(CATCH_ALL_HEARINGS, {c, nullptr, nullptr, nullptr}); });
+    }
+    {
+      const std::string month_sql = hearings_sql(std::nullopt, "2026-03-01", "2026-03-31", std::nullopt);
+      measure(
+          "hearing_list one month", "hearing_list", {{"input", {{"fromDate", "2026-03-01"}, {"toDate", "2026-03-31"}}}},
+          [&](Bare& b) { return b.query(month_sql.c_str(), {nullptr, "2026-03-01", "2026-03-31"}, &kHearingShape); },
+          [&](Bare& b) { return b.query(CATCH_ALL_HEARINGS, {nullptr, "2026-03-01", "2026-03-31", nullptr}); });
+    }
 
     measure("hearing_get", "hearing_get", {{"id", office.some_hearing}}, [&](Bare& b) {
-      return b.query(HEARING_COLUMNS " WHERE id=?1", {office.some_hearing.c_str()});
+      return b.query(HEARING_COLUMNS " WHERE id=?1", {office.some_hearing.c_str()}, &kOneHearingShape);
     });
     {
       // The list view's earlier days: the dates before today.
       const std::string dates_sql = select_hearing_dates_sql({std::nullopt, std::nullopt, "2026-03-09", std::nullopt});
       measure("hearing_dates before today", "hearing_dates", {{"input", {{"toDate", "2026-03-09"}}}}, [&](Bare& b) {
-        return b.query(dates_sql.c_str(), {nullptr, nullptr, "2026-03-09"});
+        return b.query(dates_sql.c_str(), {nullptr, nullptr, "2026-03-09"}, &kDateShape);
       });
     }
 
-    struct View {
-      const char* name;
-      const char* condition;
-    };
-    const std::vector<View> views = {{"TODAY", " WHERE completed = 0 AND due_date = ?1"},
-                                     {"OVERDUE", " WHERE completed = 0 AND due_date < ?1"},
-                                     {"UPCOMING", " WHERE completed = 0 AND due_date > ?1"},
-                                     {"COMPLETED", " WHERE completed = 1"},
-                                     {"ALL", ""}};
-    for (const auto& v : views) {
-      const std::string bare_sql = std::string(TASK_COLUMNS) + v.condition + " ORDER BY due_date, title";
-      const bool uses_date = std::string(v.condition).find("?1") != std::string::npos;
-      measure(std::string("task_list ") + v.name, "task_list", {{"input", {{"view", v.name}, {"referenceDate", kToday}}}},
-              [&](Bare& b) { return b.query(bare_sql.c_str(), {uses_date ? kToday : nullptr}); });
+    const char* const views[] = {"TODAY", "OVERDUE", "UPCOMING", "COMPLETED", "ALL"};
+    // The views that compare the due date with the reference date (?1).
+    auto uses_date = [](const std::string& sql) { return sql.find("?1") != std::string::npos; };
+    for (const char* v : views) {
+      const std::string bare_sql = tasks_sql(v, false, false);
+      measure(std::string("task_list ") + v, "task_list", {{"input", {{"view", v}, {"referenceDate", kToday}}}},
+              [&](Bare& b) { return b.query(bare_sql.c_str(), {uses_date(bare_sql) ? kToday : nullptr}, &kTaskShape); });
     }
-    for (const auto& v : views) {
-      const std::string bare_sql = std::string(TASK_COLUMNS) + (*v.condition ? v.condition : " WHERE 1 = 1") +
-                                   " AND case_id = ?2 ORDER BY due_date, title";
-      const std::string all_sql = std::string(TASK_COLUMNS) + (*v.condition ? v.condition : " WHERE 1 = 1") +
-                                  CATCH_ALL_TASK_FILTERS;
-      const bool uses_date = std::string(v.condition).find("?1") != std::string::npos;
-      measure(std::string("task_list ") + v.name + " one case", "task_list",
-              {{"input", {{"view", v.name}, {"referenceDate", kToday}, {"caseId", office.busy_case}}}},
-              [&](Bare& b) { return b.query(bare_sql.c_str(), {uses_date ? kToday : nullptr, c}); },
+    // Their catch-all forms, in the same order.
+    const char* const catch_all_views[] = {" WHERE completed = 0 AND due_date = ?1",
+                                           " WHERE completed = 0 AND due_date < ?1",
+                                           " WHERE completed = 0 AND due_date > ?1", " WHERE completed = 1",
+                                           " WHERE 1 = 1"};
+    for (std::size_t i = 0; i < std::size(views); ++i) {
+      const char* v = views[i];
+      const std::string bare_sql = tasks_sql(v, true, false);
+      const std::string all_sql = std::string(TASK_COLUMNS) + catch_all_views[i] + CATCH_ALL_TASK_FILTERS;
+      measure(std::string("task_list ") + v + " one case", "task_list",
+              {{"input", {{"view", v}, {"referenceDate", kToday}, {"caseId", office.busy_case}}}},
+              [&](Bare& b) {
+                return b.query(bare_sql.c_str(), {uses_date(bare_sql) ? kToday : nullptr, c}, &kTaskShape);
+              },
               [&](Bare& b) { return b.query(all_sql.c_str(), {kToday, c, nullptr}); });
     }
     {
       const char* cl = office.task_client.c_str();
+      const std::string client_sql = tasks_sql("ALL", false, true);
       measure(
           "task_list ALL one client", "task_list",
           {{"input", {{"view", "ALL"}, {"referenceDate", kToday}, {"clientId", office.task_client}}}},
-          [&](Bare& b) {
-            return b.query(TASK_COLUMNS " WHERE (client_id = ?3 OR case_id IN (SELECT case_id FROM case_clients "
-                                        "WHERE client_id = ?3)) ORDER BY due_date, title",
-                           {nullptr, nullptr, cl});
-          },
+          [&](Bare& b) { return b.query(client_sql.c_str(), {nullptr, nullptr, cl}, &kTaskShape); },
           [&](Bare& b) {
             return b.query(TASK_COLUMNS " WHERE 1 = 1" CATCH_ALL_TASK_FILTERS, {kToday, nullptr, cl});
           });
@@ -435,6 +501,7 @@ void run_scale(int factor, int runs) {
     auto measure_write = [&](const char* what, std::size_t rows, const std::function<std::string()>& fresh,
                              const std::function<void(const std::string&)>& ours,
                              const std::function<void(Bare&, const std::string&)>& bare) {
+      if (!wanted(what)) return;
       std::vector<double> ours_t, bare_t;
       for (int i = 0; i < runs; ++i) {
         const std::string mine = fresh(), theirs = fresh();
@@ -442,7 +509,7 @@ void run_scale(int factor, int runs) {
         ours(mine);
         auto t1 = Clock::now();
         {
-          Bare b(bare_connection);
+          Bare b(bare_connection, bare_answer);
           bare(b, theirs);
         }
         auto t2 = Clock::now();

@@ -1,5 +1,6 @@
 #include "services/dashboard_summary.h"
 
+#include <atomic>
 #include <string>
 
 #include "db/calendar_date.h"
@@ -18,26 +19,42 @@ std::span<const AnswerPart> dashboard_summary_parts() {
   return kParts;
 }
 
+namespace {
+
+// The length of the last summary written: the next one, much the same, is
+// reserved at it, so that it is not grown step by step where the answer's
+// buffer comes without room (the first answer, or one after an answer too
+// long to be kept).
+std::atomic<std::size_t> last_dashboard_summary_bytes{0};
+
+}  // namespace
+
 Status write_dashboard_summary(db::Connection& conn, std::string_view day, JsonText& out) {
   const auto parts = dashboard_summary_parts();
   const std::string date(day);
-  // The lists are read in the order above and written in the page's order.
-  JsonText today_hearings, upcoming_hearings;
-  QX_TRY(write_hearings(conn, HearingListInput{std::nullopt, date, date, std::nullopt}, today_hearings,
-                        /*without_cancelled=*/true));
-  QX_TRY(write_hearings(conn, HearingListInput{std::nullopt, date, std::nullopt, std::string(kHearingScheduled)},
-                        upcoming_hearings));
-  if (!db::is_iso_date(day)) return ErrorKind::Validation;
+  const HearingListInput today{std::nullopt, date, date, std::nullopt};
+  const HearingListInput upcoming{std::nullopt, date, std::nullopt, std::string(kHearingScheduled)};
+  const std::size_t start = out.size();
+  out.reserve(start + last_dashboard_summary_bytes.load(std::memory_order_relaxed));
+  // Each list is written into the answer as its rows are stepped, in the page's order.
   out.begin_object();
   out.key(parts[0].key);
-  out.raw(today_hearings);
+  QX_TRY(write_hearings(conn, today, out, /*without_cancelled=*/true));
+  if (!db::is_iso_date(day)) {
+    // Both hearing reads come before a day that is not a date is refused: a
+    // failure of the second is still the answer.
+    JsonText unsent;
+    QX_TRY(write_hearings(conn, upcoming, unsent));
+    return ErrorKind::Validation;
+  }
   out.key(parts[1].key);
   QX_TRY(write_tasks(conn, TaskListInput{"TODAY", date, std::nullopt, std::nullopt}, out));
   out.key(parts[2].key);
   QX_TRY(write_tasks(conn, TaskListInput{"OVERDUE", date, std::nullopt, std::nullopt}, out));
   out.key(parts[3].key);
-  out.raw(upcoming_hearings);
+  QX_TRY(write_hearings(conn, upcoming, out));
   out.end_object();
+  last_dashboard_summary_bytes.store(out.size() - start, std::memory_order_relaxed);
   return {};
 }
 

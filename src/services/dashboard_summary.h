@@ -13,10 +13,11 @@
 namespace tavrilo {
 
 // The four lists as the page's JSON object {todayHearings, todayTasks,
-// overdueTasks, upcomingHearings}, written straight from their rows. The reads
-// come in the order the page's answers rely on: the two hearing reads compare
-// the day as text, so a day that is not a date is refused only by the first
-// task read (VALIDATION_FAILED), after them. Reads only.
+// overdueTasks, upcomingHearings}, each written into `out` as its rows are
+// stepped, in that order, the whole reserved at the length of the last one.
+// The two hearing reads compare the day as text, so a day that is not a date
+// is refused (VALIDATION_FAILED) only after both of them and before the task
+// reads, as the page's answers rely on. Reads only.
 Status write_dashboard_summary(db::Connection& conn, std::string_view day, JsonText& out);
 // Its parts, in that order, for the page's contract.
 std::span<const AnswerPart> dashboard_summary_parts();

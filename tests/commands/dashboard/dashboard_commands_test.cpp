@@ -80,6 +80,56 @@ TEST(Dashboard, ListsTheDaysHearingsWithoutCancelledOnesAndTheOpenTasks) {
   EXPECT_EQ(r.value["todayHearings"][0].size(), 15u);
 }
 
+// Each list is written into the summary as its rows are stepped: the summary
+// of a day is, byte for byte, the list commands' answers for that day, whether
+// the summary before it was longer or shorter, or refused half-way.
+TEST(Dashboard, ItsListsAreTheListCommandsTextsWhateverCameBefore) {
+  Harness h;
+  RecordRows rows(h);
+  const std::string case_id = rows.add_case();
+  auto add_hearing = [&](const std::string& date, const char* time, const char* status) {
+    rows.run("INSERT INTO hearings (id, case_id, hearing_date, hearing_time, location, status, created_at, updated_at) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)",
+             new_uuid_v4(), case_id, date, time == nullptr ? std::nullopt : std::optional<std::string>(time),
+             std::string("قاعة \"٣\"\n") + date, std::string(status), std::string(RecordRows::kStamp));
+  };
+  auto add_task = [&](const std::string& title, const std::string& due) {
+    rows.run("INSERT INTO tasks (id, case_id, title, due_date, completed, created_at, updated_at) "
+             "VALUES (?1, ?2, ?3, ?4, 0, ?5, ?5)",
+             new_uuid_v4(), case_id, title, due, std::string(RecordRows::kStamp));
+  };
+  // A busy day, a quiet one after it, and cancelled hearings only between them.
+  for (int i = 0; i < 40; ++i) {
+    add_hearing("2026-03-10", i % 2 ? "09:30" : nullptr, "SCHEDULED");
+    add_task("مهمة " + std::to_string(i), "2026-03-10");
+    add_task("late " + std::to_string(i), "2026-03-02");
+  }
+  add_hearing("2026-03-12", nullptr, "CANCELLED");
+  add_hearing("2026-03-20", "10:00", "SCHEDULED");
+  add_task("quiet", "2026-03-20");
+
+  auto expected = [&](const std::string& day) {
+    auto text = [&](const char* cmd, const ojson& input) {
+      WireReply w = h.call_wire(cmd, {{"input", input}});
+      EXPECT_TRUE(w.ok) << cmd << " " << w.json;
+      return w.json;
+    };
+    return "{\"todayHearings\":" + text("hearing_list", {{"fromDate", day}, {"toDate", day}}) +
+           ",\"todayTasks\":" + text("task_list", {{"view", "TODAY"}, {"referenceDate", day}}) +
+           ",\"overdueTasks\":" + text("task_list", {{"view", "OVERDUE"}, {"referenceDate", day}}) +
+           ",\"upcomingHearings\":" + text("hearing_list", {{"fromDate", day}, {"status", "SCHEDULED"}}) + "}";
+  };
+  for (const char* day : {"2026-03-10", "2026-03-20", "2026-02-30", "2026-03-10", "2026-03-20", "2026-03-20"}) {
+    if (std::string_view(day) == "2026-02-30") {
+      EXPECT_EQ(outcome(summary(h, day)), "VALIDATION_FAILED");
+      continue;
+    }
+    WireReply answer = h.call_wire("dashboard_get_summary", {{"today", day}});
+    ASSERT_TRUE(answer.ok) << day << " " << answer.json;
+    EXPECT_EQ(answer.json, expected(day)) << day;
+  }
+}
+
 TEST(Dashboard, LockedFirstThenABadDayAfterTheHearingReads) {
   Harness h;
   RecordRows rows(h);
