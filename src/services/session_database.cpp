@@ -12,6 +12,10 @@ namespace tavrilo {
 
 namespace {
 
+// The statements the kept connection keeps compiled: what the commands of a
+// few screens prepare, each a few KiB.
+constexpr std::size_t kKeptStatements = 64;
+
 // The connection in the slot, with what it was opened for.
 struct KeptVaultConnection final : KeptResource {
   db::Connection conn;
@@ -33,6 +37,9 @@ std::unique_ptr<KeptVaultConnection> kept_for(db::Connection conn, std::uint64_t
                                               const std::filesystem::path& path, const db::FileIdentity& file) {
   auto kept = std::make_unique<KeptVaultConnection>();
   kept->conn = std::move(conn);
+  // It serves every command of the session: its statements are compiled once.
+  // They go with it, so a lock, a new session or a new file starts without them.
+  kept->conn.keep_prepared_statements(kKeptStatements);
   kept->generation = generation;
   kept->path = path;
   kept->file = file;
