@@ -120,15 +120,14 @@ Result<SessionDatabase> open_session_database(const App& app) {
     auto now = db::check_vault_file(kept->path);
     if (now.ok() && now->identity == kept->file) found = *now;
   }
-  std::filesystem::path database;
-  if (found) {
-    database = kept->path;
-  } else {
-    QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
-    QX_ASSIGN(db::VaultFileState state_now, db::check_vault_file(paths.database));
-    found = state_now;
-    database = std::move(paths.database);
+  std::optional<VaultPaths> resolved;
+  if (!found) {
+    QX_ASSIGN(resolved, resolve_vault_paths(app));
+    QX_ASSIGN(found, db::check_vault_file(resolved->database));
   }
+  // The kept connection's own path only when it is current, so it is never
+  // dropped below while this still names its path.
+  const std::filesystem::path& database = resolved ? resolved->database : kept->path;
   const db::VaultFileState& state_now = *found;
   const db::FileIdentity& file = state_now.identity;
 
