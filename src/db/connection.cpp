@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace tavrilo::db {
 namespace {
@@ -18,19 +20,132 @@ AppError wrapper_error(int code) { return map_sqlite_error(code, {}, false); }
 
 }  // namespace
 
+// ---- StatementCache
+
+// The statements a connection keeps, by their SQL text. Few enough to be
+// looked through in order (a hash of the text first); each one is either idle
+// (reset, no values bound) or held by exactly one Statement.
+//
+// The connection deletes it when it closes, unless a statement of it is still
+// in use: then it is left orphaned and deletes itself when the last one comes
+// back, finalizing each one as it does (the connection's handle, closed with
+// close_v2, goes with the last of them).
+class StatementCache {
+ public:
+  explicit StatementCache(std::size_t capacity) : capacity_(capacity) {}
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  // The idle statement kept for `sql`, now in use, or null.
+  sqlite3_stmt* take(std::string_view sql) {
+    const std::size_t hash = std::hash<std::string_view>{}(sql);
+    for (Entry& e : entries_) {
+      if (e.hash != hash || e.in_use || e.sql != sql) continue;
+      e.in_use = true;
+      e.last_used = ++clock_;
+      return e.stmt;
+    }
+    return nullptr;
+  }
+
+  // Keeps a statement just prepared for `sql` (true: it is kept, and in use),
+  // making room by finalizing the least recently used idle one. False when
+  // every kept one is in use, or one for the same text is (a nested use): the
+  // caller's statement is then its own.
+  bool adopt(std::string_view sql, sqlite3_stmt* stmt) {
+    const std::size_t hash = std::hash<std::string_view>{}(sql);
+    Entry* room = nullptr;
+    for (Entry& e : entries_) {
+      if (e.hash == hash && e.sql == sql) return false;
+      if (!e.in_use && (room == nullptr || e.last_used < room->last_used)) room = &e;
+    }
+    if (entries_.size() < capacity_) {
+      room = &entries_.emplace_back();
+    } else if (room != nullptr) {
+      sqlite3_finalize(room->stmt);
+    } else {
+      return false;
+    }
+    room->sql.assign(sql);
+    room->hash = hash;
+    room->stmt = stmt;
+    room->in_use = true;
+    room->last_used = ++clock_;
+    return true;
+  }
+
+  // A kept statement its user is done with: reset, whatever its last step
+  // left (a row, an error), and its values cleared, so that nothing bound
+  // stays in memory and the next user starts as with a new one.
+  void give_back(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (Entry& e : entries_) {
+      if (e.stmt != stmt) continue;
+      e.in_use = false;
+      break;
+    }
+    if (orphaned_ && forget(stmt)) delete this;
+  }
+
+  // The connection closes: the idle statements are finalized now; whether the
+  // cache can go with them (none in use).
+  bool close() {
+    orphaned_ = true;
+    std::erase_if(entries_, [](const Entry& e) {
+      if (e.in_use) return false;
+      sqlite3_finalize(e.stmt);
+      return true;
+    });
+    return entries_.empty();
+  }
+
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::string sql;
+    std::size_t hash = 0;
+    sqlite3_stmt* stmt = nullptr;
+    bool in_use = false;
+    std::uint64_t last_used = 0;
+  };
+
+  // Finalizes a statement given back to an orphaned cache; whether none is left.
+  bool forget(sqlite3_stmt* stmt) {
+    std::erase_if(entries_, [stmt](const Entry& e) { return e.stmt == stmt; });
+    sqlite3_finalize(stmt);
+    return entries_.empty();
+  }
+
+  std::size_t capacity_;
+  std::vector<Entry> entries_;
+  std::uint64_t clock_ = 0;
+  bool orphaned_ = false;
+};
+
 // ---- Statement
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+    release();
     stmt_ = std::exchange(other.stmt_, nullptr);
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::exchange(other.cache_, nullptr);
   }
   return *this;
 }
 
-Statement::~Statement() {
-  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (stmt_ == nullptr) return;
+  sqlite3_stmt* stmt = std::exchange(stmt_, nullptr);
+  if (StatementCache* cache = std::exchange(cache_, nullptr)) {
+    cache->give_back(stmt);
+  } else {
+    sqlite3_finalize(stmt);
+  }
 }
 
 AppError Statement::last_error() const { return error_of(db_); }
@@ -129,6 +244,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::exchange(other.cache_, nullptr);
   }
   return *this;
 }
@@ -136,9 +252,16 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 Connection::~Connection() { close(); }
 
 void Connection::close() {
+  if (StatementCache* cache = std::exchange(cache_, nullptr); cache != nullptr && cache->close()) delete cache;
   // close_v2: statements still alive keep the handle as a zombie until they finish.
   if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
 }
+
+void Connection::keep_prepared_statements(std::size_t capacity) {
+  if (cache_ == nullptr && db_ != nullptr && capacity > 0) cache_ = new StatementCache(capacity);
+}
+
+std::size_t Connection::kept_statement_count() const { return cache_ != nullptr ? cache_->size() : 0; }
 
 Status Connection::execute_batch(std::string_view sql) {
   std::string text(sql);
@@ -148,13 +271,21 @@ Status Connection::execute_batch(std::string_view sql) {
 
 Result<Statement> Connection::prepare(std::string_view sql) {
   if (sql.size() > static_cast<std::size_t>(INT_MAX)) return wrapper_error(SQLITE_TOOBIG);
+  if (cache_ != nullptr) {
+    if (sqlite3_stmt* kept = cache_->take(sql)) return Statement(kept, db_, cache_);
+  }
+  // A kept statement is compiled for the long run (SQLite then keeps it out of
+  // its small lookaside slots). Either way a change of the schema since makes
+  // SQLite compile it again at its next step, by itself.
+  const unsigned flags = cache_ != nullptr ? SQLITE_PREPARE_PERSISTENT : 0;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), flags, &stmt, nullptr) != SQLITE_OK) {
     AppError e = last_error();
     sqlite3_finalize(stmt);
     return e;
   }
   if (stmt == nullptr) return wrapper_error(SQLITE_MISUSE);  // only white space or a comment
+  if (cache_ != nullptr && cache_->adopt(sql, stmt)) return Statement(stmt, db_, cache_);
   return Statement(stmt, db_);
 }
 

@@ -3,9 +3,15 @@
 // A connection belongs to the command that opened it and to that command's
 // thread only (it is opened without SQLite's mutex). Every failure leaves as an
 // AppError made by map_sqlite_error; nothing here throws.
+//
+// A connection that lives across commands (the session's) may keep the
+// statements it prepared, by their SQL text: `prepare` of the same text then
+// hands back the kept statement, reset and with its parameters cleared, instead
+// of compiling it again (see keep_prepared_statements).
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,13 +26,16 @@ struct sqlite3_stmt;
 namespace tavrilo::db {
 
 class Connection;
+class StatementCache;
 
 // A prepared statement with positional parameters (?1, ?2, ...), numbered from 1.
 class Statement {
  public:
   Statement() = default;
   Statement(Statement&& other) noexcept
-      : stmt_(std::exchange(other.stmt_, nullptr)), db_(std::exchange(other.db_, nullptr)) {}
+      : stmt_(std::exchange(other.stmt_, nullptr)),
+        db_(std::exchange(other.db_, nullptr)),
+        cache_(std::exchange(other.cache_, nullptr)) {}
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -91,11 +100,14 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+  Statement(sqlite3_stmt* stmt, sqlite3* db, StatementCache* cache = nullptr) : stmt_(stmt), db_(db), cache_(cache) {}
   AppError last_error() const;
+  // Finalizes the statement, or gives it back to the cache it came from.
+  void release();
 
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
+  StatementCache* cache_ = nullptr;  // the connection's, when the statement is one it keeps
 };
 
 // Rolls back on destruction unless committed. Repositories never make one: the
@@ -122,7 +134,8 @@ class Connection {
  public:
   Connection() = default;
   explicit Connection(sqlite3* db) noexcept : db_(db) {}
-  Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Connection(Connection&& other) noexcept
+      : db_(std::exchange(other.db_, nullptr)), cache_(std::exchange(other.cache_, nullptr)) {}
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -130,7 +143,20 @@ class Connection {
 
   bool is_open() const { return db_ != nullptr; }
   sqlite3* handle() const { return db_; }
+  // Finalizes the kept statements and closes. A statement still alive is
+  // finalized when it goes, and the handle with it.
   void close();
+
+  // From now on keeps up to `capacity` of the statements `prepare` compiles, by
+  // their SQL text, the least recently used one making room for the next. A
+  // kept statement is handed out to one user at a time (the same text prepared
+  // again while it is in use gets a statement of its own, not kept), and given
+  // back reset with its parameters cleared, whatever its last step or bind
+  // did. The kept statements go with the connection. For a connection that
+  // serves many commands; one opened for one work gains nothing from it.
+  void keep_prepared_statements(std::size_t capacity);
+  // How many statements the connection keeps now (in use or not).
+  std::size_t kept_statement_count() const;
 
   // Runs a batch of statements separated by semicolons.
   Status execute_batch(std::string_view sql);
@@ -168,6 +194,7 @@ class Connection {
 
  private:
   sqlite3* db_ = nullptr;
+  StatementCache* cache_ = nullptr;  // owned; outlives close() while a statement of it is in use
 };
 
 // Column 0 of the first row of a statement without parameters, as an integer or

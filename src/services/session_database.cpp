@@ -12,6 +12,10 @@ namespace tavrilo {
 
 namespace {
 
+// The statements the kept connection keeps compiled: what the commands of a
+// few screens prepare, each a few KiB.
+constexpr std::size_t kKeptStatements = 64;
+
 // The connection in the slot, with what it was opened for.
 struct KeptVaultConnection final : KeptResource {
   db::Connection conn;
@@ -33,6 +37,9 @@ std::unique_ptr<KeptVaultConnection> kept_for(db::Connection conn, std::uint64_t
                                               const std::filesystem::path& path, const db::FileIdentity& file) {
   auto kept = std::make_unique<KeptVaultConnection>();
   kept->conn = std::move(conn);
+  // It serves every command of the session: its statements are compiled once.
+  // They go with it, so a lock, a new session or a new file starts without them.
+  kept->conn.keep_prepared_statements(kKeptStatements);
   kept->generation = generation;
   kept->path = path;
   kept->file = file;
@@ -101,24 +108,41 @@ Result<SessionDatabase> open_session_database(const App& app) {
   // The key itself (a copy in locked memory) is taken only when a connection
   // must be opened: most commands find the kept one current.
   if (!state.is_unlocked()) return ErrorKind::Locked;
-  QX_ASSIGN(VaultPaths paths, resolve_vault_paths(app));
-  QX_ASSIGN(db::VaultFileState state_now, db::check_vault_file(paths.database));
-  const db::FileIdentity& file = state_now.identity;
 
   KeptConnectionSlot::Use use = state.kept_connection.try_use();
+  auto* kept = use ? dynamic_cast<KeptVaultConnection*>(use.held().get()) : nullptr;
+  // The kept connection's file, looked at where it was opened: still there,
+  // the same file, is all the checks below would find (a data folder that
+  // holds it is a folder already). Anything else takes the checks in full, so
+  // every failure is told as before.
+  std::optional<db::VaultFileState> found;
+  if (kept != nullptr && kept->conn.is_open() && kept->generation == generation) {
+    auto now = db::check_vault_file(kept->path);
+    if (now.ok() && now->identity == kept->file) found = *now;
+  }
+  std::optional<VaultPaths> resolved;
+  if (!found) {
+    QX_ASSIGN(resolved, resolve_vault_paths(app));
+    QX_ASSIGN(found, db::check_vault_file(resolved->database));
+  }
+  // The kept connection's own path only when it is current, so it is never
+  // dropped below while this still names its path.
+  const std::filesystem::path& database = resolved ? resolved->database : kept->path;
+  const db::VaultFileState& state_now = *found;
+  const db::FileIdentity& file = state_now.identity;
+
   if (!use) {
     QX_ASSIGN(DataKey key, state.require_unlocked());
-    QX_ASSIGN(db::Connection own, db::open_vault_database(paths.database, key));
+    QX_ASSIGN(db::Connection own, db::open_vault_database(database, key));
     return SessionDatabase(std::move(own));
   }
-  auto* kept = dynamic_cast<KeptVaultConnection*>(use.held().get());
-  const bool opened_now = kept == nullptr || !still_current(*kept, generation, paths.database, file);
+  const bool opened_now = kept == nullptr || !still_current(*kept, generation, database, file);
   if (opened_now) {
     use.held().reset();
     QX_ASSIGN(DataKey key, state.require_unlocked());
-    QX_ASSIGN(db::Connection opened, db::open_vault_database(paths.database, key));
+    QX_ASSIGN(db::Connection opened, db::open_vault_database(database, key));
     QX_TRY(db::use_session_page_cache(opened));
-    auto fresh = kept_for(std::move(opened), generation, paths.database, file);
+    auto fresh = kept_for(std::move(opened), generation, database, file);
     kept = fresh.get();
     use.held() = std::move(fresh);
   } else if (kept->left_at != state_now.stamp) {

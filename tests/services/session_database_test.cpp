@@ -41,6 +41,14 @@ std::vector<std::string> client_names(Harness& h) {
 
 bool kept(Harness& h) { return h.state().kept_connection.holds_connection(); }
 
+// How many statements the connection the next command gets keeps compiled
+// (-1: it would get one of its own). Asked between commands, from the test.
+long kept_statements(Harness& h) {
+  auto session = open_session_database(h.application().app());
+  if (!session.ok() || !session->is_kept()) return -1;
+  return static_cast<long>((*session)->kept_statement_count());
+}
+
 // Returns once a file written now in the file's folder gets a later time than
 // the file's last write: a change made after that gives the file another
 // stamp, the same size notwithstanding.
@@ -269,6 +277,49 @@ TEST(KeptConnection, APasswordChangeKeepsTheSessionWorkingAndTheOldPasswordNoLon
   EXPECT_EQ(client_names(h), std::vector<std::string>{"error APP_LOCKED"});
   ASSERT_EQ(unlock_code(h, kChangedPassword), "");
   EXPECT_EQ(client_names(h), (std::vector<std::string>{"Adel", "Mona"}));
+}
+
+// The kept connection keeps its statements compiled across commands: each
+// command sees the data as it is now, and every new connection (a lock and an
+// unlock, a password change, a restored file) starts without them.
+TEST(KeptConnection, ItsStatementsServeTheSessionAndGoWithIt) {
+  Harness h;
+  init_vault(h);
+  const std::string id = make_client(h, "1", "Mona");
+  auto name = [&] {
+    Reply r = h.call("client_get", {{"id", id}});
+    return r.ok ? r.value["fullName"].get<std::string>() : "error " + error_code(r);
+  };
+  auto rename = [&](const char* full_name) {
+    Reply r = h.call("client_update", {{"input", {{"id", id}, {"internalNumber", "1"}, {"fullName", full_name}}}});
+    EXPECT_TRUE(r.ok) << r.value.dump();
+  };
+  EXPECT_EQ(name(), "Mona");
+  const long after_first = kept_statements(h);
+  EXPECT_GT(after_first, 0);
+  EXPECT_EQ(name(), "Mona");
+  EXPECT_EQ(kept_statements(h), after_first) << "the same statements again";
+
+  // A write through the session, then one through another connection to the file.
+  rename("Mona Said");
+  EXPECT_EQ(name(), "Mona Said");
+  {
+    KeptConnectionSlot::Use busy = h.state().kept_connection.try_use();  // the next command opens its own
+    ASSERT_TRUE(busy);
+    rename("Mona Adel");
+  }
+  EXPECT_EQ(name(), "Mona Adel");
+
+  ASSERT_TRUE(h.call("app_lock").ok);
+  ASSERT_EQ(unlock_code(h, kPassword), "");
+  EXPECT_EQ(kept_statements(h), 0) << "the unlock's connection, with none of the last session's";
+  EXPECT_EQ(name(), "Mona Adel");
+  EXPECT_GT(kept_statements(h), 0);
+
+  Reply changed = h.call("app_change_password", {{"currentPassword", kPassword}, {"newPassword", kChangedPassword}});
+  ASSERT_TRUE(changed.ok) << changed.value.dump();
+  EXPECT_EQ(kept_statements(h), 0) << "opened again for the new session";
+  EXPECT_EQ(name(), "Mona Adel");
 }
 
 }  // namespace
