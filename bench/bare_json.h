@@ -52,25 +52,35 @@ inline std::vector<std::string> column_keys(sqlite3_stmt* st) {
   return keys;
 }
 
+// A column's text as SQLite holds it for the current row.
+inline std::string_view column_text_of(sqlite3_stmt* st, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+  return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+}
+
+// One column of the current row as a JSON value: null, a number as SQLite
+// writes it, true or false for a column the page receives as a boolean, or a
+// string.
+inline void append_column_json(sqlite3_stmt* st, int column, bool boolean, std::string& out) {
+  const int type = sqlite3_column_type(st, column);
+  if (type == SQLITE_NULL) {
+    out += "null";
+  } else if (boolean) {
+    out += sqlite3_column_int64(st, column) != 0 ? "true" : "false";
+  } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+    out += column_text_of(st, column);
+  } else {
+    append_json_string(out, column_text_of(st, column));
+  }
+}
+
 // The statement's current row as `{"column":value,...}`.
 inline void append_row_json(sqlite3_stmt* st, const std::vector<std::string>& keys, std::string& out) {
   out.push_back('{');
   for (std::size_t c = 0; c < keys.size(); ++c) {
     if (c > 0) out.push_back(',');
     out += keys[c];
-    const int column = static_cast<int>(c);
-    const int type = sqlite3_column_type(st, column);
-    if (type == SQLITE_NULL) {
-      out += "null";
-      continue;
-    }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    const std::string_view value(text, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-      out += value;
-    } else {
-      append_json_string(out, value);
-    }
+    append_column_json(st, static_cast<int>(c), false, out);
   }
   out.push_back('}');
 }
@@ -115,37 +125,23 @@ inline long append_rows_json(sqlite3_stmt* st, std::string& out, const BareRowSh
   }
   std::vector<bool> boolean(keys.size(), false);
   for (int c : shape.booleans) boolean[static_cast<std::size_t>(c)] = true;
-  auto text_of = [&](int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-  };
   if (!shape.one) out.push_back('[');
   int rc;
   long rows = 0;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     if (shape.skip_column >= 0 && sqlite3_column_type(st, shape.skip_column) == SQLITE_TEXT &&
-        text_of(shape.skip_column) == shape.skip_text)
+        column_text_of(st, shape.skip_column) == shape.skip_text)
       continue;
     if (rows++ > 0) out.push_back(',');
     if (shape.values) {
-      append_json_string(out, text_of(0));
+      append_json_string(out, column_text_of(st, 0));
       continue;
     }
     out.push_back('{');
     for (std::size_t c = 0; c < keys.size(); ++c) {
       if (c > 0) out.push_back(',');
       out += keys[c];
-      const int column = static_cast<int>(c);
-      const int type = sqlite3_column_type(st, column);
-      if (type == SQLITE_NULL) {
-        out += "null";
-      } else if (boolean[c]) {
-        out += sqlite3_column_int64(st, column) != 0 ? "true" : "false";
-      } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        out += text_of(column);
-      } else {
-        append_json_string(out, text_of(column));
-      }
+      append_column_json(st, static_cast<int>(c), boolean[c], out);
     }
     out.push_back('}');
   }
