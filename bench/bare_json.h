@@ -10,9 +10,56 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace tavrilo::bench {
+
+// A statement the bare side keeps for the run, with its connection and text.
+struct BareKeptStatement {
+  sqlite3* db;
+  std::size_t hash;
+  std::string sql;
+  sqlite3_stmt* st;
+};
+
+inline std::vector<BareKeptStatement>& bare_kept_statements() {
+  static std::vector<BareKeptStatement> kept;
+  return kept;
+}
+
+// The bare side's statement for `sql` on `db`, compiled on its first use and
+// kept for the run, as the session's kept connection keeps its own: handed out
+// reset, with no values bound. Give it back with sqlite3_reset, never finalize
+// it; forget_kept_statements before the connection closes. Null when it does
+// not compile.
+inline sqlite3_stmt* kept_statement(sqlite3* db, std::string_view sql) {
+  const std::size_t hash = std::hash<std::string_view>{}(sql);
+  for (const BareKeptStatement& kept : bare_kept_statements()) {
+    if (kept.db != db || kept.hash != hash || kept.sql != sql) continue;
+    sqlite3_reset(kept.st);
+    sqlite3_clear_bindings(kept.st);
+    return kept.st;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  bare_kept_statements().push_back({db, hash, std::string(sql), st});
+  return st;
+}
+
+// Finalizes the statements kept for `db`, before it closes.
+inline void forget_kept_statements(sqlite3* db) {
+  std::erase_if(bare_kept_statements(), [db](const BareKeptStatement& kept) {
+    if (kept.db != db) return false;
+    sqlite3_finalize(kept.st);
+    return true;
+  });
+}
 
 inline void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');

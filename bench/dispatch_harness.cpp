@@ -114,8 +114,24 @@ std::vector<const char*> bound_texts(const SqlParameters& params) {
   return texts;
 }
 
-sqlite3* kept_bare(const fs::path& path, const DataKey& key) {
+namespace {
+
+// The bare connections kept for the run, whose statements are kept too.
+std::map<fs::path, db::Connection>& bare_kept_connections() {
   static std::map<fs::path, db::Connection> kept;
+  return kept;
+}
+
+bool is_kept_bare(sqlite3* db) {
+  for (const auto& [path, conn] : bare_kept_connections())
+    if (conn.handle() == db) return true;
+  return false;
+}
+
+}  // namespace
+
+sqlite3* kept_bare(const fs::path& path, const DataKey& key) {
+  auto& kept = bare_kept_connections();
   auto found = kept.find(path);
   if (found == kept.end()) found = kept.emplace(path, bare_open(path, key)).first;
   return found->second.handle();
@@ -123,10 +139,18 @@ sqlite3* kept_bare(const fs::path& path, const DataKey& key) {
 
 namespace {
 
-// A statement with the texts bound to ?1, ?2, ... (a null pointer for NULL).
+// A statement with the texts bound to ?1, ?2, ... (a null pointer for NULL):
+// on a kept connection, its statement kept for the run, as the session keeps
+// its own; on any other (one just opened, as at an unlock), compiled anew.
+// Done with it, release_bound gives it back.
 sqlite3_stmt* prepare_bound(sqlite3* db, const char* sql, const std::vector<const char*>& params) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) die(std::string("bare prepare: ") + sqlite3_errmsg(db));
+  if (is_kept_bare(db)) {
+    st = kept_statement(db, sql);
+    if (st == nullptr) die(std::string("bare prepare: ") + sqlite3_errmsg(db));
+  } else if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+    die(std::string("bare prepare: ") + sqlite3_errmsg(db));
+  }
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (params[i] == nullptr) {
       sqlite3_bind_null(st, static_cast<int>(i + 1));
@@ -135,6 +159,14 @@ sqlite3_stmt* prepare_bound(sqlite3* db, const char* sql, const std::vector<cons
     }
   }
   return st;
+}
+
+void release_bound(sqlite3* db, sqlite3_stmt* st) {
+  if (is_kept_bare(db)) {
+    sqlite3_reset(st);
+  } else {
+    sqlite3_finalize(st);
+  }
 }
 
 }  // namespace
@@ -151,14 +183,14 @@ BareRows bare_run(sqlite3* db, const char* sql, const std::vector<const char*>& 
     }
   }
   if (rc != SQLITE_DONE) die(std::string("bare step: ") + sqlite3_errmsg(db));
-  sqlite3_finalize(st);
+  release_bound(db, st);
   return rows;
 }
 
 void bare_json(sqlite3* db, const char* sql, const std::vector<const char*>& params, std::string& out) {
   sqlite3_stmt* st = prepare_bound(db, sql, params);
   if (append_rows_json(st, out) < 0) die(std::string("bare step: ") + sqlite3_errmsg(db));
-  sqlite3_finalize(st);
+  release_bound(db, st);
 }
 
 void bare_json_first_of_each(sqlite3* db, const char* sql, std::string& out) {
@@ -179,7 +211,7 @@ void bare_json_first_of_each(sqlite3* db, const char* sql, std::string& out) {
   }
   out.push_back(']');
   if (rc != SQLITE_DONE) die(std::string("bare step: ") + sqlite3_errmsg(db));
-  sqlite3_finalize(st);
+  release_bound(db, st);
 }
 
 std::string bare_answer(sqlite3* db, const char* sql, const std::vector<const char*>& params) {
@@ -193,7 +225,7 @@ void bare_json_in_natural_order(sqlite3* db, const char* sql, const std::vector<
                                 const BareRowMembers& members) {
   sqlite3_stmt* st = prepare_bound(db, sql, params);
   if (append_rows_json_in_natural_order(st, columns, out, ids, members) < 0) die(std::string("bare step: ") + sqlite3_errmsg(db));
-  sqlite3_finalize(st);
+  release_bound(db, st);
 }
 
 void bare_exec(sqlite3* db, const char* sql) {

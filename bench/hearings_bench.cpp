@@ -212,7 +212,10 @@ class BareConnection {
                      nullptr) != SQLITE_OK)
       die("bare first read");
   }
-  ~BareConnection() { sqlite3_close_v2(db_); }
+  ~BareConnection() {
+    bench::forget_kept_statements(db_);
+    sqlite3_close_v2(db_);
+  }
   BareConnection(const BareConnection&) = delete;
   BareConnection& operator=(const BareConnection&) = delete;
   sqlite3* handle() const { return db_; }
@@ -233,13 +236,13 @@ class Bare {
   // given one (the command's very text), else as an object of its columns.
   std::size_t query(const char* sql, const std::vector<const char*>& params = {},
                     const bench::BareRowShape* shape = nullptr) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) die(std::string("bare prepare: ") + sql);
+    sqlite3_stmt* st = bench::kept_statement(db_, sql);
+    if (st == nullptr) die(std::string("bare prepare: ") + sql);
     for (std::size_t i = 0; i < params.size(); ++i)
       if (params[i] != nullptr) sqlite3_bind_text(st, static_cast<int>(i) + 1, params[i], -1, SQLITE_TRANSIENT);
     const long rows = shape != nullptr ? bench::append_rows_json(st, answer_, *shape) : bench::append_rows_json(st, answer_);
     if (rows < 0) die(std::string("bare step: ") + sqlite3_errmsg(db_));
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     sink_ += answer_.size();
     return static_cast<std::size_t>(rows);
   }

@@ -87,17 +87,18 @@ void bare_list(sqlite3* h, const PowerOfAttorneyListFilter& filter, std::vector<
   std::vector<std::uint32_t> linked;  // clients' indexes, a power of attorney's together
   std::vector<std::tuple<std::uint32_t, std::size_t, std::size_t>> groups;  // its id, first link, end
   {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, std::string(client_names_sql()).c_str(), -1, &st, nullptr) != SQLITE_OK) die("prepare");
+    // The connection is kept for the run (kept_bare), and so are its statements.
+    sqlite3_stmt* st = kept_statement(h, client_names_sql());
+    if (st == nullptr) die("prepare");
     while (sqlite3_step(st) == SQLITE_ROW) {
       const std::uint32_t id = client_texts.keep(st, 0);
       clients.emplace_back(id, client_texts.keep(st, 1));
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     client_of_id.reserve(clients.size());
     for (std::uint32_t c = 0; c < clients.size(); ++c) client_of_id.emplace(client_texts[clients[c].first], c);
-    if (sqlite3_prepare_v2(h, std::string(power_of_attorney_links_sql()).c_str(), -1, &st, nullptr) != SQLITE_OK)
-      die("prepare");
+    st = kept_statement(h, power_of_attorney_links_sql());
+    if (st == nullptr) die("prepare");
     while (sqlite3_step(st) == SQLITE_ROW) {
       const auto* poa = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       const auto* client = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
@@ -106,7 +107,7 @@ void bare_list(sqlite3* h, const PowerOfAttorneyListFilter& filter, std::vector<
       linked.push_back(client_of_id.at(client));
       std::get<2>(groups.back()) = linked.size();
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
   }
   std::unordered_map<std::string_view, std::size_t> group_of;
   group_of.reserve(groups.size());
