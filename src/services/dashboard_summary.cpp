@@ -1,6 +1,5 @@
 #include "services/dashboard_summary.h"
 
-#include <atomic>
 #include <string>
 
 #include "db/calendar_date.h"
@@ -19,23 +18,11 @@ std::span<const AnswerPart> dashboard_summary_parts() {
   return kParts;
 }
 
-namespace {
-
-// The length of the last summary written: the next one, much the same, is
-// reserved at it, so that it is not grown step by step where the answer's
-// buffer comes without room (the first answer, or one after an answer too
-// long to be kept).
-std::atomic<std::size_t> last_dashboard_summary_bytes{0};
-
-}  // namespace
-
 Status write_dashboard_summary(db::Connection& conn, std::string_view day, JsonText& out) {
   const auto parts = dashboard_summary_parts();
   const std::string date(day);
   const HearingListInput today{std::nullopt, date, date, std::nullopt};
   const HearingListInput upcoming{std::nullopt, date, std::nullopt, std::string(kHearingScheduled)};
-  const std::size_t start = out.size();
-  out.reserve(start + last_dashboard_summary_bytes.load(std::memory_order_relaxed));
   // Each list is written into the answer as its rows are stepped, in the page's order.
   out.begin_object();
   out.key(parts[0].key);
@@ -54,7 +41,6 @@ Status write_dashboard_summary(db::Connection& conn, std::string_view day, JsonT
   out.key(parts[3].key);
   QX_TRY(write_hearings(conn, upcoming, out));
   out.end_object();
-  last_dashboard_summary_bytes.store(out.size() - start, std::memory_order_relaxed);
   return {};
 }
 

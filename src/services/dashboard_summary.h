@@ -14,7 +14,8 @@ namespace tavrilo {
 
 // The four lists as the page's JSON object {todayHearings, todayTasks,
 // overdueTasks, upcomingHearings}, each written into `out` as its rows are
-// stepped, in that order, the whole reserved at the length of the last one.
+// stepped, in that order (into the buffer the last answer gave back, as every
+// answer is written).
 // The two hearing reads compare the day as text, so a day that is not a date
 // is refused (VALIDATION_FAILED) only after both of them and before the task
 // reads, as the page's answers rely on. Reads only.
