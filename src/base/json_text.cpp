@@ -90,7 +90,12 @@ void give_back_answer_text(std::string text) {
   if (text.capacity() <= kept_answer.capacity()) return;
   // The buffer outlives the answer, through a lock of the vault too: what the
   // answer said is wiped before it is kept (a few ms for the longest lists).
-  wipe(text);
+  // Only the text itself: an answer is only ever appended to, from the start of
+  // a buffer whose every earlier text was wiped when it came back, so nothing
+  // past its end was written. Wiping the whole memory instead cost every small
+  // answer after a long list the wipe of megabytes, on the window's main loop.
+  wipe(text.data(), text.size());
+  text.clear();
   kept_answer.swap(text);
 }
 

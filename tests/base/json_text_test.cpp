@@ -232,6 +232,17 @@ TEST(JsonText, AnAnswerWrittenIntoAKeptBufferIsItsOwnTextAlone) {
     EXPECT_GE(text.capacity(), capacity) << c.what << ": the kept memory is written into";
     give_back_answer_text(std::string());  // leaves the kept buffer as it is
   }
+  // What the answers said is gone from the kept memory: a long one, then a
+  // short one written into the same memory, each given back in turn.
+  for (std::size_t length : {std::size_t{1} << 20, std::size_t{10}}) {
+    JsonText out = JsonText::for_answer();
+    out.string(std::string(length, 'z'));
+    give_back_answer_text(out.take());
+  }
+  const std::string kept = JsonText::for_answer().take();
+  ASSERT_GE(kept.capacity(), std::size_t{1} << 20);
+  const std::string_view memory(kept.data(), kept.capacity());
+  EXPECT_EQ(memory.find_first_not_of('\0'), std::string_view::npos) << "the kept memory holds an answer's bytes";
   std::string huge;
   huge.reserve(kKeptAnswerBytes + 1);
   give_back_answer_text(std::move(huge));
