@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <future>
 #include <memory>
 #include <set>
 
@@ -63,7 +62,36 @@ void require_sound_command_table(const CommandTable& table) {
   std::abort();
 }
 
-WorkQueue::WorkQueue(std::size_t threads) {
+namespace {
+
+// Watches `ready` for up to `limit` without sleeping: true once it holds. It
+// yields the core between looks rather than spinning on it, since the thread
+// it waits for may have been woken onto this very core, and would otherwise
+// wait for the watch to end.
+template <class Ready>
+bool watch_for(std::chrono::microseconds limit, Ready ready) {
+  if (limit.count() <= 0) return ready();
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= until) return ready();
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// How long the command thread watches its queue after a command, and a caller
+// of call_and_wait its answer, before sleeping. The page sends a screen's
+// queries together, and a small read takes about as long as a thread's wake-up.
+// Not on a machine of one core, where watching would only hold the thread it
+// waits for off the core.
+std::chrono::microseconds linger() {
+  static const bool several_cores = std::thread::hardware_concurrency() > 1;
+  return several_cores ? std::chrono::microseconds(200) : std::chrono::microseconds(0);
+}
+
+}  // namespace
+
+WorkQueue::WorkQueue(std::size_t threads, std::chrono::microseconds linger) : linger_(linger) {
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }
@@ -75,6 +103,7 @@ void WorkQueue::post(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     jobs_.push_back(std::move(job));
+    queued_.store(jobs_.size(), std::memory_order_release);
   }
   cv_.notify_one();
 }
@@ -93,12 +122,14 @@ void WorkQueue::stop() {
 void WorkQueue::run() {
   for (;;) {
     std::function<void()> job;
+    watch_for(linger_, [this] { return queued_.load(std::memory_order_acquire) != 0; });
     {
       std::unique_lock lock(mutex_);
       cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      queued_.store(jobs_.size(), std::memory_order_relaxed);
     }
     job();
   }
@@ -106,7 +137,7 @@ void WorkQueue::run() {
 
 
 Dispatcher::Dispatcher(App app, CommandTable table, std::size_t async_threads)
-    : app_(app), table_(std::move(table)), sync_(1), async_(async_threads) {
+    : app_(app), table_(std::move(table)), sync_(1, linger()), async_(async_threads) {
   for (std::size_t i = 0; i < table_.size(); ++i) rows_.emplace(table_[i].name, i);
 }
 
@@ -129,10 +160,27 @@ void Dispatcher::submit(Call call, Responder respond) {
 }
 
 Reply Dispatcher::call_and_wait(Call call) {
-  auto promise = std::make_shared<std::promise<Reply>>();
-  auto answer = promise->get_future();
-  submit(std::move(call), [promise](Reply r) { promise->set_value(std::move(r)); });
-  return answer.get();
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::atomic<bool> ready{false};
+    Reply reply;
+  };
+  auto answer = std::make_shared<Answer>();
+  submit(std::move(call), [answer](Reply r) {
+    answer->reply = std::move(r);
+    {
+      std::lock_guard lock(answer->mutex);
+      answer->ready.store(true, std::memory_order_release);
+    }
+    answer->cv.notify_one();
+  });
+  const auto ready = [&answer] { return answer->ready.load(std::memory_order_acquire); };
+  if (!watch_for(linger(), ready)) {
+    std::unique_lock lock(answer->mutex);
+    answer->cv.wait(lock, ready);
+  }
+  return std::move(answer->reply);
 }
 
 void Dispatcher::set_handler(std::string_view name, Handler handler) {

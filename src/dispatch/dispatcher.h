@@ -9,6 +9,8 @@
 // small pool and take the gate themselves.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -113,10 +115,13 @@ std::string command_table_fault(const CommandTable& table);
 // Stops the program with the fault's text on standard error, for start-up.
 void require_sound_command_table(const CommandTable& table);
 
-// First-in first-out worker threads.
+// First-in first-out worker threads. A thread that finds the queue empty may
+// first watch it for `linger` before it sleeps: a job posted meanwhile starts
+// at once, without the wake-up of a sleeping thread (tens of microseconds,
+// as long as a small read itself).
 class WorkQueue {
  public:
-  explicit WorkQueue(std::size_t threads);
+  explicit WorkQueue(std::size_t threads, std::chrono::microseconds linger = {});
   ~WorkQueue();
   WorkQueue(const WorkQueue&) = delete;
   WorkQueue& operator=(const WorkQueue&) = delete;
@@ -129,7 +134,9 @@ class WorkQueue {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
+  std::atomic<std::size_t> queued_{0};  // jobs_.size(), for the lingering thread to watch
   std::vector<std::thread> threads_;
+  std::chrono::microseconds linger_;
   bool stopping_ = false;
 };
 

@@ -235,8 +235,9 @@ TEST(Dispatcher, SynchronousCommandsRunOneAfterAnother) {
 
 // A call must be taken in its turn whatever state it finds the command thread in
 // (just done with the last answer, asleep after a pause, or still inside the
-// last call's answer, which sends it), and the thread stops with the dispatcher
-// only after running what was queued.
+// last call's answer, which sends it), its answer must reach a caller that is
+// still watching for it or has gone to sleep, and the thread stops with the
+// dispatcher only after running what was queued.
 TEST(Dispatcher, CallsAreTakenInTurnWhetherTheCommandThreadIsAwakeOrAsleep) {
   Harness h;
   std::mutex seen_mutex;
@@ -245,6 +246,8 @@ TEST(Dispatcher, CallsAreTakenInTurnWhetherTheCommandThreadIsAwakeOrAsleep) {
       "client_list", commands::row("client_list", Route::Sync, commands::frames::kGated, commands::no_args,
                                    [&](commands::Context& ctx) {
                                      const int n = ctx.call.args["n"].get<int>();
+                                     // Longer than a caller watches for its answer before it sleeps.
+                                     if (n >= 205 && n < 210) std::this_thread::sleep_for(std::chrono::milliseconds(2));
                                      std::lock_guard lock(seen_mutex);
                                      seen.push_back(n);
                                      return Reply::success(n);
@@ -263,6 +266,8 @@ TEST(Dispatcher, CallsAreTakenInTurnWhetherTheCommandThreadIsAwakeOrAsleep) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(call(n), n);
   }
+  // Slow calls: the caller has gone to sleep by the time its answer comes.
+  for (int n = 205; n < 210; ++n) ASSERT_EQ(call(n), n);
   // Each call sent from the previous one's answer, on the command thread itself,
   // before its job has ended; the last one's answer is awaited here.
   std::promise<void> chain_done;
@@ -279,7 +284,7 @@ TEST(Dispatcher, CallsAreTakenInTurnWhetherTheCommandThreadIsAwakeOrAsleep) {
       }
     });
   };
-  send(205);
+  send(210);
   chain_done.get_future().get();
   // Sent at once and left queued: shutting the dispatcher down runs every one first.
   std::atomic<int> answered{0};
