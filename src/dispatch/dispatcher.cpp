@@ -82,8 +82,8 @@ bool watch_for(std::chrono::microseconds limit, Ready ready) {
 // How long the command thread watches its queue after a command, and a caller
 // of call_and_wait its answer, before sleeping. The page sends a screen's
 // queries together, and a small read takes about as long as a thread's wake-up.
-// Not on a machine of one core, where watching would only hold the thread it
-// waits for off the core.
+// Not on a machine of one core: there the thread waited for runs only when the
+// watch yields to it, so the watch would add nothing but its own looks.
 std::chrono::microseconds linger() {
   static const bool several_cores = std::thread::hardware_concurrency() > 1;
   return several_cores ? std::chrono::microseconds(200) : std::chrono::microseconds(0);
